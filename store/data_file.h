@@ -1,0 +1,66 @@
+#pragma once
+
+#include "store/site_record.h"
+
+#include <QString>
+
+// The open data file: 384-byte slots, numbered from 1, read and written in place. Every operation
+// reports failure with a message that names the file and the system's reason; none ever changes a
+// byte outside the slot it writes, and none shortens the file.
+class DataFile {
+public:
+    enum class OpenResult {
+        Opened,          // open for reading and writing, locked for this program
+        OpenedReadOnly,  // another copy of the program holds the file: browsing and export only
+        Failed,          // nothing is open
+    };
+
+    DataFile() = default;
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    // Closes the file held, if any, then opens `path`, creating an empty file when none exists.
+    // On OpenedReadOnly and Failed, `message` tells the user why.
+    OpenResult open(const QString& path, QString* message);
+    void close();
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool isReadOnly() const { return m_readOnly; }
+    const QString& path() const { return m_path; }
+
+    // The slot count of the file as it is now (see slotCountForLength); -1 when nothing is open or
+    // the length cannot be read.
+    int slotCount() const;
+
+    // Slot n, 1 <= n <= slotCount(). A short last slot reads as its bytes filled up with spaces.
+    bool read(int n, SiteRecord* record, QString* message) const;
+
+    // Slot n, 1 <= n <= slotCount() + 1; n = slotCount() + 1 makes the file one slot longer. The
+    // write is checked, rolled back to the old length if it fails while extending the file, and
+    // flushed to the device before it reports success. Refused when the file is read-only or when
+    // the path no longer names the open file (removed or replaced behind the program's back).
+    bool write(int n, const SiteRecord& record, QString* message);
+
+    // What a scan looks for in each slot it reads.
+    enum class Match {
+        Deleted,           // all 24 flag characters are '?'
+        NotDeleted,        // anything else
+        FirstFlagNotQuestion, // the first flag character is not '?'
+    };
+    // Reads slots from `from` towards `to` (inclusive; backwards when to < from), in order, and
+    // returns the first that matches, 0 when none does, -1 on a read failure (with `message`).
+    // When `record` is given it receives the matching slot. Reads the file in large blocks.
+    int scan(int from, int to, Match match, SiteRecord* record, QString* message) const;
+
+    // rec_count from a length in bytes: length / 384 rounded to the nearest whole number, a half
+    // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2).
+    static int slotCountForLength(qint64 length);
+
+private:
+    int m_fd = -1;
+    bool m_readOnly = false;
+    QString m_path;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// An item entry file: the group title, then the names of categories 1 to 24, one line each.
+struct ItemEntry {
+    QString title;
+    std::array<QString, 24> names; // [k - 1] is category k
+};
+
+// Missing or unreadable: false with a message. Fewer than 25 lines: absent values are empty.
+bool readItemFile(const QString& path, ItemEntry* entry, QString* message);
+// Writes the 25 lines whole, CR LF each: the file on disk is either the old one or the new one.
+bool writeItemFile(const QString& path, const ItemEntry& entry, QString* message);
+// The first line only.
+bool readGroupTitle(const QString& path, QString* title, QString* message);
