@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing from debian-packages.txt, builds, then either starts the program in the
+# working folder ./work (seeded from sample/ on first run) or runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-}
+case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
+
+mapfile -t packages < <(grep -v '^\s*#' debian-packages.txt | grep -v '^\s*$')
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+
+if [ "$mode" = run ]; then
+    mkdir -p work
+    # The sample is copied, never used in place, so running never edits it.
+    [ -e work/env.dat ] || cp -n sample/* work/
+    cd work
+    exec ../build/zorval
+fi
+
+ctest --test-dir build --output-on-failure -j "$jobs"

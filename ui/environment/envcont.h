@@ -1,0 +1,23 @@
+#pragma once
+
+#include "store/env_file.h"
+
+#include <QWidget>
+
+class AppContext;
+
+class EnvCont : public QWidget {
+    Q_OBJECT
+public:
+    EnvCont(AppContext& app, QWidget* parent);
+    EnvTable table() const { return m_table; }
+    void setTable(const EnvTable& table) { m_table = table; }
+    // ENVIRONMENT SET
+    void initenv();
+
+private:
+    EnvTable m_table = EnvTable::initial();
+
+private:
+    AppContext& m_app;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "store/run_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class MainWindow;
+class EnvCont;
+class ItemEditor;
+class FileAccess;
+class FileEntry;
+class BookMarkF;
+class DelForm;
+class MessageDialog;
+class QWidget;
+
+// The run: the shared run state and every window of the program. Windows receive it and reach
+// each other through it. A dialog is created at its first use; one closed from its frame is
+// discarded and created afresh at its next use (envcont alone lives from start-up to the end).
+class AppContext : public QObject {
+    Q_OBJECT
+public:
+    AppContext();
+    ~AppContext() override;
+
+    RunState run;
+
+    // START: creates main, which runs its load sequence, and shows it.
+    void start();
+    // QUIT or a close request on main: closes the data file and ends the program.
+    void quit();
+    bool ended() const { return m_ended; }
+
+    MainWindow* main() const;
+    EnvCont* envcont();
+    ItemEditor* item();
+    ItemEditor* itemIfCreated() const;
+    FileAccess* fileaccess();
+    FileAccess* fileaccessIfCreated() const;
+    FileEntry* fileentry();
+    BookMarkF* bookmark();
+    BookMarkF* bookmarkIfCreated() const;
+    DelForm* del_form();
+    DelForm* delFormIfCreated() const;
+    MessageDialog* message();
+
+    // The system beep; the program's only signal at either end of the list.
+    void beep();
+    // A failure of the file system, told in a modeless warning box that names the file and the
+    // reason.
+    void warn(const QString& text);
+    // The notice dialog Message with `text`.
+    void show_notice(const QString& text);
+
+    int beepCount() const { return m_beeps; }
+    const QStringList& warnings() const { return m_warnings; }
+
+    // Opens data_file as the run's data file: rec_count from it, dsp_no 0; a failure or a file
+    // in use by another copy is told.
+    void open_data_file();
+
+signals:
+    void beeped();
+    void warned(const QString& text);
+    void programEnded();
+
+private:
+    QPointer<MainWindow> m_main;
+    QPointer<EnvCont> m_envcont;
+    QPointer<ItemEditor> m_item;
+    QPointer<FileAccess> m_fileaccess;
+    QPointer<FileEntry> m_fileentry;
+    QPointer<BookMarkF> m_bookmark;
+    QPointer<DelForm> m_delForm;
+    QPointer<MessageDialog> m_message;
+    int m_beeps = 0;
+    QStringList m_warnings;
+    bool m_ended = false;
+};

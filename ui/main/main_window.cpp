@@ -1,0 +1,351 @@
+#include "ui/main/main_window.h"
+
+#include "export/bookmark_dialog.h"
+#include "store/env_ops.h"
+#include "ui/environment/envcont.h"
+#include "ui/environment/item_editor.h"
+#include "ui/files/file_access.h"
+#include "ui/main/app_context.h"
+#include "ui/main/record_commands.h"
+#include "ui/main/twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
+const QString MainWindow::blankCategory = QStringLiteral("**********");
+
+MainWindow::MainWindow(AppContext& app) : m_app(app)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(designCaption);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    createControls();
+    createMenus();
+    move(twipsToPixels(3705), twipsToPixels(3240));
+}
+
+void MainWindow::createControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(twipsSize(5865, 3510));
+    setCentralWidget(client);
+
+    auto addLabel = [client](const char* name, const QString& caption, QRect geometry) {
+        auto* label = new QLabel(caption, client);
+        label->setObjectName(QLatin1String(name));
+        label->setGeometry(geometry);
+    };
+    auto addText = [this, client](int k, QRect geometry, const QString& initial) {
+        auto* edit = new QLineEdit(initial, client);
+        edit->setObjectName(QStringLiteral("Text%1").arg(k));
+        edit->setGeometry(geometry);
+        edit->installEventFilter(this);
+        m_text[k - 1] = edit;
+    };
+    addLabel("Label1", QStringLiteral("ADDRESS"), twipsRect(120, 0, 975, 255));
+    addText(1, twipsRect(1200, 0, 4575, 270), QStringLiteral("http://"));
+    addLabel("Label2", QStringLiteral("HP NAME"), twipsRect(120, 360, 975, 255));
+    addText(2, twipsRect(1200, 360, 4575, 270), QString());
+    addLabel("Label3", QStringLiteral("COMMENT"), twipsRect(120, 720, 1095, 255));
+    addText(3, twipsRect(1200, 720, 4575, 270), QString());
+    addLabel("Label4", QStringLiteral("ITEM GROUP TITLE "), twipsRect(120, 1200, 1815, 255));
+    addText(4, twipsRect(1800, 1200, 3975, 270), QString());
+
+    // Numbered down the columns: Check1..Check6 fill the first column from the top.
+    static constexpr int columnLeft[4] = {120, 1560, 3000, 4440};
+    for (int k = 1; k <= 24; ++k) {
+        auto* box = new QCheckBox(blankCategory, client);
+        box->setObjectName(QStringLiteral("Check%1").arg(k));
+        const int column = (k - 1) / 6;
+        const int row = (k - 1) % 6;
+        box->setGeometry(twipsRect(columnLeft[column], 1560 + 240 * row, 1215, 240));
+        m_check[k - 1] = box;
+    }
+
+    static const char* captions[4] = {"APPEND", "VIEW NEXT", "VIEW BACK", "DELETE"};
+    static void (MainWindow::*handlers[4])() = {
+        &MainWindow::Command1_Click, &MainWindow::Command2_Click, &MainWindow::Command3_Click,
+        &MainWindow::Command4_Click};
+    for (int k = 1; k <= 4; ++k) {
+        auto* button = new QPushButton(QLatin1String(captions[k - 1]), client);
+        button->setObjectName(QStringLiteral("Command%1").arg(k));
+        button->setGeometry(twipsRect(columnLeft[k - 1], 3120, 1215, 255));
+        connect(button, &QPushButton::clicked, this, handlers[k - 1]);
+        m_command[k - 1] = button;
+    }
+
+    // Text1, Text2, Text3, the boxes in number order, the buttons, then Text4.
+    QWidget* previous = m_text[0];
+    auto chain = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    chain(m_text[1]);
+    chain(m_text[2]);
+    for (QCheckBox* box : m_check)
+        chain(box);
+    for (QPushButton* button : m_command)
+        chain(button);
+    chain(m_text[3]);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& caption,
+                                const QKeySequence& shortcut, void (MainWindow::*handler)())
+{
+    auto* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, handler);
+    m_menuShortcuts.append(shortcut);
+    return action;
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("FILE(&F)"));
+    file->setObjectName(QStringLiteral("FILE_MAIN"));
+    addCommand(file, "file_open", QStringLiteral("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
+               &MainWindow::file_open_Click);
+    addCommand(file, "delete_file", QStringLiteral("FILE DELETE"),
+               QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
+    addCommand(file, "file_append", QStringLiteral("RECORD APPEND"),
+               QKeySequence(QStringLiteral("Ctrl+A")), &MainWindow::file_append_Click);
+    addCommand(file, "file_delete", QStringLiteral("RECORD DELETE"),
+               QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::file_delete_Click);
+    addCommand(file, "file_update", QStringLiteral("RECORD UPDATE"),
+               QKeySequence(QStringLiteral("Ctrl+U")), &MainWindow::file_update_Click);
+    addCommand(file, "quit", QStringLiteral("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
+               &MainWindow::quit_Click);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("VIEW(&V)"));
+    view->setObjectName(QStringLiteral("VIEW_MAIN"));
+    addCommand(view, "niew_n", QStringLiteral("VIEW NEXT"), QKeySequence(QStringLiteral("Ctrl+N")),
+               &MainWindow::niew_n_Click);
+    addCommand(view, "view_b", QStringLiteral("VIEW BACK"), QKeySequence(QStringLiteral("Ctrl+B")),
+               &MainWindow::view_b_Click);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("TOOLS(&T)"));
+    tools->setObjectName(QStringLiteral("TOOLS_MAIN"));
+    addCommand(tools, "initenv", QStringLiteral("ENVIRONMENT SET"),
+               QKeySequence(QStringLiteral("Ctrl+E")), &MainWindow::initenv_Click);
+    addCommand(tools, "item_change", QStringLiteral("ITEM CHANGE"),
+               QKeySequence(QStringLiteral("Ctrl+I")), &MainWindow::item_change_Click);
+    addCommand(tools, "bookmark", QStringLiteral("MAKE BOOKMARK "),
+               QKeySequence(QStringLiteral("Ctrl+M")), &MainWindow::bookmark_Click);
+}
+
+// A line edit claims Ctrl+A, Ctrl+U and Ctrl+E for editing; in this window the menu commands win,
+// so the shortcut override is refused for every menu shortcut.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (m_menuShortcuts.contains(pressed)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::load_sequence()
+{
+    EnvCont* env = m_app.envcont();
+    EnvTable table = env->table();
+    QString message;
+    // A missing env.dat starts the program on the table's initial values; nothing is created.
+    load_env_file(m_app.run, table, &message);
+    env->setTable(table);
+    load_categories(m_app.run.item_file);
+    m_app.open_data_file();
+    m_app.run.edit_flags = blank_flags;
+    refresh_caption();
+}
+
+void MainWindow::refresh_caption()
+{
+    setWindowTitle(QStringLiteral("FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2")
+                       .arg(m_app.run.rec_count)
+                       .arg(m_app.run.dsp_no));
+}
+
+void MainWindow::show_record(const SiteRecord& record)
+{
+    m_text[0]->setText(record.address);
+    m_text[1]->setText(record.hp_name);
+    m_text[2]->setText(record.comment);
+    for (int k = 1; k <= 24; ++k)
+        m_check[k - 1]->setChecked(record.flags.size() >= k && record.flags[k - 1] == u'@');
+}
+
+void MainWindow::collect_flags()
+{
+    QString flags(24, QLatin1Char('.'));
+    for (int k = 1; k <= 24; ++k) {
+        if (m_check[k - 1]->isChecked())
+            flags[k - 1] = u'@';
+    }
+    m_app.run.edit_flags = flags;
+}
+
+void MainWindow::clear_entry()
+{
+    for (QCheckBox* box : m_check)
+        box->setChecked(false);
+    m_text[0]->setText(QStringLiteral("http://"));
+    m_text[1]->clear();
+    m_text[2]->clear();
+}
+
+void MainWindow::load_categories(const QString& path)
+{
+    ItemEntry entry;
+    QString message;
+    if (readItemFile(path, &entry, &message)) {
+        setItemEntry(entry);
+        return;
+    }
+    setGroupTitle(QString());
+    for (int k = 1; k <= 24; ++k)
+        setCategoryCaption(k, blankCategory);
+    m_app.warn(message);
+}
+
+QString MainWindow::groupTitle() const
+{
+    return m_text[3]->text();
+}
+
+void MainWindow::setGroupTitle(const QString& title)
+{
+    m_text[3]->setText(title);
+}
+
+QString MainWindow::categoryCaption(int k) const
+{
+    return m_check[k - 1]->text();
+}
+
+void MainWindow::setCategoryCaption(int k, const QString& caption)
+{
+    m_check[k - 1]->setText(caption);
+}
+
+ItemEntry MainWindow::itemEntry() const
+{
+    ItemEntry entry;
+    entry.title = groupTitle();
+    for (int k = 1; k <= 24; ++k)
+        entry.names[k - 1] = categoryCaption(k);
+    return entry;
+}
+
+void MainWindow::setItemEntry(const ItemEntry& entry)
+{
+    setGroupTitle(entry.title);
+    for (int k = 1; k <= 24; ++k)
+        setCategoryCaption(k, entry.names[k - 1]);
+}
+
+SiteRecord MainWindow::recordFromWindow() const
+{
+    SiteRecord record;
+    record.setFlags(m_app.run.edit_flags);
+    record.setAddress(m_text[0]->text());
+    record.setHpName(m_text[1]->text());
+    record.setComment(m_text[2]->text());
+    return record;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A close request is never refused: it ends the program.
+    event->accept();
+    m_app.quit();
+}
+
+void MainWindow::Command1_Click()
+{
+    records::append(m_app);
+}
+
+void MainWindow::Command2_Click()
+{
+    records::view_next(m_app);
+}
+
+void MainWindow::Command3_Click()
+{
+    records::view_back(m_app);
+}
+
+void MainWindow::Command4_Click()
+{
+    records::delete_request(m_app);
+}
+
+void MainWindow::file_open_Click()
+{
+    m_app.fileaccess()->openInOpenMode();
+}
+
+void MainWindow::delete_file_Click()
+{
+    m_app.fileaccess()->openInDeleteMode();
+}
+
+void MainWindow::file_append_Click()
+{
+    records::append(m_app);
+}
+
+void MainWindow::file_delete_Click()
+{
+    records::delete_request(m_app);
+}
+
+void MainWindow::file_update_Click()
+{
+    records::update(m_app);
+}
+
+void MainWindow::quit_Click()
+{
+    m_app.quit();
+}
+
+void MainWindow::niew_n_Click()
+{
+    records::view_next(m_app);
+}
+
+void MainWindow::view_b_Click()
+{
+    records::view_back(m_app);
+}
+
+void MainWindow::initenv_Click()
+{
+    m_app.envcont()->initenv();
+}
+
+void MainWindow::item_change_Click()
+{
+    m_app.item()->item_change();
+}
+
+void MainWindow::bookmark_Click()
+{
+    m_app.bookmark()->bookmark();
+}

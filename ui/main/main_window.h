@@ -1,0 +1,81 @@
+#pragma once
+
+#include "store/item_file.h"
+#include "store/site_record.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class AppContext;
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// The main window: the fields of one site entry, the 24 category boxes, the record buttons and
+// the three menus from which every command is reached.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext& app);
+
+    // Runs once, right after creation: env.dat, the category names, the data file, the caption.
+    void load_sequence();
+
+    void refresh_caption();
+    void show_record(const SiteRecord& record);
+    void collect_flags();
+    void clear_entry();
+    // Reads the item entry file at `path` into the group title and the 24 captions. A file that
+    // cannot be read leaves the title empty and the captions "**********", and is told.
+    void load_categories(const QString& path);
+
+    // The fields other windows read and set.
+    QLineEdit* text(int k) const { return m_text[k - 1]; } // Text1..Text4
+    QCheckBox* check(int k) const { return m_check[k - 1]; } // Check1..Check24
+    QString groupTitle() const;
+    void setGroupTitle(const QString& title);
+    QString categoryCaption(int k) const;
+    void setCategoryCaption(int k, const QString& caption);
+    // The group title and the 24 captions as an item entry file holds them.
+    ItemEntry itemEntry() const;
+    void setItemEntry(const ItemEntry& entry);
+    // Builds the record the window shows: flags from edit_flags, the three texts fitted.
+    SiteRecord recordFromWindow() const;
+
+    static const QString designCaption;  // before the first refresh
+    static const QString blankCategory; // "**********", until an item entry file is read
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
+                        const QKeySequence& shortcut, void (MainWindow::*handler)());
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void file_open_Click();
+    void delete_file_Click();
+    void file_append_Click();
+    void file_delete_Click();
+    void file_update_Click();
+    void quit_Click();
+    void niew_n_Click();
+    void view_b_Click();
+    void initenv_Click();
+    void item_change_Click();
+    void bookmark_Click();
+
+    AppContext& m_app;
+    std::array<QLineEdit*, 4> m_text{};
+    std::array<QCheckBox*, 24> m_check{};
+    std::array<QPushButton*, 4> m_command{};
+    QList<QKeySequence> m_menuShortcuts;
+};

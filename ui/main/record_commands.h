@@ -1,0 +1,16 @@
+#pragma once
+
+class AppContext;
+
+// The commands of the main window that walk and change the data file. Button and menu item of one
+// command run the same function.
+namespace records {
+void view_next(AppContext& app);
+void view_back(AppContext& app);
+void append(AppContext& app);
+void update(AppContext& app);
+// RECORD DELETE / DELETE: del_form in record mode, modeless; nothing is written yet.
+void delete_request(AppContext& app);
+// del_form's OK in record mode.
+void delete_confirm(AppContext& app);
+} // namespace records

@@ -1,0 +1,18 @@
+#include "ui/main/ui_font.h"
+
+namespace {
+const QString designFamily = QStringLiteral("ＭＳ Ｐゴシック");
+}
+
+void registerFontSubstitutes()
+{
+    QFont::insertSubstitutions(designFamily, {QStringLiteral("IPAPGothic"),
+                                              QStringLiteral("IPAGothic")});
+}
+
+QFont labelFont()
+{
+    QFont font(designFamily);
+    font.setPointSizeF(11.25);
+    return font;
+}
