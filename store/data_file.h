@@ -10,9 +10,9 @@
 class DataFile {
 public:
     enum class OpenResult {
-        Opened,          // open for reading and writing, locked for this program
-        OpenedReadOnly,  // another copy of the program holds the file: browsing and export only
-        Failed,          // nothing is open
+        Opened,         // open for reading and writing, locked for this program
+        OpenedReadOnly, // another copy of the program holds the file: browsing and export only
+        Failed,         // nothing is open
     };
 
     DataFile() = default;
@@ -44,8 +44,8 @@ public:
 
     // What a scan looks for in each slot it reads.
     enum class Match {
-        Deleted,           // all 24 flag characters are '?'
-        NotDeleted,        // anything else
+        Deleted,              // all 24 flag characters are '?'
+        NotDeleted,           // anything else
         FirstFlagNotQuestion, // the first flag character is not '?'
     };
     // Reads slots from `from` towards `to` (inclusive; backwards when to < from), in order, and
@@ -56,6 +56,11 @@ public:
     // rec_count from a length in bytes: length / 384 rounded to the nearest whole number, a half
     // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2).
     static int slotCountForLength(qint64 length);
+
+    // A scan reads this many slots at a time: 1.125 MiB, a whole number of slots and of pages, so
+    // every block starts on a page boundary of the file.
+    static constexpr int ScanBlockSlots = 3072;
+    static constexpr qint64 ScanBlockBytes = qint64(ScanBlockSlots) * slot::Size;
 
 private:
     int m_fd = -1;

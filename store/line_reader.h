@@ -20,7 +20,14 @@ public:
     bool ok() const { return m_ok; }
 
 private:
+    // The device is read a chunk at a time, so a long line costs its own length and no more.
+    static constexpr qint64 ChunkSize = 64 * 1024;
+    bool fill();
+
     QIODevice* m_device;
     int m_lines = 0;
     bool m_ok = true;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
 };

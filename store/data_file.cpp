@@ -1,0 +1,370 @@
+#include "store/data_file.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// Reads up to `length` bytes at `offset`, going on after short reads; stops early only at the end
+// of the file. Returns the bytes read, or -1 with errno set.
+qint64 readFully(int fd, char* buffer, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, buffer + done, size_t(length - done), off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// Writes all `length` bytes at `offset`; a short write is followed by another for the rest, and a
+// write that makes no progress is a failure (errno set).
+bool writeFully(int fd, const char* buffer, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t put =
+            ::pwrite(fd, buffer + done, size_t(length - done), off_t(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+void setMessage(QString* message, const QString& text)
+{
+    if (message)
+        *message = text;
+}
+
+} // namespace
+
+DataFile::~DataFile()
+{
+    close();
+}
+
+void DataFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // also releases the lock
+    m_fd = -1;
+    m_readOnly = false;
+    m_path.clear();
+    m_device = 0;
+    m_inode = 0;
+}
+
+DataFile::OpenResult DataFile::open(const QString& path, QString* message)
+{
+    close();
+    if (path.isEmpty()) {
+        setMessage(message, QStringLiteral("No data file is named for this environment"));
+        return OpenResult::Failed;
+    }
+
+    const QByteArray native = QFile::encodeName(path);
+    // O_NONBLOCK keeps a FIFO of that name from hanging the program; it is cleared below.
+    bool writable = true;
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    int openError = errno;
+    if (fd < 0 && (openError == EACCES || openError == EROFS || openError == EPERM)) {
+        // Browsing and export still work on a file that cannot be written.
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        writable = false;
+        if (fd < 0)
+            openError = errno;
+    }
+    if (fd < 0) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot open data file %1: %2").arg(quoted(path), reason(openError)));
+        return OpenResult::Failed;
+    }
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        setMessage(message,
+                   QStringLiteral("Cannot open data file %1: %2").arg(quoted(path), reason(error)));
+        return OpenResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setMessage(message, QStringLiteral("Cannot open data file %1: %2")
+                                .arg(quoted(path), QStringLiteral("Not a regular file")));
+        return OpenResult::Failed;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    m_fd = fd;
+    m_path = path;
+    m_device = quint64(st.st_dev);
+    m_inode = quint64(st.st_ino);
+
+    if (!writable) {
+        m_readOnly = true;
+        setMessage(message,
+                   QStringLiteral("Data file %1 cannot be written: %2; it is open read-only")
+                       .arg(quoted(path), reason(openError)));
+        return OpenResult::OpenedReadOnly;
+    }
+    // Two copies of the program writing one file would overwrite each other's appends. A file
+    // system without locks (errors other than EWOULDBLOCK) leaves the file writable.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        m_readOnly = true;
+        setMessage(
+            message,
+            QStringLiteral(
+                "Data file %1 is in use by another copy of FELDO ZORVAL; it is open read-only")
+                .arg(quoted(path)));
+        return OpenResult::OpenedReadOnly;
+    }
+    return OpenResult::Opened;
+}
+
+int DataFile::slotCountForLength(qint64 length)
+{
+    if (length <= 0)
+        return 0;
+    qint64 whole = length / slot::Size;
+    const qint64 rest = length % slot::Size;
+    if (rest * 2 > slot::Size || (rest * 2 == slot::Size && whole % 2 == 1))
+        ++whole;
+    return int(qMin<qint64>(whole, std::numeric_limits<int>::max() - 1));
+}
+
+int DataFile::slotCount() const
+{
+    if (m_fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return -1;
+    return slotCountForLength(qint64(st.st_size));
+}
+
+bool DataFile::read(int n, SiteRecord* record, QString* message) const
+{
+    if (m_fd < 0) {
+        setMessage(message, QStringLiteral("No data file is open"));
+        return false;
+    }
+    const int count = slotCount();
+    if (count < 0) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        return false;
+    }
+    if (n < 1 || n > count) {
+        setMessage(message, QStringLiteral("Cannot read slot %1 of data file %2: it has %3 slots")
+                                .arg(n)
+                                .arg(quoted(m_path))
+                                .arg(count));
+        return false;
+    }
+    char buffer[slot::Size];
+    const qint64 got = readFully(m_fd, buffer, slot::Size, qint64(n - 1) * slot::Size);
+    if (got < 0) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        return false;
+    }
+    if (record)
+        *record = slot::decode(buffer, got);
+    return true;
+}
+
+bool DataFile::write(int n, const SiteRecord& record, QString* message)
+{
+    if (m_fd < 0) {
+        setMessage(message, QStringLiteral("No data file is open; nothing was written"));
+        return false;
+    }
+    if (m_readOnly) {
+        setMessage(message, QStringLiteral("Data file %1 is open read-only because another copy of "
+                                           "FELDO ZORVAL uses it; nothing was written")
+                                .arg(quoted(m_path)));
+        return false;
+    }
+    const QString cannot = QStringLiteral("Cannot write data file %1: %2");
+
+    // Writing through a file that was deleted or replaced would put the record where nobody will
+    // ever read it.
+    struct stat now {};
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0 ||
+        quint64(now.st_dev) != m_device || quint64(now.st_ino) != m_inode) {
+        setMessage(message,
+                   QStringLiteral("Data file %1 was removed or replaced by another program; "
+                                  "nothing was written. Use SET DATA to open it again.")
+                       .arg(quoted(m_path)));
+        return false;
+    }
+
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        setMessage(message, cannot.arg(quoted(m_path), reason(errno)));
+        return false;
+    }
+    const qint64 oldLength = qint64(st.st_size);
+    const int count = slotCountForLength(oldLength);
+    if (n < 1 || n > count + 1) {
+        setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: it has %3 slots; "
+                                           "nothing was written")
+                                .arg(n)
+                                .arg(quoted(m_path))
+                                .arg(count));
+        return false;
+    }
+
+    QByteArray bytes = slot::encode(record);
+    qint64 offset = qint64(n - 1) * slot::Size;
+    if (offset > oldLength) {
+        // After a short last slot the gap would read as NUL bytes; spaces keep that slot reading
+        // exactly as it did before.
+        bytes.prepend(QByteArray(offset - oldLength, ' '));
+        offset = oldLength;
+    }
+    const bool extending = offset + bytes.size() > oldLength;
+
+    bool ok = writeFully(m_fd, bytes.constData(), bytes.size(), offset);
+    if (ok && ::fdatasync(m_fd) != 0)
+        ok = false;
+    if (!ok) {
+        const int error = errno;
+        if (extending) {
+            // A slot half on the disk would count as a slot; the file goes back to what it was.
+            while (::ftruncate(m_fd, off_t(oldLength)) != 0 && errno == EINTR) {
+            }
+        }
+        setMessage(message, cannot.arg(quoted(m_path), reason(error)));
+        return false;
+    }
+    return true;
+}
+
+int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* message) const
+{
+    if (m_fd < 0) {
+        setMessage(message, QStringLiteral("No data file is open"));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        return -1;
+    }
+    const qint64 length = qint64(st.st_size);
+    const int count = slotCountForLength(length);
+    const bool forward = from <= to;
+    const int step = forward ? 1 : -1;
+    // Slots outside the file are not there to match.
+    if (forward) {
+        from = qMax(from, 1);
+        to = qMin(to, count);
+        if (from > to)
+            return 0;
+    } else {
+        from = qMin(from, count);
+        to = qMax(to, 1);
+        if (from < to)
+            return 0;
+    }
+
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)), ScanBlockBytes) != 0) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(ENOMEM)));
+        return -1;
+    }
+    char* block = static_cast<char*>(memory);
+
+    int found = 0;
+    int n = from;
+    while (found == 0 && (forward ? n <= to : n >= to)) {
+        const int blockIndex = (n - 1) / ScanBlockSlots;
+        const int firstSlot = blockIndex * ScanBlockSlots + 1;
+        const qint64 blockOffset = qint64(firstSlot - 1) * slot::Size;
+        const qint64 want = qMin<qint64>(ScanBlockBytes, length - blockOffset);
+        const qint64 got = want > 0 ? readFully(m_fd, block, want, blockOffset) : 0;
+        if (got < 0) {
+            setMessage(
+                message,
+                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            found = -1;
+            break;
+        }
+        const int lastSlot = firstSlot + ScanBlockSlots - 1;
+        bool gone = false;
+        for (; (forward ? n <= to : n >= to) && n >= firstSlot && n <= lastSlot; n += step) {
+            const qint64 at = qint64(n - firstSlot) * slot::Size;
+            const qint64 avail = qMin<qint64>(got - at, slot::Size);
+            if (avail <= 0) {
+                gone = true; // the file was shortened since it was measured
+                break;
+            }
+            const char* bytes = block + at;
+            const bool deleted = slot::bytesDeleted(bytes, avail);
+            bool hit = false;
+            switch (match) {
+            case Match::Deleted:
+                hit = deleted;
+                break;
+            case Match::NotDeleted:
+                hit = !deleted;
+                break;
+            case Match::FirstFlagNotQuestion:
+                hit = bytes[slot::FlagsOffset] != '?';
+                break;
+            }
+            if (hit) {
+                if (record)
+                    *record = slot::decode(bytes, avail);
+                found = n;
+                break;
+            }
+        }
+        if (gone)
+            break;
+    }
+    std::free(memory);
+    return found;
+}

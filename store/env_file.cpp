@@ -1,0 +1,69 @@
+#include "store/env_file.h"
+
+#include "store/line_reader.h"
+#include "store/text_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString slot_line_start = QStringLiteral("Current Environment Data File = ");
+constexpr int env_lines = 17;
+} // namespace
+
+EnvTable EnvTable::initial()
+{
+    EnvTable table;
+    for (int k = 1; k <= 8; ++k)
+        table.item_name[k - 1] = QStringLiteral("env%1.zvl").arg(k, 3, 10, QLatin1Char('0'));
+    return table;
+}
+
+int storedSlotFromLine(const QString& line)
+{
+    if (line.isEmpty())
+        return 0;
+    const QChar last = line.back();
+    if (last >= QLatin1Char('1') && last <= QLatin1Char('8'))
+        return last.unicode() - '0';
+    return 0;
+}
+
+bool readEnvFile(const QString& path, EnvFileContents* contents, QString* message)
+{
+    const auto fail = [&](const QString& reason) {
+        if (message)
+            *message = QStringLiteral("Cannot read environment file \"%1\": %2").arg(path, reason);
+        return false;
+    };
+    if (QFileInfo(path).isDir())
+        return fail(QStringLiteral("Is a directory"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+
+    LineItemReader reader(&file);
+    EnvFileContents read;
+    const QString first = reader.next();
+    for (QString& name : read.names)
+        name = reader.next();
+    if (!reader.ok())
+        return fail(file.errorString());
+    read.lines = qMin(reader.linesRead(), env_lines);
+    read.stored_slot = read.lines >= 1 ? storedSlotFromLine(first) : 0;
+    if (contents)
+        *contents = read;
+    return true;
+}
+
+bool writeEnvFile(const QString& path, int slot, const EnvTable& table, QString* message)
+{
+    QStringList lines;
+    lines.reserve(env_lines);
+    lines << slot_line_start + QString::number(slot);
+    for (const QString& name : table.item_name)
+        lines << name;
+    for (const QString& data : table.data_path)
+        lines << data;
+    return writeTextFile(path, lines, QStringLiteral("environment file"), message);
+}

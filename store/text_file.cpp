@@ -1,0 +1,41 @@
+#include "store/text_file.h"
+
+#include "store/cp932.h"
+
+#include <QSaveFile>
+
+bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
+                   QString* message)
+{
+    const auto fail = [&](const QString& reason) {
+        if (message)
+            *message = QStringLiteral("Cannot write %1 \"%2\": %3").arg(what, path, reason);
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("No file name is given"));
+
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        // A line break inside a value would move every later value to another line's place.
+        QString value = line;
+        value.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        bytes += cp932::encode(value);
+        bytes += "\r\n";
+    }
+
+    // The new text goes to a temporary file beside the old one, which is replaced only once every
+    // byte is on the disk; any failure leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
