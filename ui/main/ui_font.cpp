@@ -1,13 +1,15 @@
 #include "ui/main/ui_font.h"
 
+#include <QStringList>
+
 namespace {
 const QString designFamily = QStringLiteral("ＭＳ Ｐゴシック");
 }
 
 void registerFontSubstitutes()
 {
-    QFont::insertSubstitutions(designFamily, {QStringLiteral("IPAPGothic"),
-                                              QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(designFamily,
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
 }
 
 QFont labelFont()
