@@ -1,11 +1,14 @@
 #include "store/cp932.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 #include "store/cp932_table.inc"
 
 constexpr char16_t kReplacement = 0xFFFD;
-constexpr char kUnmappable = '?';
+constexpr unsigned short kUnmappable = '?';
 
 // Only these bytes may follow a lead byte; any other byte ends the broken character and is read
 // on its own, as Windows does.
@@ -24,45 +27,40 @@ constexpr bool isLowSurrogate(char16_t u)
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-// Table value for a UTF-16 unit outside ASCII: 0 when code page 932 has no form for it.
-inline unsigned short lookup(char16_t u)
+// Most fields are plain ASCII, so runs of 8 are checked and copied at once.
+constexpr int kRun = 8;
+
+inline bool asciiBytes(const unsigned char* p)
 {
-    return kEncodeBlocks[(kEncodeIndex[u >> kBlockBits] << kBlockBits) |
-                         (u & ((1u << kBlockBits) - 1))];
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return (v & 0x8080808080808080ull) == 0;
 }
 
-// Walks the text one code point at a time and hands each encoded form (1 or 2 bytes) to `put`,
-// which returns false to stop.
-template <typename Put> void encodeWith(QStringView text, Put put)
+inline bool asciiUnits(const char16_t* p)
 {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    while (p < end) {
-        const char16_t u = *p++;
-        if (u < 0x80) {
-            if (!put(char(u), 0, 1))
-                return;
-            continue;
-        }
-        if (isHighSurrogate(u)) {
-            // A pair is one character beyond the BMP: one '?' for both units.
-            if (p < end && isLowSurrogate(*p))
-                ++p;
-            if (!put(kUnmappable, 0, 1))
-                return;
-            continue;
-        }
-        const unsigned short v = lookup(u);
-        bool more;
-        if (v == 0)
-            more = put(kUnmappable, 0, 1);
-        else if (v < 0x100)
-            more = put(char(v), 0, 1);
-        else
-            more = put(char(v >> 8), char(v & 0xFF), 2);
-        if (!more)
-            return;
+    std::uint64_t v[2];
+    std::memcpy(v, p, sizeof v);
+    return ((v[0] | v[1]) & 0xFF80FF80FF80FF80ull) == 0;
+}
+
+// Reads one code point at p, moving p past it, and returns its form: below 0x100 a single byte,
+// otherwise lead << 8 | trail.
+inline unsigned short nextForm(const char16_t*& p, const char16_t* end)
+{
+    const char16_t u = *p++;
+    if (u < 0x80)
+        return u;
+    if (isHighSurrogate(u)) {
+        // A pair is one character beyond the BMP: one '?' for both units.
+        if (p < end && isLowSurrogate(*p))
+            ++p;
+        return kUnmappable;
     }
+    // 0 in the table marks a character with no form (U+0000 never gets this far).
+    const unsigned short v = kEncodeBlocks[(kEncodeIndex[u >> kBlockBits] << kBlockBits) |
+                                           (u & ((1u << kBlockBits) - 1))];
+    return v != 0 ? v : kUnmappable;
 }
 
 } // namespace
@@ -75,12 +73,21 @@ QByteArray encode(QStringView text)
     QByteArray out(text.size() * 2, Qt::Uninitialized);
     char* const begin = out.data();
     char* w = begin;
-    encodeWith(text, [&w](char first, char second, int n) {
-        *w++ = first;
-        if (n == 2)
-            *w++ = second;
-        return true;
-    });
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        if (end - p >= kRun && asciiUnits(p)) {
+            for (int i = 0; i < kRun; ++i)
+                w[i] = char(p[i]);
+            p += kRun;
+            w += kRun;
+            continue;
+        }
+        const unsigned short v = nextForm(p, end);
+        if (v >= 0x100)
+            *w++ = char(v >> 8);
+        *w++ = char(v & 0xFF);
+    }
     out.truncate(w - begin);
     return out;
 }
@@ -94,6 +101,13 @@ QString decode(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
+        if (end - p >= kRun && asciiBytes(p)) {
+            for (int i = 0; i < kRun; ++i)
+                w[i] = p[i];
+            p += kRun;
+            w += kRun;
+            continue;
+        }
         const unsigned char b = *p++;
         if (b < 0x80) {
             *w++ = b;
@@ -102,9 +116,7 @@ QString decode(QByteArrayView bytes)
         const unsigned char row = kLeadRow[b];
         if (row == 0xFF) {
             *w++ = kSingle[b];
-            continue;
-        }
-        if (p < end && isTrail(*p)) {
+        } else if (p < end && isTrail(*p)) {
             // An undefined pair is one broken character: both bytes become one U+FFFD.
             *w++ = kDouble[row * kTrailCount + (*p - kTrailFirst)];
             ++p;
@@ -121,21 +133,27 @@ QByteArray encodeField(QStringView text, int width)
     if (width <= 0)
         return {};
     QByteArray out(width, ' ');
-    char* const begin = out.data();
-    char* w = begin;
-    char* const end = begin + width;
-    encodeWith(text, [&w, end](char first, char second, int n) {
-        if (n == 2) {
-            // A two-byte character with room for its lead only: the field ends in a space.
-            if (end - w < 2)
-                return false;
-            *w++ = first;
-            *w++ = second;
-        } else {
-            *w++ = first;
+    char* w = out.data();
+    char* const wend = w + width;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end && w < wend) {
+        if (end - p >= kRun && wend - w >= kRun && asciiUnits(p)) {
+            for (int i = 0; i < kRun; ++i)
+                w[i] = char(p[i]);
+            p += kRun;
+            w += kRun;
+            continue;
         }
-        return w < end;
-    });
+        const unsigned short v = nextForm(p, end);
+        if (v >= 0x100) {
+            // A two-byte character with room for its lead only: the field ends in a space.
+            if (wend - w < 2)
+                break;
+            *w++ = char(v >> 8);
+        }
+        *w++ = char(v & 0xFF);
+    }
     return out;
 }
 

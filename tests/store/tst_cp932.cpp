@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
-
 #include <vector>
 
 namespace {
@@ -42,8 +41,8 @@ private slots:
     void vectors();
     void invalidSequencesDecodeToReplacement();
     void characterOutsideTableEncodesToQuestionMark();
-    void decodeInvalid_data();
-    void decodeInvalid();
+    void decodeSequences_data();
+    void decodeSequences();
     void encodeText_data();
     void encodeText();
     void encodeField_data();
@@ -152,7 +151,7 @@ void tst_cp932::characterOutsideTableEncodesToQuestionMark()
     }
 }
 
-void tst_cp932::decodeInvalid_data()
+void tst_cp932::decodeSequences_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
@@ -166,14 +165,21 @@ void tst_cp932::decodeInvalid_data()
     QTest::newRow("user area end +1") << QByteArray::fromHex("FC4C") << units({0xFFFD});
     QTest::newRow("trail 7F") << QByteArray::fromHex("817F") << units({0xFFFD, 0x7F});
     QTest::newRow("trail digit") << QByteArray::fromHex("8130") << units({0xFFFD, 0x30});
-    QTest::newRow("trail line feed") << QByteArray::fromHex("820A41") << units({0xFFFD, 0x0A, 0x41});
+    QTest::newRow("trail line feed")
+        << QByteArray::fromHex("820A41") << units({0xFFFD, 0x0A, 0x41});
     QTest::newRow("trail FD") << QByteArray::fromHex("82FD") << units({0xFFFD, 0xF8F1});
     QTest::newRow("lead then ascii lead")
         << QByteArray::fromHex("8120818140") << units({0xFFFD, 0x20, 0xFF1D, 0x40});
     QTest::newRow("two leads at end") << QByteArray::fromHex("EFEF") << units({0xFFFD});
+    QTest::newRow("ascii runs around a pair")
+        << QByteArray("abcdefg\x82\xA0hijklmnop") << QStringLiteral("abcdefg\u3042hijklmnop");
+    QTest::newRow("lead at end after a run")
+        << QByteArray("abcdefgh\x81") << QStringLiteral("abcdefgh\uFFFD");
+    QTest::newRow("undefined pair inside a run")
+        << QByteArray("abcdefg\x85\x40hijklmnop") << QStringLiteral("abcdefg\uFFFDhijklmnop");
 }
 
-void tst_cp932::decodeInvalid()
+void tst_cp932::decodeSequences()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
@@ -191,6 +197,10 @@ void tst_cp932::encodeText_data()
     QTest::newRow("two lone highs") << units({0xD800, 0xD800, 0x41}) << QByteArray("??A");
     QTest::newRow("low before high") << units({0xDC00, 0xD800}) << QByteArray("??");
     QTest::newRow("high at end") << units({0x41, 0xDBFF}) << QByteArray("A?");
+    QTest::newRow("ascii runs around a pair") << QStringLiteral("abcdefghi\u3042jklmnopq\uFF71")
+                                              << QByteArray("abcdefghi\x82\xA0jklmnopq\xB1");
+    QTest::newRow("pair after a run")
+        << QStringLiteral("abcdefgh\U0001F600") << QByteArray("abcdefgh?");
 }
 
 void tst_cp932::encodeText()
@@ -205,7 +215,7 @@ void tst_cp932::encodeField_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
     QTest::addColumn<QByteArray>("expected");
-    const QChar a(0x3042); // 82 A0
+    const QChar a(0x3042);  // 82 A0
     const QChar ka(0xFF71); // half-width katakana A: B1
     QTest::newRow("ascii padded") << QStringLiteral("abc") << 6 << QByteArray("abc   ");
     QTest::newRow("trailing spaces kept") << QStringLiteral("ab  ") << 5 << QByteArray("ab   ");
@@ -217,8 +227,7 @@ void tst_cp932::encodeField_data()
         << QString(119, u'a') + a + u'b' << 120 << QByteArray(119, 'a') + ' ';
     QTest::newRow("two-byte ends at cut")
         << QString(118, u'a') + a + u'b' << 120 << QByteArray(118, 'a') + "\x82\xA0";
-    QTest::newRow("two-byte padded")
-        << QString(a) + a << 6 << QByteArray::fromHex("82A082A02020");
+    QTest::newRow("two-byte padded") << QString(a) + a << 6 << QByteArray::fromHex("82A082A02020");
     QTest::newRow("only two-byte, width 1") << QString(a) << 1 << QByteArray(" ");
     QTest::newRow("half-width katakana") << QString(ka) << 3 << QByteArray::fromHex("B12020");
     QTest::newRow("half-width katakana at cut")
