@@ -8,3 +8,4 @@ BookMarkF::BookMarkF(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Too
     setWindowTitle(QStringLiteral("BOOKMARK(NETSCAPE)"));
 }
 void BookMarkF::bookmark() {}
+void BookMarkF::setFileName(const QString&) {}

@@ -8,3 +8,5 @@ EnvCont::EnvCont(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Tool), 
     setWindowTitle(QStringLiteral("Environment File Control"));
 }
 void EnvCont::initenv() {}
+void EnvCont::setLockedMode(bool) {}
+bool EnvCont::isLockedMode() const { return false; }

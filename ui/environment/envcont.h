@@ -14,6 +14,9 @@ public:
     void setTable(const EnvTable& table) { m_table = table; }
     // ENVIRONMENT SET
     void initenv();
+    // Locked mode: only OK; the slots cannot be edited or switched.
+    void setLockedMode(bool locked);
+    bool isLockedMode() const;
 
 private:
     EnvTable m_table = EnvTable::initial();

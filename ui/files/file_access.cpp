@@ -10,3 +10,4 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent) : QWidget(parent, Qt::T
 void FileAccess::openInOpenMode() {}
 void FileAccess::openInDeleteMode() {}
 void FileAccess::openInPickMode() {}
+void FileAccess::delete_ok() {}

@@ -12,6 +12,8 @@ public:
     void openInOpenMode();
     void openInDeleteMode();
     void openInPickMode();
+    // del_form's "DELETE OK!." in file mode: deletes the file named by the joined path.
+    void delete_ok();
 
 private:
     AppContext& m_app;
