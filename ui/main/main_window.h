@@ -4,7 +4,6 @@
 #include "store/site_record.h"
 
 #include <QMainWindow>
-
 #include <array>
 
 class AppContext;
@@ -30,9 +29,12 @@ public:
     // Reads the item entry file at `path` into the group title and the 24 captions. A file that
     // cannot be read leaves the title empty and the captions "**********", and is told.
     void load_categories(const QString& path);
+    // The item entry file whose names the group title and the captions were last loaded from.
+    const QString& categoriesFile() const { return m_categoriesFile; }
+    void setCategoriesFile(const QString& path) { m_categoriesFile = path; }
 
     // The fields other windows read and set.
-    QLineEdit* text(int k) const { return m_text[k - 1]; } // Text1..Text4
+    QLineEdit* text(int k) const { return m_text[k - 1]; }   // Text1..Text4
     QCheckBox* check(int k) const { return m_check[k - 1]; } // Check1..Check24
     QString groupTitle() const;
     void setGroupTitle(const QString& title);
@@ -44,7 +46,7 @@ public:
     // Builds the record the window shows: flags from edit_flags, the three texts fitted.
     SiteRecord recordFromWindow() const;
 
-    static const QString designCaption;  // before the first refresh
+    static const QString designCaption; // before the first refresh
     static const QString blankCategory; // "**********", until an item entry file is read
 
 protected:
@@ -78,4 +80,5 @@ private:
     std::array<QCheckBox*, 24> m_check{};
     std::array<QPushButton*, 4> m_command{};
     QList<QKeySequence> m_menuShortcuts;
+    QString m_categoriesFile;
 };
