@@ -345,7 +345,6 @@ void TestTextFiles::saveEnvFile()
         fileBytes(env_file_name).startsWith("Current Environment Data File = 5\r\nenv001.zvl\r\n"));
 
     // env.dat cannot be replaced: env_no and the file stay as they were.
-    const QByteArray old = fileBytes(env_file_name);
     QVERIFY(QFile::remove(env_file_name));
     QVERIFY(QDir().mkdir(env_file_name));
     table.selected_slot = 7;
@@ -354,7 +353,6 @@ void TestTextFiles::saveEnvFile()
              qPrintable(message));
     QCOMPARE(run.env_no, qint16(5));
     QVERIFY(QFileInfo(env_file_name).isDir());
-    Q_UNUSED(old);
 }
 
 void TestTextFiles::selectEnvSlot()
