@@ -4,7 +4,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
-
 #include <cstdio>
 
 // The icon of packaging/icons/zorval.svg, drawn on a 256-unit square; without Qt SVG the PNG
@@ -28,7 +27,7 @@ static QImage drawIcon(int size)
     struct Star {
         qreal x, y, r, opacity;
     };
-    const Star stars[] = {{40, 36, 3.5, 0.9}, {78, 62, 2.5, 0.6}, {112, 30, 4, 1.0},
+    const Star stars[] = {{40, 36, 3.5, 0.9},  {78, 62, 2.5, 0.6}, {112, 30, 4, 1.0},
                           {150, 70, 2.5, 0.7}, {186, 40, 3, 0.8},  {220, 64, 3.5, 0.9},
                           {58, 92, 2, 0.5},    {206, 98, 2, 0.6},  {132, 94, 2, 0.5}};
     for (const Star& s : stars) {

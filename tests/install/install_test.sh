@@ -1,10 +1,11 @@
 #!/bin/sh
-# usage: install_test.sh <build folder> <source folder>
+# usage: install_test.sh <cmake> <build folder> <source folder>
 # Installs with DESTDIR, checks the menu entry, the icons and the sample, then starts the installed
 # launcher twice on Xvfb (a new user, a user with files of their own) and ends it with CANCEL.
 set -eu
-build=$1
-source=$2
+cmake=$1
+build=$2
+source=$3
 here=$(dirname "$(readlink -f "$0")")
 
 for tool in xvfb-run xdotool desktop-file-validate; do
@@ -21,9 +22,10 @@ fail() {
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-DESTDIR="$root/stage" cmake --install "$build" --prefix /usr >"$root/install.log" ||
+DESTDIR="$root/stage" "$cmake" --install "$build" --prefix /usr >"$root/install.log" ||
     { cat "$root/install.log" >&2; fail "cmake --install failed"; }
 usr="$root/stage/usr"
+mkdir -m 700 "$root/runtime"
 
 [ -x "$usr/bin/zorval" ] || fail "bin/zorval is not installed"
 [ -x "$usr/bin/zorval-desktop" ] || fail "bin/zorval-desktop is not installed as a program"
@@ -52,7 +54,7 @@ for size in 48 256; do
     [ "$got" = "${size}x${size}" ] || fail "$png is $got, not ${size}x${size}"
 done
 svg="$usr/share/icons/hicolor/scalable/apps/zorval.svg"
-[ -f "$svg" ] && grep -q '<svg ' "$svg" || fail "no SVG icon at $svg"
+grep -q '<svg ' "$svg" 2>/dev/null || fail "no SVG icon at $svg"
 
 sample="$usr/share/zorval/sample"
 for f in env.dat env001.zvl sites.dat; do
@@ -64,7 +66,7 @@ done
 start_and_cancel() {
     folder=$1
     shift
-    env -i PATH="$PATH" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$@" \
+    env -i PATH="$PATH" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$root/runtime" "$@" \
         xvfb-run -a -s "-screen 0 1024x768x24" \
         sh "$here/press_cancel.sh" "$usr/bin/zorval-desktop" "$usr/bin/zorval" "$folder"
 }
