@@ -3,6 +3,7 @@
 // file failures, each leaving every stored byte as it was.
 
 #include "gui_fixture.h"
+#include "store/data_file.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 
@@ -428,6 +429,8 @@ void TestEnvironment::setDataRefusedForUnusableDataFile_data()
     QTest::newRow("through a regular file") << QStringLiteral("plain/two.dat");
     QTest::newRow("a folder") << QStringLiteral("folder");
     QTest::newRow("empty path") << QString();
+    // Another copy of the program holds this one (a second open in this process has its own lock).
+    QTest::newRow("in use elsewhere") << QStringLiteral("held.dat");
 }
 
 void TestEnvironment::setDataRefusedForUnusableDataFile()
@@ -438,6 +441,9 @@ void TestEnvironment::setDataRefusedForUnusableDataFile()
     folder.write(QStringLiteral("plain"), "plain bytes");
     QDir(folder.path()).mkdir(QStringLiteral("folder"));
     const QByteArray envBytes = folder.read(QStringLiteral("env.dat"));
+    DataFile other;
+    if (path == QStringLiteral("held.dat"))
+        QCOMPARE(other.open(path, nullptr), DataFile::OpenResult::Opened);
     Program program;
     program.start();
     const QString caption = program.main->windowTitle();
@@ -608,7 +614,6 @@ void TestEnvironment::writeFailuresLeaveFilesUnchanged()
             FileSizeLimit full(16);
             click(item, "Command1");
         }
-        qDebug() << program.app.warnings() << item->isVisible() << item->isHidden();
         QVERIFY(item->isVisible());
         QCOMPARE(program.check(7)->text(), QStringLiteral("a7X"));
     }

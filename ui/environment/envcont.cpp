@@ -151,10 +151,10 @@ void EnvCont::initenv()
         QString title;
         if (!readGroupTitle(m_text[k - 1]->text(), &title, nullptr))
             title = placeholderCaption(k);
-        m_option[k - 1]->setText(title);
+        // An ampersand in a title is shown as itself, not as an access letter.
+        m_option[k - 1]->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
     }
     show();
-    raise();
     activateWindow();
 }
 

@@ -153,7 +153,6 @@ void ItemEditor::item_change()
 {
     load_item_editor(true);
     show();
-    raise();
     activateWindow();
 }
 
