@@ -68,6 +68,7 @@ public:
 private:
     int m_fd = -1;
     bool m_readOnly = false;
+    QString m_readOnlyReason; // why writes are refused, for the message
     QString m_path;
     quint64 m_device = 0;
     quint64 m_inode = 0;
