@@ -1,6 +1,7 @@
 // The file access dialog over a temporary folder tree: the lists and texts kept together, the
 // three modes, and file deletion through del_form.
 
+#include "export/bookmark_dialog.h"
 #include "files_fixture.h"
 #include "ui/main/del_form.h"
 
@@ -23,6 +24,7 @@ private slots:
     void deletion_data();
     void deletion();
     void deleteModeRereads();
+    void pickFillsBookmarkName();
     void closeFromFrameStartsAfresh();
     void patterns_data();
     void patterns();
@@ -325,6 +327,36 @@ void TestFileAccess::deleteModeRereads()
     trigger(program.main, "delete_file");
     QCOMPARE(a.dir()->folder(), work.path());
     QCOMPARE(a.text(2)->text(), work.path() + u'/');
+}
+
+void TestFileAccess::pickFillsBookmarkName()
+{
+    WorkFolder work;
+    writeTree(work);
+    Program program;
+    program.start();
+    trigger(program.main, "bookmark");
+    BookMarkF* bookmark = program.app.bookmarkIfCreated();
+    QVERIFY(bookmark && bookmark->isVisible());
+    const QString before = bookmark->fileName();
+    QTest::mouseClick(bookmark->findChild<QPushButton*>(QStringLiteral("Command3")),
+                      Qt::LeftButton);
+    Access a(program.app.fileaccess());
+    QVERIFY(a.w->isVisible());
+    QCOMPARE(a.files()->names(), (QStringList{"b.htm", "Z.HTM"}));
+    // OK with no name leaves the bookmark file name as it was.
+    a.click(4);
+    QVERIFY(program.app.message()->isVisible());
+    QCOMPARE(bookmark->fileName(), before);
+
+    a.clickFile(QStringLiteral("Z.HTM"));
+    a.click(4);
+    QCOMPARE(bookmark->fileName(), work.path(QStringLiteral("Z.HTM")));
+    QVERIFY(a.w->isHidden());
+    QVERIFY(bookmark->isVisible());
+    // The pattern stays for the next FILE OPEN.
+    trigger(program.main, "file_open");
+    QCOMPARE(a.files()->names(), (QStringList{"b.htm", "Z.HTM"}));
 }
 
 void TestFileAccess::closeFromFrameStartsAfresh()
