@@ -28,6 +28,9 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     bool isReadOnly() const { return m_readOnly; }
     const QString& path() const { return m_path; }
+    // The open file's identity, to tell whether a path names this very file, however spelled.
+    quint64 device() const { return m_device; }
+    quint64 inode() const { return m_inode; }
 
     // The slot count of the file as it is now (see slotCountForLength); -1 when nothing is open or
     // the length cannot be read.
