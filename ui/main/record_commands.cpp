@@ -18,23 +18,37 @@ QString quoted(const QString& path)
 }
 
 // Every command needs the data file; when its opening failed, that was told then, and each
-// command says again why it does nothing.
-bool dataFileOpen(AppContext& app)
+// command says again why it does nothing. A file shorter than rec_count was cut by another
+// program: reading on would take its missing slots for the end of the list, and writing would
+// put slots in the wrong place.
+bool dataFileReady(AppContext& app)
 {
     const RunState& run = app.run;
-    if (run.data_handle.isOpen())
-        return true;
-    app.warn(run.data_file.isEmpty()
-                 ? QStringLiteral("No data file is named for this environment; nothing was read "
-                                  "or written. Choose one with ENVIRONMENT SET.")
-                 : QStringLiteral("Data file %1 is not open; nothing was read or written")
-                       .arg(quoted(run.data_file)));
-    return false;
+    const DataFile& file = run.data_handle;
+    if (!file.isOpen()) {
+        app.warn(run.data_file.isEmpty()
+                     ? QStringLiteral("No data file is named for this environment; nothing was "
+                                      "read or written. Choose one with ENVIRONMENT SET.")
+                     : QStringLiteral("Data file %1 is not open; nothing was read or written")
+                           .arg(quoted(run.data_file)));
+        return false;
+    }
+    const int count = file.slotCount();
+    if (count >= 0 && count < run.rec_count) {
+        app.warn(QStringLiteral("Data file %1 now holds %2 slots instead of %3: another program "
+                                "has changed it; nothing was read or written. Use SET DATA to "
+                                "open it again.")
+                     .arg(quoted(file.path()))
+                     .arg(count)
+                     .arg(run.rec_count));
+        return false;
+    }
+    return true;
 }
 
 bool dataFileWritable(AppContext& app)
 {
-    if (!dataFileOpen(app))
+    if (!dataFileReady(app))
         return false;
     const DataFile& file = app.run.data_handle;
     if (!file.isReadOnly())
@@ -45,22 +59,11 @@ bool dataFileWritable(AppContext& app)
 }
 
 // The slots from `from` towards `to`, read in order: the first that matches, 0 for none, -1 when
-// the file cannot be read (told). A file shorter than rec_count was cut by another program, and
-// reading on would take its missing slots for an end of the list.
+// the file cannot be read (told).
 int findSlot(AppContext& app, int from, int to, Match match, SiteRecord* record)
 {
-    const DataFile& file = app.run.data_handle;
-    const int count = file.slotCount();
-    if (count >= 0 && count < app.run.rec_count) {
-        app.warn(QStringLiteral("Data file %1 now holds %2 slots instead of %3: another program "
-                                "has changed it; nothing was read. Use SET DATA to open it again.")
-                     .arg(quoted(file.path()))
-                     .arg(count)
-                     .arg(app.run.rec_count));
-        return -1;
-    }
     QString message;
-    const int found = file.scan(from, to, match, record, &message);
+    const int found = app.run.data_handle.scan(from, to, match, record, &message);
     if (found < 0)
         app.warn(message);
     return found;
@@ -105,7 +108,7 @@ void hideDelForm(AppContext& app)
 void view_next(AppContext& app)
 {
     RunState& run = app.run;
-    if (!dataFileOpen(app))
+    if (!dataFileReady(app))
         return;
     const int c = run.dsp_no + 1;
     if (c > run.rec_count) {
@@ -125,7 +128,7 @@ void view_next(AppContext& app)
 void view_back(AppContext& app)
 {
     RunState& run = app.run;
-    if (!dataFileOpen(app))
+    if (!dataFileReady(app))
         return;
     const int c = run.dsp_no - 1;
     if (c <= 0) {
