@@ -166,7 +166,10 @@ public:
     {
         return main->findChild<QPushButton*>(QStringLiteral("Command%1").arg(k));
     }
-    QAction* action(const char* name) const { return main->findChild<QAction*>(QLatin1String(name)); }
+    QAction* action(const char* name) const
+    {
+        return main->findChild<QAction*>(QLatin1String(name));
+    }
 
     // Ctrl+`key` typed into Text1, as a user presses a menu shortcut.
     void shortcut(Qt::Key key)
@@ -186,7 +189,8 @@ public:
         text(1)->setFocus();
         QTest::keyClick(text(1), accessKey, Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action(actionName)).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(action(actionName)).center());
         QTRY_VERIFY(!menu->isVisible());
     }
     // Replaces the text of Text k as a user does: select all, then type.

@@ -111,7 +111,8 @@ void TestRecordsBrowsing::browse()
     QCOMPARE(program.app.beepCount(), beep ? 1 : 0);
     QCOMPARE(program.main->windowTitle(), caption(pattern.size(), captionDsp));
     if (shown > 0) {
-        QCOMPARE(program.text(1)->text(), SiteRecord::fitField(QStringLiteral("http://slot%1/").arg(shown), 120));
+        QCOMPARE(program.text(1)->text(),
+                 SiteRecord::fitField(QStringLiteral("http://slot%1/").arg(shown), 120));
         QCOMPARE(program.text(2)->text().trimmed(), QStringLiteral("Site %1").arg(shown));
         for (int k = 1; k <= 24; ++k)
             QCOMPARE(program.check(k)->isChecked(), pattern[shown - 1] == 'L' && k == shown);

@@ -44,7 +44,8 @@ void verifyCleared(Program& program)
         QVERIFY(!program.check(k)->isChecked());
 }
 
-void verifyEntryKept(Program& program, const QString& address = QStringLiteral("http://new.example/"))
+void verifyEntryKept(Program& program,
+                     const QString& address = QStringLiteral("http://new.example/"))
 {
     QCOMPARE(program.text(1)->text(), address);
     QCOMPARE(program.text(3)->text(), QStringLiteral("note"));
@@ -135,9 +136,8 @@ void TestRecordsEditing::append_data()
     for (const Row& row : rows) {
         for (const char* trigger : {"button", "shortcut", "menu"}) {
             // captionRec 0: a reused slot leaves the caption of start-up.
-            const QString expected = row.captionRec == 0
-                                         ? caption(int(qstrlen(row.pattern)), 0)
-                                         : caption(row.captionRec, row.captionDsp);
+            const QString expected = row.captionRec == 0 ? caption(int(qstrlen(row.pattern)), 0)
+                                                         : caption(row.captionRec, row.captionDsp);
             QTest::addRow("%s / %s", row.name, trigger)
                 << QByteArray(row.pattern) << row.start << QString::fromLatin1(trigger)
                 << row.address << row.written << row.recCount << expected;
@@ -194,7 +194,8 @@ void TestRecordsEditing::appendFillsDeletedSlotsInOrder()
         program.type(2, QString::fromLatin1(name));
         QTest::mouseClick(program.check(step.slot), Qt::LeftButton);
         QTest::mouseClick(program.button(1), Qt::LeftButton);
-        expected = withSlot(expected, step.slot, slotBytes(liveFlags({step.slot}), "http://", name));
+        expected =
+            withSlot(expected, step.slot, slotBytes(liveFlags({step.slot}), "http://", name));
         QCOMPARE(folder.read(dataName), expected);
         QCOMPARE(program.app.run.rec_count, step.recCount);
         QCOMPARE(program.main->windowTitle(), caption(step.recCount, 0));
@@ -274,7 +275,8 @@ void TestRecordsEditing::update()
     QCOMPARE(program.app.run.rec_count, int(pattern.size()));
     QCOMPARE(program.main->windowTitle(), caption(pattern.size(), 0));
     if (shown > 0) {
-        QCOMPARE(program.text(1)->text(), SiteRecord::fitField(QStringLiteral("http://slot%1/").arg(shown), 120));
+        QCOMPARE(program.text(1)->text(),
+                 SiteRecord::fitField(QStringLiteral("http://slot%1/").arg(shown), 120));
         for (int k = 1; k <= 24; ++k)
             QCOMPARE(program.check(k)->isChecked(), pattern[shown - 1] == 'L' && k == shown);
     } else {
@@ -374,7 +376,8 @@ void TestRecordsEditing::deleteConfirm()
     }
 
     // The texts as shown, under 24 '?'.
-    QCOMPARE(folder.read(dataName), written ? withSlot(bytes, start, entered(deletedFlags)) : bytes);
+    QCOMPARE(folder.read(dataName),
+             written ? withSlot(bytes, start, entered(deletedFlags)) : bytes);
     QVERIFY(!form->isVisible());
     QCOMPARE(program.app.beepCount(), written ? 0 : 1);
     QCOMPARE(program.app.run.dsp_no, written ? 0 : start);

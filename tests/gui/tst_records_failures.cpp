@@ -41,8 +41,9 @@ void run(Program& program, const QString& command)
         program.shortcut(Qt::Key_U);
     else {
         QTest::mouseClick(program.button(4), Qt::LeftButton);
-        QTest::mouseClick(program.app.del_form()->findChild<QPushButton*>(QStringLiteral("Command1")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            program.app.del_form()->findChild<QPushButton*>(QStringLiteral("Command1")),
+            Qt::LeftButton);
     }
 }
 
@@ -91,7 +92,8 @@ void TestRecordsFailures::noDataFile()
     WorkFolder folder;
     folder.write(QStringLiteral("env.dat"), envDat(1, {}, {dataPath}));
     folder.write(QStringLiteral("env001.zvl"), itemFile(QStringLiteral("T")));
-    const QStringList files = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList files =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     Program program;
     QVERIFY(program.start());
     QVERIFY(QTest::qWaitForWindowActive(program.main));
@@ -101,7 +103,8 @@ void TestRecordsFailures::noDataFile()
     run(program, command);
 
     QCOMPARE(program.app.warnings().size(), 2);
-    QVERIFY2(program.app.warnings().last().contains(named), qPrintable(program.app.warnings().last()));
+    QVERIFY2(program.app.warnings().last().contains(named),
+             qPrintable(program.app.warnings().last()));
     QCOMPARE(program.app.run.dsp_no, 0);
     QCOMPARE(program.app.run.rec_count, 0);
     QCOMPARE(program.app.beepCount(), 0);
@@ -212,8 +215,9 @@ void TestRecordsFailures::cutFile()
     run(program, command);
 
     QCOMPARE(program.app.warnings().size(), 1);
-    QVERIFY2(program.app.warnings().last().contains(QStringLiteral("now holds 1 slots instead of 3")),
-             qPrintable(program.app.warnings().last()));
+    QVERIFY2(
+        program.app.warnings().last().contains(QStringLiteral("now holds 1 slots instead of 3")),
+        qPrintable(program.app.warnings().last()));
     // Nothing is written into the cut file, not even the slot update would write.
     QCOMPARE(folder.read(dataName), patternFile("L"));
     QCOMPARE(program.app.run.dsp_no, 2);
