@@ -82,6 +82,7 @@ void DataFile::close()
         ::close(m_fd); // also releases the lock
     m_fd = -1;
     m_readOnly = false;
+    m_readOnlyReason.clear();
     m_path.clear();
     m_device = 0;
     m_inode = 0;
@@ -137,6 +138,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
 
     if (!writable) {
         m_readOnly = true;
+        m_readOnlyReason = reason(openError);
         setMessage(message,
                    QStringLiteral("Data file %1 cannot be written: %2; it is open read-only")
                        .arg(quoted(path), reason(openError)));
@@ -146,6 +148,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     // system without locks (errors other than EWOULDBLOCK) leaves the file writable.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         m_readOnly = true;
+        m_readOnlyReason = QStringLiteral("another copy of FELDO ZORVAL uses it");
         setMessage(
             message,
             QStringLiteral(
@@ -217,9 +220,9 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
         return false;
     }
     if (m_readOnly) {
-        setMessage(message, QStringLiteral("Data file %1 is open read-only because another copy of "
-                                           "FELDO ZORVAL uses it; nothing was written")
-                                .arg(quoted(m_path)));
+        setMessage(message, QStringLiteral("Data file %1 is open read-only because %2; nothing "
+                                           "was written")
+                                .arg(quoted(m_path), m_readOnlyReason));
         return false;
     }
     const QString cannot = QStringLiteral("Cannot write data file %1: %2");
@@ -276,6 +279,27 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
         return false;
     }
     return true;
+}
+
+qint64 DataFile::readSlots(int first, int count, char* buffer, QString* message) const
+{
+    if (m_fd < 0) {
+        setMessage(message, QStringLiteral("No data file is open"));
+        return -1;
+    }
+    if (first < 1 || count < 0) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read slot %1 of data file %2").arg(first).arg(quoted(m_path)));
+        return -1;
+    }
+    const qint64 got =
+        readFully(m_fd, buffer, qint64(count) * slot::Size, qint64(first - 1) * slot::Size);
+    if (got < 0)
+        setMessage(
+            message,
+            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+    return got;
 }
 
 int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* message) const

@@ -28,12 +28,19 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
     // The new text goes to a temporary file beside the old one, which is replaced only once every
     // byte is on the disk; any failure leaves the old file as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
+    // Unbuffered, so that a short write (a full disk) is seen here rather than lost in a flush;
+    // the rest is written again to learn the system's reason.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 put = file.write(bytes.constData() + done, bytes.size() - done);
+        if (put <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return fail(reason);
+        }
+        done += put;
     }
     if (!file.commit())
         return fail(file.errorString());
