@@ -270,12 +270,10 @@ void TestFileAccess::deletion()
     DelForm* form = program.app.delFormIfCreated();
     QVERIFY(form);
     if (confirmed) {
-        // del_form's "DELETE OK!." where it is built, otherwise the call it makes.
-        if (auto* ok = form->findChild<QPushButton*>(QStringLiteral("Command3"));
-            ok && ok->isVisible())
-            QTest::mouseClick(ok, Qt::LeftButton);
-        else
-            a.w->delete_ok();
+        auto* ok = form->findChild<QPushButton*>(QStringLiteral("Command3"));
+        QVERIFY(ok && ok->isVisible());
+        QVERIFY(form->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
+        QTest::mouseClick(ok, Qt::LeftButton);
     }
 
     QStringList expected = before;
@@ -308,8 +306,10 @@ void TestFileAccess::deleteModeRereads()
     Access a(program.app.fileaccess());
     a.clickFile(QStringLiteral("b.htm"));
     a.click(5);
-    a.w->delete_ok();
+    QTest::mouseClick(program.app.del_form()->findChild<QPushButton*>(QStringLiteral("Command3")),
+                      Qt::LeftButton);
     QVERIFY(a.w->isHidden());
+    QVERIFY(program.app.del_form()->isHidden());
     work.write(QStringLiteral("c.htm"), "new");
     QDir(work.path()).mkdir(QStringLiteral("newsub"));
 
