@@ -1,5 +1,4 @@
 #include "bench/bench_support.h"
-
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/env_ops.h"
@@ -141,8 +140,8 @@ void viewNext(benchmark::State& state, int total)
 void viewBack(benchmark::State& state, int total)
 {
     // From dsp_no = rec_count back over deleted total to the only live one, the first.
-    scanBench(state, bench::Kind::DeletedButFirst, total, total - 1, 1,
-              DataFile::Match::NotDeleted, 1);
+    scanBench(state, bench::Kind::DeletedButFirst, total, total - 1, 1, DataFile::Match::NotDeleted,
+              1);
 }
 
 void startUp(benchmark::State& state, int total)
@@ -222,8 +221,8 @@ void slotWrite(benchmark::State& state, int total)
 
 void printSummary()
 {
-    std::printf("\n%-34s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command",
-                "limit", "limit is");
+    std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
+                "limit is");
     int missed = 0;
     for (const Outcome& o : outcomes) {
         const double ratio = o.commandSeconds / o.limitSeconds;
@@ -232,7 +231,7 @@ void printSummary()
         char goal[16] = "-";
         if (o.goal > 0)
             std::snprintf(goal, sizeof goal, "%.1f", o.goal);
-        std::printf("%-34s %8.3f %6s %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), ratio, goal,
+        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), ratio, goal,
                     1000 * o.commandSeconds, 1000 * o.limitSeconds, o.limitName.c_str(),
                     ok ? "" : "   MISSED");
     }
@@ -248,15 +247,17 @@ int main(int argc, char** argv)
         die(QStringLiteral("cannot make a temporary folder"));
     workspace = &space;
 
-    const auto add = [](const char* name, void (*body)(benchmark::State&, int), int total) {
+    const auto add = [](const char* name, void (*body)(benchmark::State&, int), int total,
+                        int iterations = 0) {
         const std::string full = std::string(name) + "/" + std::to_string(total);
-        benchmark::RegisterBenchmark(full.c_str(),
-                                     [=](benchmark::State& state) {
-                                         running = full;
-                                         body(state, total);
-                                     })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        auto* b = benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State& state) {
+            running = full;
+            body(state, total);
+        });
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+        // Start-up is so quick that the read beside it would otherwise run thousands of times.
+        if (iterations > 0)
+            b->Iterations(iterations);
     };
     for (int total : sizes) {
         add("Append/none_deleted", appendNoneDeleted, total);
@@ -265,7 +266,7 @@ int main(int argc, char** argv)
         add("ViewBack/all_deleted_but_first", viewBack, total);
         add("SlotWrite", slotWrite, total);
     }
-    add("StartUp", startUp, 1'000'000);
+    add("StartUp", startUp, 1'000'000, 100);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

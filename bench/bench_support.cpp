@@ -65,10 +65,7 @@ long long fieldFromFile(const char* path, const char* key)
 
 } // namespace
 
-Workspace::Workspace()
-    : m_dir(QDir::tempPath() + QStringLiteral("/zorval-bench-XXXXXX"))
-{
-}
+Workspace::Workspace() : m_dir(QDir::tempPath() + QStringLiteral("/zorval-bench-XXXXXX")) {}
 
 QString Workspace::dataFile(Kind kind, int total)
 {
@@ -76,8 +73,7 @@ QString Workspace::dataFile(Kind kind, int total)
     const auto found = m_files.find(key);
     if (found != m_files.end())
         return found->second;
-    const QString path =
-        m_dir.filePath(QStringLiteral("data-%1-%2.dat").arg(int(kind)).arg(total));
+    const QString path = m_dir.filePath(QStringLiteral("data-%1-%2.dat").arg(int(kind)).arg(total));
     if (!writeDataFile(path, kind, total)) {
         std::fprintf(stderr, "cannot write the data file %s\n", qPrintable(path));
         std::exit(2);
@@ -114,14 +110,13 @@ bool writeDataFile(const QString& path, Kind kind, int total)
 
     const qsizetype addressDigits = liveBytes.indexOf("0000000", slot::AddressOffset);
     const qsizetype commentDigits = liveBytes.indexOf("0000000", slot::CommentOffset);
-    const qsizetype nameDigits =
-        wide ? liveBytes.indexOf("\x82\x4f\x82\x4f", slot::NameOffset)
-             : liveBytes.indexOf("0000000", slot::NameOffset);
+    const qsizetype nameDigits = wide ? liveBytes.indexOf("\x82\x4f\x82\x4f", slot::NameOffset)
+                                      : liveBytes.indexOf("0000000", slot::NameOffset);
     if (addressDigits < 0 || commentDigits < 0 || nameDigits < 0)
         return false;
 
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     constexpr int blockSlots = DataFile::ScanBlockSlots;
@@ -194,8 +189,8 @@ long long plainRead(int fd, const AlignedBuffer& buffer)
 
 bool plainWrite(const QString& path, const char* bytes, std::size_t size)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool ok = true;
