@@ -53,6 +53,12 @@ public:
     // When `record` is given it receives the matching slot. Reads the file in large blocks.
     int scan(int from, int to, Match match, SiteRecord* record, QString* message) const;
 
+    // The stored bytes of slots first .. first + count - 1 (1 <= first), read with one call into
+    // `buffer`, which holds count * 384 bytes. Returns the bytes read, fewer where the file ends
+    // (a short last slot, or a file shortened since it was counted), -1 on a failure (with
+    // `message`).
+    qint64 readSlots(int first, int count, char* buffer, QString* message) const;
+
     // rec_count from a length in bytes: length / 384 rounded to the nearest whole number, a half
     // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2).
     static int slotCountForLength(qint64 length);
