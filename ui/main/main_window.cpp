@@ -212,6 +212,7 @@ void MainWindow::load_categories(const QString& path)
 {
     ItemEntry entry;
     QString message;
+    m_categoriesFile = path;
     if (readItemFile(path, &entry, &message)) {
         setItemEntry(entry);
         return;
