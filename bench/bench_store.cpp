@@ -1,4 +1,5 @@
 #include "bench/bench_support.h"
+#include "export/bookmark_writer.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/env_ops.h"
@@ -219,6 +220,60 @@ void slotWrite(benchmark::State& state, int total)
     ::close(fd);
 }
 
+// GENERATE: the writer itself into a file, beside a read of the data file plus a plain write of the
+// very bytes the writer produced.
+void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
+{
+    const QString path = workspace->dataFile(kind, total);
+    DataFile file;
+    QString message;
+    if (file.open(path, &message) == DataFile::OpenResult::Failed)
+        die(message);
+    const QString title = kind == bench::Kind::JapaneseNames ? QStringLiteral("日本語のサイト")
+                                                             : QStringLiteral("Benchmark sites");
+    const QString outPath = workspace->filePath(QStringLiteral("BookMark.htm"));
+    const QString plainPath = workspace->filePath(QStringLiteral("plain.htm"));
+    const auto writeBookmark = [&] {
+        QFile out(outPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            !bookmark::write(&out, title, file, total, &message))
+            die(message);
+        out.close();
+    };
+    writeBookmark();
+    QByteArray output;
+    {
+        QFile written(outPath);
+        if (!written.open(QIODevice::ReadOnly))
+            die(written.errorString());
+        output = written.readAll();
+    }
+    const int fd = openForReading(path);
+    bench::AlignedBuffer buffer(bench::PlainChunk);
+    timePair(
+        state, writeBookmark,
+        [&] {
+            if (bench::plainRead(fd, buffer) != qint64(total) * slot::Size ||
+                !bench::plainWrite(plainPath, output.constData(), size_t(output.size())))
+                die(QStringLiteral("plain read and write failed"));
+        },
+        goal, "read+write");
+    state.counters["output_MB"] = double(output.size()) / 1e6;
+    ::close(fd);
+    QFile::remove(outPath);
+    QFile::remove(plainPath);
+}
+
+void generateAscii(benchmark::State& state, int total)
+{
+    generate(state, bench::Kind::Live, total, total >= 100'000 ? 2 : 0);
+}
+
+void generateJapanese(benchmark::State& state, int total)
+{
+    generate(state, bench::Kind::JapaneseNames, total, total >= 100'000 ? 4 : 0);
+}
+
 void printSummary()
 {
     std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
@@ -264,6 +319,8 @@ int main(int argc, char** argv)
         add("Append/last_deleted", appendLastDeleted, total);
         add("ViewNext/all_deleted_but_last", viewNext, total);
         add("ViewBack/all_deleted_but_first", viewBack, total);
+        add("Generate/ascii", generateAscii, total);
+        add("Generate/japanese", generateJapanese, total);
         add("SlotWrite", slotWrite, total);
     }
     add("StartUp", startUp, 1'000'000, 100);
