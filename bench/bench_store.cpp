@@ -274,7 +274,7 @@ void generateJapanese(benchmark::State& state, int total)
     generate(state, bench::Kind::JapaneseNames, total, total >= 100'000 ? 4 : 0);
 }
 
-void printSummary()
+bool printSummary()
 {
     std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
                 "limit is");
@@ -291,6 +291,7 @@ void printSummary()
                     ok ? "" : "   MISSED");
     }
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
+    return missed == 0;
 }
 
 } // namespace
@@ -330,7 +331,7 @@ int main(int argc, char** argv)
         return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printSummary();
+    const bool met = printSummary();
     space.dropDataFiles();
-    return 0;
+    return met ? 0 : 1;
 }
