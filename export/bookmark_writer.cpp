@@ -78,6 +78,20 @@ const ByteTables& byteTables()
     return tables;
 }
 
+// True when none of the eight bytes is above 0x7F or one that is dropped or escaped: they are
+// copied as they are, eight at a time.
+inline bool plainWord(quint64 w)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](quint64 v) { return (v - Ones) & ~v & Highs; };
+    if (w & Highs)
+        return false;
+    return (hasZeroByte(w ^ (Ones * ' ')) | hasZeroByte(w ^ (Ones * '&')) |
+            hasZeroByte(w ^ (Ones * '<')) | hasZeroByte(w ^ (Ones * '>')) |
+            hasZeroByte(w ^ (Ones * '"'))) == 0;
+}
+
 char* putEntity(char* out, char c)
 {
     const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
@@ -139,6 +153,16 @@ char* putField(char* out, const char* field, qsizetype size)
     const ByteTables& t = byteTables();
     char* const start = out;
     for (qsizetype i = 0; i < used;) {
+        if (i + 8 <= used) {
+            quint64 word;
+            std::memcpy(&word, field + i, 8);
+            if (plainWord(word)) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = static_cast<unsigned char>(field[i]);
         if (c < 0x80) {
             switch (t.action[c]) {
