@@ -60,22 +60,28 @@ int openForReading(const QString& path)
     return fd;
 }
 
-// The loop every benchmark shares: `command` then `limit`, each timed, every iteration; the
-// command's time is the benchmark's time.
+// The loop every benchmark shares: `command` then `limit`, each timed, every iteration, each
+// after `before` (untimed, when given); the command's time is the benchmark's time.
 void timePair(benchmark::State& state, const std::function<void()>& command,
-              const std::function<void()>& limit, double goal, const std::string& limitName)
+              const std::function<void()>& limit, double goal, const std::string& limitName,
+              const std::function<void()>& before = {})
 {
     double commandTotal = 0;
     double limitTotal = 0;
     for (auto _ : state) {
+        if (before)
+            before();
         const double t0 = bench::now();
         command();
         const double t1 = bench::now();
-        limit();
+        if (before)
+            before();
         const double t2 = bench::now();
+        limit();
+        const double t3 = bench::now();
         state.SetIterationTime(t1 - t0);
         commandTotal += t1 - t0;
-        limitTotal += t2 - t1;
+        limitTotal += t3 - t2;
     }
     const double iterations = double(state.iterations());
     state.counters["limit_ms"] = 1000 * limitTotal / iterations;
@@ -221,7 +227,10 @@ void slotWrite(benchmark::State& state, int total)
 }
 
 // GENERATE: the writer itself into a file, beside a read of the data file plus a plain write of the
-// very bytes the writer produced.
+// very bytes the writer produced. Both write the same path in the output folder (in memory where it
+// can be, see Workspace::outputPath), and before each the file is removed, untimed: each side then
+// creates a new file and pays the same file-system costs, and neither pays for freeing the pages of
+// the other's file, as a truncation inside the timed part would.
 void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
 {
     const QString path = workspace->dataFile(kind, total);
@@ -231,8 +240,7 @@ void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
         die(message);
     const QString title = kind == bench::Kind::JapaneseNames ? QStringLiteral("日本語のサイト")
                                                              : QStringLiteral("Benchmark sites");
-    const QString outPath = workspace->filePath(QStringLiteral("BookMark.htm"));
-    const QString plainPath = workspace->filePath(QStringLiteral("plain.htm"));
+    const QString outPath = workspace->outputPath(QStringLiteral("BookMark.htm"));
     const auto writeBookmark = [&] {
         QFile out(outPath);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -254,14 +262,13 @@ void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
         state, writeBookmark,
         [&] {
             if (bench::plainRead(fd, buffer) != qint64(total) * slot::Size ||
-                !bench::plainWrite(plainPath, output.constData(), size_t(output.size())))
+                !bench::plainWrite(outPath, output.constData(), size_t(output.size())))
                 die(QStringLiteral("plain read and write failed"));
         },
-        goal, "read+write");
+        goal, "read+write", [&] { QFile::remove(outPath); });
     state.counters["output_MB"] = double(output.size()) / 1e6;
     ::close(fd);
     QFile::remove(outPath);
-    QFile::remove(plainPath);
 }
 
 void generateAscii(benchmark::State& state, int total)

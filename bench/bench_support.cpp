@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace bench {
@@ -65,7 +67,20 @@ long long fieldFromFile(const char* path, const char* key)
 
 } // namespace
 
-Workspace::Workspace() : m_dir(QDir::tempPath() + QStringLiteral("/zorval-bench-XXXXXX")) {}
+Workspace::Workspace() : m_dir(QDir::tempPath() + QStringLiteral("/zorval-bench-XXXXXX"))
+{
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC) {
+        auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zorval-bench-XXXXXX"));
+        if (dir->isValid())
+            m_outputDir = std::move(dir);
+    }
+}
+
+QString Workspace::outputPath(const QString& name) const
+{
+    return m_outputDir ? m_outputDir->filePath(name) : m_dir.filePath(name);
+}
 
 QString Workspace::dataFile(Kind kind, int total)
 {

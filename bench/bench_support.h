@@ -25,6 +25,12 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString folder() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Where a benchmark writes its output files: a folder in /dev/shm when that is a tmpfs, else
+    // the run's folder. A file written to a disk fills the page cache with dirty pages, and once
+    // they pass the kernel's dirty limit every write waits for write-back, so the same write takes
+    // anything from one to seven times as long from one iteration to the next; in memory it costs
+    // the same every time, and what is measured is the program, not the disk.
+    QString outputPath(const QString& name) const;
 
     // A data file of `total` slots of that kind, written on first use and kept for the run.
     QString dataFile(Kind kind, int total);
@@ -33,6 +39,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_outputDir; // in /dev/shm, when that is a tmpfs
     std::map<std::pair<int, int>, QString> m_files;
 };
 

@@ -6,6 +6,8 @@
 
 #include <QIODevice>
 #include <QSaveFile>
+#include <QtEndian>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,7 +18,8 @@ namespace {
 // 1.125 MiB of slots per read (whole pages), and output handed to the device a MiB at a time.
 constexpr int BlockSlots = DataFile::ScanBlockSlots;
 constexpr qsizetype FlushBytes = 1024 * 1024;
-// More than the longest entry line: both fields all '"', each written as &quot; (1,534 bytes).
+// More than the longest entry line, both fields all '"' each written as &quot; (1,534 bytes),
+// plus the eight bytes the field copy may store past its end.
 constexpr qsizetype MaxEntryLine = 2048;
 
 template <size_t N> char* put(char* out, const char (&text)[N])
@@ -44,8 +47,15 @@ enum ByteAction : unsigned char { Copy, Drop, Entity };
 
 struct ByteTables {
     ByteAction action[256];
-    bool single[256];    // a byte >= 0x80 that is one character and comes back as itself
-    bool pair[256][256]; // a lead and trail byte that are one character and come back as such
+    bool single[256]; // a byte >= 0x80 that is one character and comes back as itself
+    // Bit d % 64 of pair[c][d / 64]: the lead byte c and trail byte d are one character that comes
+    // back as such (8 KiB, so the table stays in the first-level cache).
+    quint64 pair[256][4];
+
+    bool isPair(unsigned char lead, unsigned char trail) const
+    {
+        return (pair[lead][trail >> 6] >> (trail & 63)) & 1;
+    }
 };
 
 const ByteTables& byteTables()
@@ -69,8 +79,9 @@ const ByteTables& byteTables()
             for (int d = 0x40; d < 256; ++d) {
                 const char two[2] = {char(c), char(d)};
                 const QString pairText = cp932::decode(QByteArrayView(two, 2));
-                t.pair[c][d] = pairText.size() == 1 && pairText[0] != QChar(0xFFFD) &&
-                               cp932::encode(pairText) == QByteArrayView(two, 2);
+                if (pairText.size() == 1 && pairText[0] != QChar(0xFFFD) &&
+                    cp932::encode(pairText) == QByteArrayView(two, 2))
+                    t.pair[c][d >> 6] |= quint64(1) << (d & 63);
             }
         }
         return t;
@@ -78,29 +89,32 @@ const ByteTables& byteTables()
     return tables;
 }
 
-// True when none of the eight bytes is above 0x7F or one that is dropped or escaped: they are
-// copied as they are, eight at a time.
-inline bool plainWord(quint64 w)
+constexpr quint64 Ones = 0x0101010101010101ULL;
+constexpr quint64 Highs = 0x8080808080808080ULL;
+constexpr quint64 Spaces = Ones * ' ';
+
+// Bit 7 set in each byte of the word (read little-endian) that is not copied as it is: 0x80 or
+// above, a space, & < > or ". The zero-byte test can also mark a byte above a marked one (a borrow
+// runs upwards), never one below it, so the lowest mark is always exact.
+inline quint64 specialMarks(quint64 w)
 {
-    constexpr quint64 Ones = 0x0101010101010101ULL;
-    constexpr quint64 Highs = 0x8080808080808080ULL;
-    const auto hasZeroByte = [](quint64 v) { return (v - Ones) & ~v & Highs; };
-    if (w & Highs)
-        return false;
-    return (hasZeroByte(w ^ (Ones * ' ')) | hasZeroByte(w ^ (Ones * '&')) |
-            hasZeroByte(w ^ (Ones * '<')) | hasZeroByte(w ^ (Ones * '>')) |
-            hasZeroByte(w ^ (Ones * '"'))) == 0;
+    const auto zeroMarks = [](quint64 v) { return (v - Ones) & ~v & Highs; };
+    return (w & Highs) | zeroMarks(w ^ Spaces) | zeroMarks(w ^ (Ones * '&')) |
+           zeroMarks(w ^ (Ones * '<')) | zeroMarks(w ^ (Ones * '>')) | zeroMarks(w ^ (Ones * '"'));
 }
 
+// Eight bytes are stored for each entity whatever its length: every line leaves room past its end.
 char* putEntity(char* out, char c)
 {
-    const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
-    const size_t length = std::strlen(entity);
-    std::memcpy(out, entity, length);
-    return out + length;
+    static constexpr char entities[4][8] = {"&amp;", "&lt;", "&gt;", "&quot;"};
+    static constexpr unsigned char lengths[4] = {5, 4, 4, 6};
+    const int k = c == '&' ? 0 : c == '<' ? 1 : c == '>' ? 2 : 3;
+    std::memcpy(out, entities[k], 8);
+    return out + lengths[k];
 }
 
-// Writes the bytes escaped at `out` (room for six bytes per byte) and returns the new end.
+// Writes the bytes escaped at `out` (room for six bytes per byte and eight more) and returns the
+// new end.
 char* putEscaped(char* out, const char* p, qsizetype size, bool dropSpaces)
 {
     const ByteAction* action = byteTables().action;
@@ -122,48 +136,49 @@ char* putEscaped(char* out, const char* p, qsizetype size, bool dropSpaces)
     return out;
 }
 
-void appendEscaped(QByteArray& out, const char* p, qsizetype size, bool dropSpaces)
+QByteArray escaped(const QByteArray& text)
 {
-    const qsizetype old = out.size();
-    out.resize(old + 6 * size);
-    char* end = putEscaped(out.data() + old, p, size, dropSpaces);
-    out.resize(end - out.constData());
+    QByteArray out(6 * text.size() + 8, Qt::Uninitialized);
+    out.truncate(putEscaped(out.data(), text.constData(), text.size(), false) - out.constData());
+    return out;
 }
 
-// A stored field as it is written, spaces dropped, at `out` (room for 6 * size bytes): its bytes
-// as they are when each is an ASCII byte, a one-byte character or a two-byte character that
-// comes back as itself; any other field goes through Unicode and back, so broken sequences
-// become '?' and a character stored in either of its two forms is written in the one form the
-// program writes.
-char* putField(char* out, const char* field, qsizetype size)
+// The field's length without its trailing spaces; fields are mostly fill, so eight at a time.
+qsizetype usedLength(const char* field, qsizetype size)
 {
-    // The trailing fill is dropped anyway; eight spaces at a time.
     qsizetype used = size;
-    constexpr quint64 Spaces = 0x2020202020202020ULL;
-    while (used >= 8) {
-        quint64 word;
-        std::memcpy(&word, field + used - 8, 8);
-        if (word != Spaces)
-            break;
+    while (used >= 8 && qFromUnaligned<quint64>(field + used - 8) == Spaces)
         used -= 8;
-    }
     while (used > 0 && field[used - 1] == ' ')
         --used;
+    return used;
+}
 
-    const ByteTables& t = byteTables();
+// A stored field as it is written, spaces dropped, at `out` (room for 6 * size + 8 bytes): its
+// bytes as they are when each is an ASCII byte, a one-byte character or a two-byte character that
+// comes back as itself; any other field goes through Unicode and back, so broken sequences become
+// '?' and a character stored in either of its two forms is written in the one form the program
+// writes. Plain ASCII is tested and copied eight bytes at a time.
+char* putField(const ByteTables& t, char* out, const char* field, qsizetype size)
+{
+    const char* p = field;
+    const char* const end = field + usedLength(field, size);
     char* const start = out;
-    for (qsizetype i = 0; i < used;) {
-        if (i + 8 <= used) {
-            quint64 word;
-            std::memcpy(&word, field + i, 8);
-            if (plainWord(word)) {
-                std::memcpy(out, &word, 8);
+    while (p < end) {
+        if (end - p >= 8) {
+            const quint64 word = qFromLittleEndian<quint64>(p);
+            qToLittleEndian(word, out);
+            const quint64 marks = specialMarks(word);
+            if (marks == 0) {
+                p += 8;
                 out += 8;
-                i += 8;
                 continue;
             }
+            const int plain = std::countr_zero(marks) >> 3;
+            p += plain;
+            out += plain;
         }
-        const unsigned char c = static_cast<unsigned char>(field[i]);
+        unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
             switch (t.action[c]) {
             case Copy:
@@ -175,54 +190,115 @@ char* putField(char* out, const char* field, qsizetype size)
                 out = putEntity(out, char(c));
                 break;
             }
-            ++i;
-        } else if (t.single[c]) {
-            *out++ = char(c);
-            ++i;
-        } else if (i + 1 < used && t.pair[c][static_cast<unsigned char>(field[i + 1])]) {
-            *out++ = char(c);
-            *out++ = field[i + 1];
-            i += 2;
-        } else {
-            const QByteArray normal = cp932::encode(cp932::decode(QByteArrayView(field, size)));
-            return putEscaped(start, normal.constData(), normal.size(), true);
+            ++p;
+            continue;
         }
+        // Japanese text comes in runs of two-byte characters.
+        do {
+            if (t.single[c]) {
+                *out++ = char(c);
+                ++p;
+            } else if (end - p >= 2 && t.isPair(c, static_cast<unsigned char>(p[1]))) {
+                out[0] = char(c);
+                out[1] = p[1];
+                out += 2;
+                p += 2;
+            } else {
+                const QByteArray normal = cp932::encode(cp932::decode(QByteArrayView(field, size)));
+                return putEscaped(start, normal.constData(), normal.size(), true);
+            }
+        } while (p < end && (c = static_cast<unsigned char>(*p)) >= 0x80);
     }
     return out;
 }
 
+// Entry lines go straight into a page-aligned buffer that is handed to the device a whole MiB at
+// a time (whole pages at page-aligned file offsets cost the kernel least); the bytes past the MiB
+// move to the front.
 class Output {
 public:
-    explicit Output(QIODevice* device) : m_device(device)
+    explicit Output(QIODevice* device) : m_device(device) {}
+    ~Output() { std::free(m_buffer); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool allocate(QString* message)
     {
-        m_buffer.reserve(FlushBytes + MaxEntryLine);
+        void* memory = nullptr;
+        if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)),
+                             size_t(FlushBytes + MaxEntryLine)) != 0) {
+            setMessage(message, QStringLiteral("Out of memory"));
+            return false;
+        }
+        m_buffer = static_cast<char*>(memory);
+        m_end = m_buffer;
+        return true;
     }
 
-    QByteArray& buffer() { return m_buffer; }
+    // Where the next line goes; MaxEntryLine bytes of room.
+    char* end() const { return m_end; }
+    void setEnd(char* end) { m_end = end; }
 
-    bool flushIfFull(QString* message) { return m_buffer.size() < FlushBytes || flush(message); }
+    bool append(const char* bytes, qsizetype size, QString* message)
+    {
+        while (size > 0) {
+            const qsizetype room = FlushBytes + MaxEntryLine - (m_end - m_buffer);
+            const qsizetype take = qMin(room, size);
+            std::memcpy(m_end, bytes, size_t(take));
+            m_end += take;
+            bytes += take;
+            size -= take;
+            if (!flushIfFull(message))
+                return false;
+        }
+        return true;
+    }
+    bool append(const QByteArray& bytes, QString* message)
+    {
+        return append(bytes.constData(), bytes.size(), message);
+    }
+
+    bool flushIfFull(QString* message)
+    {
+        if (m_end - m_buffer < FlushBytes)
+            return true;
+        if (!put(m_buffer, FlushBytes, message))
+            return false;
+        const qsizetype rest = (m_end - m_buffer) - FlushBytes;
+        std::memmove(m_buffer, m_buffer + FlushBytes, size_t(rest));
+        m_end = m_buffer + rest;
+        return true;
+    }
 
     bool flush(QString* message)
     {
-        qsizetype done = 0;
-        while (done < m_buffer.size()) {
-            const qint64 put = m_device->write(m_buffer.constData() + done, m_buffer.size() - done);
-            if (put <= 0) {
-                const QString reason = m_device->errorString();
-                setMessage(message, reason.isEmpty() || put == 0
-                                        ? QStringLiteral("The file could not be written")
-                                        : reason);
-                return false;
-            }
-            done += put;
-        }
-        m_buffer.clear();
+        if (!put(m_buffer, m_end - m_buffer, message))
+            return false;
+        m_end = m_buffer;
         return true;
     }
 
 private:
+    bool put(const char* bytes, qsizetype size, QString* message)
+    {
+        qsizetype done = 0;
+        while (done < size) {
+            const qint64 wrote = m_device->write(bytes + done, size - done);
+            if (wrote <= 0) {
+                const QString reason = m_device->errorString();
+                setMessage(message, reason.isEmpty() || wrote == 0
+                                        ? QStringLiteral("The file could not be written")
+                                        : reason);
+                return false;
+            }
+            done += wrote;
+        }
+        return true;
+    }
+
     QIODevice* m_device;
-    QByteArray m_buffer;
+    char* m_buffer = nullptr;
+    char* m_end = nullptr;
 };
 
 } // namespace
@@ -250,18 +326,15 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                              "編集禁止! -->\r\n"));
     static const QByteArray titleEnd = bytes(QStringLiteral(" のﾌﾞｯｸﾏｰｸ</TITLE>\r\n"));
     static const QByteArray h1End = bytes(QStringLiteral(" のﾌﾞｯｸﾏｰｸ</H1>\r\n"));
-    const QByteArray title = cp932::encode(groupTitle);
+    const QByteArray title = escaped(cp932::encode(groupTitle));
 
     Output output(out);
-    QByteArray& buf = output.buffer();
-    buf.append(head);
-    buf.append("<TITLE>");
-    appendEscaped(buf, title.constData(), title.size(), false);
-    buf.append(titleEnd);
-    buf.append("<H1>");
-    appendEscaped(buf, title.constData(), title.size(), false);
-    buf.append(h1End);
-    buf.append("<DL><p>\r\n");
+    if (!output.allocate(message) || !output.append(head, message) ||
+        !output.append("<TITLE>", 7, message) || !output.append(title, message) ||
+        !output.append(titleEnd, message) || !output.append("<H1>", 4, message) ||
+        !output.append(title, message) || !output.append(h1End, message) ||
+        !output.append("<DL><p>\r\n", 9, message))
+        return false;
 
     // Page-aligned: the kernel copies into it at the speed of a plain read.
     std::unique_ptr<char, decltype(&std::free)> block(nullptr, &std::free);
@@ -274,6 +347,7 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
         }
         block.reset(static_cast<char*>(memory));
     }
+    const ByteTables& tables = byteTables();
     char padded[slot::Size];
     for (int first = 1; first <= recCount; first += BlockSlots) {
         const int count = qMin(BlockSlots, recCount - first + 1);
@@ -298,22 +372,19 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                 std::memset(padded + avail, ' ', size_t(slot::Size - avail));
                 stored = padded;
             }
-            const qsizetype old = buf.size();
-            buf.resize(old + MaxEntryLine);
-            char* line = buf.data() + old;
+            char* line = output.end();
             line = put(line, "    <DT><A HREF=\"");
-            line = putField(line, stored + slot::AddressOffset, SiteRecord::TextWidth);
+            line = putField(tables, line, stored + slot::AddressOffset, SiteRecord::TextWidth);
             line = put(line, "\"ADD_DATE=\"000000000\" LAST_VISIT=\"000000000\" "
                              "LAST_MODIFIED=\"000000000\">");
-            line = putField(line, stored + slot::NameOffset, SiteRecord::TextWidth);
+            line = putField(tables, line, stored + slot::NameOffset, SiteRecord::TextWidth);
             line = put(line, "</A>\r\n");
-            buf.resize(line - buf.constData());
+            output.setEnd(line);
             if (!output.flushIfFull(message))
                 return false;
         }
     }
-    buf.append("</DL><p>\r\n");
-    return output.flush(message);
+    return output.append("</DL><p>\r\n", 10, message) && output.flush(message);
 }
 
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
