@@ -3,11 +3,13 @@
 // existing bookmark file exactly as it was.
 
 #include "export/bookmark_writer.h"
+#include "store/cp932.h"
 #include "store/data_file.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -98,6 +100,86 @@ void manySlots(int count, QByteArray* stored, QByteArray* entries)
     }
 }
 
+// A field as the plain path writes it: decoded, encoded again, every space dropped, & < > "
+// escaped. The writer works on the stored bytes directly and must give exactly this.
+QByteArray decodedAndEncoded(const QByteArray& field)
+{
+    QByteArray out;
+    for (char c : cp932::encode(cp932::decode(field))) {
+        switch (c) {
+        case ' ':
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A random stored field: ASCII runs, spaces, the escaped characters, kanji and kana, half-width
+// katakana and characters with two stored forms, cut anywhere (a pair may be cut in half), filled
+// with spaces or filling the whole width; one field in two also has broken bytes and random pairs.
+QByteArray randomField(QRandomGenerator& random)
+{
+    static const QList<QByteArray> valid = {"http://www.example.com/",
+                                            "index.html",
+                                            "abcdefghijklmnop",
+                                            "0123456789",
+                                            "?a=1",
+                                            " ",
+                                            "  ",
+                                            "&",
+                                            "<",
+                                            ">",
+                                            "\"",
+                                            "\t",
+                                            "~",
+                                            "\x7f",
+                                            "\x93\xfa\x96\x7b",         // 日本
+                                            "\x83\x54\x83\x43\x83\x67", // サイト
+                                            "\x82\xa0\x82\xa2",
+                                            "\x81\x40", // あい and the full-width space
+                                            "\xb1\xb2\xb3",
+                                            "\xa1",
+                                            "\xdf", // ｱｲｳ ｡ ﾟ
+                                            "\x87\x90",
+                                            "\x81\xe0",
+                                            "\xed\x40",
+                                            "\xfa\x5c",
+                                            "\xee\xf9",
+                                            "\x87\x54"}; // two forms
+    static const QList<QByteArray> broken = {"\x80",     "\xa0",     "\xfd",  "\xfe",
+                                             "\xff",     "\x82",     "\x82 ", "\x82\x7f",
+                                             "\x85\x40", "\xeb\x40", "\x82&", "\x81\x3f"};
+    const bool clean = random.bounded(2) == 0;
+    const int width = random.bounded(4) == 0 ? 120 : int(random.bounded(121));
+    QByteArray field;
+    while (field.size() < width) {
+        const int pick = int(random.bounded(20));
+        if (!clean && pick == 0) {
+            field += char(random.bounded(256));
+            field += char(random.bounded(256));
+        } else if (!clean && pick == 1) {
+            field += broken[int(random.bounded(broken.size()))];
+        } else {
+            field += valid[int(random.bounded(valid.size()))];
+        }
+    }
+    return padded(field.left(width), 120);
+}
+
 } // namespace
 
 class TestBookmarkWriter : public QObject {
@@ -111,6 +193,7 @@ private slots:
     void twoFormsWrittenAlike_data();
     void twoFormsWrittenAlike();
     void manySlotsAcrossBlocks();
+    void randomFieldsAsDecodedAndEncoded();
     void dataFileEndsEarly();
     void failingDevice_data();
     void failingDevice();
@@ -302,6 +385,31 @@ void TestBookmarkWriter::manySlotsAcrossBlocks()
              qPrintable(message));
     QCOMPARE(out.data().size(), file("Big", entries).size());
     QVERIFY(out.data() == file("Big", entries));
+}
+
+void TestBookmarkWriter::randomFieldsAsDecodedAndEncoded()
+{
+    // Enough slots to cross read blocks and output flushes; the seed keeps a failure repeatable.
+    QRandomGenerator random(20240611);
+    constexpr int count = 8000;
+    QByteArray stored, expected;
+    for (int n = 0; n < count; ++n) {
+        const QByteArray address = randomField(random);
+        const QByteArray name = randomField(random);
+        stored += live + address + name + padded("comment", 120);
+        expected += entry(decodedAndEncoded(address), decodedAndEncoded(name));
+    }
+    DataFile* data = openData(stored);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString message;
+    QVERIFY2(bookmark::write(&out, QStringLiteral("R"), *data, count, &message),
+             qPrintable(message));
+    const QList<QByteArray> got = out.data().split('\n');
+    const QList<QByteArray> want = file("R", expected).split('\n');
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QCOMPARE(got[i], want[i]);
 }
 
 void TestBookmarkWriter::dataFileEndsEarly()
