@@ -163,9 +163,12 @@ char* putField(const ByteTables& t, char* out, const char* field, qsizetype size
 {
     const char* p = field;
     const char* const end = field + usedLength(field, size);
+    // Past `end` the field holds only spaces, which stop a run, so a word may be read up to the
+    // field's own end: only a full field's last seven bytes go one at a time.
+    const char* const limit = field + size;
     char* const start = out;
     while (p < end) {
-        if (end - p >= 8) {
+        if (limit - p >= 8) {
             const quint64 word = qFromLittleEndian<quint64>(p);
             qToLittleEndian(word, out);
             const quint64 marks = specialMarks(word);
@@ -177,19 +180,15 @@ char* putField(const ByteTables& t, char* out, const char* field, qsizetype size
             const int plain = std::countr_zero(marks) >> 3;
             p += plain;
             out += plain;
+            if (p == end)
+                break;
         }
         unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
-            switch (t.action[c]) {
-            case Copy:
-                *out++ = char(c);
-                break;
-            case Drop:
-                break;
-            case Entity:
+            if (t.action[c] == Entity)
                 out = putEntity(out, char(c));
-                break;
-            }
+            else if (c != ' ')
+                *out++ = char(c);
             ++p;
             continue;
         }
