@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,8 @@ private slots:
     void folderRemoved();
     void textFileFolderRemoved_data();
     void textFileFolderRemoved();
+    void fullDiskOverShortSlot_data();
+    void fullDiskOverShortSlot();
     void readOnlyDataFile();
     void readOnlyFolder();
 
@@ -255,6 +258,47 @@ void TestFaultInjection::textFileFolderRemoved()
     QVERIFY(message.size() > QStringLiteral("Cannot write %1 \"%2\": ").arg(what, path).size());
     // Nothing is made again where the folder was.
     QVERIFY(!QDir(folder).exists());
+}
+
+void TestFaultInjection::fullDiskOverShortSlot_data()
+{
+    // The file ends in a short slot of 200 bytes that counts as slot 2; writing slot 2 overwrites
+    // those bytes and grows the file, and the disk fills up (the size limit) on the way.
+    QTest::addColumn<int>("room"); // bytes the file may grow by
+    QTest::newRow("full at the old length") << 0;
+    QTest::newRow("full 16 bytes further") << 16;
+    QTest::newRow("full 183 bytes further") << 183;
+}
+
+void TestFaultInjection::fullDiskOverShortSlot()
+{
+    QFETCH(int, room);
+    const QByteArray old = liveSlot("a") + liveSlot("b").left(200);
+    putFile(m_path, old);
+    const QString path = m_path;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(old.size() + room), rlim_t(old.size() + room)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        DataFile file;
+        if (file.open(path, nullptr) != DataFile::OpenResult::Opened || file.slotCount() != 2)
+            ::_exit(4);
+        QString message;
+        if (file.write(2, recordWithAddress(QStringLiteral("c")), &message))
+            ::_exit(5);
+        const bool told =
+            message == QStringLiteral("Cannot write data file \"%1\": %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        ::_exit(told && file.slotCount() == 2 ? 0 : 6);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // Slot 2 is the old short slot, byte for byte: not half old, half new.
+    QCOMPARE(fileBytes(m_path), old);
 }
 
 void TestFaultInjection::readOnlyDataFile()
