@@ -17,8 +17,7 @@ inline QString fuzzFile(const char* name, const QByteArray& bytes)
     }();
     const QString path = dir + QLatin1Char('/') + QLatin1String(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort();
     return path;
 }

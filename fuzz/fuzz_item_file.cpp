@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(readItemFile(path, &entry, &message));
     FUZZ_CHECK(readGroupTitle(path, &title, &message));
     FUZZ_CHECK(title == entry.title);
-    FUZZ_CHECK(!entry.title.contains(QLatin1Char('\r')) && !entry.title.contains(QLatin1Char('\n')));
+    FUZZ_CHECK(!entry.title.contains(QLatin1Char('\r')) &&
+               !entry.title.contains(QLatin1Char('\n')));
     for (const QString& name : entry.names)
         FUZZ_CHECK(!name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')));
     FUZZ_CHECK(fuzzFileBytes(path) == bytes);

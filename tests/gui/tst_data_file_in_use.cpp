@@ -82,7 +82,8 @@ void TestDataFileInUse::openWarnsInUse()
 {
     WorkFolder folder;
     const QString path = folder.path(QStringLiteral("sites.dat"));
-    const QByteArray old = slotBytes(liveFlags(), "http://a/") + slotBytes(deletedFlags, "http://b/");
+    const QByteArray old =
+        slotBytes(liveFlags(), "http://a/") + slotBytes(deletedFlags, "http://b/");
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

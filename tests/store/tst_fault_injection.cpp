@@ -163,8 +163,8 @@ void TestFaultInjection::otherCopyHoldsFile()
     if (otherName == QLatin1String("link.dat"))
         QVERIFY(QFile::link(m_path, other));
     if (otherName == QLatin1String("hard.dat"))
-        QCOMPARE(::link(QFile::encodeName(m_path).constData(), QFile::encodeName(other).constData()),
-                 0);
+        QCOMPARE(
+            ::link(QFile::encodeName(m_path).constData(), QFile::encodeName(other).constData()), 0);
 
     OtherCopy copy(other);
     QVERIFY(copy.opened());
@@ -252,7 +252,8 @@ void TestFaultInjection::textFileFolderRemoved()
     const bool wrote = env ? writeEnvFile(path, 1, EnvTable::initial(), &message)
                            : writeItemFile(path, ItemEntry{}, &message);
     QVERIFY(!wrote);
-    const QString what = env ? QStringLiteral("environment file") : QStringLiteral("item entry file");
+    const QString what =
+        env ? QStringLiteral("environment file") : QStringLiteral("item entry file");
     QVERIFY2(message.startsWith(QStringLiteral("Cannot write %1 \"%2\": ").arg(what, path)),
              qPrintable(message));
     QVERIFY(message.size() > QStringLiteral("Cannot write %1 \"%2\": ").arg(what, path).size());
@@ -288,9 +289,8 @@ void TestFaultInjection::fullDiskOverShortSlot()
         QString message;
         if (file.write(2, recordWithAddress(QStringLiteral("c")), &message))
             ::_exit(5);
-        const bool told =
-            message == QStringLiteral("Cannot write data file \"%1\": %2")
-                           .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        const bool told = message == QStringLiteral("Cannot write data file \"%1\": %2")
+                                         .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
         ::_exit(told && file.slotCount() == 2 ? 0 : 6);
     }
     int status = -1;

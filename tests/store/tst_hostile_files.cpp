@@ -128,17 +128,17 @@ void TestHostileFiles::anyBytes_data()
     // A lead byte before a line end, before a space and before 0x7F, an undefined pair, and a lead
     // byte as the file's last byte.
     QTest::newRow("invalid code page 932")
-        << QByteArray(start + "4\x81\r\n\x82 x\r\n\x81\x7F\r\n\x85\x40" "end\r\nok\x81")
-        << QStringList{start + "4\uFFFD", "\uFFFD x", "\uFFFD\x7F", "\uFFFDend", "ok\uFFFD"}
-        << 0;
-    QTest::newRow("NUL bytes")
-        << start + QByteArray("6\0\r\n\0\0\0\r\n \0x\r\n", 14)
-        << QStringList{QString::fromLatin1(start + "6") + QChar(0), QString(3, QChar(0)), QChar(0) + QStringLiteral("x")}
-        << 0;
+        << QByteArray(start + "4\x81\r\n\x82 x\r\n\x81\x7F\r\n\x85\x40"
+                              "end\r\nok\x81")
+        << QStringList{start + "4\uFFFD", "\uFFFD x", "\uFFFD\x7F", "\uFFFDend", "ok\uFFFD"} << 0;
+    QTest::newRow("NUL bytes") << start + QByteArray("6\0\r\n\0\0\0\r\n \0x\r\n", 14)
+                               << QStringList{QString::fromLatin1(start + "6") + QChar(0),
+                                              QString(3, QChar(0)), QChar(0) + QStringLiteral("x")}
+                               << 0;
     QTest::newRow("line 1 without a digit")
         << QByteArray(start + "\r\nitem1.zvl\r\n") << QStringList{start, "item1.zvl"} << 0;
-    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\r\r\n") << QStringList{"", "", "", ""}
-                                    << 0;
+    QTest::newRow("only line ends")
+        << QByteArray("\r\n\n\r\r\r\n") << QStringList{"", "", "", ""} << 0;
 
     // 10^6 + 7 bytes: 2604 whole slots, slot 1500 deleted, and 71 bytes more, too few to count.
     QByteArray big;
@@ -147,8 +147,8 @@ void TestHostileFiles::anyBytes_data()
     big += garbage(71, 3);
     QTest::newRow("10^6 + 7 bytes") << big << QStringList{} << 2604;
     // 193 bytes of '?' are more than half a slot: one slot whose missing bytes read as spaces.
-    QTest::newRow("short deleted slot") << QByteArray(193, '?') << QStringList{QString(193, '?')}
-                                        << 1;
+    QTest::newRow("short deleted slot")
+        << QByteArray(193, '?') << QStringList{QString(193, '?')} << 1;
 }
 
 void TestHostileFiles::anyBytes()
@@ -165,7 +165,8 @@ void TestHostileFiles::anyBytes()
     putFile(envPath, bytes);
     putFile(itemPath, bytes);
     putFile(dataPath, bytes);
-    const QStringList before = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList before =
+        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     const QList<QByteArray> items = lineItems(bytes);
     for (int i = 0; i < known.size(); ++i)
@@ -177,7 +178,8 @@ void TestHostileFiles::anyBytes()
     QVERIFY2(readEnvFile(envPath, &env, &message), qPrintable(message));
     const QString first = itemAt(items, 0);
     const QChar last = first.isEmpty() ? QChar() : first.back();
-    const int slot = last >= QLatin1Char('1') && last <= QLatin1Char('8') ? last.unicode() - '0' : 0;
+    const int slot =
+        last >= QLatin1Char('1') && last <= QLatin1Char('8') ? last.unicode() - '0' : 0;
     QCOMPARE(env.stored_slot, slot);
     QCOMPARE(env.lines, qMin<int>(items.size(), 17));
     for (int i = 0; i < 16; ++i)
