@@ -299,6 +299,27 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
     return true;
 }
 
+qint64 DataFile::readSlots(int first, int count, char* buffer, QString* message) const
+{
+    if (m_fd < 0) {
+        setMessage(message, QStringLiteral("No data file is open"));
+        return -1;
+    }
+    if (first < 1 || count < 0) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read slot %1 of data file %2").arg(first).arg(quoted(m_path)));
+        return -1;
+    }
+    const qint64 got =
+        readFully(m_fd, buffer, qint64(count) * slot::Size, qint64(first - 1) * slot::Size);
+    if (got < 0)
+        setMessage(
+            message,
+            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+    return got;
+}
+
 int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* message) const
 {
     if (m_fd < 0) {

@@ -28,6 +28,9 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     bool isReadOnly() const { return m_readOnly; }
     const QString& path() const { return m_path; }
+    // The open file's identity, to tell whether a path names this very file, however spelled.
+    quint64 device() const { return m_device; }
+    quint64 inode() const { return m_inode; }
 
     // The slot count of the file as it is now (see slotCountForLength); -1 when nothing is open or
     // the length cannot be read.
@@ -52,6 +55,12 @@ public:
     // returns the first that matches, 0 when none does, -1 on a read failure (with `message`).
     // When `record` is given it receives the matching slot. Reads the file in large blocks.
     int scan(int from, int to, Match match, SiteRecord* record, QString* message) const;
+
+    // The stored bytes of slots first .. first + count - 1 (1 <= first), read with one call into
+    // `buffer`, which holds count * 384 bytes. Returns the bytes read, fewer where the file ends
+    // (a short last slot, or a file shortened since it was counted), -1 on a failure (with
+    // `message`).
+    qint64 readSlots(int first, int count, char* buffer, QString* message) const;
 
     // rec_count from a length in bytes: length / 384 rounded to the nearest whole number, a half
     // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2).

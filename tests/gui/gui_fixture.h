@@ -9,10 +9,12 @@
 #include "ui/main/main_window.h"
 #include "ui/main/ui_font.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,36 @@ inline QByteArray liveFlags(std::initializer_list<int> set = {})
 }
 
 inline const QByteArray deletedFlags(24, '?');
+
+// A data file drawn as a pattern, one character a slot: 'L' live (its own category box set),
+// 'D' deleted, 'q' a live slot whose first flag is '?'. Slot k's address is "http://slotK/".
+inline QByteArray patternSlot(char kind, int k)
+{
+    const QByteArray address = "http://slot" + QByteArray::number(k) + "/";
+    const QByteArray name = "Site " + QByteArray::number(k);
+    if (kind == 'D')
+        return slotBytes(deletedFlags, address, name, "gone");
+    if (kind == 'q')
+        return slotBytes("?" + QByteArray(23, '.'), address, name, "odd");
+    return slotBytes(liveFlags({k}), address, name, "live");
+}
+
+inline QByteArray patternFile(const QByteArray& pattern)
+{
+    QByteArray out;
+    for (int k = 1; k <= pattern.size(); ++k)
+        out += patternSlot(pattern[k - 1], k);
+    return out;
+}
+
+// `file` with slot n replaced, or added when n is one past its end.
+inline QByteArray withSlot(QByteArray file, int n, const QByteArray& slot)
+{
+    const qsizetype at = qsizetype(n - 1) * 384;
+    if (at >= file.size())
+        return file + slot;
+    return file.replace(at, 384, slot);
+}
 
 inline QByteArray envDat(int slot, const QStringList& items, const QStringList& paths)
 {
@@ -133,6 +165,41 @@ public:
     QPushButton* button(int k) const
     {
         return main->findChild<QPushButton*>(QStringLiteral("Command%1").arg(k));
+    }
+    QAction* action(const char* name) const
+    {
+        return main->findChild<QAction*>(QLatin1String(name));
+    }
+
+    // Ctrl+`key` typed into Text1, as a user presses a menu shortcut.
+    void shortcut(Qt::Key key)
+    {
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        text(1)->setFocus();
+        QTest::keyClick(text(1), key, Qt::ControlModifier);
+    }
+    // Opens the menu `menuName` with Alt+`accessKey` and clicks its item `actionName`.
+    void menuItem(const char* menuName, Qt::Key accessKey, const char* actionName)
+    {
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        auto* menu = main->findChild<QMenu*>(QLatin1String(menuName));
+        QVERIFY(menu);
+        text(1)->setFocus();
+        QTest::keyClick(text(1), accessKey, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(action(actionName)).center());
+        QTRY_VERIFY(!menu->isVisible());
+    }
+    // Replaces the text of Text k as a user does: select all, then type.
+    void type(int k, const QString& value)
+    {
+        text(k)->setFocus();
+        text(k)->selectAll();
+        QTest::keyClick(text(k), Qt::Key_Backspace);
+        QTest::keyClicks(text(k), value);
     }
 
     AppContext app;

@@ -20,6 +20,7 @@ private slots:
     void startupShowsCategories();
     void startupFailures_data();
     void startupFailures();
+    void ampersandInCategoryName();
     void recordOperationsThroughControls();
     void tabOrder();
     void shortcutsFromFocusedTextBox();
@@ -149,6 +150,23 @@ void TestMainWindow::startupFailures()
         QCOMPARE(table.item_name[7], QStringLiteral("env008.zvl"));
         QCOMPARE(table.selected_slot, 1);
     }
+}
+
+void TestMainWindow::ampersandInCategoryName()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    QStringList values{QStringLiteral("T"), QStringLiteral("R&D"), QStringLiteral("A&&B")};
+    for (int k = 3; k <= 24; ++k)
+        values << QString();
+    folder.write(QStringLiteral("env001.zvl"), lines(values));
+    Program program;
+    program.start();
+    // Shown as typed, not as an access letter, and read back unchanged.
+    QCOMPARE(program.check(1)->text(), QStringLiteral("R&&D"));
+    QCOMPARE(program.main->categoryCaption(1), QStringLiteral("R&D"));
+    QCOMPARE(program.main->categoryCaption(2), QStringLiteral("A&&B"));
+    QCOMPARE(program.main->itemEntry().names[1], QStringLiteral("A&&B"));
 }
 
 void TestMainWindow::recordOperationsThroughControls()

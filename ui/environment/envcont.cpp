@@ -1,12 +1,245 @@
 #include "ui/environment/envcont.h"
 
+#include "store/data_file.h"
+#include "store/env_ops.h"
+#include "store/item_file.h"
 #include "ui/main/app_context.h"
+#include "ui/main/main_window.h"
+#include "ui/main/twips.h"
 
-EnvCont::EnvCont(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Tool), m_app(app)
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <sys/stat.h>
+
+namespace {
+
+const QString set_data_caption = QStringLiteral("FELDO ZORVAL    Ver1.2");
+
+// Whether two paths name one file (device and inode), so a second open is never tried on it.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {
+    }, sb{};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+EnvCont::EnvCont(AppContext& app, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_app(app)
 {
     setObjectName(QStringLiteral("envcont"));
     setWindowTitle(QStringLiteral("Environment File Control"));
+    setFixedSize(twipsSize(9000, 3825));
+    move(twipsToPixels(3330), twipsToPixels(2760));
+    createControls();
+    setLockedMode(false);
 }
-void EnvCont::initenv() {}
-void EnvCont::setLockedMode(bool) {}
-bool EnvCont::isLockedMode() const { return false; }
+
+QString EnvCont::placeholderCaption(int k)
+{
+    return QStringLiteral("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
+}
+
+void EnvCont::createControls()
+{
+    auto addFrame = [this](const char* name, const QString& caption, QRect geometry) {
+        auto* frame = new QGroupBox(caption, this);
+        frame->setObjectName(QLatin1String(name));
+        frame->setGeometry(geometry);
+        return frame;
+    };
+    QGroupBox* frame1 =
+        addFrame("Frame1", QStringLiteral("ENVIRONMENT "), twipsRect(120, 120, 1695, 3135));
+    QGroupBox* frame2 =
+        addFrame("Frame2", QStringLiteral("ITEM ENTRY FILE"), twipsRect(1920, 120, 1815, 3135));
+    QGroupBox* frame3 =
+        addFrame("Frame3", QStringLiteral("HP DATA FILE"), twipsRect(3840, 120, 5055, 3135));
+
+    const EnvTable initial = EnvTable::initial();
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    for (int k = 1; k <= 8; ++k) {
+        const int top = 240 + 360 * (k - 1);
+        auto* option = new QRadioButton(placeholderCaption(k), frame1);
+        option->setObjectName(QStringLiteral("Option%1").arg(k));
+        option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 180));
+        m_group->addButton(option, k);
+        m_option[k - 1] = option;
+
+        auto* name = new QLineEdit(initial.item_name[k - 1], frame2);
+        name->setObjectName(QStringLiteral("Text%1").arg(k));
+        name->setGeometry(twipsRect(120, top, 1575, 270));
+        m_text[k - 1] = name;
+
+        auto* path = new QLineEdit(initial.data_path[k - 1], frame3);
+        path->setObjectName(QStringLiteral("Text%1").arg(k + 8));
+        path->setGeometry(twipsRect(120, top, 4815, 270));
+        m_text[k + 7] = path;
+    }
+    m_option[initial.selected_slot - 1]->setChecked(true);
+
+    static const char* captions[4] = {"SET DATA", "RELOAD DATA", "CANCEL", "OK"};
+    static constexpr int lefts[4] = {120, 2160, 4200, 7080};
+    static void (EnvCont::*handlers[4])() = {&EnvCont::Command1_Click, &EnvCont::Command2_Click,
+                                             &EnvCont::Command3_Click, &EnvCont::Command4_Click};
+    for (int k = 1; k <= 4; ++k) {
+        auto* button = new QPushButton(QLatin1String(captions[k - 1]), this);
+        button->setObjectName(QStringLiteral("Command%1").arg(k));
+        button->setGeometry(twipsRect(lefts[k - 1], 3360, 1695, 375));
+        connect(button, &QPushButton::clicked, this, handlers[k - 1]);
+        m_command[k - 1] = button;
+    }
+}
+
+EnvTable EnvCont::table() const
+{
+    EnvTable table;
+    for (int k = 1; k <= 8; ++k) {
+        table.item_name[k - 1] = m_text[k - 1]->text();
+        table.data_path[k - 1] = m_text[k + 7]->text();
+    }
+    const int checked = m_group->checkedId();
+    table.selected_slot = checked >= 1 && checked <= 8 ? checked : 1;
+    return table;
+}
+
+void EnvCont::setTable(const EnvTable& table)
+{
+    for (int k = 1; k <= 8; ++k) {
+        m_text[k - 1]->setText(table.item_name[k - 1]);
+        m_text[k + 7]->setText(table.data_path[k - 1]);
+    }
+    if (table.selected_slot >= 1 && table.selected_slot <= 8)
+        m_option[table.selected_slot - 1]->setChecked(true);
+}
+
+void EnvCont::setDataPath(int slot, const QString& path)
+{
+    if (slot >= 1 && slot <= 8)
+        m_text[slot + 7]->setText(path);
+}
+
+void EnvCont::setLockedMode(bool locked)
+{
+    m_locked = locked;
+    m_command[0]->setVisible(!locked);
+    m_command[1]->setVisible(!locked);
+    m_command[2]->setVisible(!locked);
+    m_command[3]->setVisible(locked);
+    for (QRadioButton* option : m_option)
+        option->setEnabled(!locked);
+    for (QLineEdit* text : m_text)
+        text->setEnabled(!locked);
+}
+
+void EnvCont::initenv()
+{
+    // A slot whose item entry file cannot be read keeps a readable caption; no warning, since
+    // slots not yet used have no file.
+    for (int k = 1; k <= 8; ++k) {
+        QString title;
+        if (!readGroupTitle(m_text[k - 1]->text(), &title, nullptr))
+            title = placeholderCaption(k);
+        // An ampersand in a title is shown as itself, not as an access letter.
+        m_option[k - 1]->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+    show();
+    activateWindow();
+}
+
+// SET DATA must not write env.dat naming a data file that cannot be opened, so the file is tried
+// first, created when missing as the open of step 4 would. The file open in this program is not
+// tried again: its own lock would refuse the second open.
+bool EnvCont::checkDataFile(int slot, bool* created)
+{
+    *created = false;
+    const QString path = m_text[slot + 7]->text();
+    RunState& run = m_app.run;
+    if (run.data_handle.isOpen() && !path.isEmpty() && sameFile(path, run.data_handle.path()))
+        return true;
+
+    const bool existed = !path.isEmpty() && QFile::exists(path);
+    DataFile probe;
+    QString message;
+    const DataFile::OpenResult result = probe.open(path, &message);
+    probe.close();
+    if (result == DataFile::OpenResult::Opened) {
+        *created = !existed;
+        return true;
+    }
+    // Browsing a file another copy holds is fine at start-up, but not as a new environment.
+    const QString readOnlyTail = QStringLiteral("; it is open read-only");
+    if (result == DataFile::OpenResult::OpenedReadOnly && message.endsWith(readOnlyTail))
+        message.chop(readOnlyTail.size());
+    if (path.isEmpty())
+        message = QStringLiteral("Cannot set environment %1: no data file is named in Text%2")
+                      .arg(slot)
+                      .arg(slot + 8);
+    m_app.warn(message + QStringLiteral("\nThe environment was not changed."));
+    return false;
+}
+
+void EnvCont::Command1_Click()
+{
+    RunState& run = m_app.run;
+    const EnvTable current = table();
+    bool created = false;
+    if (!checkDataFile(current.selected_slot, &created))
+        return;
+
+    QString message;
+    if (!save_env_file(run, current, &message)) {
+        // The empty file made by the check belongs to an environment that was not set.
+        if (created)
+            QFile::remove(current.data_path[current.selected_slot - 1]);
+        m_app.warn(message + QStringLiteral("\nThe environment was not changed."));
+        return;
+    }
+    select_env_slot(run, current);
+    MainWindow* main = m_app.main();
+    main->load_categories(run.item_file);
+    m_app.open_data_file();
+    main->clear_entry();
+    main->setWindowTitle(set_data_caption);
+    hide();
+}
+
+void EnvCont::Command2_Click()
+{
+    EnvTable reloaded = table();
+    QString message;
+    if (!load_env_file(m_app.run, reloaded, &message)) {
+        m_app.warn(message);
+        return;
+    }
+    setTable(reloaded);
+}
+
+void EnvCont::Command3_Click()
+{
+    hide();
+}
+
+void EnvCont::Command4_Click()
+{
+    setLockedMode(false);
+    hide();
+}
+
+// The close box acts as OK: the window and everything in it stay for the next ENVIRONMENT SET.
+void EnvCont::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    Command4_Click();
+}

@@ -3,24 +3,58 @@
 #include "store/env_file.h"
 
 #include <QWidget>
+#include <array>
 
 class AppContext;
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
+// The environment dialog: its 16 text boxes and 8 option buttons are the environment table
+// itself, so whatever the user types is at once the table's value. Created once, never destroyed.
 class EnvCont : public QWidget {
     Q_OBJECT
 public:
     EnvCont(AppContext& app, QWidget* parent);
-    EnvTable table() const { return m_table; }
-    void setTable(const EnvTable& table) { m_table = table; }
+
+    // The table as the controls hold it at this moment, and written back into them.
+    EnvTable table() const;
+    void setTable(const EnvTable& table);
+    // Slot k's data file path (Text9..Text16), as the data file entry puts one in.
+    void setDataPath(int slot, const QString& path);
+
     // ENVIRONMENT SET
     void initenv();
     // Locked mode: only OK; the slots cannot be edited or switched.
     void setLockedMode(bool locked);
-    bool isLockedMode() const;
+    bool isLockedMode() const { return m_locked; }
+
+    QLineEdit* text(int k) const { return m_text[k - 1]; }         // Text1..Text16
+    QRadioButton* option(int k) const { return m_option[k - 1]; }  // Option1..Option8
+    QPushButton* command(int k) const { return m_command[k - 1]; } // Command1..Command4
+
+    // "ENV001 FILE" to "ENV008 FILE": the design caption of option k, and the caption of a slot
+    // whose item entry file cannot be read.
+    static QString placeholderCaption(int k);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    EnvTable m_table = EnvTable::initial();
+    void createControls();
+    // Steps of SET DATA.
+    bool checkDataFile(int slot, bool* created);
 
-private:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+
     AppContext& m_app;
+    std::array<QLineEdit*, 16> m_text{};
+    std::array<QRadioButton*, 8> m_option{};
+    std::array<QPushButton*, 4> m_command{};
+    QButtonGroup* m_group = nullptr;
+    bool m_locked = false;
 };

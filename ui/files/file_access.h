@@ -1,20 +1,59 @@
 #pragma once
 
-
 #include <QWidget>
 
 class AppContext;
+class DriveList;
+class FileList;
+class FolderList;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 
+// The file access dialog: names one file by its FOLDER and FILE NAME texts, helped by a drive, a
+// folder and a file list, in open, delete or pick mode. The program's working directory is never
+// changed by browsing here.
 class FileAccess : public QWidget {
     Q_OBJECT
 public:
+    enum class Mode { Open, Delete, Pick };
+
     FileAccess(AppContext& app, QWidget* parent);
+    // FILE OPEN
     void openInOpenMode();
+    // FILE DELETE
     void openInDeleteMode();
+    // BookMark_F's FILE MENU OPEN
     void openInPickMode();
     // del_form's "DELETE OK!." in file mode: deletes the file named by the joined path.
     void delete_ok();
 
+    Mode mode() const { return m_mode; }
+    QString fileName() const;
+    // The FOLDER text immediately followed by the FILE NAME text, nothing added or trimmed.
+    QString joinedPath() const;
+
 private:
+    void setMode(Mode mode);
+    void showModeless();
+    void rereadLists();
+    void Dir1_Change(const QString& folder);
+    void Drive1_Change(const QString& root);
+    void Combo1_Change(const QString& text);
+    void File1_Click(const QString& name);
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+
     AppContext& m_app;
+    Mode m_mode = Mode::Open;
+    QLineEdit* m_text1;
+    QLineEdit* m_text2;
+    QComboBox* m_combo1;
+    DriveList* m_drive1;
+    FolderList* m_dir1;
+    FileList* m_file1;
+    QPushButton* m_command[5];
 };

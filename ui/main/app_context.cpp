@@ -26,6 +26,8 @@ void AppContext::start()
     m_main = new MainWindow(*this);
     m_main->load_sequence();
     m_main->show();
+    m_main->raise();
+    m_main->activateWindow();
 }
 
 void AppContext::quit()

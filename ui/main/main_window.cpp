@@ -212,6 +212,7 @@ void MainWindow::load_categories(const QString& path)
 {
     ItemEntry entry;
     QString message;
+    m_categoriesFile = path;
     if (readItemFile(path, &entry, &message)) {
         setItemEntry(entry);
         return;
@@ -232,14 +233,15 @@ void MainWindow::setGroupTitle(const QString& title)
     m_text[3]->setText(title);
 }
 
+// A check box reads "&" as the mark of an access letter; a category name shows every "&" as typed.
 QString MainWindow::categoryCaption(int k) const
 {
-    return m_check[k - 1]->text();
+    return m_check[k - 1]->text().replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
 void MainWindow::setCategoryCaption(int k, const QString& caption)
 {
-    m_check[k - 1]->setText(caption);
+    m_check[k - 1]->setText(QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 ItemEntry MainWindow::itemEntry() const

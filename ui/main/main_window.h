@@ -30,6 +30,9 @@ public:
     // Reads the item entry file at `path` into the group title and the 24 captions. A file that
     // cannot be read leaves the title empty and the captions "**********", and is told.
     void load_categories(const QString& path);
+    // The item entry file whose names the group title and the captions were last loaded from.
+    const QString& categoriesFile() const { return m_categoriesFile; }
+    void setCategoriesFile(const QString& path) { m_categoriesFile = path; }
 
     // The fields other windows read and set.
     QLineEdit* text(int k) const { return m_text[k - 1]; } // Text1..Text4
@@ -78,4 +81,5 @@ private:
     std::array<QCheckBox*, 24> m_check{};
     std::array<QPushButton*, 4> m_command{};
     QList<QKeySequence> m_menuShortcuts;
+    QString m_categoriesFile;
 };

@@ -3,7 +3,8 @@
 class AppContext;
 
 // The commands of the main window that walk and change the data file. Button and menu item of one
-// command run the same function.
+// command run the same function. A command that cannot read or write the data file changes
+// nothing and tells why; rec_count and dsp_no move only after a write that succeeded.
 namespace records {
 void view_next(AppContext& app);
 void view_back(AppContext& app);

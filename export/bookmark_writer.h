@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class DataFile;
+class QIODevice;
+
+// The bookmark file: NETSCAPE bookmark HTML in code page 932, every line ended by CR LF. After the
+// DOCTYPE line comes a charset declaration, without which browsers read the file as UTF-8 and
+// lose every Japanese character. Slots 1 .. recCount each give one link, deleted slots included;
+// from their address and name every ASCII space is dropped and & < > " become &amp; &lt; &gt;
+// &quot;, as they do in the group title, so a browser imports exactly what was typed.
+namespace bookmark {
+
+// Writes the whole file to `out`, reading the slots in blocks and writing through a buffer, so
+// neither the list nor the output is ever held whole. On failure `message` gives the reason: the
+// device's error, or the data file's read failure.
+bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
+           QString* message);
+
+// Writes the file at `path` (relative to the working folder) through a temporary file in the
+// same folder that replaces the old file only once every byte is written; on failure an existing
+// file stays as it was, no partial file is left, and `message` reads
+// `Cannot write bookmark file "<path>": <reason>`.
+bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
+               QString* message);
+
+} // namespace bookmark
