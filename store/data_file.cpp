@@ -80,6 +80,8 @@ void DataFile::close()
 {
     if (m_fd >= 0)
         ::close(m_fd); // also releases the lock
+    std::free(m_scanBlock);
+    m_scanBlock = nullptr;
     m_fd = -1;
     m_readOnly = false;
     m_readOnlyReason.clear();
@@ -320,6 +322,77 @@ qint64 DataFile::readSlots(int first, int count, char* buffer, QString* message)
     return got;
 }
 
+namespace {
+
+// The 24 flag bytes of a whole slot tested as three 8-byte words: the test runs for every slot a
+// scan passes, so it must cost next to nothing beside the read.
+constexpr quint64 AllQuestionMarks = 0x3F3F3F3F3F3F3F3FULL;
+static_assert(SiteRecord::FlagsWidth == 24 && slot::FlagsOffset == 0);
+
+inline bool wholeSlotDeleted(const char* bytes)
+{
+    quint64 w[3];
+    std::memcpy(w, bytes, sizeof w);
+    return ((w[0] ^ AllQuestionMarks) | (w[1] ^ AllQuestionMarks) | (w[2] ^ AllQuestionMarks)) == 0;
+}
+
+template <DataFile::Match M> inline bool wholeSlotMatches(const char* bytes)
+{
+    if constexpr (M == DataFile::Match::Deleted)
+        return wholeSlotDeleted(bytes);
+    else if constexpr (M == DataFile::Match::NotDeleted)
+        return !wholeSlotDeleted(bytes);
+    else
+        return bytes[slot::FlagsOffset] != '?';
+}
+
+// The first slot from index `first` towards `last` (inclusive, either direction) among the whole
+// slots at `block` that matches; -1 for none.
+template <DataFile::Match M> int findInBlock(const char* block, int first, int last)
+{
+    if (first <= last) {
+        for (int i = first; i <= last; ++i) {
+            if (wholeSlotMatches<M>(block + qsizetype(i) * slot::Size))
+                return i;
+        }
+    } else {
+        for (int i = first; i >= last; --i) {
+            if (wholeSlotMatches<M>(block + qsizetype(i) * slot::Size))
+                return i;
+        }
+    }
+    return -1;
+}
+
+int findInBlock(DataFile::Match match, const char* block, int first, int last)
+{
+    switch (match) {
+    case DataFile::Match::Deleted:
+        return findInBlock<DataFile::Match::Deleted>(block, first, last);
+    case DataFile::Match::NotDeleted:
+        return findInBlock<DataFile::Match::NotDeleted>(block, first, last);
+    case DataFile::Match::FirstFlagNotQuestion:
+        return findInBlock<DataFile::Match::FirstFlagNotQuestion>(block, first, last);
+    }
+    return -1;
+}
+
+// A short slot (the last of a file of odd length): its missing bytes are spaces.
+bool shortSlotMatches(DataFile::Match match, const char* bytes, qsizetype size)
+{
+    switch (match) {
+    case DataFile::Match::Deleted:
+        return slot::bytesDeleted(bytes, size);
+    case DataFile::Match::NotDeleted:
+        return !slot::bytesDeleted(bytes, size);
+    case DataFile::Match::FirstFlagNotQuestion:
+        return bytes[slot::FlagsOffset] != '?';
+    }
+    return false;
+}
+
+} // namespace
+
 int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* message) const
 {
     if (m_fd < 0) {
@@ -336,7 +409,6 @@ int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* m
     const qint64 length = qint64(st.st_size);
     const int count = slotCountForLength(length);
     const bool forward = from <= to;
-    const int step = forward ? 1 : -1;
     // Slots outside the file are not there to match.
     if (forward) {
         from = qMax(from, 1);
@@ -350,63 +422,84 @@ int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* m
             return 0;
     }
 
-    void* memory = nullptr;
-    if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)), ScanBlockBytes) != 0) {
-        setMessage(
-            message,
-            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(ENOMEM)));
-        return -1;
+    if (!m_scanBlock) {
+        void* memory = nullptr;
+        if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)), ScanBlockBytes) != 0) {
+            setMessage(
+                message,
+                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(ENOMEM)));
+            return -1;
+        }
+        m_scanBlock = static_cast<char*>(memory);
     }
-    char* block = static_cast<char*>(memory);
+    char* const block = m_scanBlock;
 
-    int found = 0;
+    // Block by block in the scan's direction; each block is read whole from its page-aligned start
+    // (the slots of it outside the range are read but not tested).
     int n = from;
-    while (found == 0 && (forward ? n <= to : n >= to)) {
+    while (forward ? n <= to : n >= to) {
         const int blockIndex = (n - 1) / ScanBlockSlots;
         const int firstSlot = blockIndex * ScanBlockSlots + 1;
         const qint64 blockOffset = qint64(firstSlot - 1) * slot::Size;
-        const qint64 want = qMin<qint64>(ScanBlockBytes, length - blockOffset);
+        const int lastInRange =
+            forward ? qMin(to, firstSlot + ScanBlockSlots - 1) : qMax(to, firstSlot);
+        // Forward, the block is needed up to the last slot of the range in it; backward, up to
+        // the slot the scan starts from.
+        const int highest = forward ? lastInRange : n;
+        const qint64 want =
+            qMin<qint64>(qint64(highest - firstSlot + 1) * slot::Size, length - blockOffset);
         const qint64 got = want > 0 ? readFully(m_fd, block, want, blockOffset) : 0;
         if (got < 0) {
             setMessage(
                 message,
                 QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
-            found = -1;
-            break;
+            return -1;
         }
-        const int lastSlot = firstSlot + ScanBlockSlots - 1;
+        // Slots wholly read, as indexes in the block; past them lies at most one short slot,
+        // then nothing (the file was shortened since it was measured).
+        const int whole = int(got / slot::Size);
+        const qsizetype tail = got % slot::Size;
+        const int first = n - firstSlot;
+        const int last = lastInRange - firstSlot;
+
+        int hit = -1;
         bool gone = false;
-        for (; (forward ? n <= to : n >= to) && n >= firstSlot && n <= lastSlot; n += step) {
-            const qint64 at = qint64(n - firstSlot) * slot::Size;
-            const qint64 avail = qMin<qint64>(got - at, slot::Size);
-            if (avail <= 0) {
-                gone = true; // the file was shortened since it was measured
-                break;
+        if (forward) {
+            const int wholeLast = qMin(last, whole - 1);
+            if (first <= wholeLast)
+                hit = findInBlock(match, block, first, wholeLast);
+            if (hit < 0 && last >= whole) {
+                const bool shortInRange = tail > 0 && whole >= first;
+                if (shortInRange &&
+                    shortSlotMatches(match, block + qsizetype(whole) * slot::Size, tail))
+                    hit = whole;
+                else if (!shortInRange || last > whole)
+                    gone = true;
             }
-            const char* bytes = block + at;
-            const bool deleted = slot::bytesDeleted(bytes, avail);
-            bool hit = false;
-            switch (match) {
-            case Match::Deleted:
-                hit = deleted;
-                break;
-            case Match::NotDeleted:
-                hit = !deleted;
-                break;
-            case Match::FirstFlagNotQuestion:
-                hit = bytes[slot::FlagsOffset] != '?';
-                break;
+        } else {
+            int start = first;
+            if (start >= whole) {
+                // Only the starting slot can lie past the whole ones (the read stops at it).
+                if (start == whole && tail > 0) {
+                    if (shortSlotMatches(match, block + qsizetype(whole) * slot::Size, tail))
+                        hit = whole;
+                    --start;
+                } else {
+                    gone = true;
+                }
             }
-            if (hit) {
-                if (record)
-                    *record = slot::decode(bytes, avail);
-                found = n;
-                break;
-            }
+            if (hit < 0 && !gone && start >= last)
+                hit = findInBlock(match, block, start, last);
+        }
+        if (hit >= 0) {
+            const qsizetype at = qsizetype(hit) * slot::Size;
+            if (record)
+                *record = slot::decode(block + at, qMin<qsizetype>(got - at, slot::Size));
+            return firstSlot + hit;
         }
         if (gone)
-            break;
+            return 0;
+        n = forward ? lastInRange + 1 : lastInRange - 1;
     }
-    std::free(memory);
-    return found;
+    return 0;
 }

@@ -78,4 +78,8 @@ private:
     QString m_path;
     quint64 m_device = 0;
     quint64 m_inode = 0;
+    // The scan's page-aligned block, made at the first scan and kept until close(): a fresh one per
+    // command would cost a page fault per 4 KiB on every scan. It holds no slot between scans
+    // that a later one would trust.
+    mutable char* m_scanBlock = nullptr;
 };

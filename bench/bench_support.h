@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <map>
+#include <memory>
+
+// What the benchmarks share: data files generated on demand in a temporary folder, the machine's
+// own limits (a plain read and a plain write), and the process's I/O and memory figures.
+namespace bench {
+
+enum class Kind {
+    Live,            // no slot deleted
+    LastDeleted,     // only the last slot deleted
+    DeletedButLast,  // every slot deleted but the last
+    DeletedButFirst, // every slot deleted but the first
+    JapaneseNames,   // no slot deleted, every name in two-byte characters
+};
+
+// The temporary folder of this run and the files made in it; everything goes when it is destroyed.
+class Workspace {
+public:
+    Workspace();
+    bool isValid() const { return m_dir.isValid(); }
+    QString folder() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+    // A data file of `total` slots of that kind, written on first use and kept for the run.
+    QString dataFile(Kind kind, int total);
+    // Drops every data file made so far (to keep the disk and the page cache small).
+    void dropDataFiles();
+
+private:
+    QTemporaryDir m_dir;
+    std::map<std::pair<int, int>, QString> m_files;
+};
+
+// Writes a data file of `total` slots of that kind to `path`, flushed to the disk; false on error.
+bool writeDataFile(const QString& path, Kind kind, int total);
+
+// A page-aligned buffer, as the plain read uses and as a careful program would.
+class AlignedBuffer {
+public:
+    explicit AlignedBuffer(std::size_t size);
+    ~AlignedBuffer();
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+constexpr std::size_t PlainChunk = 1 << 20;
+
+// The read limit: the whole file from its start with read() in 1 MiB chunks into `buffer`.
+// Returns the bytes read, -1 on an error.
+long long plainRead(int fd, const AlignedBuffer& buffer);
+
+// The write limit: `size` bytes from `bytes` into a new file `path` with write() in 1 MiB chunks,
+// then closed. False on an error.
+bool plainWrite(const QString& path, const char* bytes, std::size_t size);
+
+// Bytes this process has asked read() and its kin for so far (rchar of /proc/self/io).
+long long bytesReadSoFar();
+// Peak resident memory of this process in KiB (VmHWM of /proc/self/status), -1 if unknown.
+long long peakResidentKiB();
+
+// Seconds since an arbitrary start, steady.
+double now();
+
+} // namespace bench

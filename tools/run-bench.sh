@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Release in build-bench and runs every benchmark: the store commands beside the machine's
+# own limits, then the memory check. Extra arguments go to Google Benchmark
+# (e.g. --benchmark_filter=Append). The data files are made in $TMPDIR and removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAL_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" --target zorval_bench zorval_bench_memory
+status=0
+build-bench/bench/zorval_bench "$@" || status=$?
+echo
+build-bench/bench/zorval_bench_memory || status=$?
+exit $status
