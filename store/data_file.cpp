@@ -267,17 +267,35 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
     }
     const bool extending = offset + bytes.size() > oldLength;
 
+    // The bytes this write covers inside the old length (a whole slot, or a short last slot that
+    // is being completed), kept so that a failed write can put them back.
+    QByteArray before(qMin<qint64>(bytes.size(), oldLength - offset), Qt::Uninitialized);
+    errno = 0;
+    if (readFully(m_fd, before.data(), before.size(), offset) != before.size()) {
+        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        return false;
+    }
+
     bool ok = writeFully(m_fd, bytes.constData(), bytes.size(), offset);
     if (ok && ::fdatasync(m_fd) != 0)
         ok = false;
     if (!ok) {
         const int error = errno;
+        // A slot half on the disk would count as a slot, or mix old and new bytes; the file goes
+        // back to what it was.
+        bool restored = writeFully(m_fd, before.constData(), before.size(), offset);
         if (extending) {
-            // A slot half on the disk would count as a slot; the file goes back to what it was.
-            while (::ftruncate(m_fd, off_t(oldLength)) != 0 && errno == EINTR) {
+            int rc;
+            while ((rc = ::ftruncate(m_fd, off_t(oldLength))) != 0 && errno == EINTR) {
             }
+            restored = restored && rc == 0;
         }
-        setMessage(message, cannot.arg(quoted(m_path), reason(error)));
+        if (restored)
+            ::fdatasync(m_fd);
+        QString text = cannot.arg(quoted(m_path), reason(error));
+        if (!restored)
+            text += QStringLiteral("; slot %1 may hold part of the new record").arg(n);
+        setMessage(message, text);
         return false;
     }
     return true;

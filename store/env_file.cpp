@@ -36,8 +36,12 @@ bool readEnvFile(const QString& path, EnvFileContents* contents, QString* messag
             *message = QStringLiteral("Cannot read environment file \"%1\": %2").arg(path, reason);
         return false;
     };
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return fail(QStringLiteral("Is a directory"));
+    // A FIFO would block the read for ever and a device such as /dev/zero never ends.
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("Not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());

@@ -23,8 +23,12 @@ bool readItems(const QString& path, QString* message,
             *message = QStringLiteral("No item entry file is named for this environment");
         return false;
     }
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return fail(QStringLiteral("Is a directory"));
+    // A FIFO would block the read for ever and a device such as /dev/zero never ends.
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("Not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());

@@ -31,3 +31,16 @@ if [ "$mode" = run ]; then
 fi
 
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer: any report
+# fails the test that made it, and so the run.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAL_SANITIZE=ON \
+    -DZORVAL_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The readers under libFuzzer, a short while each (tools/run-fuzz.sh SECONDS for longer).
+tools/run-fuzz.sh "${ZORVAL_FUZZ_SECONDS:-10}"

@@ -66,7 +66,10 @@ done
 start_and_cancel() {
     folder=$1
     shift
-    env -i PATH="$PATH" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$root/runtime" "$@" \
+    # The sanitizer build's settings (leak suppressions among them) pass through the clean start.
+    env -i PATH="$PATH" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$root/runtime" \
+        ${ASAN_OPTIONS:+"ASAN_OPTIONS=$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+"UBSAN_OPTIONS=$UBSAN_OPTIONS"} \
+        ${LSAN_OPTIONS:+"LSAN_OPTIONS=$LSAN_OPTIONS"} "$@" \
         xvfb-run -a -s "-screen 0 1024x768x24" \
         sh "$here/press_cancel.sh" "$usr/bin/zorval-desktop" "$usr/bin/zorval" "$folder"
 }

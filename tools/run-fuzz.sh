@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/, clang 14, libFuzzer with ASan and UBSan) in build-fuzz and runs
+# each for the given seconds (default 15), one after the other. Fails on the first crash, leak,
+# sanitizer report or timeout; the input that caused it is kept as build-fuzz/artifacts/<target>-*.
+# New inputs go to build-fuzz/corpus/<target>; the seeds in fuzz/corpus/<target> are only read.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-15}
+targets=(line_reader env_file item_file slot cp932)
+[ $# -ge 2 ] && targets=("${@:2}")
+
+CC=clang-14 CXX=clang++-14 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+
+mkdir -p build-fuzz/artifacts
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The file readers write their inputs to a folder of their own under TMPDIR.
+export TMPDIR="$PWD/build-fuzz/tmp"
+mkdir -p "$TMPDIR"
+for t in "${targets[@]}"; do
+    mkdir -p "build-fuzz/corpus/$t"
+    echo "fuzz_$t: ${seconds} s"
+    if ! build-fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+        -max_len=65536 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" \
+        "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
+        tail -n 60 "build-fuzz/$t.log" >&2
+        echo "fuzz_$t failed; see build-fuzz/$t.log and build-fuzz/artifacts/" >&2
+        exit 1
+    fi
+    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "build-fuzz/$t.log" | tail -n 2
+done
+echo "fuzzing: no findings"
