@@ -3,6 +3,7 @@
 // existing bookmark file exactly as it was.
 
 #include "export/bookmark_writer.h"
+#include "store/child_process.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
 
@@ -519,9 +520,8 @@ void TestBookmarkWriter::fullDiskKeepsOldFile()
     QVERIFY(child >= 0);
     if (child == 0) {
         // A file may grow to 64 KiB and no further: the disk is full.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{65536, 65536};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (!fillDiskAt(65536))
+            ::_exit(3);
         QString message;
         const bool ok = bookmark::writeFile(QStringLiteral("BookMark.htm"), QStringLiteral("G"),
                                             *data, 5000, &message);

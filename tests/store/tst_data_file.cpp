@@ -1,3 +1,4 @@
+#include "store/child_process.h"
 #include "store/data_file.h"
 
 #include <QFile>
@@ -51,17 +52,6 @@ SiteRecord recordWithAddress(const QString& address)
     record.setFlags(blank_flags);
     record.setAddress(address);
     return record;
-}
-
-// Runs `body` in a forked child and gives its exit status; the child never returns into the test.
-template <typename Body> int inChild(Body body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body() ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 } // namespace
@@ -266,9 +256,7 @@ void TestDataFile::failedExtensionRollsBack()
     const QString path = m_path;
     // A full disk, made real: the child may not grow the file past 100 bytes beyond its length.
     const int status = inChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(old.size() + 100), rlim_t(old.size() + 100)};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (!fillDiskAt(rlim_t(old.size() + 100)))
             return false;
         DataFile file;
         if (file.open(path, nullptr) != DataFile::OpenResult::Opened)

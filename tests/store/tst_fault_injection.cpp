@@ -1,3 +1,4 @@
+#include "store/child_process.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
@@ -279,9 +280,7 @@ void TestFaultInjection::fullDiskOverShortSlot()
     const QString path = m_path;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(old.size() + room), rlim_t(old.size() + room)};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (!fillDiskAt(rlim_t(old.size() + room)))
             ::_exit(3);
         DataFile file;
         if (file.open(path, nullptr) != DataFile::OpenResult::Opened || file.slotCount() != 2)

@@ -1,3 +1,4 @@
+#include "store/child_process.h"
 #include "store/env_file.h"
 #include "store/env_ops.h"
 #include "store/item_file.h"
@@ -47,16 +48,6 @@ QList<QByteArray> sixteenNames()
     for (int k = 1; k <= 8; ++k)
         names << (k % 2 ? "/data/d" + QByteArray::number(k) + ".dat" : QByteArray());
     return names;
-}
-
-template <typename Body> int inChild(Body body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body() ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 } // namespace
@@ -315,9 +306,7 @@ void TestTextFiles::envWriteFailure()
     if (fullDisk) {
         // The child may write 100 bytes to any file: the new env.dat needs more.
         const int status = inChild([&] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{100, 100};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            if (!fillDiskAt(100))
                 return false;
             QString message;
             return !writeEnvFile(path, 3, table, &message) && message.startsWith(expected);

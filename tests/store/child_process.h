@@ -1,0 +1,30 @@
+#pragma once
+
+// Runs part of a test in a forked child, where a limit such as a full disk can be set without
+// touching the test process.
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The child's exit status: 0 when `body` returned true, 1 when false, 100 + the signal that ended
+// it. The child never returns into the test.
+template <typename Body> int inChild(Body body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// In a child: no file may grow past `bytes`, and a write past it fails as on a full disk instead of
+// raising SIGXFSZ.
+inline bool fillDiskAt(rlim_t bytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
