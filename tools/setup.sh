@@ -32,6 +32,9 @@ fi
 
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The readers under libFuzzer, a short while each (tools/run-fuzz.sh SECONDS for longer).
+tools/run-fuzz.sh "${ZORVAL_FUZZ_SECONDS:-10}"
+
 # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer: any report
 # fails the test that made it, and so the run.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAL_SANITIZE=ON \
@@ -41,6 +44,3 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-# The readers under libFuzzer, a short while each (tools/run-fuzz.sh SECONDS for longer).
-tools/run-fuzz.sh "${ZORVAL_FUZZ_SECONDS:-10}"
