@@ -78,6 +78,9 @@ void TestMainWindow::startupShowsCategories()
         QCOMPARE(program.check(k)->text(), QStringLiteral("cat%1").arg(k));
         QVERIFY(!program.check(k)->isChecked());
     }
+    // The client area of 5865 x 3510 twips, and a window that cannot be resized.
+    QCOMPARE(program.main->centralWidget()->size(), QSize(391, 234));
+    QCOMPARE(program.main->minimumSize(), program.main->maximumSize());
     QCOMPARE(program.app.run.item_file, QStringLiteral("env001.zvl"));
     QCOMPARE(program.app.run.data_file, QStringLiteral("sites.dat"));
     QCOMPARE(program.app.run.edit_flags, QStringLiteral("........................"));

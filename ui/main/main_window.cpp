@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -39,6 +40,8 @@ void MainWindow::createControls()
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(twipsSize(5865, 3510));
     setCentralWidget(client);
+    // A fixed single border: the window takes the size of its client area and its menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     auto addLabel = [client](const char* name, const QString& caption, QRect geometry) {
         auto* label = new QLabel(caption, client);
