@@ -3,9 +3,9 @@
 // existing bookmark file exactly as it was.
 
 #include "export/bookmark_writer.h"
-#include "store/child_process.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
+#include "store/store_fixture.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "store/child_process.h"
 #include "store/data_file.h"
+#include "store/store_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,21 +29,6 @@ QByteArray liveSlot(const QByteArray& address)
 QByteArray deletedSlot(const QByteArray& address)
 {
     return slotBytes(QByteArray(24, '?'), address);
-}
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 SiteRecord recordWithAddress(const QString& address)

@@ -1,7 +1,7 @@
-#include "store/child_process.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
+#include "store/store_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,21 +19,6 @@
 // the folder taken away, permissions withdrawn. Every case checks the stored bytes afterwards.
 
 namespace {
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 // A slot built by hand from the layout: 24 flag bytes, then address, name and comment of 120.
 QByteArray liveSlot(const QByteArray& address)

@@ -2,6 +2,7 @@
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
+#include "store/store_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,21 +14,6 @@
 // never hangs and never changes a byte; the values are what the line and slot rules make of them.
 
 namespace {
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 // The same bytes every run: a linear congruential sequence, high bits only.
 QByteArray garbage(qsizetype size, quint32 seed)

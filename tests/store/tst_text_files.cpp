@@ -1,8 +1,8 @@
-#include "store/child_process.h"
 #include "store/env_file.h"
 #include "store/env_ops.h"
 #include "store/item_file.h"
 #include "store/line_reader.h"
+#include "store/store_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,21 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 // env.dat built by hand: the slot line, then the 16 names, each ended by CR LF.
 QByteArray envBytes(const QByteArray& firstLine, const QList<QByteArray>& names)

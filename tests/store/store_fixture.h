@@ -1,8 +1,12 @@
 #pragma once
 
-// Runs part of a test in a forked child, where a limit such as a full disk can be set without
-// touching the test process.
+// Shared by the store tests: fixture files put and read back byte for byte, and work done in a
+// forked child, where a limit such as a full disk can be set without touching the test process.
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTest>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,4 +31,19 @@ inline bool fillDiskAt(rlim_t bytes)
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{bytes, bytes};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+inline void putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
 }
