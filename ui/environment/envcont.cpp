@@ -183,9 +183,9 @@ bool EnvCont::checkDataFile(int slot, bool* created)
     if (result == DataFile::OpenResult::OpenedReadOnly && message.endsWith(readOnlyTail))
         message.chop(readOnlyTail.size());
     if (path.isEmpty())
-        message = QStringLiteral("Cannot set environment %1: no data file is named in Text%2")
-                      .arg(slot)
-                      .arg(slot + 8);
+        message = QStringLiteral("Cannot set environment %1: no data file is named for it under "
+                                 "HP DATA FILE")
+                      .arg(slot);
     m_app.warn(message + QStringLiteral("\nThe environment was not changed."));
     return false;
 }
