@@ -455,7 +455,8 @@ void TestEnvironment::setDataRefusedForUnusableDataFile()
     click(env, "Command1");
 
     QCOMPARE(program.app.warnings().size(), 1);
-    QVERIFY2(program.app.warnings()[0].contains(path.isEmpty() ? QStringLiteral("environment 2: no data file is named") : path),
+    QVERIFY2(program.app.warnings()[0].contains(
+                 path.isEmpty() ? QStringLiteral("environment 2: no data file is named") : path),
              qPrintable(program.app.warnings()[0]));
     QCOMPARE(folder.read(QStringLiteral("env.dat")), envBytes);
     QCOMPARE(folder.read(QStringLiteral("plain")), QByteArray("plain bytes"));
