@@ -3,8 +3,6 @@
 #include "store/line_reader.h"
 #include "store/text_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 const QString slot_line_start = QStringLiteral("Current Environment Data File = ");
@@ -31,29 +29,19 @@ int storedSlotFromLine(const QString& line)
 
 bool readEnvFile(const QString& path, EnvFileContents* contents, QString* message)
 {
-    const auto fail = [&](const QString& reason) {
-        if (message)
-            *message = QStringLiteral("Cannot read environment file \"%1\": %2").arg(path, reason);
-        return false;
-    };
-    const QFileInfo info(path);
-    if (info.isDir())
-        return fail(QStringLiteral("Is a directory"));
-    // A FIFO would block the read for ever and a device such as /dev/zero never ends.
-    if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("Not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-
-    LineItemReader reader(&file);
     EnvFileContents read;
-    const QString first = reader.next();
-    for (QString& name : read.names)
-        name = reader.next();
-    if (!reader.ok())
-        return fail(file.errorString());
-    read.lines = qMin(reader.linesRead(), env_lines);
+    int lines = 0;
+    QString first;
+    const bool ok = readTextFile(path, QStringLiteral("environment file"), message,
+                                 [&](LineItemReader& reader) {
+                                     first = reader.next();
+                                     for (QString& name : read.names)
+                                         name = reader.next();
+                                     lines = reader.linesRead();
+                                 });
+    if (!ok)
+        return false;
+    read.lines = qMin(lines, env_lines);
     read.stored_slot = read.lines >= 1 ? storedSlotFromLine(first) : 0;
     if (contents)
         *contents = read;

@@ -1,7 +1,10 @@
 #include "store/text_file.h"
 
 #include "store/cp932.h"
+#include "store/line_reader.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
@@ -43,6 +46,30 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
         done += put;
     }
     if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool readTextFile(const QString& path, const QString& what, QString* message,
+                  const std::function<void(LineItemReader&)>& read)
+{
+    const auto fail = [&](const QString& reason) {
+        if (message)
+            *message = QStringLiteral("Cannot read %1 \"%2\": %3").arg(what, path, reason);
+        return false;
+    };
+    const QFileInfo info(path);
+    if (info.isDir())
+        return fail(QStringLiteral("Is a directory"));
+    // A FIFO would block the read for ever and a device such as /dev/zero never ends.
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("Not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    LineItemReader reader(&file);
+    read(reader);
+    if (!reader.ok())
         return fail(file.errorString());
     return true;
 }
