@@ -1,6 +1,7 @@
 // The bookmark dialog driven through MAKE BOOKMARK, its text box and its buttons over a temporary
 // working folder.
 
+#include "bookmark_expected.h"
 #include "export/bookmark_dialog.h"
 #include "gui_fixture.h"
 
@@ -20,22 +21,8 @@ QByteArray twoSlots()
 
 QByteArray expectedFile(const QByteArray& title)
 {
-    const QByteArray ho = " \x82\xcc\xcc\xde\xaf\xb8\xcf\xb0\xb8"; // " のﾌﾞｯｸﾏｰｸ"
-    const QByteArray dates =
-        "\"ADD_DATE=\"000000000\" LAST_VISIT=\"000000000\" LAST_MODIFIED=\"000000000\">";
-    return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
-           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">\r\n"
-           "<!-- \x82\xb1\x82\xea\x82\xcd FELDO ZORVAL Ver1.2 "
-           "\x82\xc9\x82\xe6\x82\xc1\x82\xc4\x90\xb6\x90\xac\x82\xb3\x82\xea\x82\xbd"
-           "\xcc\xa7\xb2\xd9\x82\xc5\x82\xb7\xa1\r\n"
-           "\xcc\xdf\xdb\xb8\xde\xd7\xd1"
-           "\x82\xaa\x93\xc7\x82\xdd\x8f\x91\x82\xab\x82\xf0\x8e\xc0\x8d\x73\x82\xb5\x82\xdc\x82"
-           "\xb7\xa1\r\n"
-           "\x95\xd2\x8f\x57\x8b\xd6\x8e\x7e! -->\r\n" +
-           QByteArray("<TITLE>") + title + ho + "</TITLE>\r\n" + "<H1>" + title + ho + "</H1>\r\n" +
-           "<DL><p>\r\n" + "    <DT><A HREF=\"http://one.example/ab" + dates + "Firstsite</A>\r\n" +
-           "    <DT><A HREF=\"http://two.example/" + dates + "Second&amp;&lt;last&gt;</A>\r\n" +
-           "</DL><p>\r\n";
+    return expected::head(title) + expected::entry("http://one.example/ab", "Firstsite") +
+           expected::entry("http://two.example/", "Second&amp;&lt;last&gt;") + expected::tail;
 }
 
 } // namespace
