@@ -1,5 +1,6 @@
 #include "ui/main/record_commands.h"
 
+#include "commands/slot_write.h"
 #include "ui/main/app_context.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
@@ -72,7 +73,7 @@ int findSlot(AppContext& app, int from, int to, Match match, SiteRecord* record)
 bool writeSlot(AppContext& app, int n, const SiteRecord& record)
 {
     QString message;
-    if (app.run.data_handle.write(n, record, &message))
+    if (::writeSlot(app.run.data_handle, n, record, &message))
         return true;
     app.warn(message);
     return false;
