@@ -44,6 +44,9 @@ public:
     // flushed to the device before it reports success. Refused when the file is read-only or when
     // the path no longer names the open file (removed or replaced behind the program's back).
     bool write(int n, const SiteRecord& record, QString* message);
+    // The same for the 384 stored bytes of a slot as they are, so that a slot written back (an
+    // undo) is byte for byte what it held, whatever its texts decode to.
+    bool writeBytes(int n, const QByteArray& bytes, QString* message);
 
     // What a scan looks for in each slot it reads.
     enum class Match {

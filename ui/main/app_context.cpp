@@ -1,18 +1,23 @@
 #include "ui/main/app_context.h"
 
+#include "commands/slot_write.h"
 #include "export/bookmark_dialog.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
+#include "ui/main/backup_progress.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-AppContext::AppContext() = default;
+AppContext::AppContext()
+{
+    run.safety.setBackupWaiter([this](BackupJob& job) { waitForBackup(job, m_main); });
+}
 
 AppContext::~AppContext()
 {
@@ -35,6 +40,7 @@ void AppContext::quit()
     if (m_ended)
         return;
     m_ended = true;
+    run.safety.close();
     run.data_handle.close();
     // Every dialog is a child of main and closes with it.
     if (m_main) {
@@ -52,8 +58,7 @@ MainWindow* AppContext::main() const
 
 // A window closed from its frame deletes itself; the QPointer then reads null and the next use
 // creates it afresh with its designed contents.
-template <typename T, typename... Args>
-static T* createOnce(QPointer<T>& slot, Args&&... args)
+template <typename T, typename... Args> static T* createOnce(QPointer<T>& slot, Args&&... args)
 {
     if (!slot)
         slot = new T(std::forward<Args>(args)...);
@@ -142,10 +147,16 @@ void AppContext::show_notice(const QString& text)
 void AppContext::open_data_file()
 {
     QString message;
+    run.safety.close();
     const DataFile::OpenResult result = run.data_handle.open(run.data_file, &message);
     run.dsp_no = 0;
-    run.rec_count = result == DataFile::OpenResult::Failed ? 0
-                                                           : qMax(0, run.data_handle.slotCount());
+    run.rec_count =
+        result == DataFile::OpenResult::Failed ? 0 : qMax(0, run.data_handle.slotCount());
     if (result != DataFile::OpenResult::Opened)
         warn(message);
+    // The journal and the backups go with the lock: only a copy that may write the file has them.
+    QStringList warnings;
+    openSafetyNet(run, &warnings);
+    for (const QString& warning : warnings)
+        warn(warning);
 }

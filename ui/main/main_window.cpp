@@ -117,8 +117,8 @@ void MainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("FILE(&F)"));
     file->setObjectName(QStringLiteral("FILE_MAIN"));
-    addCommand(file, "file_open", QStringLiteral("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
-               &MainWindow::file_open_Click);
+    addCommand(file, "file_open", QStringLiteral("FILE OPEN"),
+               QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::file_open_Click);
     addCommand(file, "delete_file", QStringLiteral("FILE DELETE"),
                QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
     addCommand(file, "file_append", QStringLiteral("RECORD APPEND"),
@@ -127,6 +127,10 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::file_delete_Click);
     addCommand(file, "file_update", QStringLiteral("RECORD UPDATE"),
                QKeySequence(QStringLiteral("Ctrl+U")), &MainWindow::file_update_Click);
+    addCommand(file, "file_undo", QStringLiteral("RECORD UNDO"),
+               QKeySequence(QStringLiteral("Ctrl+R")), &MainWindow::file_undo_Click);
+    addCommand(file, "file_redo", QStringLiteral("RECORD REDO"),
+               QKeySequence(QStringLiteral("Ctrl+Shift+R")), &MainWindow::file_redo_Click);
     addCommand(file, "quit", QStringLiteral("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
                &MainWindow::quit_Click);
 
@@ -323,6 +327,16 @@ void MainWindow::file_delete_Click()
 void MainWindow::file_update_Click()
 {
     records::update(m_app);
+}
+
+void MainWindow::file_undo_Click()
+{
+    records::record_undo(m_app);
+}
+
+void MainWindow::file_redo_Click()
+{
+    records::record_redo(m_app);
 }
 
 void MainWindow::quit_Click()

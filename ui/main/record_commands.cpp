@@ -1,6 +1,7 @@
 #include "ui/main/record_commands.h"
 
 #include "commands/slot_write.h"
+#include "commands/undo.h"
 #include "ui/main/app_context.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
@@ -70,13 +71,37 @@ int findSlot(AppContext& app, int from, int to, Match match, SiteRecord* record)
     return found;
 }
 
+void showSlot(AppContext& app, int n, const SiteRecord& record);
+
 bool writeSlot(AppContext& app, int n, const SiteRecord& record)
 {
     QString message;
-    if (::writeSlot(app.run.data_handle, n, record, &message))
-        return true;
-    app.warn(message);
-    return false;
+    QStringList warnings;
+    const bool written = ::writeSlot(app.run, n, record, &message, &warnings);
+    for (const QString& warning : warnings)
+        app.warn(warning);
+    if (!written)
+        app.warn(message);
+    return written;
+}
+
+// What an undo, a redo or a restore did: the slot written is shown as VIEW NEXT shows one.
+void present(AppContext& app, const SlotOutcome& outcome)
+{
+    for (const QString& warning : outcome.warnings)
+        app.warn(warning);
+    switch (outcome.result) {
+    case SlotOutcome::Result::Written:
+        showSlot(app, outcome.slot, outcome.record);
+        break;
+    case SlotOutcome::Result::Nothing:
+        app.beep();
+        break;
+    case SlotOutcome::Result::Refused:
+    case SlotOutcome::Result::Failed:
+        app.warn(outcome.message);
+        break;
+    }
 }
 
 // Update and delete write the slot displayed; with none displayed there is nothing to write.
@@ -227,6 +252,23 @@ void delete_confirm(AppContext& app)
     for (int k = 1; k <= 3; ++k)
         main->text(k)->clear();
     main->clear_entry();
+}
+
+void record_undo(AppContext& app)
+{
+    present(app, recordUndo(app.run));
+}
+
+void record_redo(AppContext& app)
+{
+    present(app, recordRedo(app.run));
+}
+
+bool restore(AppContext& app, int n)
+{
+    const SlotOutcome outcome = restoreSlot(app.run, n);
+    present(app, outcome);
+    return outcome.result == SlotOutcome::Result::Written;
 }
 
 } // namespace records

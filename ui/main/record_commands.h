@@ -14,4 +14,10 @@ void update(AppContext& app);
 void delete_request(AppContext& app);
 // del_form's OK in record mode.
 void delete_confirm(AppContext& app);
+// RECORD UNDO / RECORD REDO: the slot written back is shown, as VIEW NEXT shows one; with nothing
+// to undo or redo, a beep.
+void record_undo(AppContext& app);
+void record_redo(AppContext& app);
+// RESTORE of deleted slot n; true when it was written (and is shown).
+bool restore(AppContext& app, int n);
 } // namespace records
