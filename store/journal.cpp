@@ -166,8 +166,9 @@ bool Journal::open(const QString& path, int keep, QString* message, QString* war
         good += at;
         if (at < got)
             damaged = true; // a record cut short, or one that does not check
-        if (m_records.size() > size_t(2 * m_keep))
-            m_records.erase(m_records.begin(), m_records.end() - m_keep);
+        // More than `keep` are held, so that the cut back below still sees there are more.
+        if (m_records.size() > size_t(4) * size_t(m_keep))
+            m_records.erase(m_records.begin(), m_records.end() - 2 * m_keep);
     }
     m_length = good;
     m_path = path;

@@ -55,7 +55,7 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
     m_backedUp = day;
     const QString folder = backup::folderFor(m_dataPath);
     // A copy of today made by an earlier run of the program is the day's backup.
-    if (QFileInfo::exists(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day)))
+    if (QFileInfo(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day)).isFile())
         return;
 
     QStringList sources{m_dataPath};
