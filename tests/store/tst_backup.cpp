@@ -66,11 +66,14 @@ void TestBackup::firstWriteOfEachDay_data()
 {
     QTest::addColumn<QList<int>>("daysOfWrites"); // day of December of each write
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("two writes in a day") << QList<int>{20, 20} << QStringList{"2026-12-20"};
+    QTest::newRow("two writes in a day")
+        << QList<int>{20, 20} << QStringList{QStringLiteral("2026-12-20")};
     QTest::newRow("day change") << QList<int>{20, 20, 21}
-                                << QStringList{"2026-12-20", "2026-12-21"};
+                                << QStringList{QStringLiteral("2026-12-20"),
+                                               QStringLiteral("2026-12-21")};
     QTest::newRow("a day without writes")
-        << QList<int>{20, 23} << QStringList{"2026-12-20", "2026-12-23"};
+        << QList<int>{20, 23}
+        << QStringList{QStringLiteral("2026-12-20"), QStringLiteral("2026-12-23")};
 }
 
 void TestBackup::firstWriteOfEachDay()
@@ -163,18 +166,22 @@ void TestBackup::rotationTouchesOnlyCopiesOfThatFile()
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    const QStringList names{"sites.dat.2026-12-01", "sites.dat.2026-12-02", "sites.dat.2026-12-03",
-                            "sites.dat.notes",      "sites.dat.2026-13-01", "sites.data.2026-12-01",
-                            "other.dat.2026-11-01", "sites.dat.2026-12-04"};
+    const QStringList names{
+        QStringLiteral("sites.dat.2026-12-01"), QStringLiteral("sites.dat.2026-12-02"),
+        QStringLiteral("sites.dat.2026-12-03"), QStringLiteral("sites.dat.notes"),
+        QStringLiteral("sites.dat.2026-13-01"), QStringLiteral("sites.data.2026-12-01"),
+        QStringLiteral("other.dat.2026-11-01"), QStringLiteral("sites.dat.2026-12-04")};
     for (const QString& name : names)
         putFile(dir.filePath(name), "x");
     QString message;
     QVERIFY(backup::rotate(folder, QStringLiteral("sites.dat"), 2, &message));
     QStringList left = QDir(folder).entryList(QDir::Files);
     left.sort();
-    QCOMPARE(left,
-             QStringList({"other.dat.2026-11-01", "sites.dat.2026-12-03", "sites.dat.2026-12-04",
-                          "sites.dat.2026-13-01", "sites.dat.notes", "sites.data.2026-12-01"}));
+    QCOMPARE(
+        left,
+        QStringList({QStringLiteral("other.dat.2026-11-01"), QStringLiteral("sites.dat.2026-12-03"),
+                     QStringLiteral("sites.dat.2026-12-04"), QStringLiteral("sites.dat.2026-13-01"),
+                     QStringLiteral("sites.dat.notes"), QStringLiteral("sites.data.2026-12-01")}));
 }
 
 void TestBackup::failingBackupFolder_data()
