@@ -138,7 +138,8 @@ SlotOutcome recordUndo(RunState& run)
         back = write.after;
         std::memset(back.data(), '?', SiteRecord::FlagsWidth);
     }
-    return writeBack(run, write.slot, back, Kind::Undo);
+    const int n = write.slot;
+    return writeBack(run, n, back, Kind::Undo);
 }
 
 SlotOutcome recordRedo(RunState& run)
@@ -159,7 +160,10 @@ SlotOutcome recordRedo(RunState& run)
         return refused(message + QStringLiteral("; nothing was written"));
     if (now != last.undo->after)
         return refused(changedSince(last.undo->slot, QStringLiteral("it was undone")));
-    return writeBack(run, last.write->slot, last.write->after, Kind::Redo);
+    // Copies: the write appends to the journal, which may move its records.
+    const int n = last.write->slot;
+    const QByteArray again = last.write->after;
+    return writeBack(run, n, again, Kind::Redo);
 }
 
 SlotOutcome restoreSlot(RunState& run, int n)

@@ -99,7 +99,7 @@ QString nameFor(const QString& filePath, QDate day)
 }
 
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
-               std::atomic<qint64>* done, QString* message)
+               std::atomic<qint64>* done, QString* message, const std::function<void()>& copied)
 {
     const QString target = folder + QLatin1Char('/') + name;
     const auto fail = [&](const QString& why) {
@@ -135,7 +135,11 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
         return fail(reason(error));
     }
     int error = 0;
-    if (!copyBytes(from, to, qint64(st.st_size), done) || ::fsync(to) != 0)
+    if (!copyBytes(from, to, qint64(st.st_size), done))
+        error = errno ? errno : EIO;
+    if (error == 0 && copied)
+        copied();
+    if (error == 0 && ::fsync(to) != 0)
         error = errno ? errno : EIO;
     ::fchmod(to, st.st_mode & 0666);
     ::close(from);
@@ -208,18 +212,38 @@ void BackupJob::wait()
         m_thread.join();
 }
 
+void BackupJob::waitReleased()
+{
+    int state;
+    while ((state = m_state.load()) == Running)
+        m_state.wait(state);
+}
+
 void BackupJob::run()
 {
     m_ok = true;
-    for (const QString& source : m_sources) {
+    // The small files first: the data file's copy releases the waiting write.
+    QStringList order = m_sources.mid(1);
+    if (!m_sources.isEmpty())
+        order.append(m_sources.first());
+    for (const QString& source : order) {
+        const bool last = &source == &order.last();
         const QString fileName = QFileInfo(source).fileName();
         QString why;
-        if (!backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why) ||
+        const auto release = [this, last] {
+            if (last) {
+                m_state.store(Released);
+                m_state.notify_all();
+            }
+        };
+        if (!backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why,
+                               release) ||
             !backup::rotate(m_folder, fileName, m_kept, &why)) {
             if (m_ok)
                 m_message = why;
             m_ok = false;
         }
     }
-    m_finished.store(true);
+    m_state.store(Finished);
+    m_state.notify_all();
 }

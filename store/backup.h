@@ -23,9 +23,12 @@ QString nameFor(const QString& filePath, QDate day);
 // Copies `source` whole to `folder`/`name`: into a temporary file there (copy_file_range, which
 // makes a reflink where the file system has them), flushed, renamed over any older copy of that
 // name, the folder flushed. `done` counts the bytes copied so far. On failure nothing of the
-// copy is left and `message` says why. The folder is made when missing.
+// copy is left and `message` says why. The folder is made when missing. `copied`, when given,
+// is called once every byte is read from the source, before the flush: from then on the source
+// may change without changing the copy.
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
-               std::atomic<qint64>* done, QString* message);
+               std::atomic<qint64>* done, QString* message,
+               const std::function<void()>& copied = {});
 
 // Removes the oldest copies of `fileName` in `folder` (names "<fileName>.<yyyy-MM-dd>", no other
 // file is touched) so that `kept` remain.
@@ -37,16 +40,22 @@ QStringList copiesOf(const QString& folder, const QString& fileName);
 } // namespace backup
 
 // One day's backup of a set of files, run on a thread of its own so that the window stays
-// responsive while a large data file is copied.
+// responsive while a large data file is copied. The first source is the data file; it is copied
+// last, and once its bytes are copied the write that waits for the backup may go on while the copy
+// is flushed and renamed.
 class BackupJob {
 public:
     BackupJob(const QStringList& sources, const QString& folder, QDate day, int kept);
+    QDate day() const { return m_day; }
+    // Every source copied (the data file's flush may still be running), or the job over.
+    bool released() const { return m_state.load() >= Released; }
+    void waitReleased();
     ~BackupJob();
     BackupJob(const BackupJob&) = delete;
     BackupJob& operator=(const BackupJob&) = delete;
 
     void start();
-    bool finished() const { return m_finished.load(); }
+    bool finished() const { return m_state.load() == Finished; }
     void wait();
 
     qint64 bytesDone() const { return m_done.load(); }
@@ -64,7 +73,8 @@ private:
     int m_kept;
     qint64 m_total = 0;
     std::atomic<qint64> m_done{0};
-    std::atomic<bool> m_finished{false};
+    enum State { Running, Released, Finished };
+    std::atomic<int> m_state{Running};
     bool m_ok = false;
     QString m_message;
     std::thread m_thread;

@@ -1,5 +1,7 @@
 #include "store/data_file.h"
 
+#include "store/posix_io.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
@@ -293,9 +295,7 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
         return false;
     }
 
-    bool ok = writeFully(m_fd, bytes.constData(), bytes.size(), offset);
-    if (ok && ::fdatasync(m_fd) != 0)
-        ok = false;
+    const bool ok = posix_io::writeDurably(m_fd, bytes.constData(), bytes.size(), offset);
     if (!ok) {
         const int error = errno;
         // A slot half on the disk would count as a slot, or mix old and new bytes; the file goes

@@ -4,6 +4,7 @@
 #include "store/site_record.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <sys/stat.h>
 
@@ -98,6 +99,8 @@ void Journal::close()
     m_fd = -1;
     m_open = false;
     m_length = 0;
+    m_fileSize = 0;
+    m_lastAppend = -1;
     m_path.clear();
     m_records.clear();
 }
@@ -171,17 +174,33 @@ bool Journal::open(const QString& path, int keep, QString* message, QString* war
             m_records.erase(m_records.begin(), m_records.end() - 2 * m_keep);
     }
     m_length = good;
+    m_fileSize = size;
     m_path = path;
     m_open = true;
     if (good < size) {
-        if (warning)
-            *warning = QStringLiteral("The journal %1 ends in %2 bytes that are not whole records "
-                                      "(a write cut short or a damaged file); they were dropped. "
-                                      "RECORD UNDO reaches back to the records before them.")
-                           .arg(quoted(path))
-                           .arg(size - good);
-        if (!truncateTo(good))
-            return fail(errno);
+        // Zeros after the records are the room made for the next ones.
+        bool zeros = true;
+        for (qint64 at = good; zeros && at < size;) {
+            const qint64 got =
+                readFully(fd, block.data(), qMin<qint64>(block.size(), size - at), at);
+            if (got <= 0)
+                return fail(got < 0 ? errno : EIO);
+            zeros = std::all_of(block.constData(), block.constData() + got,
+                                [](char c) { return c == 0; });
+            at += got;
+        }
+        if (!zeros) {
+            if (warning)
+                *warning =
+                    QStringLiteral("The journal %1 ends in %2 bytes that are not whole records "
+                                   "(a write cut short or a damaged file); they were dropped. "
+                                   "RECORD UNDO reaches back to the records before them.")
+                        .arg(quoted(path))
+                        .arg(size - good);
+            if (truncateFile(m_fd, good) != 0 || ::fdatasync(m_fd) != 0)
+                return fail(errno);
+            m_fileSize = good;
+        }
     }
     if (m_records.size() > size_t(m_keep)) {
         QString why;
@@ -191,12 +210,20 @@ bool Journal::open(const QString& path, int keep, QString* message, QString* war
     return true;
 }
 
-bool Journal::truncateTo(qint64 length)
+// Puts back what an append at `at` changed: the zeros of the room it wrote into, and the file's
+// length when it grew.
+void Journal::undoAppend(qint64 at, qint64 oldSize)
 {
-    if (truncateFile(m_fd, length) != 0)
-        return false;
-    m_length = length;
-    return ::fdatasync(m_fd) == 0;
+    const qint64 end = qMin(oldSize, at + journal::RecordSize);
+    if (end > at) {
+        const QByteArray zeros(end - at, '\0');
+        writeFully(m_fd, zeros.constData(), zeros.size(), at);
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && qint64(st.st_size) > oldSize)
+        truncateFile(m_fd, oldSize);
+    ::fdatasync(m_fd);
+    m_fileSize = oldSize;
 }
 
 bool Journal::append(const journal::Record& record, QString* message, QString* warning)
@@ -225,21 +252,37 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
         syncFolder(folderOf(m_path));
     }
     const QByteArray bytes = journal::encode(record);
-    const qint64 old = m_length;
-    bool ok = writeFully(m_fd, bytes.constData(), bytes.size(), old);
-    if (ok && ::fdatasync(m_fd) != 0)
-        ok = false;
+    const qint64 at = m_length;
+    const qint64 oldSize = m_fileSize;
+    bool ok;
+    if (at + bytes.size() <= oldSize) {
+        // The record overwrites zeros made for it beforehand, so that most appends change no
+        // length and their flush costs what a slot write's does.
+        ok = writeDurably(m_fd, bytes.constData(), bytes.size(), at);
+    } else {
+        // Room that cannot be made (a full disk) only costs that.
+        ok = writeFully(m_fd, bytes.constData(), bytes.size(), at);
+        if (ok) {
+            const QByteArray room(qsizetype(RoomRecords) * journal::RecordSize, '\0');
+            writeFully(m_fd, room.constData(), room.size(), at + bytes.size());
+        }
+        if (ok && ::fdatasync(m_fd) != 0)
+            ok = false;
+    }
     if (!ok) {
         const int error = errno;
         // A part of a record would read as a damaged tail next time; it goes now.
-        truncateFile(m_fd, old);
-        ::fdatasync(m_fd);
+        undoAppend(at, oldSize);
         if (message)
             *message = QStringLiteral("Cannot write the journal %1: %2")
                            .arg(quoted(m_path), reason(error));
         return false;
     }
-    m_length = old + bytes.size();
+    struct stat st {};
+    m_fileSize = ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : at + bytes.size();
+    m_length = at + bytes.size();
+    m_lastAppend = at;
+    m_lastAppendOldSize = oldSize;
     m_records.push_back(record);
     m_records.back().before = bytes.mid(journal::BeforeOffset, slot::Size);
     m_records.back().after = bytes.mid(journal::AfterOffset, slot::Size);
@@ -255,13 +298,20 @@ bool Journal::dropLast(QString* message)
 {
     if (m_fd < 0 || m_records.empty())
         return true;
-    const qint64 length = m_length - journal::RecordSize;
-    if (!truncateTo(length)) {
-        if (message)
-            *message = QStringLiteral("Cannot write the journal %1: %2")
-                           .arg(quoted(m_path), reason(errno));
-        return false;
+    const qint64 at = m_length - journal::RecordSize;
+    if (at == m_lastAppend) {
+        undoAppend(at, m_lastAppendOldSize);
+    } else {
+        const QByteArray zeros(journal::RecordSize, '\0');
+        if (!writeFully(m_fd, zeros.constData(), zeros.size(), at) || ::fdatasync(m_fd) != 0) {
+            if (message)
+                *message = QStringLiteral("Cannot write the journal %1: %2")
+                               .arg(quoted(m_path), reason(errno));
+            return false;
+        }
     }
+    m_length = at;
+    m_lastAppend = -1;
     m_records.pop_back();
     return true;
 }
@@ -301,6 +351,8 @@ bool Journal::cutBack(QString* message)
     ::close(m_fd);
     m_fd = fd;
     m_length = bytes.size();
+    m_fileSize = m_length;
+    m_lastAppend = -1;
     m_records.erase(m_records.begin(), m_records.begin() + qsizetype(from));
     return true;
 }

@@ -18,6 +18,7 @@
 //  20 384  the slot's bytes before the write (spaces for a slot that was not there)
 // 404 384  the slot's bytes after the write
 // 788   4  CRC-32 (the zlib polynomial) of bytes 0 to 787
+// Zero bytes after the last record are room made for the next ones, not damage.
 namespace journal {
 
 constexpr int RecordSize = 792;
@@ -75,12 +76,18 @@ public:
 
 private:
     bool cutBack(QString* message);
-    bool truncateTo(qint64 length);
+    void undoAppend(qint64 at, qint64 oldSize);
+
+    // Records' worth of zeros written after a record that reaches the end of the file.
+    static constexpr int RoomRecords = 32;
 
     int m_fd = -1; // -1 while the journal is still to be made by the first append
     bool m_open = false;
     int m_keep = 1000;
-    qint64 m_length = 0; // bytes of whole records in the file
+    qint64 m_length = 0;      // bytes of whole records in the file
+    qint64 m_fileSize = 0;    // the records and zeros after them, room for the next ones
+    qint64 m_lastAppend = -1; // where the last append wrote, and the length before it
+    qint64 m_lastAppendOldSize = 0;
     QString m_path;
     std::vector<journal::Record> m_records;
 };

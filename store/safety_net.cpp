@@ -7,6 +7,9 @@
 void SafetyNet::open(const DataFile& file, const SafetyLimits& limits, QStringList* warnings)
 {
     close();
+    if (!m_untold.isEmpty() && warnings)
+        warnings->append(m_untold);
+    m_untold.clear();
     m_limits = limits;
     if (!file.isOpen() || file.isReadOnly())
         return;
@@ -20,8 +23,37 @@ void SafetyNet::open(const DataFile& file, const SafetyLimits& limits, QStringLi
         warnings->append(warning);
 }
 
+SafetyNet::~SafetyNet()
+{
+    close();
+}
+
+void SafetyNet::report(const BackupJob& job, QString* warning)
+{
+    if (job.ok() || m_warned == job.day())
+        return;
+    m_warned = job.day();
+    if (warning)
+        *warning = job.message() +
+                   QStringLiteral(". Today's backup was not made; the record is written all "
+                                  "the same, and this is not told again today.");
+}
+
+void SafetyNet::finishBackup(QString* warning)
+{
+    if (!m_job)
+        return;
+    m_job->wait();
+    report(*m_job, warning);
+    m_job.reset();
+}
+
 void SafetyNet::close()
 {
+    QString warning;
+    finishBackup(&warning);
+    if (!warning.isEmpty())
+        m_untold = warning;
     m_journal.close();
     m_dataPath.clear();
     m_writable = false;
@@ -49,6 +81,8 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
 {
     if (!m_writable || file.path() != m_dataPath)
         return;
+    if (m_job && m_job->finished())
+        finishBackup(warning);
     const QDate day = backup::today();
     if (m_backedUp == day)
         return;
@@ -66,16 +100,13 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
             !sources.contains(companion))
             sources.append(companion);
     }
-    BackupJob job(sources, folder, day, m_limits.backupsKept);
-    job.start();
+    // A backup of an earlier day still being flushed ends first.
+    finishBackup(warning);
+    m_job = std::make_unique<BackupJob>(sources, folder, day, m_limits.backupsKept);
+    m_job->start();
     if (m_waiter)
-        m_waiter(job);
-    job.wait();
-    if (!job.ok() && m_warned != day) {
-        m_warned = day;
-        if (warning)
-            *warning = job.message() +
-                       QStringLiteral(". Today's backup was not made; the record is written all "
-                                      "the same, and this is not told again today.");
-    }
+        m_waiter(*m_job);
+    m_job->waitReleased();
+    if (m_job->finished())
+        finishBackup(warning);
 }

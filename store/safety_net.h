@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class DataFile;
 
@@ -26,7 +27,9 @@ public:
     // is writable. A journal that cannot be opened is told in `warnings` (and again at each write,
     // which it then refuses); a damaged tail of it is told there too.
     void open(const DataFile& file, const SafetyLimits& limits, QStringList* warnings);
+    // Waits for a backup still being finished (a failure of it is told by the next open).
     void close();
+    ~SafetyNet();
 
     const SafetyLimits& limits() const { return m_limits; }
 
@@ -37,9 +40,13 @@ public:
 
     // Before a write to `file`: on the first write of a day, the copies of the data file and of
     // `companions` (env.dat and the current item entry file; missing ones are passed over) in the
-    // backup folder, then the oldest beyond the number kept removed. Never stops the write: a
-    // failure is told in `warning`, once a day.
+    // backup folder, then the oldest beyond the number kept removed. Returns once the data file's
+    // bytes are copied; its flush, rename and the rotation finish on the backup's thread. Never
+    // stops the write: a failure is told in `warning` (by the first write after it is known),
+    // once a day.
     void backUpBeforeWrite(const DataFile& file, const QStringList& companions, QString* warning);
+    // Waits for a backup still being finished; its failure, if any, in `warning` (once a day).
+    void finishBackup(QString* warning);
 
     // How a write waits for the day's backup: the window sets one that shows its progress; by
     // default the write just waits.
@@ -53,5 +60,9 @@ private:
     Journal m_journal;
     QDate m_backedUp; // the day whose backup was made or tried
     QDate m_warned;   // the day a failed backup was told
+    QString m_untold; // a failure found by close(), for the next open
     BackupWaiter m_waiter;
+    std::unique_ptr<BackupJob> m_job;
+
+    void report(const BackupJob& job, QString* warning);
 };

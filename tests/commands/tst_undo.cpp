@@ -406,11 +406,10 @@ void TestUndo::fullDiskDuringTheJournalWrite()
     QVERIFY(work.write(2, slotBytes("@.......................", "http://y.example/")));
     const QByteArray data = work.data();
     const QByteArray journal = work.journalBytes();
-    QCOMPARE(journal.size(), 2 * journal::RecordSize);
-    // Files may grow to 100 bytes past the journal: the data file (three slots) is below that,
-    // the next journal record is not.
+    // No write may reach past 100 bytes into the third record's place: the data file (three
+    // slots) is below that, the record is not.
     const int status = inChild([&] {
-        if (!fillDiskAt(rlim_t(journal.size() + 100)))
+        if (!fillDiskAt(rlim_t(2 * journal::RecordSize + 100)))
             return false;
         QString message;
         return !writeSlot(work.run, 3, recordOf(liveA), &message) &&
@@ -448,6 +447,9 @@ void TestUndo::firstWriteOfTheDayMakesTheBackup()
     work.run.item_file = QStringLiteral("env001.zvl");
     putFile(QDir::current().filePath(work.run.item_file), "items\r\n");
     QVERIFY(work.write(1, liveC));
+    QString warning;
+    work.run.safety.finishBackup(&warning);
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
     QCOMPARE(fileBytes(QStringLiteral("backup/sites.dat.2026-12-20")), startFile);
     QCOMPARE(fileBytes(QStringLiteral("backup/env.dat.2026-12-20")), QByteArray("env\r\n"));
     QCOMPARE(fileBytes(QStringLiteral("backup/env001.zvl.2026-12-20")), QByteArray("items\r\n"));

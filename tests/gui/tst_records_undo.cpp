@@ -107,6 +107,7 @@ void TestRecordsUndo::deleteThenUndoAndRedo()
         QVERIFY(!program.check(k)->isChecked());
     QVERIFY2(program.app.warnings().isEmpty(), qPrintable(program.app.warnings().join(u'\n')));
     // The day's backup holds the file as it was before the day's first write.
+    program.app.run.safety.finishBackup(nullptr);
     QCOMPARE(folder.read(QStringLiteral("backup/sites.dat.2026-12-20")), bytes);
     QCOMPARE(folder.read(QStringLiteral("backup/env.dat.2026-12-20")),
              folder.read(QStringLiteral("env.dat")));

@@ -100,6 +100,12 @@ void TestBackup::firstWriteOfEachDay()
         const QByteArray before = fileBytes(dataPath);
         net.backUpBeforeWrite(file, {envPath, itemPath}, &warning);
         QVERIFY2(warning.isEmpty(), qPrintable(warning));
+        // The write goes on once the copy's bytes are read; the copy is finished after it.
+        SiteRecord record;
+        record.setAddress(QStringLiteral("http://write%1.example/").arg(write));
+        QVERIFY(file.write(1, record, &message));
+        net.finishBackup(&warning);
+        QVERIFY2(warning.isEmpty(), qPrintable(warning));
         // The day's copy holds the file as it was before the day's first write.
         const QString copy = dir.filePath(QStringLiteral("backup/sites.dat.") +
                                           testDay.toString(QStringLiteral("yyyy-MM-dd")));
@@ -108,9 +114,6 @@ void TestBackup::firstWriteOfEachDay()
         else
             QVERIFY(fileBytes(copy) != before);
         previousDay = day;
-        SiteRecord record;
-        record.setAddress(QStringLiteral("http://write%1.example/").arg(write));
-        QVERIFY(file.write(1, record, &message));
     }
     QStringList dataCopies;
     for (const QString& date : expected)
@@ -146,6 +149,7 @@ void TestBackup::aWeekOfDailyUseKeepsSeven()
         record.setAddress(QStringLiteral("http://day%1.example/").arg(day));
         QVERIFY(file.write(day, record, &message));
     }
+    net.finishBackup(nullptr);
     const QString folder = dir.filePath(QStringLiteral("backup"));
     const QStringList copies = backup::copiesOf(folder, QStringLiteral("sites.dat"));
     QCOMPARE(copies.size(), 7);
@@ -210,12 +214,16 @@ void TestBackup::failingBackupFolder()
     testDay = QDate(2026, 12, 21);
     QString warning;
     net.backUpBeforeWrite(file, {}, &warning);
+    // A folder that cannot be made is known before the write; a rename that fails, after it.
+    if (warning.isEmpty())
+        net.finishBackup(&warning);
     QVERIFY2(warning.startsWith(QStringLiteral("Cannot back up")), qPrintable(warning));
     QVERIFY2(warning.contains(QStringLiteral("not told again today")), qPrintable(warning));
     // Told once a day, even when the file is opened again (SET DATA) and the copy tried again.
     QString again;
     net.open(file, SafetyLimits{}, nullptr);
     net.backUpBeforeWrite(file, {}, &again);
+    net.finishBackup(&again);
     QVERIFY2(again.isEmpty(), qPrintable(again));
     QCOMPARE(fileBytes(dataPath), slotsOf(1, 'a'));
     if (blocker == QStringLiteral("backup")) {
@@ -223,6 +231,7 @@ void TestBackup::failingBackupFolder()
         // The next day's failure is told again.
         testDay = QDate(2026, 12, 22);
         net.backUpBeforeWrite(file, {}, &again);
+        net.finishBackup(&again);
         QVERIFY(!again.isEmpty());
     }
 }

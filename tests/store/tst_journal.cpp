@@ -8,6 +8,9 @@
 
 namespace {
 
+// A record that reaches the end of the file is followed by room for 32 more, in zeros.
+const QByteArray room(32 * journal::RecordSize, '\0');
+
 QByteArray slotOf(char fill)
 {
     return QByteArray(slot::Size, fill);
@@ -59,6 +62,7 @@ private slots:
     void damagedRecordEndsWhatIsTrusted();
     void notARegularFile();
     void cutBackToTheNewestKept();
+    void fullDiskLeavesTheJournalAsItWas_data();
     void fullDiskLeavesTheJournalAsItWas();
     void dropLastTakesTheRecordBack();
 };
@@ -103,7 +107,15 @@ void TestJournal::missingJournalIsMadeByTheFirstAppend()
     QVERIFY(!QFile::exists(path));
     QVERIFY(journal.records().empty());
     QVERIFY2(journal.append(recordOf(1, ' ', 'x'), &message), qPrintable(message));
-    QCOMPARE(fileBytes(path), expectedBytes(1, false, 1, 1'800'000'000'001, ' ', 'x'));
+    QCOMPARE(fileBytes(path), expectedBytes(1, false, 1, 1'800'000'000'001, ' ', 'x') + room);
+    // The room is no damage: opened again, the journal holds the one record and stays as it is.
+    journal.close();
+    QVERIFY(journal.open(path, 10, &message, &warning));
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QCOMPARE(journal.records().size(), size_t(1));
+    QCOMPARE(QFileInfo(path).size(), qint64(33 * journal::RecordSize));
+    QVERIFY(journal.append(recordOf(2, ' ', 'y'), &message));
+    QCOMPARE(QFileInfo(path).size(), qint64(33 * journal::RecordSize));
 }
 
 void TestJournal::appendedRecordsReadBack()
@@ -214,20 +226,30 @@ void TestJournal::cutBackToTheNewestKept()
     QVERIFY(journal.append(recordOf(15, 'a', 'b'), &message));
     journal.close();
     // Five records on the disk: the next opening cuts them back to four.
-    QCOMPARE(QFileInfo(path).size(), qint64(5 * journal::RecordSize));
+    QCOMPARE(fileBytes(path).left(5 * journal::RecordSize).right(journal::RecordSize),
+             journal::encode(recordOf(15, 'a', 'b')));
     QVERIFY(journal.open(path, 4, &message, &warning));
     QCOMPARE(journal.records().size(), size_t(4));
     QCOMPARE(journal.records().front().slot, 12);
     QCOMPARE(journal.records().back().slot, 15);
 }
 
+void TestJournal::fullDiskLeavesTheJournalAsItWas_data()
+{
+    QTest::addColumn<bool>("withRoom");
+    QTest::newRow("record at the end of the file") << false;
+    QTest::newRow("record into the room made for it") << true;
+}
+
 void TestJournal::fullDiskLeavesTheJournalAsItWas()
 {
+    QFETCH(bool, withRoom);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("j"));
     const QByteArray two =
         journal::encode(recordOf(1, 'a', 'b')) + journal::encode(recordOf(2, 'c', 'd'));
-    putFile(path, two);
+    const QByteArray before = withRoom ? two + room : two;
+    putFile(path, before);
     const int status = inChild([&] {
         Journal journal;
         QString message;
@@ -240,7 +262,7 @@ void TestJournal::fullDiskLeavesTheJournalAsItWas()
                message.contains(QStringLiteral("journal")) && journal.records().size() == 2;
     });
     QCOMPARE(status, 0);
-    QCOMPARE(fileBytes(path), two);
+    QCOMPARE(fileBytes(path), before);
 }
 
 void TestJournal::dropLastTakesTheRecordBack()
@@ -254,7 +276,15 @@ void TestJournal::dropLastTakesTheRecordBack()
     QVERIFY(journal.append(recordOf(2, 'c', 'd'), &message));
     QVERIFY(journal.dropLast(&message));
     QCOMPARE(journal.records().size(), size_t(1));
-    QCOMPARE(fileBytes(path), journal::encode(recordOf(1, 'a', 'b')));
+    QCOMPARE(fileBytes(path), journal::encode(recordOf(1, 'a', 'b')) + room);
+    // Taken back, the first record is room again: a journal with no records.
+    QVERIFY(journal.dropLast(&message));
+    QCOMPARE(fileBytes(path), QByteArray(journal::RecordSize, '\0') + room);
+    QString warning;
+    journal.close();
+    QVERIFY(journal.open(path, 10, &message, &warning));
+    QVERIFY(journal.records().empty());
+    QVERIFY(warning.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -20,7 +20,7 @@ BackupProgress::BackupProgress(QWidget* parent) : QProgressDialog(parent)
 
 void waitForBackup(BackupJob& job, QWidget* parent)
 {
-    if (job.finished())
+    if (job.released())
         return;
     BackupProgress progress(parent);
     progress.setValue(0);
@@ -28,7 +28,7 @@ void waitForBackup(BackupJob& job, QWidget* parent)
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (job.finished()) {
+        if (job.released()) {
             loop.quit();
             return;
         }

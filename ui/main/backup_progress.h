@@ -14,5 +14,5 @@ public:
     static constexpr int ShowAfterMs = 200;
 };
 
-// Waits until `job` is finished, events other than the user's running meanwhile.
+// Waits until `job` has copied the data file, events other than the user's running meanwhile.
 void waitForBackup(BackupJob& job, QWidget* parent);
