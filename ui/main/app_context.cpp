@@ -52,8 +52,7 @@ MainWindow* AppContext::main() const
 
 // A window closed from its frame deletes itself; the QPointer then reads null and the next use
 // creates it afresh with its designed contents.
-template <typename T, typename... Args>
-static T* createOnce(QPointer<T>& slot, Args&&... args)
+template <typename T, typename... Args> static T* createOnce(QPointer<T>& slot, Args&&... args)
 {
     if (!slot)
         slot = new T(std::forward<Args>(args)...);
@@ -144,8 +143,8 @@ void AppContext::open_data_file()
     QString message;
     const DataFile::OpenResult result = run.data_handle.open(run.data_file, &message);
     run.dsp_no = 0;
-    run.rec_count = result == DataFile::OpenResult::Failed ? 0
-                                                           : qMax(0, run.data_handle.slotCount());
+    run.rec_count =
+        result == DataFile::OpenResult::Failed ? 0 : qMax(0, run.data_handle.slotCount());
     if (result != DataFile::OpenResult::Opened)
         warn(message);
 }

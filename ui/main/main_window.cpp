@@ -117,8 +117,8 @@ void MainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("FILE(&F)"));
     file->setObjectName(QStringLiteral("FILE_MAIN"));
-    addCommand(file, "file_open", QStringLiteral("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
-               &MainWindow::file_open_Click);
+    addCommand(file, "file_open", QStringLiteral("FILE OPEN"),
+               QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::file_open_Click);
     addCommand(file, "delete_file", QStringLiteral("FILE DELETE"),
                QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
     addCommand(file, "file_append", QStringLiteral("RECORD APPEND"),
