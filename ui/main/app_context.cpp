@@ -2,9 +2,9 @@
 
 #include "commands/data_file_open.h"
 #include "commands/messages.h"
-#include "export/bookmark_dialog.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
