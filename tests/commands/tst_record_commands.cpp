@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace fixture;
 
@@ -203,7 +204,7 @@ void TestRecordCommands::refused_data()
     QTest::addColumn<QString>("named"); // part of the message
     const struct {
         const char* failure;
-        QStringList commands;
+        std::vector<const char*> commands;
         CommandError::Kind kind;
         const char* named;
     } rows[] = {
@@ -230,9 +231,9 @@ void TestRecordCommands::refused_data()
          "replaced"},
     };
     for (const auto& row : rows) {
-        for (const QString& command : row.commands)
-            QTest::addRow("%s / %s", row.failure, qPrintable(command))
-                << QString::fromLatin1(row.failure) << command << int(row.kind)
+        for (const char* command : row.commands)
+            QTest::addRow("%s / %s", row.failure, command)
+                << QString::fromLatin1(row.failure) << QString::fromLatin1(command) << int(row.kind)
                 << QString::fromLatin1(row.named);
     }
 }
