@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include "commands/append_record.h"
+#include "commands/categories.h"
 #include "commands/delete_record.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
@@ -26,7 +27,7 @@
 #include <QPushButton>
 
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
-const QString MainWindow::blankCategory = QStringLiteral("**********");
+const QString MainWindow::blankCategory = commands::blank_category;
 
 MainWindow::MainWindow(AppContext& app) : m_app(app)
 {
@@ -213,17 +214,23 @@ void MainWindow::clear_entry()
 
 void MainWindow::load_categories(const QString& path)
 {
-    ItemEntry entry;
-    QString message;
     m_categoriesFile = path;
-    if (readItemFile(path, &entry, &message)) {
-        setItemEntry(entry);
-        return;
-    }
-    setGroupTitle(QString());
-    for (int k = 1; k <= 24; ++k)
-        setCategoryCaption(k, blankCategory);
-    m_app.warn(message);
+    const commands::CategoriesOutcome outcome = commands::load_categories(path);
+    setItemEntry(outcome.entry);
+    if (outcome.error)
+        m_app.warn(messages::text(*outcome.error));
+}
+
+void MainWindow::present(const commands::SetDataOutcome& outcome)
+{
+    m_categoriesFile = m_app.run.item_file;
+    setItemEntry(outcome.categories.entry);
+    if (outcome.categories.error)
+        m_app.warn(messages::text(*outcome.categories.error));
+    if (outcome.openWarning)
+        m_app.warn(messages::text(*outcome.openWarning));
+    clear_entry();
+    setWindowTitle(commands::set_data_caption);
 }
 
 QString MainWindow::groupTitle() const
