@@ -6,9 +6,10 @@
 
 class LineItemReader;
 
-// Writes `lines` in code page 932, each followed by CR LF, to a temporary file in the same folder
-// that replaces `path` only once every byte is written and flushed. On failure the old file is
-// untouched, the temporary is gone, and `message` reads `Cannot write <what> "<path>": <reason>`.
+// Writes `lines` in code page 932, each followed by CR LF, to a new file in the same folder that
+// replaces `path` only once every byte is written and flushed (see ReplaceFile; a link is
+// followed, a target that is not a regular file is refused). On failure the old file is
+// untouched, the new one is gone, and `message` reads `Cannot write <what> "<path>": <reason>`.
 bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
                    QString* message);
 
