@@ -67,12 +67,25 @@ bool readTextFile(const QString& path, const QString& what, QString* message,
     // A FIFO would block the read for ever and a device such as /dev/zero never ends.
     if (info.exists() && !info.isFile())
         return fail(QStringLiteral("Not a regular file"));
+    // Unbuffered: the reader asks for large chunks itself.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     LineItemReader reader(&file);
     read(reader);
     if (!reader.ok())
         return fail(file.errorString());
+    if (message)
+        message->clear();
+    if (reader.longLines() > 0 && message) {
+        *message = QStringLiteral("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were "
+                                  "read")
+                       .arg(reader.firstLongLine())
+                       .arg(what, path)
+                       .arg(LineItemReader::MaxLineBytes);
+        if (reader.longLines() > 1)
+            *message +=
+                QStringLiteral(", and the same for %1 more lines").arg(reader.longLines() - 1);
+    }
     return true;
 }

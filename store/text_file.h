@@ -15,6 +15,7 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
 
 // Opens `path` and hands it to `read` through the line item reader. A folder, a FIFO or a device,
 // a file that cannot be opened and a failed read all come back as false with
-// `Cannot read <what> "<path>": <reason>`.
+// `Cannot read <what> "<path>": <reason>`. On success `message` is empty, or, when a line was
+// longer than LineItemReader::MaxLineBytes and cut there, a warning that says so.
 bool readTextFile(const QString& path, const QString& what, QString* message,
                   const std::function<void(LineItemReader&)>& read);
