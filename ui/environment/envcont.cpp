@@ -159,6 +159,8 @@ void EnvCont::Command2_Click()
         return;
     }
     setTable(reloaded);
+    if (!message.isEmpty())
+        m_app.warn(message); // read, but a line was too long
 }
 
 void EnvCont::Command3_Click()

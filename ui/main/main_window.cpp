@@ -174,7 +174,8 @@ void MainWindow::load_sequence()
     EnvTable table = env->table();
     QString message;
     // A missing env.dat starts the program on the table's initial values; nothing is created.
-    load_env_file(m_app.run, table, &message);
+    if (load_env_file(m_app.run, table, &message) && !message.isEmpty())
+        m_app.warn(message); // read, but a line was too long
     env->setTable(table);
     load_categories(m_app.run.item_file);
     m_app.open_data_file();
