@@ -41,6 +41,19 @@ void openSafetyNet(RunState& run, QStringList* warnings)
 bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind kind,
                     QString* message, QStringList* warnings)
 {
+    // With nobody to give them to, the warnings wait in the safety net for the window.
+    QStringList kept;
+    if (!warnings)
+        warnings = &kept;
+    struct Keep {
+        RunState& run;
+        QStringList& kept;
+        ~Keep()
+        {
+            for (const QString& warning : kept)
+                run.safety.addWarning(warning);
+        }
+    } keep{run, kept};
     DataFile& file = run.data_handle;
     const int count = file.isOpen() ? file.slotCount() : -1;
     // Whatever DataFile refuses (nothing open, read-only, a slot out of range, a wrong size) it
@@ -51,7 +64,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
 
     QString warning;
     run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
-    if (!warning.isEmpty() && warnings)
+    if (!warning.isEmpty())
         warnings->append(warning);
 
     QString why;
@@ -84,7 +97,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
             *message = why + QStringLiteral("; nothing was written");
         return false;
     }
-    if (!warning.isEmpty() && warnings)
+    if (!warning.isEmpty())
         warnings->append(warning);
     if (!file.writeBytes(n, bytes, message)) {
         // The slot is as it was, so the record describes nothing that happened.

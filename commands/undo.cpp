@@ -201,3 +201,49 @@ SlotOutcome restoreSlot(RunState& run, int n)
     std::memcpy(restored.data(), flags.constData(), size_t(flags.size()));
     return writeBack(run, n, restored, Kind::Write);
 }
+
+namespace commands {
+
+namespace {
+
+RecordOutcome presented(RunState& run, SlotOutcome outcome)
+{
+    for (const QString& warning : outcome.warnings)
+        run.safety.addWarning(warning);
+    RecordOutcome presented;
+    switch (outcome.result) {
+    case Result::Written:
+        presented.written = outcome.slot;
+        presented.shown = outcome.record;
+        presented.refreshCaption = true;
+        run.dsp_no = outcome.slot;
+        break;
+    case Result::Nothing:
+        presented.beep = true;
+        break;
+    case Result::Refused:
+    case Result::Failed:
+        presented.error = CommandError::store(outcome.message);
+        break;
+    }
+    return presented;
+}
+
+} // namespace
+
+RecordOutcome record_undo(RunState& run)
+{
+    return presented(run, recordUndo(run));
+}
+
+RecordOutcome record_redo(RunState& run)
+{
+    return presented(run, recordRedo(run));
+}
+
+RecordOutcome restore(RunState& run, int n)
+{
+    return presented(run, restoreSlot(run, n));
+}
+
+} // namespace commands

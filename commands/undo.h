@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/record_outcome.h"
 #include "store/journal.h"
 #include "store/run_state.h"
 #include "store/site_record.h"
@@ -49,3 +50,12 @@ SlotOutcome recordRedo(RunState& run);
 // A deleted slot made live again: its texts as they are, its 24 marks as they were before the
 // deletion when the journal holds it, otherwise all unchecked.
 SlotOutcome restoreSlot(RunState& run, int n);
+
+// The three as the main window presents them: the slot written is shown, dsp_no names it and the
+// caption is rebuilt, as VIEW NEXT shows a slot; nothing to undo or redo is a beep; a refusal or a
+// failure is told. Warnings of the write wait in run.safety.
+namespace commands {
+RecordOutcome record_undo(RunState& run);
+RecordOutcome record_redo(RunState& run);
+RecordOutcome restore(RunState& run, int n);
+} // namespace commands

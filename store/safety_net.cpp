@@ -7,20 +7,24 @@
 void SafetyNet::open(const DataFile& file, const SafetyLimits& limits, QStringList* warnings)
 {
     close();
-    if (!m_untold.isEmpty() && warnings)
-        warnings->append(m_untold);
+    if (!m_untold.isEmpty())
+        (warnings ? *warnings : m_warnings).append(m_untold);
     m_untold.clear();
     m_limits = limits;
     if (!file.isOpen() || file.isReadOnly())
         return;
     m_dataPath = file.path();
     m_writable = true;
+    QStringList own;
+    if (!warnings)
+        warnings = &own;
     QString message;
     QString warning;
     if (!m_journal.open(Journal::pathFor(m_dataPath), m_limits.journalRecords, &message, &warning))
         warning = message + QStringLiteral("; records cannot be written until it can be");
-    if (!warning.isEmpty() && warnings)
+    if (!warning.isEmpty())
         warnings->append(warning);
+    m_warnings += own;
 }
 
 SafetyNet::~SafetyNet()

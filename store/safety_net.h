@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class DataFile;
 
@@ -32,6 +33,11 @@ public:
     ~SafetyNet();
 
     const SafetyLimits& limits() const { return m_limits; }
+
+    // Warnings kept for the window to tell (from open(), or a write that had none to give them
+    // to), taken once.
+    void addWarning(const QString& warning) { m_warnings.append(warning); }
+    QStringList takeWarnings() { return std::exchange(m_warnings, {}); }
 
     // The journal of the open data file, opened again first when it could not be opened before.
     // Null with `message` when it cannot be opened.
@@ -61,6 +67,7 @@ private:
     QDate m_backedUp; // the day whose backup was made or tried
     QDate m_warned;   // the day a failed backup was told
     QString m_untold; // a failure found by close(), for the next open
+    QStringList m_warnings;
     BackupWaiter m_waiter;
     std::unique_ptr<BackupJob> m_job;
 

@@ -27,8 +27,8 @@ QByteArray garbage(qsizetype size, quint32 seed)
 }
 
 // The line rules, written out plainly: a line ends at CR LF, a lone CR or a lone LF, or the end
-// of the file; spaces at its start are not part of its item.
-QList<QByteArray> lineItems(const QByteArray& bytes)
+// of the file; spaces at its start are not part of its item; an item keeps at most 64 KiB.
+QList<QByteArray> lineItems(const QByteArray& bytes, QList<qsizetype>* fullLengths = nullptr)
 {
     QList<QByteArray> items;
     qsizetype i = 0;
@@ -39,7 +39,9 @@ QList<QByteArray> lineItems(const QByteArray& bytes)
         qsizetype j = i;
         while (j < n && bytes[j] != '\r' && bytes[j] != '\n')
             ++j;
-        items << bytes.mid(i, j - i);
+        items << bytes.mid(i, qMin<qsizetype>(j - i, 64 * 1024));
+        if (fullLengths)
+            *fullLengths << j - i;
         if (j < n && bytes[j] == '\r' && j + 1 < n && bytes[j + 1] == '\n')
             j += 2;
         else if (j < n)
@@ -47,6 +49,30 @@ QList<QByteArray> lineItems(const QByteArray& bytes)
         i = j;
     }
     return items;
+}
+
+// What a reader of the first `lines` lines says when some were cut: empty when none was.
+QString cutWarning(const QList<qsizetype>& lengths, int lines, const QString& what,
+                   const QString& path)
+{
+    int first = 0;
+    int more = -1;
+    for (int i = 0; i < qMin<qsizetype>(lines, lengths.size()); ++i) {
+        if (lengths[i] > 64 * 1024) {
+            if (first == 0)
+                first = i + 1;
+            ++more;
+        }
+    }
+    if (first == 0)
+        return {};
+    QString text = QStringLiteral("Line %1 of %2 \"%3\" is too long: only its first 65536 bytes "
+                                  "were read")
+                       .arg(first)
+                       .arg(what, path);
+    if (more > 0)
+        text += QStringLiteral(", and the same for %1 more lines").arg(more);
+    return text;
 }
 
 QString itemAt(const QList<QByteArray>& items, int i)
@@ -103,28 +129,40 @@ void TestHostileFiles::anyBytes_data()
 
     const QByteArray start = "Current Environment Data File = ";
     QTest::newRow("empty") << QByteArray() << QStringList{} << 0;
-    QTest::newRow("one byte") << QByteArray("3") << QStringList{"3"} << 0;
+    QTest::newRow("one byte") << QByteArray("3") << QStringList{QStringLiteral("3")} << 0;
     QTest::newRow("50 MB line") << QByteArray(50 * 1024 * 1024, 'h') + "\r\n  tail\r\n"
                                 << QStringList{} << 136533;
     QTest::newRow("binary garbage") << garbage(64 * 1024 + 5, 7) << QStringList{} << 171;
     QTest::newRow("LF only") << QByteArray(start + "2\nitem1.zvl\n\n  item3.zvl\n")
-                             << QStringList{start + "2", "item1.zvl", "", "item3.zvl"} << 0;
+                             << QStringList{QString::fromLatin1(start) + QStringLiteral("2"),
+                                            QStringLiteral("item1.zvl"), QStringLiteral(""),
+                                            QStringLiteral("item3.zvl")}
+                             << 0;
     QTest::newRow("CR only") << QByteArray(start + "5\ritem1.zvl\r\r  item3.zvl")
-                             << QStringList{start + "5", "item1.zvl", "", "item3.zvl"} << 0;
+                             << QStringList{QString::fromLatin1(start) + QStringLiteral("5"),
+                                            QStringLiteral("item1.zvl"), QStringLiteral(""),
+                                            QStringLiteral("item3.zvl")}
+                             << 0;
     // A lead byte before a line end, before a space and before 0x7F, an undefined pair, and a lead
     // byte as the file's last byte.
     QTest::newRow("invalid code page 932")
         << QByteArray(start + "4\x81\r\n\x82 x\r\n\x81\x7F\r\n\x85\x40"
                               "end\r\nok\x81")
-        << QStringList{start + "4\uFFFD", "\uFFFD x", "\uFFFD\x7F", "\uFFFDend", "ok\uFFFD"} << 0;
+        << QStringList{QString::fromLatin1(start) + QStringLiteral("4\uFFFD"),
+                       QStringLiteral("\uFFFD x"), QStringLiteral("\uFFFD\x7F"),
+                       QStringLiteral("\uFFFDend"), QStringLiteral("ok\uFFFD")}
+        << 0;
     QTest::newRow("NUL bytes") << start + QByteArray("6\0\r\n\0\0\0\r\n \0x\r\n", 14)
                                << QStringList{QString::fromLatin1(start + "6") + QChar(0),
                                               QString(3, QChar(0)), QChar(0) + QStringLiteral("x")}
                                << 0;
     QTest::newRow("line 1 without a digit")
-        << QByteArray(start + "\r\nitem1.zvl\r\n") << QStringList{start, "item1.zvl"} << 0;
-    QTest::newRow("only line ends")
-        << QByteArray("\r\n\n\r\r\r\n") << QStringList{"", "", "", ""} << 0;
+        << QByteArray(start + "\r\nitem1.zvl\r\n")
+        << QStringList{QString::fromLatin1(start), QStringLiteral("item1.zvl")} << 0;
+    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\r\r\n")
+                                    << QStringList{QStringLiteral(""), QStringLiteral(""),
+                                                   QStringLiteral(""), QStringLiteral("")}
+                                    << 0;
 
     // 10^6 + 7 bytes: 2604 whole slots, slot 1500 deleted, and 71 bytes more, too few to count.
     QByteArray big;
@@ -134,7 +172,7 @@ void TestHostileFiles::anyBytes_data()
     QTest::newRow("10^6 + 7 bytes") << big << QStringList{} << 2604;
     // 193 bytes of '?' are more than half a slot: one slot whose missing bytes read as spaces.
     QTest::newRow("short deleted slot")
-        << QByteArray(193, '?') << QStringList{QString(193, '?')} << 1;
+        << QByteArray(193, '?') << QStringList{QString(193, QLatin1Char('?'))} << 1;
 }
 
 void TestHostileFiles::anyBytes()
@@ -154,7 +192,8 @@ void TestHostileFiles::anyBytes()
     const QStringList before =
         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    const QList<QByteArray> items = lineItems(bytes);
+    QList<qsizetype> lengths;
+    const QList<QByteArray> items = lineItems(bytes, &lengths);
     for (int i = 0; i < known.size(); ++i)
         QCOMPARE(itemAt(items, i), known[i]);
 
@@ -162,23 +201,26 @@ void TestHostileFiles::anyBytes()
     EnvFileContents env;
     QString message;
     QVERIFY2(readEnvFile(envPath, &env, &message), qPrintable(message));
+    QCOMPARE(message, cutWarning(lengths, 17, QStringLiteral("environment file"), envPath));
     const QString first = itemAt(items, 0);
     const QChar last = first.isEmpty() ? QChar() : first.back();
     const int slot =
         last >= QLatin1Char('1') && last <= QLatin1Char('8') ? last.unicode() - '0' : 0;
     QCOMPARE(env.stored_slot, slot);
-    QCOMPARE(env.lines, qMin<int>(items.size(), 17));
+    QCOMPARE(env.lines, int(qMin<qsizetype>(items.size(), 17)));
     for (int i = 0; i < 16; ++i)
         QCOMPARE(env.names[i], itemAt(items, i + 1));
 
     // The item entry file: the title, then 24 names.
     ItemEntry entry;
     QVERIFY2(readItemFile(itemPath, &entry, &message), qPrintable(message));
+    QCOMPARE(message, cutWarning(lengths, 25, QStringLiteral("item entry file"), itemPath));
     QCOMPARE(entry.title, itemAt(items, 0));
     for (int i = 0; i < 24; ++i)
         QCOMPARE(entry.names[i], itemAt(items, i + 1));
     QString title;
     QVERIFY2(readGroupTitle(itemPath, &title, &message), qPrintable(message));
+    QCOMPARE(message, cutWarning(lengths, 1, QStringLiteral("item entry file"), itemPath));
     QCOMPARE(title, itemAt(items, 0));
 
     // The data file: every slot reads, a scan finds the first deleted one.
