@@ -1,6 +1,7 @@
 #include "export/bookmark_dialog.h"
 
 #include "export/bookmark_writer.h"
+#include "ui/common/text_box.h"
 #include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
@@ -28,7 +29,7 @@ BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
     label->setGeometry(twipsRect(120, 120, 2055, 255));
     label->setFont(labelFont());
 
-    m_text1 = new QLineEdit(QStringLiteral("BookMark.htm"), this);
+    m_text1 = new TextBox(QStringLiteral("BookMark.htm"), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2280, 120, 4215, 270));
 
@@ -57,7 +58,7 @@ void BookMarkF::bookmark()
 
 void BookMarkF::setFileName(const QString& path)
 {
-    m_text1->setText(path);
+    setBoxValue(m_text1, path);
 }
 
 QString BookMarkF::fileName() const

@@ -2,6 +2,7 @@
 
 #include "store/env_file.h"
 #include "store/item_file.h"
+#include "ui/common/captions.h"
 #include "ui/environment/envcont.h"
 #include "ui/files/file_access.h"
 #include "ui/files/file_ops.h"
@@ -59,7 +60,7 @@ void FileEntry::readCaptions()
         QString title;
         const QString& name = table.item_name[k - 1];
         const bool read = !name.isEmpty() && readGroupTitle(name, &title, nullptr);
-        m_option[k - 1]->setText(read ? title : placeholder(k));
+        setUserCaption(m_option[k - 1], read ? title : placeholder(k));
     }
 }
 
