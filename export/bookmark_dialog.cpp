@@ -6,7 +6,6 @@
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 #include "ui/main/twips.h"
-#include "ui/main/ui_font.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +26,6 @@ BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("BOOKMARK FILENAME"), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(twipsRect(120, 120, 2055, 255));
-    label->setFont(labelFont());
 
     m_text1 = new TextBox(QStringLiteral("BookMark.htm"), this);
     m_text1->setObjectName(QStringLiteral("Text1"));

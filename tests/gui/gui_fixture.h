@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 namespace fixture {
@@ -39,7 +38,7 @@ inline QByteArray padded(const QByteArray& text, int width)
 
 // One 384-byte slot: 24 flag bytes, then address, name and comment of 120 bytes each.
 inline QByteArray slotBytes(const QByteArray& flags, const QByteArray& address,
-                       const QByteArray& name = {}, const QByteArray& comment = {})
+                            const QByteArray& name = {}, const QByteArray& comment = {})
 {
     return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
 }
@@ -88,7 +87,9 @@ inline QByteArray envDat(int slot, const QStringList& items, const QStringList& 
 {
     QStringList values{QStringLiteral("Current Environment Data File = %1").arg(slot)};
     for (int k = 0; k < 8; ++k)
-        values << (k < items.size() ? items[k] : QStringLiteral("env%1.zvl").arg(k + 1, 3, 10, QLatin1Char('0')));
+        values << (k < items.size()
+                       ? items[k]
+                       : QStringLiteral("env%1.zvl").arg(k + 1, 3, 10, QLatin1Char('0')));
     for (int k = 0; k < 8; ++k)
         values << (k < paths.size() ? paths[k] : QString());
     return lines(values);
@@ -141,7 +142,7 @@ class Program {
 public:
     Program()
     {
-        registerFontSubstitutes();
+        setUpUiLook();
         opening = new Opening(app);
         opening->show();
     }
@@ -160,8 +161,14 @@ public:
             main->activateWindow();
         return main;
     }
-    QLineEdit* text(int k) const { return main->findChild<QLineEdit*>(QStringLiteral("Text%1").arg(k)); }
-    QCheckBox* check(int k) const { return main->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(k)); }
+    QLineEdit* text(int k) const
+    {
+        return main->findChild<QLineEdit*>(QStringLiteral("Text%1").arg(k));
+    }
+    QCheckBox* check(int k) const
+    {
+        return main->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(k));
+    }
     QPushButton* button(int k) const
     {
         return main->findChild<QPushButton*>(QStringLiteral("Command%1").arg(k));

@@ -38,7 +38,8 @@ FileEntry::FileEntry(AppContext& app, QWidget* parent)
     for (int k = 1; k <= 8; ++k) {
         auto* option = new QRadioButton(placeholder(k), frame);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, k == 5 ? 1335 : 1455, 180));
+        // Option5 as wide as the others (the design makes it 1335 twips), so "ENV005 FILE" fits.
+        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, 1455, 180));
         m_option[k - 1] = option;
     }
     m_option[0]->setChecked(true);

@@ -75,7 +75,9 @@ void MainWindow::createControls()
         box->setObjectName(QStringLiteral("Check%1").arg(k));
         const int column = (k - 1) / 6;
         const int row = (k - 1) % 6;
-        box->setGeometry(twipsRect(columnLeft[column], 1560 + 240 * row, 1215, 240));
+        // Wider than the design's 1215 twips, up to the next column, so that six full-width or
+        // about twelve ASCII characters of a category name fit in the 9 pt UI font.
+        box->setGeometry(twipsRect(columnLeft[column], 1560 + 240 * row, 1425, 240));
         m_check[k - 1] = box;
     }
 

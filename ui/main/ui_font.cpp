@@ -1,10 +1,38 @@
 #include "ui/main/ui_font.h"
 
+#include <QApplication>
+#include <QProxyStyle>
 #include <QStringList>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
+
 const QString designFamily = QStringLiteral("ＭＳ Ｐゴシック");
-}
+
+// A desktop check box or option button leaves a few pixels between its mark and its caption (the
+// Fusion style leaves six, which the design's narrow controls cannot spare), and a click anywhere
+// on the control sets it, not only on its mark and caption.
+class ZorvalStyle : public QProxyStyle {
+public:
+    ZorvalStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing)
+            return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override
+    {
+        if (element == SE_CheckBoxClickRect || element == SE_RadioButtonClickRect)
+            return option->rect;
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+} // namespace
 
 void registerFontSubstitutes()
 {
@@ -17,4 +45,19 @@ QFont labelFont()
     QFont font(designFamily);
     font.setPointSizeF(11.25);
     return font;
+}
+
+QFont uiFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    font.setPointSizeF(9);
+    return font;
+}
+
+void setUpUiLook()
+{
+    registerFontSubstitutes();
+    QApplication::setStyle(new ZorvalStyle);
+    QApplication::setFont(uiFont());
 }
