@@ -1,7 +1,6 @@
 #include "ui/common/captions.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QFontMetrics>
 #include <QRadioButton>
 #include <QStyle>
@@ -22,13 +21,14 @@ bool captionFits(const QAbstractButton* button, const QString& text)
 {
     QStyleOptionButton option;
     option.initFrom(button);
-    option.rect = QRect(QPoint(0, 0), button->size());
-    option.text = captionFromText(text);
-    const QStyle::SubElement contents = qobject_cast<const QRadioButton*>(button)
-                                            ? QStyle::SE_RadioButtonContents
-                                            : QStyle::SE_CheckBoxContents;
-    const QRect room = button->style()->subElementRect(contents, &option, button);
-    return button->fontMetrics().horizontalAdvance(text) <= room.width();
+    const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
+    const QStyle* style = button->style();
+    const int mark = style->pixelMetric(
+        radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &option, button);
+    const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                 : QStyle::PM_CheckBoxLabelSpacing,
+                                           &option, button);
+    return button->fontMetrics().horizontalAdvance(text) <= button->width() - mark - spacing;
 }
 
 void setUserCaption(QAbstractButton* button, const QString& text)

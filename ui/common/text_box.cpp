@@ -2,6 +2,11 @@
 
 #include "commands/storability.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPalette>
 
 void setBoxValue(QLineEdit* box, const QString& value)
@@ -48,18 +53,54 @@ TextBox::TextBox(const QString& text, QWidget* parent) : QLineEdit(text, parent)
 {
     setCursorPosition(0);
     connect(this, &QLineEdit::textEdited, this, &TextBox::edited);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& now) {
-        m_before = now;
+    // The box's own text, not the signal's: after a paste is cleaned, the paste's own change
+    // signal still carries the text as pasted.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        m_before = this->text();
         refreshStorage();
     });
 }
 
-// Only what the edit brought in is looked at: the part between what it left unchanged at the
+void TextBox::pasteOneLine()
+{
+    if (isReadOnly())
+        return;
+    const QString clip = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (!clip.isEmpty() || hasSelectedText())
+        insert(oneLine(clip));
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Paste) {
+        pasteOneLine();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &TextBox::pasteOneLine);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// A drop, a middle-button paste or an input method's text: only what the edit brought in is
+// looked at: the part between what it left unchanged at the
 // start and at the end. Bytes read from a file and shown stay as they are.
-void TextBox::edited(const QString& text)
+void TextBox::edited()
 {
     if (m_cleaning)
         return;
+    const QString text = this->text();
     const QString& before = m_before;
     const qsizetype limit = qMin(before.size(), text.size());
     qsizetype head = 0;
@@ -73,7 +114,6 @@ void TextBox::edited(const QString& text)
     if (clean == inserted)
         return;
     m_cleaning = true;
-    // Replaced as an edit of its own, so undo still works.
     setSelection(int(head), int(inserted.size()));
     insert(clean);
     m_cleaning = false;

@@ -22,8 +22,14 @@ public:
     // The tooltip's text while the value will not be stored as shown; empty when it will.
     const QString& storageNote() const { return m_note; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
-    void edited(const QString& text);
+    // The clipboard's text made one line, inserted as one edit that undo takes back whole.
+    void pasteOneLine();
+    void edited();
     void refreshStorage();
 
     QString m_before;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 AppContext::AppContext() = default;
 
@@ -24,10 +25,26 @@ void AppContext::start()
     if (m_main)
         return;
     m_main = new MainWindow(*this);
+    // A warning of the load sequence is shown once main is up, in front of it; shown before,
+    // main would come up over it.
+    m_holdWarnings = true;
     m_main->load_sequence();
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+    m_holdWarnings = false;
+    const QList<QPointer<QMessageBox>> held = std::exchange(m_heldWarnings, {});
+    for (const QPointer<QMessageBox>& box : held) {
+        if (box)
+            showInFront(box);
+    }
+}
+
+void AppContext::showInFront(QWidget* box)
+{
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void AppContext::quit()
@@ -52,8 +69,7 @@ MainWindow* AppContext::main() const
 
 // A window closed from its frame deletes itself; the QPointer then reads null and the next use
 // creates it afresh with its designed contents.
-template <typename T, typename... Args>
-static T* createOnce(QPointer<T>& slot, Args&&... args)
+template <typename T, typename... Args> static T* createOnce(QPointer<T>& slot, Args&&... args)
 {
     if (!slot)
         slot = new T(std::forward<Args>(args)...);
@@ -130,7 +146,10 @@ void AppContext::warn(const QString& text)
     box->setObjectName(QStringLiteral("warning"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->show();
+    if (m_holdWarnings)
+        m_heldWarnings.append(box);
+    else
+        showInFront(box);
     emit warned(text);
 }
 
@@ -144,8 +163,8 @@ void AppContext::open_data_file()
     QString message;
     const DataFile::OpenResult result = run.data_handle.open(run.data_file, &message);
     run.dsp_no = 0;
-    run.rec_count = result == DataFile::OpenResult::Failed ? 0
-                                                           : qMax(0, run.data_handle.slotCount());
+    run.rec_count =
+        result == DataFile::OpenResult::Failed ? 0 : qMax(0, run.data_handle.slotCount());
     if (result != DataFile::OpenResult::Opened)
         warn(message);
 }

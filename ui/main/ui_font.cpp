@@ -10,17 +10,27 @@ namespace {
 
 const QString designFamily = QStringLiteral("ＭＳ Ｐゴシック");
 
-// A desktop check box or option button leaves a few pixels between its mark and its caption (the
-// Fusion style leaves six, which the design's narrow controls cannot spare), and a click anywhere
-// on the control sets it, not only on its mark and caption.
+// As on the desktop the design was drawn for, a check box or option button has a 13-pixel mark
+// and 3 pixels before its caption (the Fusion style takes 14 and 6, which the design's narrow
+// controls cannot spare), and a click anywhere on the control sets it.
 class ZorvalStyle : public QProxyStyle {
 public:
     ZorvalStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override
     {
-        if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing)
+        switch (metric) {
+        case PM_CheckBoxLabelSpacing:
+        case PM_RadioButtonLabelSpacing:
             return 3;
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return 13;
+        default:
+            break;
+        }
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     QRect subElementRect(SubElement element, const QStyleOption* option,
