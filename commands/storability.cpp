@@ -28,23 +28,4 @@ Result check(QStringView text, int width)
     return result;
 }
 
-QString note(const Result& result)
-{
-    QStringList lines;
-    if (result.tooLong())
-        lines << QStringLiteral("%1 bytes in code page 932: only the first %2 are stored")
-                     .arg(result.bytes)
-                     .arg(result.width);
-    if (!result.lost.isEmpty()) {
-        const QStringList& lost = result.lost;
-        QString names = lost.size() == 1 ? lost.first()
-                                         : lost.mid(0, lost.size() - 1).join(QStringLiteral(", ")) +
-                                               QStringLiteral(" and ") + lost.last();
-        lines << names + (lost.size() == 1
-                              ? QStringLiteral(" cannot be stored and is written as ?")
-                              : QStringLiteral(" cannot be stored and are written as ?"));
-    }
-    return lines.join(u'\n');
-}
-
 } // namespace storability

@@ -21,11 +21,7 @@ struct Result {
     bool fine() const { return !tooLong() && lost.isEmpty(); }
 };
 
+// The sentences that tell the result are messages::storageNote().
 Result check(QStringView text, int width);
-
-// What will happen to the text, one sentence a line; empty when it is stored as shown.
-// "157 bytes in code page 932: only the first 120 are stored"
-// "é and 😀 cannot be stored and are written as ?"
-QString note(const Result& result);
 
 } // namespace storability

@@ -1,3 +1,4 @@
+#include "commands/messages.h"
 #include "commands/storability.h"
 
 #include <QTest>
@@ -37,6 +38,14 @@ void TstStorability::note_data()
     QTest::newRow("three characters lost")
         << QStringLiteral("\u00E9\u00FC\u0107") << 0
         << QStringLiteral("\u00E9, \u00FC and \u0107 cannot be stored and are written as ?");
+    QString cyrillic;
+    for (char16_t c = 0x0452; c < 0x045E;
+         ++c) // not in code page 932, unlike U+0401 and U+0410 to U+044F
+        cyrillic += QChar(c);
+    QTest::newRow("many characters lost")
+        << cyrillic << 120
+        << QStringLiteral("\u0452, \u0453, \u0454, \u0455, \u0456, \u0457, \u0458, \u0459 and 4 "
+                          "more cannot be stored and are written as ?");
     QTest::newRow("a question mark is stored") << QStringLiteral("a?b") << 120 << QString();
     QTest::newRow("JIS wave dash is stored") << QStringLiteral("\u301C") << 120 << QString();
     QTest::newRow("half-width katakana") << QStringLiteral("\uFF71\uFF72") << 120 << QString();
@@ -52,7 +61,7 @@ void TstStorability::note()
     QFETCH(int, width);
     QFETCH(QString, expected);
     const storability::Result result = storability::check(text, width);
-    QCOMPARE(storability::note(result), expected);
+    QCOMPARE(messages::storageNote(result), expected);
     QCOMPARE(result.fine(), expected.isEmpty());
 }
 

@@ -2,12 +2,12 @@
 // say the whole name in a tooltip, "&" as typed, pasted control characters, the storage warning
 // on boxes, and a start-up warning in front of main.
 
-#include "export/bookmark_dialog.h"
 #include "gui_fixture.h"
 #include "store/cp932.h"
 #include "ui/common/text_box.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 
@@ -256,7 +256,7 @@ void TestShownValues::captionsFit()
         shown.append({program.app.envcont()->option(k), names[k - 1]});
         shown.append({child<QRadioButton>(entry, QStringLiteral("Option%1").arg(k)), names[k - 1]});
     }
-    const bool mustFit = QTest::currentDataTag() != QLatin1String("too long");
+    const bool mustFit = QLatin1String(QTest::currentDataTag()) != QLatin1String("too long");
     for (const Shown& s : shown) {
         const QString where = s.button->window()->objectName() + u'.' + s.button->objectName() +
                               QStringLiteral(" \"") + s.name + u'"';

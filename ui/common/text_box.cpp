@@ -1,6 +1,6 @@
 #include "ui/common/text_box.h"
 
-#include "commands/storability.h"
+#include "commands/messages.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -129,7 +129,7 @@ void TextBox::refreshStorage()
 {
     if (m_width < 0)
         return;
-    const QString note = storability::note(storability::check(text(), m_width));
+    const QString note = messages::storageNote(storability::check(text(), m_width));
     if (note == m_note)
         return;
     m_note = note;
