@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStyle>
@@ -126,6 +127,7 @@ private slots:
     void loadedValuesShownFromFirstCharacter();
     void captionsFit_data();
     void captionsFit();
+    void longLabelHasTooltip();
     void ampersandShownAsTyped();
     void pasteBecomesOneLine_data();
     void pasteBecomesOneLine();
@@ -272,6 +274,23 @@ void TestShownValues::captionsFit()
     // The sample's group title is wider than an option button: its tooltip says it all.
     if (!mustFit)
         QVERIFY(!program.check(1)->toolTip().isEmpty());
+}
+
+void TestShownValues::longLabelHasTooltip()
+{
+    WorkFolder folder;
+    const QString data =
+        folder.path(QStringLiteral("sites-") + QString(100, u's') + u'.' + QStringLiteral("dat"));
+    folder.write(QStringLiteral("env.dat"), envDat(1, {}, {data}));
+    folder.write(QStringLiteral("env001.zvl"), itemFile(QStringLiteral("My Sites")));
+    Program program;
+    QVERIFY(program.start());
+    trigger(program, "item_change");
+    auto* label1 = child<QLabel>(program.app.item(), QStringLiteral("Label1"));
+    auto* label2 = child<QLabel>(program.app.item(), QStringLiteral("Label2"));
+    QCOMPARE(label2->text(), QStringLiteral("DATA SAVE NAME :  ") + data);
+    QCOMPARE(label2->toolTip(), label2->text());
+    QCOMPARE(label1->toolTip(), QString());
 }
 
 void TestShownValues::ampersandShownAsTyped()

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -31,14 +32,28 @@ bool captionFits(const QAbstractButton* button, const QString& text)
     return button->fontMetrics().horizontalAdvance(text) <= button->width() - mark - spacing;
 }
 
+namespace {
+
+// A tooltip that looks like markup would be shown as rich text; the name is shown as typed.
+QString plainTip(const QString& text)
+{
+    return Qt::mightBeRichText(text)
+               ? QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped())
+               : text;
+}
+
+} // namespace
+
+void setLabelText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    const int room = label->contentsRect().width() - 2 * label->margin() - label->indent();
+    label->setToolTip(label->fontMetrics().horizontalAdvance(text) > room ? plainTip(text)
+                                                                          : QString());
+}
+
 void setUserCaption(QAbstractButton* button, const QString& text)
 {
     button->setText(captionFromText(text));
-    // A tooltip that looks like markup would be shown as rich text; the name is shown as typed.
-    QString tip;
-    if (!captionFits(button, text))
-        tip = Qt::mightBeRichText(text)
-                  ? QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped())
-                  : text;
-    button->setToolTip(tip);
+    button->setToolTip(captionFits(button, text) ? QString() : plainTip(text));
 }

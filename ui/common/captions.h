@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 
 // A check box or option button reads "&" as the mark of its access letter. A caption made from
 // the user's text (a category name, a group title) shows every "&" as typed.
@@ -15,3 +16,7 @@ void setUserCaption(QAbstractButton* button, const QString& text);
 
 // Whether `text` fits beside the check mark or option mark of `button` in the button's font.
 bool captionFits(const QAbstractButton* button, const QString& text);
+
+// Sets a label's text that holds a name or path; where it is wider than the label, its tooltip
+// shows the whole text.
+void setLabelText(QLabel* label, const QString& text);

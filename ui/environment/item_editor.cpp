@@ -2,6 +2,7 @@
 
 #include "store/env_ops.h"
 #include "store/item_file.h"
+#include "ui/common/captions.h"
 #include "ui/common/text_box.h"
 #include "ui/environment/envcont.h"
 #include "ui/main/app_context.h"
@@ -102,8 +103,8 @@ void ItemEditor::putText(int k, const QString& value)
 
 void ItemEditor::refreshLabels()
 {
-    m_label[0]->setText(QStringLiteral("ENVIRONMENT NUMBER :  ") + m_app.run.item_file);
-    m_label[1]->setText(QStringLiteral("DATA SAVE NAME :  ") + m_app.run.data_file);
+    setLabelText(m_label[0], QStringLiteral("ENVIRONMENT NUMBER :  ") + m_app.run.item_file);
+    setLabelText(m_label[1], QStringLiteral("DATA SAVE NAME :  ") + m_app.run.data_file);
 }
 
 void ItemEditor::load_item_editor(bool tell)
