@@ -14,17 +14,22 @@ done
 [ -x "$bin" ] || { echo "no program at $bin; build it first" >&2; exit 2; }
 
 tmp=$(mktemp -d /tmp/zorval-shots.XXXXXX)
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1440x24 -nolisten tcp 2>/dev/null)
-xpid=$!
-read -r -u 3 num
-export DISPLAY=":$num"
 app=
+xpid=
+# A display of our own; started again should it have gone away between pictures.
+start_x() {
+    exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1440x24 -nolisten tcp 2>/dev/null)
+    xpid=$!
+    read -r -u 3 num
+    export DISPLAY=":$num"
+}
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
-    kill "$xpid" 2>/dev/null
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+start_x
 
 # The first visible window whose caption matches the pattern; empty after a few seconds.
 find_window() {
@@ -52,6 +57,7 @@ click_twips() {
 }
 
 start() {
+    kill -0 "$xpid" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1 || start_x
     rm -rf "$tmp/work"
     cp -r "$root/sample" "$tmp/work"
     (cd "$tmp/work" && HOME="$tmp" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \

@@ -75,7 +75,9 @@ void EnvCont::createControls()
         const int top = 240 + 360 * (k - 1);
         auto* option = new QRadioButton(placeholderCaption(k), frame1);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 180));
+        // 240 twips high rather than the design's 180 (Option7: 255), so the 13-pixel mark and the
+        // 9 pt caption are not cut at the bottom.
+        option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 240));
         m_group->addButton(option, k);
         m_option[k - 1] = option;
 

@@ -38,8 +38,9 @@ FileEntry::FileEntry(AppContext& app, QWidget* parent)
     for (int k = 1; k <= 8; ++k) {
         auto* option = new QRadioButton(placeholder(k), frame);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        // Option5 as wide as the others (the design makes it 1335 twips), so "ENV005 FILE" fits.
-        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, 1455, 180));
+        // Option5 as wide as the others (the design makes it 1335 twips), so "ENV005 FILE" fits;
+        // 240 twips high rather than 180, so the mark and the caption are not cut at the bottom.
+        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, 1455, 240));
         m_option[k - 1] = option;
     }
     m_option[0]->setChecked(true);
