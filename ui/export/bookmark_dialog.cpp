@@ -1,11 +1,11 @@
 #include "ui/export/bookmark_dialog.h"
 
 #include "store/bookmark_writer.h"
+#include "ui/common/text_box.h"
 #include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 #include "ui/main/twips.h"
-#include "ui/main/ui_font.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +26,8 @@ BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("BOOKMARK FILENAME"), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(twipsRect(120, 120, 2055, 255));
-    label->setFont(labelFont());
 
-    m_text1 = new QLineEdit(QStringLiteral("BookMark.htm"), this);
+    m_text1 = new TextBox(QStringLiteral("BookMark.htm"), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2280, 120, 4215, 270));
 
@@ -57,7 +56,7 @@ void BookMarkF::bookmark()
 
 void BookMarkF::setFileName(const QString& path)
 {
-    m_text1->setText(path);
+    setBoxValue(m_text1, path);
 }
 
 QString BookMarkF::fileName() const

@@ -4,6 +4,7 @@
 #include "commands/messages.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
+#include "ui/common/captions.h"
 #include "ui/environment/envcont.h"
 #include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
@@ -37,7 +38,9 @@ FileEntry::FileEntry(AppContext& app, QWidget* parent)
     for (int k = 1; k <= 8; ++k) {
         auto* option = new QRadioButton(placeholder(k), frame);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, k == 5 ? 1335 : 1455, 180));
+        // Option5 as wide as the others (the design makes it 1335 twips), so "ENV005 FILE" fits;
+        // 240 twips high rather than 180, so the mark and the caption are not cut at the bottom.
+        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, 1455, 240));
         m_option[k - 1] = option;
     }
     m_option[0]->setChecked(true);
@@ -59,7 +62,7 @@ void FileEntry::readCaptions()
         QString title;
         const QString& name = table.item_name[k - 1];
         const bool read = !name.isEmpty() && readGroupTitle(name, &title, nullptr);
-        m_option[k - 1]->setText(read ? title : placeholder(k));
+        setUserCaption(m_option[k - 1], read ? title : placeholder(k));
     }
 }
 

@@ -9,6 +9,8 @@
 #include "commands/update_record.h"
 #include "commands/view_records.h"
 #include "store/env_ops.h"
+#include "ui/common/captions.h"
+#include "ui/common/text_box.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/export/bookmark_dialog.h"
@@ -56,8 +58,10 @@ void MainWindow::createControls()
         label->setGeometry(geometry);
     };
     auto addText = [this, client](int k, QRect geometry, const QString& initial) {
-        auto* edit = new QLineEdit(initial, client);
+        auto* edit = new TextBox(initial, client);
         edit->setObjectName(QStringLiteral("Text%1").arg(k));
+        // Text1 to Text3 fill fields of 120 bytes; the group title is a line of its own.
+        edit->checkStorage(k == 4 ? 0 : SiteRecord::TextWidth);
         edit->setGeometry(geometry);
         edit->installEventFilter(this);
         m_text[k - 1] = edit;
@@ -78,7 +82,9 @@ void MainWindow::createControls()
         box->setObjectName(QStringLiteral("Check%1").arg(k));
         const int column = (k - 1) / 6;
         const int row = (k - 1) % 6;
-        box->setGeometry(twipsRect(columnLeft[column], 1560 + 240 * row, 1215, 240));
+        // Wider than the design's 1215 twips, up to the next column, so that six full-width or
+        // about twelve ASCII characters of a category name fit in the 9 pt UI font.
+        box->setGeometry(twipsRect(columnLeft[column], 1560 + 240 * row, 1425, 240));
         m_check[k - 1] = box;
     }
 
@@ -197,9 +203,9 @@ void MainWindow::refresh_caption()
 
 void MainWindow::show_record(const SiteRecord& record)
 {
-    m_text[0]->setText(record.address);
-    m_text[1]->setText(record.hp_name);
-    m_text[2]->setText(record.comment);
+    setBoxValue(m_text[0], record.address);
+    setBoxValue(m_text[1], record.hp_name);
+    setBoxValue(m_text[2], record.comment);
     for (int k = 1; k <= 24; ++k)
         m_check[k - 1]->setChecked(record.flags.size() >= k && record.flags[k - 1] == u'@');
 }
@@ -213,9 +219,9 @@ void MainWindow::clear_entry()
 {
     for (QCheckBox* box : m_check)
         box->setChecked(false);
-    m_text[0]->setText(QStringLiteral("http://"));
-    m_text[1]->clear();
-    m_text[2]->clear();
+    setBoxValue(m_text[0], QStringLiteral("http://"));
+    setBoxValue(m_text[1], QString());
+    setBoxValue(m_text[2], QString());
 }
 
 void MainWindow::load_categories(const QString& path)
@@ -246,18 +252,17 @@ QString MainWindow::groupTitle() const
 
 void MainWindow::setGroupTitle(const QString& title)
 {
-    m_text[3]->setText(title);
+    setBoxValue(m_text[3], title);
 }
 
-// A check box reads "&" as the mark of an access letter; a category name shows every "&" as typed.
 QString MainWindow::categoryCaption(int k) const
 {
-    return m_check[k - 1]->text().replace(QLatin1String("&&"), QLatin1String("&"));
+    return textFromCaption(m_check[k - 1]->text());
 }
 
 void MainWindow::setCategoryCaption(int k, const QString& caption)
 {
-    m_check[k - 1]->setText(QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    setUserCaption(m_check[k - 1], caption);
 }
 
 ItemEntry MainWindow::itemEntry() const
