@@ -223,8 +223,10 @@ int main(int argc, char** argv)
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
     };
     add("SlotWrite/journaled", journaledWrite, 200);
-    add("FirstWriteOfDay/1000000", [](benchmark::State& s) { firstWriteOfDay(s, true); }, 5);
-    add("FirstWriteOfDay/1000000_unflushed_limit",
+    add(
+        "FirstWriteOfDay/1000000", [](benchmark::State& s) { firstWriteOfDay(s, true); }, 5);
+    add(
+        "FirstWriteOfDay/1000000_unflushed_limit",
         [](benchmark::State& s) { firstWriteOfDay(s, false); }, 5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
