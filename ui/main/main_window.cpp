@@ -5,8 +5,10 @@
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/files/file_access.h"
+#include "ui/find/find_window.h"
 #include "ui/main/app_context.h"
 #include "ui/main/record_commands.h"
+#include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
 
 #include <QAction>
@@ -117,8 +119,8 @@ void MainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("FILE(&F)"));
     file->setObjectName(QStringLiteral("FILE_MAIN"));
-    addCommand(file, "file_open", QStringLiteral("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
-               &MainWindow::file_open_Click);
+    addCommand(file, "file_open", QStringLiteral("FILE OPEN"),
+               QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::file_open_Click);
     addCommand(file, "delete_file", QStringLiteral("FILE DELETE"),
                QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
     addCommand(file, "file_append", QStringLiteral("RECORD APPEND"),
@@ -136,6 +138,10 @@ void MainWindow::createMenus()
                &MainWindow::niew_n_Click);
     addCommand(view, "view_b", QStringLiteral("VIEW BACK"), QKeySequence(QStringLiteral("Ctrl+B")),
                &MainWindow::view_b_Click);
+    addCommand(view, "view_find", QStringLiteral("FIND"), QKeySequence(QStringLiteral("Ctrl+F")),
+               &MainWindow::view_find_Click);
+    addCommand(view, "open_site", QStringLiteral("OPEN SITE"),
+               QKeySequence(QStringLiteral("Ctrl+Return")), &MainWindow::open_site_Click);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("TOOLS(&T)"));
     tools->setObjectName(QStringLiteral("TOOLS_MAIN"));
@@ -338,6 +344,16 @@ void MainWindow::niew_n_Click()
 void MainWindow::view_b_Click()
 {
     records::view_back(m_app);
+}
+
+void MainWindow::view_find_Click()
+{
+    m_app.find()->find();
+}
+
+void MainWindow::open_site_Click()
+{
+    open_site(m_app, m_text[0]->text());
 }
 
 void MainWindow::initenv_Click()

@@ -146,6 +146,28 @@ void view_back(AppContext& app)
         showSlot(app, found, record);
 }
 
+bool show_slot(AppContext& app, int n)
+{
+    RunState& run = app.run;
+    if (!dataFileReady(app))
+        return false;
+    if (n < 1 || n > run.rec_count) {
+        app.warn(QStringLiteral("Data file %1 has no slot %2: it holds %3 slots; nothing is shown")
+                     .arg(quoted(run.data_handle.path()))
+                     .arg(n)
+                     .arg(run.rec_count));
+        return false;
+    }
+    SiteRecord record;
+    QString message;
+    if (!run.data_handle.read(n, &record, &message)) {
+        app.warn(message);
+        return false;
+    }
+    showSlot(app, n, record);
+    return true;
+}
+
 void append(AppContext& app)
 {
     RunState& run = app.run;

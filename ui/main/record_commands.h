@@ -8,6 +8,9 @@ class AppContext;
 namespace records {
 void view_next(AppContext& app);
 void view_back(AppContext& app);
+// Shows slot n as VIEW NEXT shows the slot it finds: show_record, dsp_no := n, refresh_caption.
+// A deleted slot shows the same way, its boxes unchecked. False, told, when it cannot be read.
+bool show_slot(AppContext& app, int n);
 void append(AppContext& app);
 void update(AppContext& app);
 // RECORD DELETE / DELETE: del_form in record mode, modeless; nothing is written yet.
