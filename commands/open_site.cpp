@@ -4,9 +4,14 @@
 
 namespace {
 
-QString quoted(const QString& text)
+CommandError addressError(CommandError::Kind kind, const QString& address,
+                          const QString& detail = {})
 {
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    CommandError error;
+    error.kind = kind;
+    error.path = address;
+    error.detail = detail;
+    return error;
 }
 
 // An address's scheme: letters, digits, "+", "-" and "." after a first letter, then ":". A host
@@ -40,7 +45,7 @@ OpenSiteOutcome siteUrl(QStringView address)
     OpenSiteOutcome outcome;
     const QString text = address.toString().trimmed();
     if (text.isEmpty()) {
-        outcome.message = QStringLiteral("The entry has no address to open");
+        outcome.error = addressError(CommandError::Kind::NoAddress, text);
         return outcome;
     }
     const QString scheme = schemeOf(text);
@@ -49,16 +54,14 @@ OpenSiteOutcome siteUrl(QStringView address)
         full = QStringLiteral("http://") + text;
     } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
                scheme != QLatin1String("ftp") && scheme != QLatin1String("file")) {
-        outcome.message = QStringLiteral("OPEN SITE does not open %1 addresses (%2); only http, "
-                                         "https, ftp and file addresses are opened")
-                              .arg(quoted(scheme + QLatin1Char(':')), quoted(text));
+        outcome.error = addressError(CommandError::Kind::SchemeRefused, text, scheme);
         return outcome;
     }
     const QUrl url(full, QUrl::TolerantMode);
     const bool needsHost = url.scheme() != QLatin1String("file");
     if (!url.isValid() || (needsHost && url.host().isEmpty()) ||
         (!needsHost && url.path().isEmpty())) {
-        outcome.message = QStringLiteral("The address %1 names no site to open").arg(quoted(text));
+        outcome.error = addressError(CommandError::Kind::AddressInvalid, text);
         return outcome;
     }
     outcome.status = OpenSiteOutcome::Status::Opened;
@@ -73,8 +76,7 @@ OpenSiteOutcome openSite(QStringView address, const SiteOpener& opener)
         return outcome;
     if (!opener || !opener(outcome.url)) {
         outcome.status = OpenSiteOutcome::Status::Failed;
-        outcome.message = QStringLiteral("The desktop could not open %1 in a browser")
-                              .arg(quoted(outcome.url.toDisplayString()));
+        outcome.error = addressError(CommandError::Kind::OpenFailed, outcome.url.toDisplayString());
     }
     return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/command_error.h"
+
 #include <QString>
 #include <QStringView>
 #include <QUrl>
@@ -10,12 +12,12 @@
 struct OpenSiteOutcome {
     enum class Status {
         Opened,  // handed to the desktop
-        Refused, // not an address OPEN SITE opens (`message` says why, naming it)
-        Failed,  // the desktop could not open it
+        Refused, // not an address OPEN SITE opens (`error` says why, naming it)
+        Failed,  // the desktop could not open it (`error`)
     };
     Status status = Status::Refused;
     QUrl url;
-    QString message;
+    CommandError error;
 };
 
 // The address as it will be opened, or why it is refused: the stored text without its filling

@@ -2,34 +2,16 @@
 // out here, not produced by the program's encoder), searched through findSlots.
 
 #include "commands/find_search.h"
+#include "file_fixture.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
+
+using namespace fixture;
 
 namespace {
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
-QByteArray slotBytes(const QByteArray& flags, const QByteArray& address, const QByteArray& name,
-                     const QByteArray& comment = {})
-{
-    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
-}
-
-QByteArray ticked(std::initializer_list<int> set)
-{
-    QByteArray flags(24, '.');
-    for (int k : set)
-        flags[k - 1] = '@';
-    return flags;
-}
-
-const QByteArray live = QByteArray(24, '.');
-const QByteArray deleted = QByteArray(24, '?');
+const QByteArray live = liveFlags();
+const QByteArray deleted = deletedFlags;
 
 // Code page 932 forms, byte by byte.
 const QByteArray newsKatakana = "\x83\x6a\x83\x85\x81\x5b\x83\x58"; // ニュース
@@ -60,9 +42,9 @@ struct Fixture {
 QList<QByteArray> fileSlots()
 {
     return {
-        /* 1 */ slotBytes(ticked({1}), "https://www.qt.io/", "Qt", "The toolkit"),
-        /* 2 */ slotBytes(ticked({2}), "http://news.example/", newsKatakana + " daily"),
-        /* 3 */ slotBytes(ticked({1, 2}), "http://kana.example/", newsHiragana),
+        /* 1 */ slotBytes(liveFlags({1}), "https://www.qt.io/", "Qt", "The toolkit"),
+        /* 2 */ slotBytes(liveFlags({2}), "http://news.example/", newsKatakana + " daily"),
+        /* 3 */ slotBytes(liveFlags({1, 2}), "http://kana.example/", newsHiragana),
         /* 4 */ slotBytes(live, "http://half.example/", newsHalfWidth),
         /* 5 */ slotBytes(live, "http://wide.example/", qtFullWidth + " wide"),
         /* 6 */ slotBytes(live, "http://straddle.example/", straddle),

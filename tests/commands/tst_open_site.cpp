@@ -1,6 +1,7 @@
 // OPEN SITE's rule: which addresses are opened, as what, and which are refused with a warning
 // naming them. The desktop call is a function the test passes in.
 
+#include "commands/messages.h"
 #include "commands/open_site.h"
 
 #include <QTest>
@@ -56,7 +57,8 @@ void TestOpenSite::rule()
     const OpenSiteOutcome outcome = siteUrl(address);
     if (opened.isEmpty()) {
         QCOMPARE(outcome.status, OpenSiteOutcome::Status::Refused);
-        QVERIFY2(outcome.message.contains(named), qPrintable(outcome.message));
+        const QString message = messages::text(outcome.error);
+        QVERIFY2(message.contains(named), qPrintable(message));
     } else {
         QCOMPARE(outcome.status, OpenSiteOutcome::Status::Opened);
         QCOMPARE(outcome.url, QUrl(opened));
@@ -73,7 +75,7 @@ void TestOpenSite::opener()
     QCOMPARE(openSite(u"example.org", watch).status, OpenSiteOutcome::Status::Opened);
     const OpenSiteOutcome failed = openSite(u"https://example.org/x", watch);
     QCOMPARE(failed.status, OpenSiteOutcome::Status::Failed);
-    QVERIFY(failed.message.contains(QLatin1String("https://example.org/x")));
+    QVERIFY(messages::text(failed.error).contains(QLatin1String("https://example.org/x")));
     QCOMPARE(openSite(u"javascript:void(0)", watch).status, OpenSiteOutcome::Status::Refused);
     QCOMPARE(calls, (QList<QUrl>{QUrl(QStringLiteral("http://example.org")),
                                  QUrl(QStringLiteral("https://example.org/x"))}));

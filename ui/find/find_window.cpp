@@ -4,7 +4,6 @@
 #include "commands/slot_table_model.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
-#include "ui/main/record_commands.h"
 #include "ui/main/site_opener.h"
 
 #include <QAction>
@@ -454,12 +453,11 @@ void FindWindow::find_show_Click()
 void FindWindow::showRow(int row)
 {
     const int n = m_model->slotAt(row);
-    if (n <= 0 || !records::show_slot(m_app, n))
+    MainWindow* main = m_app.main();
+    if (n <= 0 || !main || !main->show_slot(n))
         return;
-    if (MainWindow* main = m_app.main()) {
-        main->raise();
-        main->activateWindow();
-    }
+    main->raise();
+    main->activateWindow();
 }
 
 void FindWindow::open_site_Click()

@@ -1,5 +1,6 @@
 #include "ui/main/site_opener.h"
 
+#include "commands/messages.h"
 #include "ui/main/app_context.h"
 
 #include <QDesktopServices>
@@ -14,5 +15,5 @@ void open_site(AppContext& app, const QString& address)
 {
     const OpenSiteOutcome outcome = openSite(address, siteOpener());
     if (outcome.status != OpenSiteOutcome::Status::Opened)
-        app.warn(outcome.message);
+        app.warn(messages::text(outcome.error));
 }
