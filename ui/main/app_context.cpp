@@ -9,6 +9,7 @@
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
 #include "ui/main/backup_progress.h"
+#include "ui/find/find_window.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 
@@ -151,6 +152,16 @@ DelForm* AppContext::delFormIfCreated() const
 MessageDialog* AppContext::message()
 {
     return createOnce(m_message, m_main.data());
+}
+
+FindWindow* AppContext::find()
+{
+    return createOnce(m_find, *this, m_main.data());
+}
+
+FindWindow* AppContext::findIfCreated() const
+{
+    return m_find;
 }
 
 void AppContext::beep()

@@ -15,6 +15,7 @@ class BookMarkF;
 class DelForm;
 class MessageDialog;
 class QMessageBox;
+class FindWindow;
 class QWidget;
 
 // The run: the shared run state and every window of the program. Windows receive it and reach
@@ -46,6 +47,8 @@ public:
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
+    FindWindow* find();
+    FindWindow* findIfCreated() const;
 
     // The system beep; the program's only signal at either end of the list.
     void beep();
@@ -81,6 +84,7 @@ private:
     QPointer<BookMarkF> m_bookmark;
     QPointer<DelForm> m_delForm;
     QPointer<MessageDialog> m_message;
+    QPointer<FindWindow> m_find;
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;
