@@ -1,11 +1,14 @@
 // RECORD UNDO and RECORD REDO from the FILE menu and their shortcuts: the data file's bytes after
 // each, and the slot shown in the main window.
 
+#include "commands/slot_table_model.h"
 #include "gui_fixture.h"
 #include "store/backup.h"
+#include "ui/find/find_window.h"
 #include "ui/main/del_form.h"
 
 #include <QApplication>
+#include <QTableView>
 
 using namespace fixture;
 
@@ -46,6 +49,7 @@ private slots:
     void undoFromTheMenuAfterAnAppend();
     void refusedUndoIsTold();
     void nothingToUndoBeeps();
+    void restoreFromFind();
 };
 
 void TestRecordsUndo::menuItems()
@@ -174,6 +178,59 @@ void TestRecordsUndo::nothingToUndoBeeps()
     // Nothing was written, so nothing was backed up or journaled.
     QVERIFY(!folder.exists(QStringLiteral("backup")));
     QVERIFY(!folder.exists(QStringLiteral("sites.dat.journal")));
+}
+
+// The wrong entry deleted, then found among the deleted entries of FIND and restored: the file is
+// byte for byte as before the delete, categories and all.
+void TestRecordsUndo::restoreFromFind()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    const QByteArray bytes = patternFile("LLL");
+    folder.write(dataName, bytes);
+    Program program;
+    QVERIFY(program.start());
+    QVERIFY(QTest::qWaitForWindowActive(program.main));
+    program.shortcut(Qt::Key_N);
+    program.shortcut(Qt::Key_N);
+    program.shortcut(Qt::Key_D);
+    DelForm* form = program.app.del_form();
+    QTRY_VERIFY(form->isVisible());
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(folder.read(dataName) != bytes);
+
+    program.shortcut(Qt::Key_F);
+    FindWindow* find = program.app.findIfCreated();
+    QVERIFY(find);
+    QTRY_VERIFY(find->isVisible() && !find->searchPending());
+    auto* restore = find->findChild<QPushButton*>(QStringLiteral("find_restore"));
+    QVERIFY(restore);
+    QVERIFY(!restore->isVisible());
+    QTest::mouseClick(find->findChild<QCheckBox*>(QStringLiteral("find_deleted")), Qt::LeftButton);
+    QVERIFY(restore->isVisible());
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("find_text"));
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("slot2"));
+    QTRY_VERIFY(!find->searchPending());
+    QTableView* table = find->table();
+    QCOMPARE(table->model()->rowCount(), 1);
+    QVERIFY(table->model()->index(0, 0).data(SlotTableModel::DeletedRole).toBool());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, 1)).center());
+    QTest::mouseClick(restore, Qt::LeftButton);
+
+    QCOMPARE(folder.read(dataName), bytes);
+    QCOMPARE(program.app.run.dsp_no, 2);
+    QCOMPARE(program.main->windowTitle(), caption(3, 2));
+    for (int k = 1; k <= 24; ++k)
+        QCOMPARE(program.check(k)->isChecked(), k == 2);
+    QVERIFY(!table->model()->index(0, 0).data(SlotTableModel::DeletedRole).toBool());
+    QVERIFY2(program.app.warnings().isEmpty(), qPrintable(program.app.warnings().join(u'\n')));
+    // RESTORE is a write like any other: RECORD UNDO deletes the entry again.
+    QTRY_COMPARE(QApplication::activeWindow(), program.main);
+    undo(program);
+    QVERIFY(folder.read(dataName) != bytes);
+    QCOMPARE(folder.read(dataName).mid(384, 24), QByteArray(24, '?'));
 }
 
 QTEST_MAIN(TestRecordsUndo)

@@ -2,6 +2,7 @@
 
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
+#include "commands/undo.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 #include "ui/main/site_opener.h"
@@ -199,6 +200,11 @@ void FindWindow::createControls()
     };
     addButton("find_show", QStringLiteral("SHOW"), &FindWindow::find_show_Click);
     addButton("open_site", QStringLiteral("OPEN SITE"), &FindWindow::open_site_Click);
+    // Deleted entries are listed only with DELETED ENTRIES, and only those can be restored.
+    m_restore =
+        addButton("find_restore", QStringLiteral("RESTORE"), &FindWindow::find_restore_Click);
+    m_restore->setVisible(false);
+    connect(m_deleted, &QCheckBox::toggled, m_restore, &QWidget::setVisible);
     m_buttons->addStretch(1);
     addButton("find_close", QStringLiteral("CLOSE"), &FindWindow::find_close_Click);
     layout->addLayout(m_buttons);
@@ -473,6 +479,25 @@ void FindWindow::open_site_Click()
         return;
     }
     open_site(m_app, entry.record.address);
+}
+
+void FindWindow::find_restore_Click()
+{
+    const int row = chosenRow();
+    const int n = row < 0 ? 0 : m_model->slotAt(row);
+    MainWindow* main = m_app.main();
+    if (n <= 0 || !main) {
+        m_app.beep();
+        return;
+    }
+    const RecordOutcome outcome = commands::restore(m_app.run, n);
+    main->present(outcome);
+    m_model->refreshRows();
+    // As SHOW does: main comes to the front with the entry, ready for the record commands.
+    if (outcome.written > 0) {
+        main->raise();
+        main->activateWindow();
+    }
 }
 
 void FindWindow::find_close_Click()

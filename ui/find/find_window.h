@@ -70,6 +70,8 @@ private:
     void find_show_Click();
     void open_site_Click();
     void find_close_Click();
+    // RESTORE: the chosen row's deleted slot made live again, shown in main.
+    void find_restore_Click();
     // The row OPEN SITE and SHOW act on: the current row, else the first.
     int chosenRow() const;
     void showRow(int row);
@@ -87,6 +89,7 @@ private:
     QLabel* m_count = nullptr;
     QProgressBar* m_progress = nullptr;
     QHBoxLayout* m_buttons = nullptr; // the button row under the table
+    QPushButton* m_restore = nullptr;
     QTimer* m_pause = nullptr;
     QTimer* m_progressDelay = nullptr;
     QTimer* m_progressPoll = nullptr;
