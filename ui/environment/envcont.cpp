@@ -1,8 +1,7 @@
 #include "ui/environment/envcont.h"
 
+#include "commands/environment_table.h"
 #include "commands/messages.h"
-#include "store/env_ops.h"
-#include "store/item_file.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -26,11 +25,6 @@ EnvCont::EnvCont(AppContext& app, QWidget* parent)
     setLockedMode(false);
 }
 
-QString EnvCont::placeholderCaption(int k)
-{
-    return QStringLiteral("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
-}
-
 void EnvCont::createControls()
 {
     auto addFrame = [this](const char* name, const QString& caption, QRect geometry) {
@@ -51,7 +45,7 @@ void EnvCont::createControls()
     m_group->setExclusive(true);
     for (int k = 1; k <= 8; ++k) {
         const int top = 240 + 360 * (k - 1);
-        auto* option = new QRadioButton(placeholderCaption(k), frame1);
+        auto* option = new QRadioButton(commands::placeholder_caption(k), frame1);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
         option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 180));
         m_group->addButton(option, k);
@@ -125,14 +119,11 @@ void EnvCont::setLockedMode(bool locked)
 
 void EnvCont::initenv()
 {
-    // A slot whose item entry file cannot be read keeps a readable caption; no warning, since
-    // slots not yet used have no file.
+    const std::array<QString, 8> captions = commands::option_captions(table());
     for (int k = 1; k <= 8; ++k) {
-        QString title;
-        if (!readGroupTitle(m_text[k - 1]->text(), &title, nullptr))
-            title = placeholderCaption(k);
         // An ampersand in a title is shown as itself, not as an access letter.
-        m_option[k - 1]->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        m_option[k - 1]->setText(
+            QString(captions[size_t(k - 1)]).replace(QLatin1Char('&'), QStringLiteral("&&")));
     }
     show();
     activateWindow();
@@ -153,9 +144,8 @@ void EnvCont::Command1_Click()
 void EnvCont::Command2_Click()
 {
     EnvTable reloaded = table();
-    QString message;
-    if (!load_env_file(m_app.run, reloaded, &message)) {
-        m_app.warn(message);
+    if (const auto error = commands::reload_data(m_app.run, reloaded)) {
+        m_app.warn(messages::text(*error));
         return;
     }
     setTable(reloaded);

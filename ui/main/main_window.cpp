@@ -5,13 +5,9 @@
 #include "commands/delete_record.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
+#include "commands/start_up.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
-#include "store/env_ops.h"
-#include "ui/environment/envcont.h"
-#include "ui/environment/item_editor.h"
-#include "ui/export/bookmark_dialog.h"
-#include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -168,17 +164,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::load_sequence()
+void MainWindow::load_sequence(EnvTable& table)
 {
-    EnvCont* env = m_app.envcont();
-    EnvTable table = env->table();
-    QString message;
-    // A missing env.dat starts the program on the table's initial values; nothing is created.
-    load_env_file(m_app.run, table, &message);
-    env->setTable(table);
-    load_categories(m_app.run.item_file);
-    m_app.open_data_file();
-    m_app.run.edit_flags = blank_flags;
+    const commands::StartUpOutcome outcome = commands::load_sequence(m_app.run, table);
+    present(outcome.categories);
+    if (outcome.openWarning)
+        m_app.warn(messages::text(*outcome.openWarning));
     refresh_caption();
 }
 
@@ -212,10 +203,8 @@ void MainWindow::clear_entry()
     m_text[2]->clear();
 }
 
-void MainWindow::load_categories(const QString& path)
+void MainWindow::present(const commands::CategoriesOutcome& outcome)
 {
-    m_categoriesFile = path;
-    const commands::CategoriesOutcome outcome = commands::load_categories(path);
     setItemEntry(outcome.entry);
     if (outcome.error)
         m_app.warn(messages::text(*outcome.error));
@@ -223,10 +212,7 @@ void MainWindow::load_categories(const QString& path)
 
 void MainWindow::present(const commands::SetDataOutcome& outcome)
 {
-    m_categoriesFile = m_app.run.item_file;
-    setItemEntry(outcome.categories.entry);
-    if (outcome.categories.error)
-        m_app.warn(messages::text(*outcome.categories.error));
+    present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
     clear_entry();
@@ -335,12 +321,12 @@ void MainWindow::Command4_Click()
 
 void MainWindow::file_open_Click()
 {
-    m_app.fileaccess()->openInOpenMode();
+    emit fileOpenRequested();
 }
 
 void MainWindow::delete_file_Click()
 {
-    m_app.fileaccess()->openInDeleteMode();
+    emit fileDeleteRequested();
 }
 
 void MainWindow::file_append_Click()
@@ -375,15 +361,15 @@ void MainWindow::view_b_Click()
 
 void MainWindow::initenv_Click()
 {
-    m_app.envcont()->initenv();
+    emit environmentSetRequested();
 }
 
 void MainWindow::item_change_Click()
 {
-    m_app.item()->item_change();
+    emit itemChangeRequested();
 }
 
 void MainWindow::bookmark_Click()
 {
-    m_app.bookmark()->bookmark();
+    emit bookmarkRequested();
 }

@@ -1,0 +1,16 @@
+#include "commands/bookmark_export.h"
+
+#include "store/bookmark_writer.h"
+
+namespace commands {
+
+std::optional<CommandError> make_bookmark(const QString& path, const QString& title,
+                                          const RunState& run)
+{
+    QString report;
+    if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, &report))
+        return std::nullopt;
+    return CommandError::store(report);
+}
+
+} // namespace commands
