@@ -7,6 +7,11 @@ namespace commands {
 std::optional<CommandError> make_bookmark(const QString& path, const QString& title,
                                           const RunState& run)
 {
+    if (path.isEmpty()) {
+        CommandError error;
+        error.kind = CommandError::Kind::NoBookmarkFileName;
+        return error;
+    }
     QString report;
     if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, &report))
         return std::nullopt;

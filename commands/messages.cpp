@@ -75,6 +75,9 @@ QString text(const CommandError& error)
             .arg(quoted(error.path));
     case Kind::DriveNotReady:
         return QStringLiteral("The drive %1 is not ready.").arg(quoted(error.path));
+    case Kind::NoBookmarkFileName:
+        return QStringLiteral("Cannot write bookmark file: no file name is given in BOOKMARK "
+                              "FILENAME");
     case Kind::Store:
         return error.detail;
     }

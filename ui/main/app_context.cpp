@@ -56,7 +56,7 @@ void AppContext::quit()
     if (m_ended)
         return;
     m_ended = true;
-    run.data_handle.close();
+    commands::close_files(run);
     // Every dialog is a child of main and closes with it.
     if (m_main) {
         m_main->hide();
