@@ -22,12 +22,14 @@ std::array<QString, 8> option_captions(const EnvTable& table)
     return captions;
 }
 
-std::optional<CommandError> reload_data(RunState& run, EnvTable& table)
+ReloadOutcome reload_data(RunState& run, EnvTable& table)
 {
+    ReloadOutcome outcome;
     QString report;
-    if (load_env_file(run, table, &report))
-        return std::nullopt;
-    return CommandError::store(report);
+    outcome.read = load_env_file(run, table, &report);
+    if (!report.isEmpty())
+        outcome.warning = CommandError::store(report);
+    return outcome;
 }
 
 } // namespace commands

@@ -19,8 +19,13 @@ QString placeholder_caption(int k);
 // warning: slots not yet used have no file.
 std::array<QString, 8> option_captions(const EnvTable& table);
 
+struct ReloadOutcome {
+    bool read = false;                   // env.dat was read into the table
+    std::optional<CommandError> warning; // why it was not read, or that a line was too long
+};
+
 // RELOAD DATA (and step 1 of the start-up): load_env_file into `table`; a missing or unreadable
-// env.dat leaves everything as it was and comes back to be told.
-std::optional<CommandError> reload_data(RunState& run, EnvTable& table);
+// env.dat leaves everything as it was.
+ReloadOutcome reload_data(RunState& run, EnvTable& table);
 
 } // namespace commands

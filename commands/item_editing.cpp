@@ -9,10 +9,10 @@ ItemEditorOutcome load_item_editor(RunState& run, const EnvTable& table)
     select_env_slot(run, table);
     ItemEditorOutcome outcome;
     QString report;
-    if (!readItemFile(run.item_file, &outcome.entry, &report)) {
+    if (!readItemFile(run.item_file, &outcome.entry, &report))
         outcome.entry = ItemEntry{};
-        outcome.error = CommandError::store(report);
-    }
+    if (!report.isEmpty())
+        outcome.error = CommandError::store(report); // not read, or a line was too long
     run.shownCategoriesFile = run.item_file;
     return outcome;
 }

@@ -12,7 +12,7 @@ namespace commands {
 
 struct ItemEditorOutcome {
     ItemEntry entry; // what the editor's 25 boxes take (empty names when the file is unreadable)
-    std::optional<CommandError> error; // the file could not be read
+    std::optional<CommandError> error; // the file could not be read, or a line was too long
 };
 
 // load_item_editor: select_env_slot with the table as the environment dialog holds it, then the

@@ -84,4 +84,31 @@ QString text(const CommandError& error)
     return error.detail;
 }
 
+QString storageNote(const storability::Result& result)
+{
+    QStringList lines;
+    if (result.tooLong())
+        lines << QStringLiteral("%1 bytes in code page 932: only the first %2 are stored")
+                     .arg(result.bytes)
+                     .arg(result.width);
+    if (!result.lost.isEmpty()) {
+        // A long list names the first few, so the tooltip stays one readable line.
+        constexpr qsizetype named = 8;
+        const QStringList& lost = result.lost;
+        QString names;
+        if (lost.size() == 1)
+            names = lost.first();
+        else if (lost.size() <= named)
+            names = lost.mid(0, lost.size() - 1).join(QStringLiteral(", ")) +
+                    QStringLiteral(" and ") + lost.last();
+        else
+            names = lost.mid(0, named).join(QStringLiteral(", ")) +
+                    QStringLiteral(" and %1 more").arg(lost.size() - named);
+        lines << names + (lost.size() == 1
+                              ? QStringLiteral(" cannot be stored and is written as ?")
+                              : QStringLiteral(" cannot be stored and are written as ?"));
+    }
+    return lines.join(u'\n');
+}
+
 } // namespace messages

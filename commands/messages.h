@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_error.h"
+#include "commands/storability.h"
 
 #include <QString>
 
@@ -19,5 +20,10 @@ QString reason(int systemError);
 
 // A path as the messages show it: in double quotes.
 QString quoted(const QString& path);
+
+// What will happen to a box's text when it is stored, one sentence a line; empty when it is
+// stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
+// be stored and are written as ?".
+QString storageNote(const storability::Result& result);
 
 } // namespace messages

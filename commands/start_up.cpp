@@ -9,7 +9,9 @@ StartUpOutcome load_sequence(RunState& run, EnvTable& table)
 {
     StartUpOutcome outcome;
     // 1. load_env_file; a missing env.dat is not told.
-    reload_data(run, table);
+    const ReloadOutcome env = reload_data(run, table);
+    if (env.read)
+        outcome.envWarning = env.warning;
     // 2. load_categories; 3. open_data_file; 4. edit_flags.
     outcome.categories = load_categories(run.item_file);
     run.shownCategoriesFile = run.item_file;

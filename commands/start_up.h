@@ -10,6 +10,7 @@
 namespace commands {
 
 struct StartUpOutcome {
+    std::optional<CommandError> envWarning;  // env.dat was read, but a line was too long
     CategoriesOutcome categories;            // the main window's group title and captions
     std::optional<CommandError> openWarning; // the data file opened read-only, or not at all
 };

@@ -2,6 +2,8 @@
 
 #include "commands/item_editing.h"
 #include "commands/messages.h"
+#include "ui/common/captions.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -43,7 +45,8 @@ void ItemEditor::createControls()
     // Category k stands where the main window's check box k stands: down the columns, six each.
     static constexpr int columnLeft[4] = {120, 1680, 3240, 4800};
     for (int k = 1; k <= 25; ++k) {
-        auto* box = new QLineEdit(k == 25 ? frame2 : frame1);
+        auto* box = new TextBox(k == 25 ? frame2 : frame1);
+        box->checkStorage(0);
         box->setObjectName(QStringLiteral("Text%1").arg(k));
         if (k == 25)
             box->setGeometry(twipsRect(120, 240, 6015, 270));
@@ -84,13 +87,13 @@ void ItemEditor::putText(int k, const QString& value)
     if (m_text[k - 1]->text() == value)
         Text_Change(k);
     else
-        m_text[k - 1]->setText(value);
+        setBoxValue(m_text[k - 1], value);
 }
 
 void ItemEditor::refreshLabels()
 {
-    m_label[0]->setText(QStringLiteral("ENVIRONMENT NUMBER :  ") + m_app.run.item_file);
-    m_label[1]->setText(QStringLiteral("DATA SAVE NAME :  ") + m_app.run.data_file);
+    setLabelText(m_label[0], QStringLiteral("ENVIRONMENT NUMBER :  ") + m_app.run.item_file);
+    setLabelText(m_label[1], QStringLiteral("DATA SAVE NAME :  ") + m_app.run.data_file);
 }
 
 void ItemEditor::load_item_editor(bool tell)

@@ -2,9 +2,9 @@
 
 #include "commands/bookmark_export.h"
 #include "commands/messages.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
-#include "ui/main/ui_font.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,9 +25,8 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
     auto* label = new QLabel(QStringLiteral("BOOKMARK FILENAME"), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(twipsRect(120, 120, 2055, 255));
-    label->setFont(labelFont());
 
-    m_text1 = new QLineEdit(QStringLiteral("BookMark.htm"), this);
+    m_text1 = new TextBox(QStringLiteral("BookMark.htm"), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2280, 120, 4215, 270));
 
@@ -56,7 +55,7 @@ void BookMarkF::bookmark()
 
 void BookMarkF::setFileName(const QString& path)
 {
-    m_text1->setText(path);
+    setBoxValue(m_text1, path);
 }
 
 QString BookMarkF::fileName() const

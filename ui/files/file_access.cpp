@@ -2,6 +2,7 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
+#include "ui/common/text_box.h"
 #include "ui/files/drive_list.h"
 #include "ui/files/file_list.h"
 #include "ui/files/folder_list.h"
@@ -36,11 +37,11 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
     move(twipsToPixels(1275), twipsToPixels(5760));
 
     const QRect inFrame = twipsRect(120, 240, 2415, 270);
-    m_text1 = new QLineEdit(
+    m_text1 = new TextBox(
         frame(this, "Frame1", QStringLiteral("FILE NAME"), twipsRect(120, 120, 2655, 615)));
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(inFrame);
-    m_text2 = new QLineEdit(
+    m_text2 = new TextBox(
         frame(this, "Frame3", QStringLiteral("FOLDER"), twipsRect(3000, 120, 2655, 615)));
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(inFrame);
@@ -58,6 +59,7 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
         frame(this, "Frame2", QStringLiteral("FILE TYPE"), twipsRect(120, 2640, 2655, 735)));
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(true);
+    m_combo1->setLineEdit(new TextBox(m_combo1));
     m_combo1->setInsertPolicy(QComboBox::NoInsert);
     m_combo1->setGeometry(twipsRect(120, 240, 2415, 300));
     m_drive1 = new DriveList(
@@ -87,7 +89,7 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
     m_dir1->setFolder(here);
     m_file1->setPattern(QStringLiteral("*.*"));
     m_file1->setFolder(m_dir1->folder());
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     m_combo1->setEditText(QStringLiteral("*.*"));
     setMode(Mode::Open);
 
@@ -138,14 +140,14 @@ void FileAccess::openInOpenMode()
 {
     setMode(Mode::Open);
     rereadLists();
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     showModeless();
 }
 
 void FileAccess::openInDeleteMode()
 {
     rereadLists();
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     m_text1->clear();
     setMode(Mode::Delete);
     showModeless();
@@ -162,7 +164,7 @@ void FileAccess::openInPickMode()
 void FileAccess::Dir1_Change(const QString& folder)
 {
     m_file1->setFolder(folder);
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     m_drive1->selectVolumeOf(folder);
 }
 
@@ -176,7 +178,7 @@ void FileAccess::Drive1_Change(const QString& root)
     m_dir1->setFolder(root);
     m_drive1->selectVolumeOf(root);
     // The drive's root with one separator, also where the folder list already showed it.
-    m_text2->setText(root.endsWith(u'/') ? root : root + u'/');
+    setBoxValue(m_text2, root.endsWith(u'/') ? root : root + u'/');
 }
 
 void FileAccess::Combo1_Change(const QString& text)
@@ -187,7 +189,7 @@ void FileAccess::Combo1_Change(const QString& text)
 
 void FileAccess::File1_Click(const QString& name)
 {
-    m_text1->setText(name);
+    setBoxValue(m_text1, name);
 }
 
 // OPEN: enter the named file into an environment slot.

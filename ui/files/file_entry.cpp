@@ -1,6 +1,7 @@
 #include "ui/files/file_entry.h"
 
 #include "commands/environment_table.h"
+#include "ui/common/captions.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
@@ -25,7 +26,9 @@ FileEntry::FileEntry(QWidget* parent)
     for (int k = 1; k <= 8; ++k) {
         auto* option = new QRadioButton(commands::placeholder_caption(k), frame);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, k == 5 ? 1335 : 1455, 180));
+        // Option5 as wide as the others (the design makes it 1335 twips), so "ENV005 FILE" fits;
+        // 240 twips high rather than 180, so the mark and the caption are not cut at the bottom.
+        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, 1455, 240));
         m_option[k - 1] = option;
     }
     m_option[0]->setChecked(true);
@@ -43,7 +46,7 @@ FileEntry::FileEntry(QWidget* parent)
 void FileEntry::setCaptions(const std::array<QString, 8>& captions)
 {
     for (int k = 1; k <= 8; ++k)
-        m_option[k - 1]->setText(captions[size_t(k - 1)]);
+        setUserCaption(m_option[k - 1], captions[size_t(k - 1)]);
 }
 
 void FileEntry::showModeless()

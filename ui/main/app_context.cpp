@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 AppContext::AppContext() = default;
 
@@ -44,11 +45,27 @@ void AppContext::start()
     // into its table.
     EnvCont* env = envcont();
     EnvTable table = env->table();
+    // A warning of the load sequence is shown once main is up, in front of it; shown before,
+    // main would come up over it.
+    m_holdWarnings = true;
     m_main->load_sequence(table);
     env->setTable(table);
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+    m_holdWarnings = false;
+    const QList<QPointer<QMessageBox>> held = std::exchange(m_heldWarnings, {});
+    for (const QPointer<QMessageBox>& box : held) {
+        if (box)
+            showInFront(box);
+    }
+}
+
+void AppContext::showInFront(QWidget* box)
+{
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void AppContext::quit()
@@ -234,7 +251,10 @@ void AppContext::warn(const QString& text)
     box->setObjectName(QStringLiteral("warning"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->show();
+    if (m_holdWarnings)
+        m_heldWarnings.append(box);
+    else
+        showInFront(box);
     emit warned(text);
 }
 

@@ -14,6 +14,7 @@ class FileEntry;
 class BookMarkF;
 class DelForm;
 class MessageDialog;
+class QMessageBox;
 class QWidget;
 
 // The run: the shared run state, the beep, warnings and notices, and every window of the program.
@@ -70,6 +71,7 @@ signals:
 
 private:
     void enterFile(int k);
+    static void showInFront(QWidget* box);
 
     QPointer<MainWindow> m_main;
     QPointer<EnvCont> m_envcont;
@@ -82,4 +84,6 @@ private:
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;
+    bool m_holdWarnings = false;
+    QList<QPointer<QMessageBox>> m_heldWarnings;
 };
