@@ -1,8 +1,8 @@
 // The file access dialog over a temporary folder tree: the lists and texts kept together, the
 // three modes, and file deletion through del_form.
 
-#include "export/bookmark_dialog.h"
 #include "files_fixture.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/main/del_form.h"
 
 #include <QSignalSpy>

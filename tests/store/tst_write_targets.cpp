@@ -4,7 +4,7 @@
 // node or a FIFO is never replaced by a file, and nothing is left beside it. A link to a regular
 // file is followed and kept.
 
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
