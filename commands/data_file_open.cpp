@@ -21,4 +21,11 @@ std::optional<CommandError> open_data_file(RunState& run)
     return std::nullopt;
 }
 
+void close_files(RunState& run)
+{
+    // The journal first (and a backup still being flushed), while the file's lock is still held.
+    run.safety.close();
+    run.data_handle.close();
+}
+
 } // namespace commands

@@ -16,4 +16,7 @@ struct RunState {
     DataFile data_handle;
     SafetyNet safety; // the journal and the daily backup of data_handle
     QString edit_flags = blank_flags;
+    // Not of the design: the item entry file whose names the main window shows, so that DATA SAVE
+    // never writes one environment's names into another's file.
+    QString shownCategoriesFile;
 };
