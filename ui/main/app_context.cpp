@@ -10,8 +10,8 @@
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
-#include "ui/main/backup_progress.h"
 #include "ui/find/find_window.h"
+#include "ui/main/backup_progress.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 
