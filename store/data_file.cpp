@@ -1,7 +1,5 @@
 #include "store/data_file.h"
 
-#include "store/posix_io.h"
-
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
@@ -339,7 +337,9 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
         return false;
     }
 
-    const bool ok = posix_io::writeDurably(m_fd, bytes.constData(), bytes.size(), offset);
+    bool ok = writeFully(m_fd, bytes.constData(), bytes.size(), offset);
+    if (ok && ::fdatasync(m_fd) != 0)
+        ok = false;
     if (!ok) {
         const int error = errno;
         // A slot half on the disk would count as a slot, or mix old and new bytes; the file goes

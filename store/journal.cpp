@@ -258,7 +258,7 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
     if (at + bytes.size() <= oldSize) {
         // The record overwrites zeros made for it beforehand, so that most appends change no
         // length and their flush costs what a slot write's does.
-        ok = writeDurably(m_fd, bytes.constData(), bytes.size(), at);
+        ok = writeFully(m_fd, bytes.constData(), bytes.size(), at) && ::fdatasync(m_fd) == 0;
     } else {
         // Room that cannot be made (a full disk) only costs that.
         ok = writeFully(m_fd, bytes.constData(), bytes.size(), at);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 // Small helpers over the system calls the journal and the backups share.
@@ -59,23 +58,6 @@ inline bool writeFully(int fd, const char* buffer, qint64 length, qint64 offset)
         done += put;
     }
     return true;
-}
-
-// writeFully followed by fdatasync, as one call where the kernel can: a write with RWF_DSYNC is
-// on the device when it returns, and costs less than a write and a flush of the whole file.
-inline bool writeDurably(int fd, const char* buffer, qint64 length, qint64 offset)
-{
-    iovec vector{const_cast<char*>(buffer), size_t(length)};
-    ssize_t put;
-    while ((put = ::pwritev2(fd, &vector, 1, off_t(offset), RWF_DSYNC)) < 0 && errno == EINTR) {
-    }
-    if (put == length)
-        return true;
-    if (put < 0 && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
-        return false;
-    // Where RWF_DSYNC is not known, or after a short write: the rest, then the flush.
-    const qint64 done = put > 0 ? put : 0;
-    return writeFully(fd, buffer + done, length - done, offset + done) && ::fdatasync(fd) == 0;
 }
 
 inline int truncateFile(int fd, qint64 length)
