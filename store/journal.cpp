@@ -286,7 +286,7 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
     m_records.push_back(record);
     m_records.back().before = bytes.mid(journal::BeforeOffset, slot::Size);
     m_records.back().after = bytes.mid(journal::AfterOffset, slot::Size);
-    if (m_records.size() >= size_t(m_keep) + size_t(qMax(1, m_keep / 2))) {
+    if (m_records.size() >= size_t(2) * size_t(m_keep)) {
         QString why;
         if (!cutBack(&why) && warning)
             *warning = why;

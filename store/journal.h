@@ -67,9 +67,9 @@ public:
     const std::vector<journal::Record>& records() const { return m_records; }
 
     // Appends `record` and flushes it to the disk. On failure the file is cut back to what it
-    // was and `message` says why. Once the file holds half as many records again as it keeps, it
-    // is cut back to the newest `keep` (a failure of that only keeps the longer file, told in
-    // `warning`).
+    // was and `message` says why. Once the file holds twice as many records as it keeps, it is cut
+    // back to the newest `keep` (a failure of that only keeps the longer file, told in `warning`);
+    // between openings the journal thus reaches back at least `keep` records.
     bool append(const journal::Record& record, QString* message, QString* warning = nullptr);
     // Takes the newest record back out (the slot write it described did not happen).
     bool dropLast(QString* message);

@@ -128,6 +128,9 @@ private slots:
     void fullDiskDuringTheJournalWrite();
     void failedSlotWriteTakesItsRecordBack();
     void firstWriteOfTheDayMakesTheBackup();
+    void limitsFromTheSettingsFile_data();
+    void limitsFromTheSettingsFile();
+    void journalKeepsTheNumberSet();
 };
 
 void TestUndo::undoGivesTheFileBack_data()
@@ -455,6 +458,48 @@ void TestUndo::firstWriteOfTheDayMakesTheBackup()
     QCOMPARE(fileBytes(QStringLiteral("backup/env001.zvl.2026-12-20")), QByteArray("items\r\n"));
     QVERIFY(work.write(2, liveC));
     QCOMPARE(fileBytes(QStringLiteral("backup/sites.dat.2026-12-20")), startFile);
+}
+
+void TestUndo::limitsFromTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("records");
+    QTest::newRow("no settings file") << QByteArray() << 7 << 1000;
+    QTest::newRow("both set") << QByteArray("[backup]\nkept=3\n[journal]\nrecords=50\n") << 3 << 50;
+    QTest::newRow("not numbers") << QByteArray("[backup]\nkept=many\n[journal]\nrecords=\n") << 7
+                                 << 1000;
+    QTest::newRow("zero and negative")
+        << QByteArray("[backup]\nkept=0\n[journal]\nrecords=-5\n") << 7 << 1000;
+}
+
+void TestUndo::limitsFromTheSettingsFile()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, kept);
+    QFETCH(int, records);
+    Work work;
+    if (!ini.isEmpty())
+        putFile(QDir::current().filePath(QStringLiteral("zorval.ini")), ini);
+    const SafetyLimits limits = safetyLimits();
+    QCOMPARE(limits.backupsKept, kept);
+    QCOMPARE(limits.journalRecords, records);
+}
+
+void TestUndo::journalKeepsTheNumberSet()
+{
+    Work work;
+    putFile(QDir::current().filePath(QStringLiteral("zorval.ini")), "[journal]\nrecords=2\n");
+    work.reopen();
+    for (int k = 1; k <= 3; ++k)
+        QVERIFY(work.write(k, liveC));
+    work.reopen();
+    // Opened again, the journal holds the newest two writes: two undos, then nothing.
+    QCOMPARE(int(work.run.safety.journalIfOpen().records().size()), 2);
+    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(work.data(), withSlot(startFile, 1, liveC));
 }
 
 QTEST_GUILESS_MAIN(TestUndo)

@@ -215,23 +215,28 @@ void TestJournal::cutBackToTheNewestKept()
     QCOMPARE(journal.records().size(), size_t(4));
     QCOMPARE(journal.records().front().slot, 9);
     QCOMPARE(fileBytes(path), bytes.right(4 * journal::RecordSize));
-    // Appends let it grow to half as long again, then it is cut back to the newest four.
-    QVERIFY(journal.append(recordOf(13, 'a', 'b'), &message));
-    QCOMPARE(journal.records().size(), size_t(5));
-    QVERIFY(journal.append(recordOf(14, 'a', 'b'), &message));
+    // Appends let it grow to twice as long, then it is cut back to the newest four.
+    for (int n = 13; n <= 15; ++n) {
+        QVERIFY(journal.append(recordOf(n, 'a', 'b'), &message));
+        QCOMPARE(journal.records().size(), size_t(n - 8));
+    }
+    QVERIFY(journal.append(recordOf(16, 'a', 'b'), &message));
     QCOMPARE(journal.records().size(), size_t(4));
-    QCOMPARE(journal.records().front().slot, 11);
-    QCOMPARE(QFileInfo(path).size(), qint64(4 * journal::RecordSize));
+    QCOMPARE(journal.records().front().slot, 13);
+    QByteArray newest;
+    for (int n = 13; n <= 16; ++n)
+        newest += journal::encode(recordOf(n, 'a', 'b'));
+    QCOMPARE(fileBytes(path), newest);
     QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
-    QVERIFY(journal.append(recordOf(15, 'a', 'b'), &message));
+    QVERIFY(journal.append(recordOf(17, 'a', 'b'), &message));
     journal.close();
     // Five records on the disk: the next opening cuts them back to four.
-    QCOMPARE(fileBytes(path).left(5 * journal::RecordSize).right(journal::RecordSize),
-             journal::encode(recordOf(15, 'a', 'b')));
+    QCOMPARE(fileBytes(path).mid(4 * journal::RecordSize, journal::RecordSize),
+             journal::encode(recordOf(17, 'a', 'b')));
     QVERIFY(journal.open(path, 4, &message, &warning));
     QCOMPARE(journal.records().size(), size_t(4));
-    QCOMPARE(journal.records().front().slot, 12);
-    QCOMPARE(journal.records().back().slot, 15);
+    QCOMPARE(journal.records().front().slot, 14);
+    QCOMPARE(journal.records().back().slot, 17);
 }
 
 void TestJournal::fullDiskLeavesTheJournalAsItWas_data()
