@@ -10,6 +10,10 @@
 namespace messages {
 
 QString text(const CommandError& error);
+// SET DATA's refusal: the reason, then that the environment was not changed.
+QString environmentNotChanged(const CommandError& error);
+// The system's words for an errno value.
+QString reason(int systemError);
 
 // A path as the messages show it: in double quotes.
 QString quoted(const QString& path);

@@ -124,8 +124,8 @@ void ItemEditor::load_item_editor(bool tell)
         putText(k, entry.names[k - 1]);
     if (MainWindow* main = m_app.main())
         main->setCategoriesFile(run.item_file);
-    if (!read && tell)
-        m_app.warn(message);
+    if (tell && !message.isEmpty())
+        m_app.warn(message); // not read, or a line was too long
 }
 
 void ItemEditor::save_item_file()

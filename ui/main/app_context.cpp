@@ -85,7 +85,12 @@ template <typename T, typename... Args> static T* createOnce(QPointer<T>& slot, 
 
 EnvCont* AppContext::envcont()
 {
-    return createOnce(m_envcont, *this, m_main.data());
+    if (m_envcont)
+        return m_envcont;
+    createOnce(m_envcont, *this, m_main.data());
+    connect(m_envcont, &EnvCont::environmentSet, m_main,
+            qOverload<const commands::SetDataOutcome&>(&MainWindow::present));
+    return m_envcont;
 }
 
 ItemEditor* AppContext::item()

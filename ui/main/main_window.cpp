@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include "commands/append_record.h"
+#include "commands/categories.h"
 #include "commands/delete_record.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
@@ -28,7 +29,7 @@
 #include <QPushButton>
 
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
-const QString MainWindow::blankCategory = QStringLiteral("**********");
+const QString MainWindow::blankCategory = commands::blank_category;
 
 MainWindow::MainWindow(AppContext& app) : m_app(app)
 {
@@ -179,7 +180,8 @@ void MainWindow::load_sequence()
     EnvTable table = env->table();
     QString message;
     // A missing env.dat starts the program on the table's initial values; nothing is created.
-    load_env_file(m_app.run, table, &message);
+    if (load_env_file(m_app.run, table, &message) && !message.isEmpty())
+        m_app.warn(message); // read, but a line was too long
     env->setTable(table);
     load_categories(m_app.run.item_file);
     m_app.open_data_file();
@@ -219,17 +221,23 @@ void MainWindow::clear_entry()
 
 void MainWindow::load_categories(const QString& path)
 {
-    ItemEntry entry;
-    QString message;
     m_categoriesFile = path;
-    if (readItemFile(path, &entry, &message)) {
-        setItemEntry(entry);
-        return;
-    }
-    setGroupTitle(QString());
-    for (int k = 1; k <= 24; ++k)
-        setCategoryCaption(k, blankCategory);
-    m_app.warn(message);
+    const commands::CategoriesOutcome outcome = commands::load_categories(path);
+    setItemEntry(outcome.entry);
+    if (outcome.error)
+        m_app.warn(messages::text(*outcome.error));
+}
+
+void MainWindow::present(const commands::SetDataOutcome& outcome)
+{
+    m_categoriesFile = m_app.run.item_file;
+    setItemEntry(outcome.categories.entry);
+    if (outcome.categories.error)
+        m_app.warn(messages::text(*outcome.categories.error));
+    if (outcome.openWarning)
+        m_app.warn(messages::text(*outcome.openWarning));
+    clear_entry();
+    setWindowTitle(commands::set_data_caption);
 }
 
 QString MainWindow::groupTitle() const

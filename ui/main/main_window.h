@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/record_outcome.h"
+#include "commands/set_data.h"
 #include "store/item_file.h"
 #include "store/site_record.h"
 
@@ -52,6 +53,8 @@ public:
     void present(const RecordOutcome& outcome);
     // del_form's OK in record mode: the record deletion.
     void delete_confirm();
+    // SET DATA's steps 3 to 6 in this window: the new names, the cleared entry, the caption.
+    void present(const commands::SetDataOutcome& outcome);
 
     static const QString designCaption; // before the first refresh
     static const QString blankCategory; // "**********", until an item entry file is read
