@@ -65,6 +65,19 @@ QString text(const CommandError& error)
     case Kind::DeletingOpenDataFile:
         return QStringLiteral("Cannot delete %1: it is the data file in use (%2).")
             .arg(quoted(error.path), error.detail);
+    case Kind::NamesFromAnotherFile:
+        return QStringLiteral("The names shown come from item entry file %1, but the current item "
+                              "entry file is now %2. Nothing was saved; choose DATA RELOAD first.")
+            .arg(quoted(error.detail), quoted(error.path));
+    case Kind::PickTargetClosed:
+        return QStringLiteral("The bookmark dialog has been closed; %1 was not taken as the "
+                              "bookmark file name.")
+            .arg(quoted(error.path));
+    case Kind::DriveNotReady:
+        return QStringLiteral("The drive %1 is not ready.").arg(quoted(error.path));
+    case Kind::NoBookmarkFileName:
+        return QStringLiteral("Cannot write bookmark file: no file name is given in BOOKMARK "
+                              "FILENAME");
     case Kind::Store:
         return error.detail;
     }

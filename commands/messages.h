@@ -9,6 +9,9 @@
 // wording stays consistent and could be translated in one place.
 namespace messages {
 
+// The notice of a file command confirmed without a file name (the Message dialog).
+inline const QString no_filename = QStringLiteral("              No Filename");
+
 QString text(const CommandError& error);
 // SET DATA's refusal: the reason, then that the environment was not changed.
 QString environmentNotChanged(const CommandError& error);

@@ -216,12 +216,14 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--inside":
         drive(sys.argv[2])
         return 0
-    for tool in ("xvfb-run", "xdotool", "import"):
+    for tool in ("Xvfb", "xdotool", "import"):
         if shutil.which(tool) is None:
             print("SKIP: %s is not installed" % tool, flush=True)
             return SKIP
     program = os.path.abspath(sys.argv[1])
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+    # The server reports the display it took (-displayfd): no race with other X servers.
+    with_xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "with_xvfb.sh")
+    return subprocess.run(["sh", with_xvfb, "-s", "-screen 0 1280x1024x24", sys.executable,
                            os.path.abspath(__file__), "--inside", program]).returncode
 
 

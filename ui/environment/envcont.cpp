@@ -1,8 +1,7 @@
 #include "ui/environment/envcont.h"
 
+#include "commands/environment_table.h"
 #include "commands/messages.h"
-#include "store/env_ops.h"
-#include "store/item_file.h"
 #include "ui/common/captions.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
@@ -28,11 +27,6 @@ EnvCont::EnvCont(AppContext& app, QWidget* parent)
     setLockedMode(false);
 }
 
-QString EnvCont::placeholderCaption(int k)
-{
-    return QStringLiteral("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
-}
-
 void EnvCont::createControls()
 {
     auto addFrame = [this](const char* name, const QString& caption, QRect geometry) {
@@ -53,7 +47,7 @@ void EnvCont::createControls()
     m_group->setExclusive(true);
     for (int k = 1; k <= 8; ++k) {
         const int top = 240 + 360 * (k - 1);
-        auto* option = new QRadioButton(placeholderCaption(k), frame1);
+        auto* option = new QRadioButton(commands::placeholder_caption(k), frame1);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
         // 240 twips high rather than the design's 180 (Option7: 255), so the 13-pixel mark and the
         // 9 pt caption are not cut at the bottom.
@@ -131,13 +125,9 @@ void EnvCont::setLockedMode(bool locked)
 
 void EnvCont::initenv()
 {
-    // A slot whose item entry file cannot be read keeps a readable caption; no warning, since
-    // slots not yet used have no file.
+    const std::array<QString, 8> captions = commands::option_captions(table());
     for (int k = 1; k <= 8; ++k) {
-        QString title;
-        if (!readGroupTitle(m_text[k - 1]->text(), &title, nullptr))
-            title = placeholderCaption(k);
-        setUserCaption(m_option[k - 1], title);
+        setUserCaption(m_option[k - 1], captions[size_t(k - 1)]);
     }
     show();
     activateWindow();
@@ -158,14 +148,14 @@ void EnvCont::Command1_Click()
 void EnvCont::Command2_Click()
 {
     EnvTable reloaded = table();
-    QString message;
-    if (!load_env_file(m_app.run, reloaded, &message)) {
-        m_app.warn(message);
+    const commands::ReloadOutcome outcome = commands::reload_data(m_app.run, reloaded);
+    if (!outcome.read) {
+        m_app.warn(messages::text(*outcome.warning));
         return;
     }
     setTable(reloaded);
-    if (!message.isEmpty())
-        m_app.warn(message); // read, but a line was too long
+    if (outcome.warning)
+        m_app.warn(messages::text(*outcome.warning)); // read, but a line was too long
 }
 
 void EnvCont::Command3_Click()

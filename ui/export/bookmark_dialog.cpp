@@ -1,20 +1,19 @@
 #include "ui/export/bookmark_dialog.h"
 
-#include "store/bookmark_writer.h"
+#include "commands/bookmark_export.h"
+#include "commands/messages.h"
 #include "ui/common/text_box.h"
-#include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
+BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+      m_app(app), m_groupTitle(std::move(groupTitle))
 {
     setObjectName(QStringLiteral("BookMark_F"));
     setWindowTitle(QStringLiteral("BOOKMARK(NETSCAPE)"));
@@ -67,12 +66,9 @@ QString BookMarkF::fileName() const
 void BookMarkF::Command1_Click()
 {
     show();
-    const MainWindow* main = m_app.main();
-    QString message;
-    if (!bookmark::writeFile(fileName(), main ? main->groupTitle() : QString(),
-                             m_app.run.data_handle, m_app.run.rec_count, &message)) {
+    if (const auto error = commands::make_bookmark(fileName(), m_groupTitle(), m_app.run)) {
         // The dialog stays up with the name, so the user can correct it and try again.
-        m_app.warn(message);
+        m_app.warn(messages::text(*error));
         return;
     }
     hide();
@@ -85,5 +81,5 @@ void BookMarkF::Command2_Click()
 
 void BookMarkF::Command3_Click()
 {
-    m_app.fileaccess()->openInPickMode();
+    emit pickRequested();
 }

@@ -3,14 +3,10 @@
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
 #include "ui/common/text_box.h"
-#include "ui/environment/envcont.h"
-#include "ui/export/bookmark_dialog.h"
 #include "ui/files/drive_list.h"
-#include "ui/files/file_entry.h"
 #include "ui/files/file_list.h"
 #include "ui/files/folder_list.h"
 #include "ui/main/app_context.h"
-#include "ui/main/del_form.h"
 #include "ui/main/twips.h"
 
 #include <QComboBox>
@@ -19,8 +15,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-
-static const QString no_filename = QStringLiteral("              No Filename");
 
 static QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, QRect rect)
 {
@@ -177,7 +171,7 @@ void FileAccess::Dir1_Change(const QString& folder)
 void FileAccess::Drive1_Change(const QString& root)
 {
     if (!QFileInfo(root).isDir() || !QFileInfo(root).isReadable()) {
-        m_app.warn(QStringLiteral("The drive \"%1\" is not ready.").arg(root));
+        m_app.warn(messages::text(CommandError::about(CommandError::Kind::DriveNotReady, root)));
         m_drive1->selectVolumeOf(m_dir1->folder());
         return;
     }
@@ -201,14 +195,12 @@ void FileAccess::File1_Click(const QString& name)
 // OPEN: enter the named file into an environment slot.
 void FileAccess::Command1_Click()
 {
-    FileEntry* entry = m_app.fileentry();
-    entry->readCaptions();
+    emit entryPrepared();
     if (fileName().isEmpty()) {
-        m_app.show_notice(no_filename);
+        m_app.show_notice(messages::no_filename);
         return;
     }
-    m_app.envcont()->setLockedMode(true);
-    entry->showModeless();
+    emit entryRequested();
 }
 
 void FileAccess::Command2_Click()
@@ -225,28 +217,20 @@ void FileAccess::Command3_Click()
 void FileAccess::Command4_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(no_filename);
+        m_app.show_notice(messages::no_filename);
         return;
     }
-    BookMarkF* bookmark = m_app.bookmarkIfCreated();
-    if (!bookmark) {
-        m_app.warn(QStringLiteral("The bookmark dialog has been closed; \"%1\" was not taken as "
-                                  "the bookmark file name.")
-                       .arg(joinedPath()));
-        return;
-    }
-    bookmark->setFileName(joinedPath());
-    hide();
+    emit filePicked(joinedPath());
 }
 
 // DELETE: ask through del_form before anything is deleted.
 void FileAccess::Command5_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(no_filename);
+        m_app.show_notice(messages::no_filename);
         return;
     }
-    m_app.del_form()->showFileMode();
+    emit deleteRequested();
 }
 
 void FileAccess::delete_ok()
@@ -256,7 +240,6 @@ void FileAccess::delete_ok()
         return;
     }
     m_file1->setFolder(m_dir1->folder());
-    if (DelForm* form = m_app.delFormIfCreated())
-        form->hide();
+    emit fileDeleted();
     hide();
 }

@@ -5,15 +5,11 @@
 #include "commands/delete_record.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
+#include "commands/start_up.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
-#include "store/env_ops.h"
 #include "ui/common/captions.h"
 #include "ui/common/text_box.h"
-#include "ui/environment/envcont.h"
-#include "ui/environment/item_editor.h"
-#include "ui/export/bookmark_dialog.h"
-#include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -174,18 +170,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::load_sequence()
+void MainWindow::load_sequence(EnvTable& table)
 {
-    EnvCont* env = m_app.envcont();
-    EnvTable table = env->table();
-    QString message;
-    // A missing env.dat starts the program on the table's initial values; nothing is created.
-    if (load_env_file(m_app.run, table, &message) && !message.isEmpty())
-        m_app.warn(message); // read, but a line was too long
-    env->setTable(table);
-    load_categories(m_app.run.item_file);
-    m_app.open_data_file();
-    m_app.run.edit_flags = blank_flags;
+    const commands::StartUpOutcome outcome = commands::load_sequence(m_app.run, table);
+    if (outcome.envWarning)
+        m_app.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
+    present(outcome.categories);
+    if (outcome.openWarning)
+        m_app.warn(messages::text(*outcome.openWarning));
     refresh_caption();
 }
 
@@ -219,10 +211,8 @@ void MainWindow::clear_entry()
     setBoxValue(m_text[2], QString());
 }
 
-void MainWindow::load_categories(const QString& path)
+void MainWindow::present(const commands::CategoriesOutcome& outcome)
 {
-    m_categoriesFile = path;
-    const commands::CategoriesOutcome outcome = commands::load_categories(path);
     setItemEntry(outcome.entry);
     if (outcome.error)
         m_app.warn(messages::text(*outcome.error));
@@ -230,10 +220,7 @@ void MainWindow::load_categories(const QString& path)
 
 void MainWindow::present(const commands::SetDataOutcome& outcome)
 {
-    m_categoriesFile = m_app.run.item_file;
-    setItemEntry(outcome.categories.entry);
-    if (outcome.categories.error)
-        m_app.warn(messages::text(*outcome.categories.error));
+    present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
     clear_entry();
@@ -299,7 +286,7 @@ void MainWindow::present(const RecordOutcome& outcome)
         refresh_caption();
     if (outcome.emptyTexts) {
         for (int k = 1; k <= 3; ++k)
-            m_text[k - 1]->clear();
+            setBoxValue(m_text[k - 1], QString());
     }
     if (outcome.clearEntry)
         clear_entry();
@@ -341,12 +328,12 @@ void MainWindow::Command4_Click()
 
 void MainWindow::file_open_Click()
 {
-    m_app.fileaccess()->openInOpenMode();
+    emit fileOpenRequested();
 }
 
 void MainWindow::delete_file_Click()
 {
-    m_app.fileaccess()->openInDeleteMode();
+    emit fileDeleteRequested();
 }
 
 void MainWindow::file_append_Click()
@@ -381,15 +368,15 @@ void MainWindow::view_b_Click()
 
 void MainWindow::initenv_Click()
 {
-    m_app.envcont()->initenv();
+    emit environmentSetRequested();
 }
 
 void MainWindow::item_change_Click()
 {
-    m_app.item()->item_change();
+    emit itemChangeRequested();
 }
 
 void MainWindow::bookmark_Click()
 {
-    m_app.bookmark()->bookmark();
+    emit bookmarkRequested();
 }
