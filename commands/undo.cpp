@@ -1,5 +1,7 @@
 #include "commands/undo.h"
 
+#include "commands/messages.h"
+#include "commands/record_access.h"
 #include "commands/slot_write.h"
 
 #include <cstring>
@@ -15,50 +17,57 @@ bool bytesDeleted(const QByteArray& bytes)
     return slot::bytesDeleted(bytes.constData(), bytes.size());
 }
 
-SlotOutcome refused(const QString& message)
+SlotOutcome refused(const CommandError& error)
 {
     SlotOutcome outcome;
     outcome.result = Result::Refused;
-    outcome.message = message;
+    outcome.error = error;
+    outcome.message = messages::text(error);
     return outcome;
 }
 
-// The stored bytes of slot n, or false with `message` (a slot that is not in the file).
-bool currentBytes(const RunState& run, int n, QByteArray* bytes, QString* message)
+CommandError aboutSlot(CommandError::Kind kind, const RunState& run, int n)
+{
+    CommandError error = CommandError::about(kind, run.data_handle.path());
+    error.expected = n;
+    return error;
+}
+
+// The stored bytes of slot n, or false with `error` (a slot that is not in the file, a failed
+// read).
+bool currentBytes(const RunState& run, int n, QByteArray* bytes, CommandError* error)
 {
     const DataFile& file = run.data_handle;
     const int count = file.slotCount();
     if (count < n) {
-        *message = QStringLiteral("Slot %1 is no longer in data file \"%2\" (it has %3 slots)")
-                       .arg(n)
-                       .arg(file.path())
-                       .arg(qMax(count, 0));
+        *error = aboutSlot(CommandError::Kind::SlotGone, run, n);
+        error->count = qMax(count, 0);
         return false;
     }
     *bytes = QByteArray(slot::Size, ' ');
-    return file.readSlots(n, 1, bytes->data(), message) >= 0;
+    QString report;
+    if (file.readSlots(n, 1, bytes->data(), &report) >= 0)
+        return true;
+    *error = CommandError::store(report + QStringLiteral("; nothing was written"));
+    return false;
 }
 
-// Checks that the data file can be written and that its journal is there to read.
+// Checks that the data file can be written, as every record command does, and that its journal
+// is there to read.
 const Journal* openJournal(RunState& run, SlotOutcome* outcome)
 {
-    const DataFile& file = run.data_handle;
-    outcome->result = Result::Failed;
-    if (!file.isOpen()) {
-        outcome->message = QStringLiteral("No data file is open; nothing was written");
+    const auto fail = [outcome](const CommandError& error) -> const Journal* {
+        outcome->result = Result::Failed;
+        outcome->error = error;
+        outcome->message = messages::text(error);
         return nullptr;
-    }
-    if (file.isReadOnly()) {
-        outcome->message = QStringLiteral("Data file \"%1\" is open read-only; nothing was written")
-                               .arg(file.path());
-        return nullptr;
-    }
-    QString message;
-    const Journal* journal = run.safety.journal(&message);
-    if (!journal) {
-        outcome->message = message + QStringLiteral("; nothing was written");
-        return nullptr;
-    }
+    };
+    if (auto error = commands::dataFileUnwritable(run))
+        return fail(*error);
+    QString report;
+    const Journal* journal = run.safety.journal(&report);
+    if (!journal)
+        return fail(CommandError::store(report + QStringLiteral("; nothing was written")));
     outcome->result = Result::Nothing;
     return journal;
 }
@@ -66,22 +75,20 @@ const Journal* openJournal(RunState& run, SlotOutcome* outcome)
 SlotOutcome writeBack(RunState& run, int n, const QByteArray& bytes, Kind kind)
 {
     SlotOutcome outcome;
-    if (!writeSlotBytes(run, n, bytes, kind, &outcome.message, &outcome.warnings)) {
+    QString report;
+    if (!writeSlotBytes(run, n, bytes, kind, &report, &outcome.warnings)) {
         outcome.result = Result::Failed;
+        outcome.error =
+            run.data_handle.writeFailure() == DataFile::WriteFailure::Replaced
+                ? CommandError::about(CommandError::Kind::DataFileReplaced, run.data_handle.path())
+                : CommandError::store(report);
+        outcome.message = messages::text(*outcome.error);
         return outcome;
     }
     outcome.result = Result::Written;
     outcome.slot = n;
     outcome.record = slot::decode(bytes.constData(), bytes.size());
     return outcome;
-}
-
-QString changedSince(int n, const QString& what)
-{
-    return QStringLiteral("Slot %1 has been changed since %2 (by another program, or by another "
-                          "copy of FELDO ZORVAL); nothing was written")
-        .arg(n)
-        .arg(what);
 }
 
 } // namespace
@@ -126,11 +133,11 @@ SlotOutcome recordUndo(RunState& run)
     }
     const Record& write = *history.done.back();
     QByteArray now;
-    QString message;
-    if (!currentBytes(run, write.slot, &now, &message))
-        return refused(message + QStringLiteral("; nothing was written"));
+    CommandError error;
+    if (!currentBytes(run, write.slot, &now, &error))
+        return refused(error);
     if (now != write.after)
-        return refused(changedSince(write.slot, QStringLiteral("this program wrote it")));
+        return refused(aboutSlot(CommandError::Kind::ChangedSinceWritten, run, write.slot));
     QByteArray back = write.before;
     if (write.extended) {
         // The slot was added at the end; the file is never shortened, so it becomes a deleted
@@ -155,11 +162,11 @@ SlotOutcome recordRedo(RunState& run)
     }
     const UndoHistory::Undone& last = history.undone.back();
     QByteArray now;
-    QString message;
-    if (!currentBytes(run, last.undo->slot, &now, &message))
-        return refused(message + QStringLiteral("; nothing was written"));
+    CommandError error;
+    if (!currentBytes(run, last.undo->slot, &now, &error))
+        return refused(error);
     if (now != last.undo->after)
-        return refused(changedSince(last.undo->slot, QStringLiteral("it was undone")));
+        return refused(aboutSlot(CommandError::Kind::ChangedSinceUndone, run, last.undo->slot));
     // Copies: the write appends to the journal, which may move its records.
     const int n = last.write->slot;
     const QByteArray again = last.write->after;
@@ -173,12 +180,11 @@ SlotOutcome restoreSlot(RunState& run, int n)
     if (!journal)
         return outcome;
     QByteArray now;
-    QString message;
-    if (!currentBytes(run, n, &now, &message))
-        return refused(message + QStringLiteral("; nothing was written"));
+    CommandError error;
+    if (!currentBytes(run, n, &now, &error))
+        return refused(error);
     if (!bytesDeleted(now))
-        return refused(
-            QStringLiteral("Slot %1 is not a deleted entry; nothing was written").arg(n));
+        return refused(aboutSlot(CommandError::Kind::NotDeletedSlot, run, n));
 
     // Back through the writes of this slot, as long as each left what the next one found: the
     // first that turned a live slot into this deleted one holds its marks.
@@ -223,7 +229,7 @@ RecordOutcome presented(RunState& run, SlotOutcome outcome)
         break;
     case Result::Refused:
     case Result::Failed:
-        presented.error = CommandError::store(outcome.message);
+        presented.error = outcome.error;
         break;
     }
     return presented;

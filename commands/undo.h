@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/command_error.h"
 #include "commands/record_outcome.h"
 #include "store/journal.h"
 #include "store/run_state.h"
@@ -7,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // RECORD UNDO, RECORD REDO and RESTORE: slot writes read back from the journal of the open data
@@ -23,8 +25,9 @@ struct SlotOutcome {
     Result result = Result::Nothing;
     int slot = 0;
     SiteRecord record;
-    QString message;      // why, for Refused and Failed
-    QStringList warnings; // told after the write (a backup that failed)
+    std::optional<CommandError> error; // why, for Refused and Failed
+    QString message;                   // the same as the user reads it
+    QStringList warnings;              // told after the write (a backup that failed)
 };
 
 // Where the journal stands: the writes that can be undone, newest last, and those undone that can
