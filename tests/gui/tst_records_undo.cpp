@@ -50,6 +50,7 @@ private slots:
     void refusedUndoIsTold();
     void nothingToUndoBeeps();
     void restoreFromFind();
+    void damagedJournalToldAtStart();
 };
 
 void TestRecordsUndo::menuItems()
@@ -231,6 +232,39 @@ void TestRecordsUndo::restoreFromFind()
     undo(program);
     QVERIFY(folder.read(dataName) != bytes);
     QCOMPARE(folder.read(dataName).mid(384, 24), QByteArray(24, '?'));
+}
+
+// A journal whose end is not a whole record (a crash in the middle of its write): the start-up
+// tells it, the data file is read as ever, and the record before the damage can still be undone.
+void TestRecordsUndo::damagedJournalToldAtStart()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    const QByteArray bytes = patternFile("LL");
+    folder.write(dataName, bytes);
+    {
+        Program program;
+        QVERIFY(program.start());
+        QVERIFY(QTest::qWaitForWindowActive(program.main));
+        program.shortcut(Qt::Key_N);
+        program.type(2, QStringLiteral("Renamed"));
+        program.shortcut(Qt::Key_U);
+    }
+    const QByteArray updated = folder.read(dataName);
+    QVERIFY(updated != bytes);
+    QByteArray journal = folder.read(QStringLiteral("sites.dat.journal"));
+    journal.truncate(792);
+    folder.write(QStringLiteral("sites.dat.journal"), journal + "half a record");
+
+    Program program;
+    QVERIFY(program.start());
+    QVERIFY(QTest::qWaitForWindowActive(program.main));
+    QCOMPARE(program.app.warnings().size(), 1);
+    QVERIFY2(program.app.warnings()[0].contains(QStringLiteral("sites.dat.journal")),
+             qPrintable(program.app.warnings()[0]));
+    QCOMPARE(program.main->windowTitle(), caption(2, 0));
+    undo(program);
+    QCOMPARE(folder.read(dataName), bytes);
 }
 
 QTEST_MAIN(TestRecordsUndo)

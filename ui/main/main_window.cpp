@@ -189,6 +189,7 @@ void MainWindow::load_sequence(EnvTable& table)
     present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
+    m_app.tellSafetyNetWarnings(); // the journal, if it has a damaged end
     refresh_caption();
 }
 
@@ -234,6 +235,7 @@ void MainWindow::present(const commands::SetDataOutcome& outcome)
     present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
+    m_app.tellSafetyNetWarnings(); // the new file's journal, if it has a damaged end
     clear_entry();
     setWindowTitle(commands::set_data_caption);
 }
