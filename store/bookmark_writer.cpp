@@ -395,8 +395,7 @@ bool writeFile(const QString& path, const QString& groupTitle, const DataFile& d
         return false;
     };
     if (path.isEmpty()) {
-        setMessage(message, QStringLiteral("Cannot write bookmark file: no file name is given in "
-                                           "BOOKMARK FILENAME"));
+        setMessage(message, QStringLiteral("Cannot write bookmark file: no file name is given"));
         return false;
     }
 
