@@ -1,4 +1,5 @@
 #include "bench/bench_support.h"
+#include "commands/duplicates.h"
 #include "commands/find_search.h"
 #include "store/data_file.h"
 #include "store/site_record.h"
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -101,6 +103,51 @@ void findBench(benchmark::State& state, const std::string& name, bench::Kind kin
         goal);
 }
 
+// The live file with one slot in a hundred given the address of the slot fifty before it, its
+// host in capitals (the same address by addressKey): 10,000 groups of two.
+QString duplicatesFile()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    path = workspace->filePath(QStringLiteral("duplicates.dat"));
+    if (!bench::writeDataFile(path, bench::Kind::Live, Total))
+        die(QStringLiteral("cannot write %1").arg(path));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        die(QStringLiteral("cannot open %1").arg(path));
+    char address[SiteRecord::TextWidth];
+    for (int n = 100; n <= Total; n += 100) {
+        const int original = n - 50; // never itself a copy
+        const off_t from = off_t(original - 1) * slot::Size + slot::AddressOffset;
+        if (::pread(fd, address, sizeof address, from) != qint64(sizeof address))
+            die(QStringLiteral("cannot read %1").arg(path));
+        std::memcpy(address + 7, "WWW.EXAMPLE.COM", 15);
+        const off_t to = off_t(n - 1) * slot::Size + slot::AddressOffset;
+        if (::pwrite(fd, address, sizeof address, to) != qint64(sizeof address))
+            die(QStringLiteral("cannot write %1").arg(path));
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    return path;
+}
+
+void duplicatesBench(benchmark::State& state)
+{
+    const QString path = duplicatesFile();
+    timeAgainstRead(
+        state, "Duplicates/1000000", path,
+        [&] {
+            const DuplicateOutcome found = findDuplicates(path, 0, 0);
+            if (found.status != DuplicateOutcome::Status::Done || found.groupCount() != Total / 100)
+                die(QStringLiteral("DUPLICATES found %1 groups").arg(found.groupCount()));
+            char note[32];
+            std::snprintf(note, sizeof note, "%d groups", found.groupCount());
+            return std::string(note);
+        },
+        3);
+}
+
 bool printSummary()
 {
     std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
@@ -113,8 +160,8 @@ bool printSummary()
         char goal[16] = "-";
         if (o.goal > 0)
             std::snprintf(goal, sizeof goal, "%.1f", o.goal);
-        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  read (%s)%s\n", o.name.c_str(), ratio,
-                    goal, 1000 * o.commandSeconds, 1000 * o.limitSeconds, o.note.c_str(),
+        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  read (%s)%s\n", o.name.c_str(), ratio, goal,
+                    1000 * o.commandSeconds, 1000 * o.limitSeconds, o.note.c_str(),
                     ok ? "" : "   MISSED");
     }
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
@@ -141,8 +188,8 @@ int main(int argc, char** argv)
     // Reported only: eleven slots hold it (0000123, 0001230 to 0001239), and its first character
     // is in every field of every slot, so each of those is looked at.
     add("Find/ascii_common_start/1000000", [](benchmark::State& s) {
-        findBench(s, "Find/ascii_common_start/1000000", bench::Kind::Live,
-                  QStringLiteral("000123"), 11, 0);
+        findBench(s, "Find/ascii_common_start/1000000", bench::Kind::Live, QStringLiteral("000123"),
+                  11, 0);
     });
     add("Find/japanese/1000000", [](benchmark::State& s) {
         findBench(s, "Find/japanese/1000000", bench::Kind::JapaneseNames,
@@ -151,9 +198,11 @@ int main(int argc, char** argv)
     // Half-width katakana against the full-width name every slot holds: a million hits, each
     // folded.
     add("Find/folding/1000000", [](benchmark::State& s) {
-        findBench(s, "Find/folding/1000000", bench::Kind::JapaneseNames,
-                  QStringLiteral("ｻﾝﾌﾟﾙ"), std::size_t(Total), 3);
+        findBench(s, "Find/folding/1000000", bench::Kind::JapaneseNames, QStringLiteral("ｻﾝﾌﾟﾙ"),
+                  std::size_t(Total), 3);
     });
+
+    add("Duplicates/1000000", duplicatesBench);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -162,5 +211,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const bool met = printSummary();
     space.dropDataFiles();
+    QFile::remove(space.filePath(QStringLiteral("duplicates.dat")));
     return met ? 0 : 1;
 }
