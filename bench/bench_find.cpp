@@ -257,8 +257,8 @@ bool windowRows(const char* self)
     std::printf("\n%-40s %8.1f ms  goal <= 100 ms%s\n", "FindWindow/first_rows/1000000", full.ms,
                 fast ? "" : "   MISSED");
     std::printf("%-40s %8.2f MiB goal <= 20 MiB%s  (peak %lld KiB, empty file %lld KiB)\n",
-                "FindWindow/peak_growth/1000000", growthMiB, small ? "" : "   MISSED",
-                full.peakKiB, none.peakKiB);
+                "FindWindow/peak_growth/1000000", growthMiB, small ? "" : "   MISSED", full.peakKiB,
+                none.peakKiB);
     return fast && small;
 }
 

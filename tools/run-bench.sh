@@ -2,8 +2,8 @@
 # Builds Release in build-bench and runs every benchmark: the store commands beside the machine's
 # own limits, then the memory check, then FIND and DUPLICATES beside the plain read and the FIND
 # window's first rows and memory. Extra arguments go to Google Benchmark
-# (e.g. --benchmark_filter=Append). The data files are made in $TMPDIR, GENERATE's output in
-# /dev/shm when that is a tmpfs (else $TMPDIR), and all are removed afterwards.
+# (e.g. --benchmark_filter=Append). The data files and GENERATE's output, the program's and the
+# plain one, are made in $TMPDIR (a disk, as a working folder is) and removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAL_BENCH=ON >/dev/null

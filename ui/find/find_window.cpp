@@ -4,7 +4,6 @@
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/site_opener.h"
 
 #include <QAction>
@@ -258,15 +257,11 @@ void FindWindow::createCategoryRow(QLayout* into)
     into->addWidget(group);
 }
 
-void FindWindow::loadCategoryNames()
+void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
 {
-    std::array<QString, 24> names;
-    const MainWindow* main = m_app.main();
-    for (int k = 1; k <= 24; ++k) {
-        names[std::size_t(k - 1)] = main ? main->categoryCaption(k) : QStringLiteral("%1").arg(k);
-        QString caption = names[std::size_t(k - 1)];
-        m_category[std::size_t(k - 1)]->setText(
-            caption.replace(QLatin1Char('&'), QLatin1String("&&")));
+    for (std::size_t k = 0; k < 24; ++k) {
+        QString caption = names[k];
+        m_category[k]->setText(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
     }
     m_model->setCategoryNames(names);
 }
@@ -290,10 +285,9 @@ void FindWindow::saveSize() const
 
 void FindWindow::find()
 {
-    loadCategoryNames();
     if (!isVisible()) {
-        // At first, beside main rather than over it.
-        if (const MainWindow* main = m_app.main(); main && !property("placed").toBool()) {
+        // At first, beside main (its parent) rather than over it.
+        if (const QWidget* main = parentWidget(); main && !property("placed").toBool()) {
             move(main->frameGeometry().topRight() + QPoint(8, 0));
             setProperty("placed", true);
         }
@@ -514,11 +508,8 @@ void FindWindow::find_show_Click()
 void FindWindow::showRow(int row)
 {
     const int n = m_model->slotAt(row);
-    MainWindow* main = m_app.main();
-    if (n <= 0 || !main || !main->show_slot(n))
-        return;
-    main->raise();
-    main->activateWindow();
+    if (n > 0)
+        emit slotChosen(n);
 }
 
 void FindWindow::open_site_Click()

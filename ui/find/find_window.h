@@ -29,9 +29,11 @@ public:
     FindWindow(AppContext& app, QWidget* parent);
     ~FindWindow() override;
 
-    // VIEW FIND: shows the window with the search box focused and its text selected, the category
-    // names as main shows them, and the list searched afresh.
+    // VIEW FIND: shows the window with the search box focused and its text selected, and the list
+    // searched afresh.
     void find();
+    // The current item entry file's 24 category names, for the condition boxes and the table.
+    void setCategoryNames(const std::array<QString, 24>& names);
 
     // The query the controls describe.
     FindQuery query() const;
@@ -48,6 +50,8 @@ public:
 signals:
     // A search finished and the table shows its hits (or its failure is in the count line).
     void searchFinished();
+    // Enter, a double-click or SHOW on a hit: slot n is to be shown in main.
+    void slotChosen(int n);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,7 +61,6 @@ protected:
 private:
     void createControls();
     void createCategoryRow(QLayout* into);
-    void loadCategoryNames();
     void restoreSize();
     void saveSize() const;
 
