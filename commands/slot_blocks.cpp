@@ -88,6 +88,46 @@ int SlotBlocks::read(int first, QString* message)
         setMessage(message, QStringLiteral("No data file is open"));
         return -1;
     }
+    return readInto(m_block, first, message);
+}
+
+bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
+{
+    if (m_fd < 0 || n < 1 || n > m_count) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read slot %1 of data file %2").arg(n).arg(quoted(m_path)));
+        return false;
+    }
+    qint64 done = 0;
+    while (done < slot::Size) {
+        const ssize_t got = ::pread(m_fd, bytes + done, size_t(slot::Size - done),
+                                    off_t(qint64(n - 1) * slot::Size + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            setMessage(
+                message,
+                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done == 0) {
+        setMessage(message, QStringLiteral("Cannot read slot %1 of data file %2: the file is "
+                                           "shorter than when it was opened")
+                                .arg(n)
+                                .arg(quoted(m_path)));
+        return false;
+    }
+    std::memset(bytes + done, ' ', size_t(slot::Size - done));
+    return true;
+}
+
+int SlotBlocks::readInto(char* block, int first, QString* message) const
+{
     if (first < 1 || first > m_count)
         return 0;
     int count = qMin(BlockSlots, m_count - first + 1);
@@ -95,8 +135,7 @@ int SlotBlocks::read(int first, QString* message)
     const qint64 want = qint64(count) * slot::Size;
     qint64 done = 0;
     while (done < want) {
-        const ssize_t got =
-            ::pread(m_fd, m_block + done, size_t(want - done), off_t(offset + done));
+        const ssize_t got = ::pread(m_fd, block + done, size_t(want - done), off_t(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -114,6 +153,27 @@ int SlotBlocks::read(int first, QString* message)
     if (done < want)
         count = int((done + slot::Size - 1) / slot::Size);
     const qint64 filled = qint64(count) * slot::Size;
-    std::memset(m_block + done, ' ', size_t(filled - done) + Padding);
+    std::memset(block + done, ' ', size_t(filled - done) + Padding);
     return count;
+}
+
+SlotBlocks::Walk SlotBlocks::forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel,
+                                          QString* message)
+{
+    if (m_fd < 0 || !m_block) {
+        setMessage(message, QStringLiteral("No data file is open"));
+        return Walk::Failed;
+    }
+    for (int first = 1; first <= m_count; first += BlockSlots) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return Walk::Cancelled;
+        const int count = read(first, message);
+        if (count < 0)
+            return Walk::Failed;
+        if (count == 0)
+            break;
+        if (!body(m_block, first, count))
+            return Walk::Stopped;
+    }
+    return Walk::Done;
 }

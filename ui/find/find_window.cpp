@@ -1,10 +1,9 @@
 #include "ui/find/find_window.h"
 
+#include "commands/duplicates.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
-#include "commands/undo.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/site_opener.h"
 
 #include <QAction>
@@ -147,6 +146,10 @@ void FindWindow::createControls()
     m_kana = addOption("find_kana", QStringLiteral("HIRAGANA = KATAKANA"), true);
     m_deleted = addOption("find_deleted", QStringLiteral("DELETED ENTRIES"), false);
     optionRow->addStretch(1);
+    m_duplicates = addOption("find_duplicates", QStringLiteral("DUPLICATES"), false);
+    m_duplicates->setToolTip(QStringLiteral("List the groups of entries with the same address, "
+                                            "largest group first"));
+    connect(m_duplicates, &QCheckBox::toggled, this, &FindWindow::find_duplicates_Toggled);
     layout->addLayout(optionRow);
 
     createCategoryRow(layout);
@@ -259,15 +262,11 @@ void FindWindow::createCategoryRow(QLayout* into)
     into->addWidget(group);
 }
 
-void FindWindow::loadCategoryNames()
+void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
 {
-    std::array<QString, 24> names;
-    const MainWindow* main = m_app.main();
-    for (int k = 1; k <= 24; ++k) {
-        names[std::size_t(k - 1)] = main ? main->categoryCaption(k) : QStringLiteral("%1").arg(k);
-        QString caption = names[std::size_t(k - 1)];
-        m_category[std::size_t(k - 1)]->setText(
-            caption.replace(QLatin1Char('&'), QLatin1String("&&")));
+    for (std::size_t k = 0; k < 24; ++k) {
+        QString caption = names[k];
+        m_category[k]->setText(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
     }
     m_model->setCategoryNames(names);
 }
@@ -291,10 +290,9 @@ void FindWindow::saveSize() const
 
 void FindWindow::find()
 {
-    loadCategoryNames();
     if (!isVisible()) {
-        // At first, beside main rather than over it.
-        if (const MainWindow* main = m_app.main(); main && !property("placed").toBool()) {
+        // At first, beside main (its parent) rather than over it.
+        if (const QWidget* main = parentWidget(); main && !property("placed").toBool()) {
             move(main->frameGeometry().topRight() + QPoint(8, 0));
             setProperty("placed", true);
         }
@@ -347,28 +345,51 @@ void FindWindow::startSearch()
     const quint64 device = file.device();
     const quint64 inode = file.inode();
     const FindQuery q = query();
+    const bool duplicates = duplicatesMode();
     m_progressDelay->start();
     QPointer<FindWindow> self(this);
-    m_pool.start([self, running, generation, path, device, inode, q] {
-        FindOutcome outcome =
-            findSlots(path, device, inode, q, &running->cancel, [&running](int done, int total) {
-                running->done = done;
-                running->total = total;
-            });
-        if (outcome.status == FindOutcome::Status::Cancelled)
+    m_pool.start([self, running, generation, path, device, inode, q, duplicates] {
+        Found found = run(path, device, inode, q, duplicates, &running->cancel,
+                          [&running](int done, int total) {
+                              running->done = done;
+                              running->total = total;
+                          });
+        if (found.outcome.status == FindOutcome::Status::Cancelled)
             return;
         // The window waits for this thread before it goes, so it is still there.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation, outcome = std::move(outcome)] {
+            [self, generation, found = std::move(found)]() mutable {
                 if (self)
-                    self->searchDone(generation, outcome);
+                    self->searchDone(generation, std::move(found));
             },
             Qt::QueuedConnection);
     });
 }
 
-void FindWindow::searchDone(int generation, const FindOutcome& outcome)
+FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 inode,
+                                  const FindQuery& query, bool duplicates,
+                                  const std::atomic<bool>* cancel, const FindProgress& progress)
+{
+    Found found;
+    found.duplicates = duplicates;
+    if (!duplicates) {
+        found.outcome = findSlots(path, device, inode, query, cancel, progress);
+        return found;
+    }
+    DuplicateOutcome groups = findDuplicates(path, device, inode, cancel, progress);
+    found.outcome.status =
+        groups.status == DuplicateOutcome::Status::Done        ? FindOutcome::Status::Done
+        : groups.status == DuplicateOutcome::Status::Cancelled ? FindOutcome::Status::Cancelled
+                                                               : FindOutcome::Status::Failed;
+    found.outcome.hits = std::move(groups.members);
+    found.outcome.slotCount = groups.slotCount;
+    found.outcome.message = groups.message;
+    found.groupStarts = std::move(groups.groupStarts);
+    return found;
+}
+
+void FindWindow::searchDone(int generation, Found found)
 {
     // A later search is on its way; this one's hits are already out of date.
     if (generation != m_generation)
@@ -379,16 +400,22 @@ void FindWindow::searchDone(int generation, const FindOutcome& outcome)
     m_progress->hide();
     m_running.reset();
 
-    std::vector<int> hits = outcome.hits;
-    const int column = m_table->horizontalHeader()->sortIndicatorSection();
-    const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
-    QString message;
-    const DataFile& file = m_app.run.data_handle;
-    if (outcome.status == FindOutcome::Status::Done &&
-        !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
-        sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
-    m_model->setSlots(std::move(hits), outcome.slotCount);
-    showCount(outcome);
+    FindOutcome& outcome = found.outcome;
+    std::vector<int> hits = std::move(outcome.hits);
+    const qsizetype hitCount = qsizetype(hits.size());
+    if (found.duplicates) {
+        m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
+    } else {
+        const int column = m_table->horizontalHeader()->sortIndicatorSection();
+        const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
+        QString message;
+        const DataFile& file = m_app.run.data_handle;
+        if (outcome.status == FindOutcome::Status::Done &&
+            !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
+            sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
+        m_model->setSlots(std::move(hits), outcome.slotCount);
+    }
+    showCount(found, hitCount);
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
@@ -397,14 +424,41 @@ void FindWindow::searchDone(int generation, const FindOutcome& outcome)
     emit searchFinished();
 }
 
-void FindWindow::showCount(const FindOutcome& outcome)
+void FindWindow::showCount(const Found& found, qsizetype hits)
 {
+    const FindOutcome& outcome = found.outcome;
     if (outcome.status == FindOutcome::Status::Failed) {
         m_count->setText(outcome.message);
         return;
     }
-    m_count->setText(QStringLiteral("%1 of %2 entries")
-                         .arg(number(qsizetype(outcome.hits.size())), number(outcome.slotCount)));
+    const QString entries =
+        QStringLiteral("%1 of %2 entries").arg(number(hits), number(outcome.slotCount));
+    if (!found.duplicates) {
+        m_count->setText(entries);
+        return;
+    }
+    const qsizetype groups = qsizetype(found.groupStarts.size());
+    m_count->setText(QStringLiteral("%1 %2 of the same address: %3")
+                         .arg(number(groups),
+                              groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
+                              entries));
+}
+
+bool FindWindow::duplicatesMode() const
+{
+    return m_duplicates->isChecked();
+}
+
+void FindWindow::find_duplicates_Toggled(bool on)
+{
+    // The groups are of live entries by address: the other conditions do not apply, and the
+    // groups keep their order.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_inAddress, m_inName, m_inComment,
+                                                      m_kana, m_deleted})
+        w->setEnabled(!on);
+    findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
+    m_table->setSortingEnabled(!on);
+    m_table->verticalHeader()->setVisible(on);
 }
 
 void FindWindow::showProgress()
@@ -459,11 +513,8 @@ void FindWindow::find_show_Click()
 void FindWindow::showRow(int row)
 {
     const int n = m_model->slotAt(row);
-    MainWindow* main = m_app.main();
-    if (n <= 0 || !main || !main->show_slot(n))
-        return;
-    main->raise();
-    main->activateWindow();
+    if (n > 0)
+        emit slotChosen(n);
 }
 
 void FindWindow::open_site_Click()
@@ -485,19 +536,13 @@ void FindWindow::find_restore_Click()
 {
     const int row = chosenRow();
     const int n = row < 0 ? 0 : m_model->slotAt(row);
-    MainWindow* main = m_app.main();
-    if (n <= 0 || !main) {
+    if (n <= 0) {
         m_app.beep();
         return;
     }
-    const RecordOutcome outcome = commands::restore(m_app.run, n);
-    main->present(outcome);
+    emit restoreChosen(n);
+    // The row as the slot is now.
     m_model->refreshRows();
-    // As SHOW does: main comes to the front with the entry, ready for the record commands.
-    if (outcome.written > 0) {
-        main->raise();
-        main->activateWindow();
-    }
 }
 
 void FindWindow::find_close_Click()

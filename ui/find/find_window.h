@@ -29,14 +29,18 @@ public:
     FindWindow(AppContext& app, QWidget* parent);
     ~FindWindow() override;
 
-    // VIEW FIND: shows the window with the search box focused and its text selected, the category
-    // names as main shows them, and the list searched afresh.
+    // VIEW FIND: shows the window with the search box focused and its text selected, and the list
+    // searched afresh.
     void find();
+    // The current item entry file's 24 category names, for the condition boxes and the table.
+    void setCategoryNames(const std::array<QString, 24>& names);
 
     // The query the controls describe.
     FindQuery query() const;
     SlotTableModel* model() const { return m_model; }
     QTableView* table() const { return m_table; }
+    // DUPLICATES: the window lists the groups of live entries with the same address.
+    bool duplicatesMode() const;
     // True from a change of the query until its search has finished.
     bool searchPending() const;
 
@@ -46,6 +50,10 @@ public:
 signals:
     // A search finished and the table shows its hits (or its failure is in the count line).
     void searchFinished();
+    // Enter, a double-click or SHOW on a hit: slot n is to be shown in main.
+    void slotChosen(int n);
+    // RESTORE on a deleted entry: slot n is to be restored (and shown in main).
+    void restoreChosen(int n);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,14 +63,23 @@ protected:
 private:
     void createControls();
     void createCategoryRow(QLayout* into);
-    void loadCategoryNames();
     void restoreSize();
     void saveSize() const;
 
     void queryChanged(); // every edit: cancel the search in flight, wait for a pause
     void startSearch();  // the query as it stands now, on the pool's thread
-    void searchDone(int generation, const FindOutcome& outcome);
-    void showCount(const FindOutcome& outcome);
+    // What a search found: the hits, or in DUPLICATES mode the groups.
+    struct Found {
+        FindOutcome outcome;
+        bool duplicates = false;
+        std::vector<int> groupStarts;
+    };
+    static Found run(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
+                     bool duplicates, const std::atomic<bool>* cancel,
+                     const FindProgress& progress);
+    void searchDone(int generation, Found found);
+    void showCount(const Found& found, qsizetype hits);
+    void find_duplicates_Toggled(bool on);
     void showProgress();
 
     void find_text_Return(); // Enter in the search box: the first hit in main
@@ -83,6 +100,7 @@ private:
     QCheckBox* m_inComment = nullptr;
     QCheckBox* m_kana = nullptr;
     QCheckBox* m_deleted = nullptr;
+    QCheckBox* m_duplicates = nullptr;
     std::array<QCheckBox*, 24> m_category{};
     QTableView* m_table = nullptr;
     SlotTableModel* m_model = nullptr;

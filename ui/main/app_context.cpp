@@ -4,6 +4,7 @@
 #include "commands/data_file_open.h"
 #include "commands/environment_table.h"
 #include "commands/messages.h"
+#include "commands/undo.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/export/bookmark_dialog.h"
@@ -46,6 +47,13 @@ void AppContext::start()
     connect(m_main, &MainWindow::environmentSetRequested, this, [this] { envcont()->initenv(); });
     connect(m_main, &MainWindow::itemChangeRequested, this, [this] { item()->item_change(); });
     connect(m_main, &MainWindow::bookmarkRequested, this, [this] { bookmark()->bookmark(); });
+    connect(m_main, &MainWindow::findRequested, this, [this] {
+        std::array<QString, 24> names;
+        for (int k = 1; k <= 24; ++k)
+            names[std::size_t(k - 1)] = m_main->categoryCaption(k);
+        find()->setCategoryNames(names);
+        find()->find();
+    });
     // The environment dialog exists from the first step of the load sequence on: env.dat is read
     // into its table.
     EnvCont* env = envcont();
@@ -243,7 +251,26 @@ MessageDialog* AppContext::message()
 
 FindWindow* AppContext::find()
 {
-    return createOnce(m_find, *this, m_main.data());
+    if (m_find)
+        return m_find;
+    createOnce(m_find, *this, m_main.data());
+    // A hit chosen in FIND is shown in main, which comes to the front for the record commands.
+    connect(m_find, &FindWindow::slotChosen, m_main, [this](int n) {
+        if (m_main->show_slot(n)) {
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
+    // RESTORE: the slot written back is shown in main, as SHOW shows one.
+    connect(m_find, &FindWindow::restoreChosen, m_main, [this](int n) {
+        const RecordOutcome outcome = commands::restore(run, n);
+        m_main->present(outcome);
+        if (outcome.written > 0) {
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
+    return m_find;
 }
 
 FindWindow* AppContext::findIfCreated() const

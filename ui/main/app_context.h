@@ -14,8 +14,8 @@ class FileEntry;
 class BookMarkF;
 class DelForm;
 class MessageDialog;
-class QMessageBox;
 class FindWindow;
+class QMessageBox;
 class QWidget;
 
 // The run: the shared run state, the beep, warnings and notices, and every window of the program.

@@ -11,7 +11,6 @@
 #include "commands/view_records.h"
 #include "ui/common/captions.h"
 #include "ui/common/text_box.h"
-#include "ui/find/find_window.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
@@ -399,7 +398,7 @@ bool MainWindow::show_slot(int n)
 
 void MainWindow::view_find_Click()
 {
-    m_app.find()->find();
+    emit findRequested();
 }
 
 void MainWindow::open_site_Click()

@@ -72,6 +72,7 @@ signals:
     void environmentSetRequested();
     void itemChangeRequested();
     void bookmarkRequested();
+    void findRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
