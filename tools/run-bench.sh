@@ -13,7 +13,7 @@ build-bench/bench/zorval_bench "$@" || status=$?
 echo
 build-bench/bench/zorval_bench_memory || status=$?
 echo
-build-bench/bench/zorval_bench_safety || status=$?
-echo
 build-bench/bench/zorval_bench_find || status=$?
+echo
+build-bench/bench/zorval_bench_safety || status=$?
 exit $status

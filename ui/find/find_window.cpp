@@ -3,6 +3,7 @@
 #include "commands/duplicates.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
+#include "commands/undo.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 
@@ -540,8 +541,8 @@ void FindWindow::find_restore_Click()
         m_app.beep();
         return;
     }
-    emit restoreChosen(n);
-    // The row as the slot is now.
+    const RecordOutcome outcome = commands::restore(m_app.run, n);
+    emit restored(outcome);
     m_model->refreshRows();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/find_search.h"
+#include "commands/record_outcome.h"
 
 #include <QThreadPool>
 #include <QWidget>
@@ -52,8 +53,9 @@ signals:
     void searchFinished();
     // Enter, a double-click or SHOW on a hit: slot n is to be shown in main.
     void slotChosen(int n);
-    // RESTORE on a deleted entry: slot n is to be restored (and shown in main).
-    void restoreChosen(int n);
+    // RESTORE wrote (or refused) slot n: main presents the outcome as it presents a record
+    // command's.
+    void restored(const RecordOutcome& outcome);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,7 +4,6 @@
 #include "commands/data_file_open.h"
 #include "commands/environment_table.h"
 #include "commands/messages.h"
-#include "commands/undo.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/export/bookmark_dialog.h"
@@ -261,10 +260,9 @@ FindWindow* AppContext::find()
             m_main->activateWindow();
         }
     });
-    // RESTORE: the slot written back is shown in main, as SHOW shows one.
-    connect(m_find, &FindWindow::restoreChosen, m_main, [this](int n) {
-        const RecordOutcome outcome = commands::restore(run, n);
+    connect(m_find, &FindWindow::restored, m_main, [this](const RecordOutcome& outcome) {
         m_main->present(outcome);
+        // As SHOW does: main comes to the front with the entry, ready for the record commands.
         if (outcome.written > 0) {
             m_main->raise();
             m_main->activateWindow();
