@@ -14,6 +14,7 @@ class FileEntry;
 class BookMarkF;
 class DelForm;
 class MessageDialog;
+class LinkCheckWindow;
 class QWidget;
 
 // The run: the shared run state and every window of the program. Windows receive it and reach
@@ -45,6 +46,8 @@ public:
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
+    LinkCheckWindow* linkcheck();
+    LinkCheckWindow* linkcheckIfCreated() const;
 
     // The system beep; the program's only signal at either end of the list.
     void beep();
@@ -75,6 +78,7 @@ private:
     QPointer<BookMarkF> m_bookmark;
     QPointer<DelForm> m_delForm;
     QPointer<MessageDialog> m_message;
+    QPointer<LinkCheckWindow> m_linkcheck;
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;

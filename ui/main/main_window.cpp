@@ -5,6 +5,7 @@
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/files/file_access.h"
+#include "ui/links/link_check_window.h"
 #include "ui/main/app_context.h"
 #include "ui/main/record_commands.h"
 #include "ui/main/twips.h"
@@ -117,8 +118,8 @@ void MainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("FILE(&F)"));
     file->setObjectName(QStringLiteral("FILE_MAIN"));
-    addCommand(file, "file_open", QStringLiteral("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
-               &MainWindow::file_open_Click);
+    addCommand(file, "file_open", QStringLiteral("FILE OPEN"),
+               QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::file_open_Click);
     addCommand(file, "delete_file", QStringLiteral("FILE DELETE"),
                QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
     addCommand(file, "file_append", QStringLiteral("RECORD APPEND"),
@@ -145,6 +146,8 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+I")), &MainWindow::item_change_Click);
     addCommand(tools, "bookmark", QStringLiteral("MAKE BOOKMARK "),
                QKeySequence(QStringLiteral("Ctrl+M")), &MainWindow::bookmark_Click);
+    addCommand(tools, "check_links", QStringLiteral("CHECK LINKS"),
+               QKeySequence(QStringLiteral("Ctrl+T")), &MainWindow::check_links_Click);
 }
 
 // A line edit claims Ctrl+A, Ctrl+U and Ctrl+E for editing; in this window the menu commands win,
@@ -353,4 +356,9 @@ void MainWindow::item_change_Click()
 void MainWindow::bookmark_Click()
 {
     m_app.bookmark()->bookmark();
+}
+
+void MainWindow::check_links_Click()
+{
+    m_app.linkcheck()->check_links();
 }

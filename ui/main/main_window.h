@@ -4,7 +4,6 @@
 #include "store/site_record.h"
 
 #include <QMainWindow>
-
 #include <array>
 
 class AppContext;
@@ -35,7 +34,7 @@ public:
     void setCategoriesFile(const QString& path) { m_categoriesFile = path; }
 
     // The fields other windows read and set.
-    QLineEdit* text(int k) const { return m_text[k - 1]; } // Text1..Text4
+    QLineEdit* text(int k) const { return m_text[k - 1]; }   // Text1..Text4
     QCheckBox* check(int k) const { return m_check[k - 1]; } // Check1..Check24
     QString groupTitle() const;
     void setGroupTitle(const QString& title);
@@ -47,7 +46,7 @@ public:
     // Builds the record the window shows: flags from edit_flags, the three texts fitted.
     SiteRecord recordFromWindow() const;
 
-    static const QString designCaption;  // before the first refresh
+    static const QString designCaption; // before the first refresh
     static const QString blankCategory; // "**********", until an item entry file is read
 
 protected:
@@ -75,6 +74,7 @@ private:
     void initenv_Click();
     void item_change_Click();
     void bookmark_Click();
+    void check_links_Click();
 
     AppContext& m_app;
     std::array<QLineEdit*, 4> m_text{};
