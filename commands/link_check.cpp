@@ -34,6 +34,13 @@ struct LinkChecker::Job {
 
 namespace {
 
+// Times are kept to the second, as the side file stores them.
+QDateTime nowToTheSecond()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -234,7 +241,7 @@ void LinkChecker::kick()
         LinkResult result;
         QUrl url;
         checkableAddress(m_targets[i].address, &url, &result.reason);
-        result.checkedAt = QDateTime::currentDateTimeUtc();
+        result.checkedAt = nowToTheSecond();
         ++m_done;
         emit checked(m_targets[i], result);
         if (!m_running || m_run != run)
@@ -335,7 +342,7 @@ void LinkChecker::send(Job* job)
 }
 
 // A GET is only a HEAD the server refused: once its status line and headers are in, the body is
-// not wanted, and the request is cut off.
+// not wanted, and the request is dropped.
 void LinkChecker::onHeaders(Job* job)
 {
     QNetworkReply* reply = job->reply;
@@ -347,7 +354,9 @@ void LinkChecker::onHeaders(Job* job)
     job->status = status.toInt();
     job->reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     job->location = reply->rawHeader("Location");
-    reply->abort(); // finished() follows, possibly from inside this call: nothing after it
+    // Taken as finished now. The reply is deleted rather than aborted, which ends the transfer
+    // without a second error when the whole error page came with the headers.
+    onFinished(job);
 }
 
 void LinkChecker::onFinished(Job* job)
@@ -373,7 +382,7 @@ void LinkChecker::onFinished(Job* job)
     }
 
     LinkResult result;
-    result.checkedAt = QDateTime::currentDateTimeUtc();
+    result.checkedAt = nowToTheSecond();
     result.httpCode = status;
     if (job->redirects > 0)
         result.finalAddress = job->url.toString(QUrl::FullyEncoded);

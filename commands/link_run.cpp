@@ -83,7 +83,8 @@ void LinkRun::start(bool skipRecent, const LinkCheckOptions& options)
         save(&message);
         emit finished(stopped, message);
     });
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now = now.addMSecs(-now.time().msec());
     for (const LinkTarget& t : p.notCheckable) {
         LinkResult result;
         QUrl url;

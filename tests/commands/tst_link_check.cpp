@@ -96,6 +96,10 @@ void TstLinkCheck::initTestCase()
         r.endlessBody = endless;
         m_server.route(path, r);
     }
+    // An error page whose body never ends: the result comes from the headers alone.
+    Route endlessMissing = Route::answer(404);
+    endlessMissing.endlessBody = true;
+    m_server.route("/endless-404", endlessMissing);
     Route slow = Route::answer(200);
     slow.never = true;
     m_server.route("/slow", slow);
@@ -148,6 +152,9 @@ void TstLinkCheck::answers_data()
                                   << L{"HEAD /moved-gone", "HEAD /missing", "GET /missing"};
     QTest::newRow("404") << at("/missing") << normal << LinkOutcome::Gone << false << 404
                          << QString() << QString() << L{"HEAD /missing", "GET /missing"};
+    QTest::newRow("404 with a body that never ends")
+        << at("/endless-404") << normal << LinkOutcome::Gone << false << 404 << QString()
+        << QString() << L{"HEAD /endless-404", "GET /endless-404"};
     QTest::newRow("410") << at("/removed") << normal << LinkOutcome::Gone << false << 410
                          << QString() << QString() << L{"HEAD /removed", "GET /removed"};
     QTest::newRow("500") << at("/broken") << normal << LinkOutcome::Error << false << 500
