@@ -286,7 +286,8 @@ void TstLinkCheckWindow::closedDataFile()
     program.app.run.data_handle.close();
     program.shortcut(Qt::Key_T);
     QTRY_VERIFY(!program.app.warnings().isEmpty());
-    QVERIFY(program.app.warnings().last().contains(QLatin1String("no link was checked")));
+    QCOMPARE(program.app.warnings().last(),
+             QStringLiteral("Data file \"sites.dat\" is not open; nothing was read or written"));
     QVERIFY(!program.main->findChild<QMessageBox*>(QStringLiteral("link_check_question")));
     QVERIFY(m_server->heads().isEmpty());
 }

@@ -72,7 +72,8 @@ private:
 void TestDataFile::init()
 {
     QVERIFY(m_dir.isValid());
-    m_path = m_dir.filePath(QStringLiteral("%1.dat").arg(QTest::currentTestFunction()));
+    m_path = m_dir.filePath(
+        QStringLiteral("%1.dat").arg(QString::fromLatin1(QTest::currentTestFunction())));
     QFile::remove(m_path);
 }
 

@@ -319,7 +319,7 @@ void TestFaultInjection::readOnlyFolder()
              qPrintable(message));
     QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"env.dat"});
+             QStringList{QStringLiteral("env.dat")});
 }
 
 QTEST_GUILESS_MAIN(TestFaultInjection)

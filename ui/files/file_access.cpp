@@ -1,7 +1,7 @@
 #include "ui/files/file_access.h"
 
-#include "export/bookmark_dialog.h"
 #include "ui/environment/envcont.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/files/drive_list.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/file_list.h"

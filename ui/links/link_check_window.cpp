@@ -1,6 +1,8 @@
 #include "ui/links/link_check_window.h"
 
 #include "commands/link_run.h"
+#include "commands/messages.h"
+#include "commands/record_access.h"
 #include "commands/settings.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
@@ -71,12 +73,8 @@ void LinkCheckWindow::check_links(const QList<int>& only)
         return;
     }
     const RunState& state = m_app.run;
-    if (!state.data_handle.isOpen()) {
-        m_app.warn(state.data_file.isEmpty()
-                       ? QStringLiteral("No data file is named for this environment; no link was "
-                                        "checked. Choose one with ENVIRONMENT SET.")
-                       : QStringLiteral("Data file \"%1\" is not open; no link was checked")
-                             .arg(state.data_file));
+    if (const auto error = commands::dataFileUnready(state)) {
+        m_app.warn(messages::text(*error));
         return;
     }
     QString message;

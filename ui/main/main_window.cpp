@@ -1,13 +1,18 @@
 #include "ui/main/main_window.h"
 
-#include "export/bookmark_dialog.h"
+#include "commands/append_record.h"
+#include "commands/delete_record.h"
+#include "commands/messages.h"
+#include "commands/record_access.h"
+#include "commands/update_record.h"
+#include "commands/view_records.h"
 #include "store/env_ops.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/files/file_access.h"
 #include "ui/links/link_check_window.h"
 #include "ui/main/app_context.h"
-#include "ui/main/record_commands.h"
 #include "ui/main/twips.h"
 
 #include <QAction>
@@ -197,12 +202,7 @@ void MainWindow::show_record(const SiteRecord& record)
 
 void MainWindow::collect_flags()
 {
-    QString flags(24, QLatin1Char('.'));
-    for (int k = 1; k <= 24; ++k) {
-        if (m_check[k - 1]->isChecked())
-            flags[k - 1] = u'@';
-    }
-    m_app.run.edit_flags = flags;
+    commands::collect_flags(m_app.run, entryFields().checked);
 }
 
 void MainWindow::clear_entry()
@@ -266,14 +266,40 @@ void MainWindow::setItemEntry(const ItemEntry& entry)
         setCategoryCaption(k, entry.names[k - 1]);
 }
 
-SiteRecord MainWindow::recordFromWindow() const
+EntryFields MainWindow::entryFields() const
 {
-    SiteRecord record;
-    record.setFlags(m_app.run.edit_flags);
-    record.setAddress(m_text[0]->text());
-    record.setHpName(m_text[1]->text());
-    record.setComment(m_text[2]->text());
-    return record;
+    EntryFields fields;
+    for (int k = 1; k <= 24; ++k)
+        fields.checked[size_t(k - 1)] = m_check[k - 1]->isChecked();
+    fields.address = m_text[0]->text();
+    fields.hp_name = m_text[1]->text();
+    fields.comment = m_text[2]->text();
+    return fields;
+}
+
+void MainWindow::present(const RecordOutcome& outcome)
+{
+    if (outcome.error)
+        m_app.warn(messages::text(*outcome.error));
+    if (outcome.beep)
+        m_app.beep();
+    if (outcome.shown)
+        show_record(*outcome.shown);
+    if (outcome.refreshCaption)
+        refresh_caption();
+    if (outcome.emptyTexts) {
+        for (int k = 1; k <= 3; ++k)
+            m_text[k - 1]->clear();
+    }
+    if (outcome.clearEntry)
+        clear_entry();
+    if (outcome.closeDeleteQuestion)
+        emit deleteQuestionClosed();
+}
+
+void MainWindow::delete_confirm()
+{
+    present(commands::delete_record(m_app.run, entryFields()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -285,22 +311,22 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::Command1_Click()
 {
-    records::append(m_app);
+    present(commands::append(m_app.run, entryFields()));
 }
 
 void MainWindow::Command2_Click()
 {
-    records::view_next(m_app);
+    present(commands::view_next(m_app.run));
 }
 
 void MainWindow::Command3_Click()
 {
-    records::view_back(m_app);
+    present(commands::view_back(m_app.run));
 }
 
 void MainWindow::Command4_Click()
 {
-    records::delete_request(m_app);
+    emit deleteRequested();
 }
 
 void MainWindow::file_open_Click()
@@ -315,17 +341,17 @@ void MainWindow::delete_file_Click()
 
 void MainWindow::file_append_Click()
 {
-    records::append(m_app);
+    present(commands::append(m_app.run, entryFields()));
 }
 
 void MainWindow::file_delete_Click()
 {
-    records::delete_request(m_app);
+    emit deleteRequested();
 }
 
 void MainWindow::file_update_Click()
 {
-    records::update(m_app);
+    present(commands::update(m_app.run, entryFields()));
 }
 
 void MainWindow::quit_Click()
@@ -335,12 +361,12 @@ void MainWindow::quit_Click()
 
 void MainWindow::niew_n_Click()
 {
-    records::view_next(m_app);
+    present(commands::view_next(m_app.run));
 }
 
 void MainWindow::view_b_Click()
 {
-    records::view_back(m_app);
+    present(commands::view_back(m_app.run));
 }
 
 void MainWindow::initenv_Click()
