@@ -8,6 +8,7 @@
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
+#include "ui/find/find_window.h"
 #include "ui/links/link_check_window.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
@@ -125,6 +126,16 @@ DelForm* AppContext::delFormIfCreated() const
 MessageDialog* AppContext::message()
 {
     return createOnce(m_message, m_main.data());
+}
+
+FindWindow* AppContext::find()
+{
+    return createOnce(m_find, *this, m_main.data());
+}
+
+FindWindow* AppContext::findIfCreated() const
+{
+    return m_find;
 }
 
 LinkCheckWindow* AppContext::linkcheck()

@@ -14,6 +14,7 @@ class FileEntry;
 class BookMarkF;
 class DelForm;
 class MessageDialog;
+class FindWindow;
 class LinkCheckWindow;
 class QWidget;
 
@@ -46,6 +47,8 @@ public:
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
+    FindWindow* find();
+    FindWindow* findIfCreated() const;
     LinkCheckWindow* linkcheck();
     LinkCheckWindow* linkcheckIfCreated() const;
 
@@ -78,6 +81,7 @@ private:
     QPointer<BookMarkF> m_bookmark;
     QPointer<DelForm> m_delForm;
     QPointer<MessageDialog> m_message;
+    QPointer<FindWindow> m_find;
     QPointer<LinkCheckWindow> m_linkcheck;
     int m_beeps = 0;
     QStringList m_warnings;

@@ -50,6 +50,8 @@ public:
     // A record command's outcome turned into a warning, the beep, the record shown, the caption,
     // the cleared entry; the delete question is closed through deleteQuestionClosed.
     void present(const RecordOutcome& outcome);
+    // A chosen slot shown as VIEW NEXT shows one (FIND's hits); false when it could not be.
+    bool show_slot(int n);
     // del_form's OK in record mode: the record deletion.
     void delete_confirm();
 
@@ -85,6 +87,8 @@ private:
     void quit_Click();
     void niew_n_Click();
     void view_b_Click();
+    void view_find_Click();
+    void open_site_Click();
     void initenv_Click();
     void item_change_Click();
     void bookmark_Click();
