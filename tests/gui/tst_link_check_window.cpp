@@ -5,12 +5,16 @@
 #include "commands/http_fixture.h"
 #include "commands/link_results.h"
 #include "commands/link_run.h"
+#include "commands/slot_table_model.h"
 #include "gui_fixture.h"
+#include "ui/find/find_window.h"
 #include "ui/links/link_check_window.h"
 
+#include <QComboBox>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTableView>
 
 using namespace fixture;
 
@@ -36,6 +40,8 @@ private slots:
     void stopEndsTheRun();
     void skipRecentlyChecked();
     void closedDataFile();
+    void findTableShowsResults();
+    void findChecksTheRowsItShows();
 
 private:
     QByteArray dataFile(const QList<Entry>& entries) const;
@@ -290,6 +296,134 @@ void TstLinkCheckWindow::closedDataFile()
              QStringLiteral("Data file \"sites.dat\" is not open; nothing was read or written"));
     QVERIFY(!program.main->findChild<QMessageBox*>(QStringLiteral("link_check_question")));
     QVERIFY(m_server->heads().isEmpty());
+}
+
+namespace {
+
+// Ctrl+F from main, and the FIND window once its search is done; null when none came up.
+FindWindow* openFind(Program& program)
+{
+    program.shortcut(Qt::Key_F);
+    FindWindow* find = program.app.findIfCreated();
+    if (find && !QTest::qWaitFor([&] { return find->isVisible() && !find->searchPending(); }))
+        return nullptr;
+    return find;
+}
+
+QTableView* tableOf(FindWindow* find)
+{
+    return find->findChild<QTableView*>(QStringLiteral("find_table"));
+}
+
+// The LINK cell of each listed row, by slot.
+QMap<int, QString> linkColumn(FindWindow* find)
+{
+    QMap<int, QString> out;
+    const QAbstractItemModel* model = tableOf(find)->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        out.insert(model->index(r, 0).data(SlotTableModel::SlotRole).toInt(),
+                   model->index(r, SlotTableModel::LinkColumn).data().toString());
+    return out;
+}
+
+void clickRow(FindWindow* find, int row)
+{
+    QTableView* table = tableOf(find);
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+// The list of a dozen entries, checked: the FIND table's LINK column shows each result, its
+// filter lists the MOVED ones, and one click puts a new address into main's Text1, with its
+// entry shown there and nothing written.
+void TstLinkCheckWindow::findTableShowsResults()
+{
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    const QByteArray bytes = dataFile(m_entries);
+    folder.write(dataName, bytes);
+    Program program;
+    QVERIFY(program.start());
+    FindWindow* find = openFind(program);
+    QVERIFY(find);
+    QCOMPARE(tableOf(find)->model()->headerData(SlotTableModel::LinkColumn, Qt::Horizontal),
+             QVariant(QStringLiteral("LINK")));
+    for (const QString& cell : linkColumn(find))
+        QCOMPARE(cell, QStringLiteral("NOT CHECKED"));
+
+    // Back in main, as a click on it does (the offscreen platform moves no activation by itself).
+    QApplication::setActiveWindow(program.main);
+    program.shortcut(Qt::Key_T);
+    QVERIFY(runToEnd(program));
+    // The table follows the run without a new search.
+    QMap<int, QString> expected;
+    for (int i = 0; i < m_entries.size(); ++i)
+        expected.insert(i < 3 ? i + 1 : i + 2, linkOutcomeText(m_entries[i].outcome));
+    QTRY_COMPARE(linkColumn(find), expected);
+    const QAbstractItemModel* model = tableOf(find)->model();
+    QCOMPARE(model->index(1, SlotTableModel::LinkColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("MOVED (permanent) to ") + m_server->url("/ok"));
+
+    auto* filter = find->findChild<QComboBox*>(QStringLiteral("find_link"));
+    QVERIFY(filter);
+    filter->setFocus();
+    QTest::keyClicks(filter, QStringLiteral("MOVED"));
+    QCOMPARE(filter->currentText(), QStringLiteral("MOVED"));
+    QTRY_VERIFY(!find->searchPending());
+    QCOMPARE(linkColumn(find).keys(), (QList<int>{2, 3}));
+
+    auto* useNew = find->findChild<QPushButton*>(QStringLiteral("find_new_address"));
+    QCOMPARE(useNew->text(), QStringLiteral("use the new address"));
+    QVERIFY(!useNew->isEnabled()); // no row chosen yet
+    clickRow(find, 1);             // slot 3, moved by a 302
+    QVERIFY(useNew->isEnabled());
+    QTest::mouseClick(useNew, Qt::LeftButton);
+    QCOMPARE(program.app.run.dsp_no, 3);
+    QCOMPARE(program.text(1)->text(), m_server->url("/ok"));
+    QCOMPARE(program.text(2)->text().trimmed(), QStringLiteral("Site 3"));
+    QCOMPARE(folder.read(dataName), bytes);
+
+    filter->setCurrentIndex(filter->findText(QStringLiteral("GONE")));
+    QTRY_VERIFY(!find->searchPending());
+    QCOMPARE(linkColumn(find).keys(), (QList<int>{5, 6, 13}));
+    clickRow(find, 0);
+    QVERIFY(!useNew->isEnabled());
+}
+
+// FIND's CHECK LINKS asks about and checks only the rows the table lists.
+void TstLinkCheckWindow::findChecksTheRowsItShows()
+{
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, dataFile(m_entries));
+    Program program;
+    QVERIFY(program.start());
+    FindWindow* find = openFind(program);
+    QVERIFY(find);
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("find_text"));
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("missing"));
+    QTRY_VERIFY(!find->searchPending());
+    QCOMPARE(linkColumn(find).keys(), (QList<int>{5, 13}));
+
+    QTest::mouseClick(find->findChild<QPushButton*>(QStringLiteral("find_check_links")),
+                      Qt::LeftButton);
+    QMessageBox* box = waitForQuestion(program);
+    QVERIFY(box);
+    QCOMPARE(box->text(),
+             QStringLiteral("This contacts every site in the list (2 addresses). Go on?"));
+    LinkCheckWindow* window = program.app.linkcheck();
+    QSignalSpy finished(window, &LinkCheckWindow::runFinished);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20'000);
+    QCOMPARE(m_server->requestLines(), (QList<QByteArray>{"HEAD /missing", "HEAD /missing?again",
+                                                          "GET /missing", "GET /missing?again"}));
+    QTRY_COMPARE(linkColumn(find),
+                 (QMap<int, QString>{{5, QStringLiteral("GONE")}, {13, QStringLiteral("GONE")}}));
+    // Entries the table did not list are left unchecked.
+    QVERIFY(!window->run().resultOf(1));
 }
 
 QTEST_MAIN(TstLinkCheckWindow)

@@ -1,7 +1,9 @@
 #include "ui/find/find_window.h"
 
+#include "commands/link_run.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
+#include "ui/links/link_check_window.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 #include "ui/main/site_opener.h"
@@ -9,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -93,6 +96,16 @@ QString number(qsizetype n)
 
 const QSize DefaultSize(960, 600);
 
+// The LINK filter's choices, in order; the first lists every entry.
+const std::array<std::pair<const char*, LinkOutcome>, 6> linkChoices = {{
+    {"OK", LinkOutcome::Ok},
+    {"MOVED", LinkOutcome::Moved},
+    {"GONE", LinkOutcome::Gone},
+    {"ERROR", LinkOutcome::Error},
+    {"UNREACHABLE", LinkOutcome::Unreachable},
+    {"NOT CHECKED", LinkOutcome::NotChecked},
+}};
+
 } // namespace
 
 FindWindow::FindWindow(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Window), m_app(app)
@@ -145,6 +158,17 @@ void FindWindow::createControls()
     optionRow->addSpacing(16);
     m_kana = addOption("find_kana", QStringLiteral("HIRAGANA = KATAKANA"), true);
     m_deleted = addOption("find_deleted", QStringLiteral("DELETED ENTRIES"), false);
+    auto* linkLabel = new QLabel(QStringLiteral("LINK"), this);
+    m_linkFilter = new QComboBox(this);
+    m_linkFilter->setObjectName(QStringLiteral("find_link"));
+    m_linkFilter->addItem(QStringLiteral("ANY"));
+    for (const auto& [caption, outcome] : linkChoices)
+        m_linkFilter->addItem(QLatin1String(caption), int(outcome));
+    linkLabel->setBuddy(m_linkFilter);
+    connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::queryChanged);
+    searchRow->addSpacing(16);
+    searchRow->addWidget(linkLabel);
+    searchRow->addWidget(m_linkFilter);
     optionRow->addStretch(1);
     layout->addLayout(optionRow);
 
@@ -152,6 +176,7 @@ void FindWindow::createControls()
 
     m_model = new SlotTableModel(this);
     m_model->setDataFile(&m_app.run.data_handle);
+    m_model->setLinkResults(&m_links);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("find_table"));
     m_table->setModel(m_model);
@@ -172,6 +197,7 @@ void FindWindow::createControls()
     header->resizeSection(SlotTableModel::NameColumn, 220);
     header->resizeSection(SlotTableModel::AddressColumn, 280);
     header->resizeSection(SlotTableModel::CommentColumn, 200);
+    header->resizeSection(SlotTableModel::CategoriesColumn, 200);
     header->setStretchLastSection(true);
     connect(m_table, &QTableView::activated, this, &FindWindow::find_table_Activated);
     layout->addWidget(m_table, 1);
@@ -199,6 +225,14 @@ void FindWindow::createControls()
     };
     addButton("find_show", QStringLiteral("SHOW"), &FindWindow::find_show_Click);
     addButton("open_site", QStringLiteral("OPEN SITE"), &FindWindow::open_site_Click);
+    addButton("find_check_links", QStringLiteral("CHECK LINKS"),
+              &FindWindow::find_check_links_Click);
+    m_newAddress = addButton("find_new_address", QStringLiteral("use the new address"),
+                             &FindWindow::find_new_address_Click);
+    m_newAddress->setEnabled(false);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &FindWindow::updateNewAddress);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FindWindow::updateNewAddress);
     m_buttons->addStretch(1);
     addButton("find_close", QStringLiteral("CLOSE"), &FindWindow::find_close_Click);
     layout->addLayout(m_buttons);
@@ -225,6 +259,23 @@ void FindWindow::createControls()
     m_progressDelay->setSingleShot(true);
     m_progressDelay->setInterval(ProgressMs);
     connect(m_progressDelay, &QTimer::timeout, this, &FindWindow::showProgress);
+    // A running check's results reach the table a few times a second, not at every answer.
+    m_linkRefresh = new QTimer(this);
+    m_linkRefresh->setSingleShot(true);
+    m_linkRefresh->setInterval(250);
+    connect(m_linkRefresh, &QTimer::timeout, this, [this] {
+        m_model->linkResultsChanged();
+        updateNewAddress();
+    });
+    connect(&m_app, &AppContext::linkResultChanged, this, &FindWindow::linkResultChanged);
+    connect(&m_app, &AppContext::linkCheckFinished, this, [this](const QString& dataPath) {
+        if (dataPath != m_app.run.data_handle.path())
+            return;
+        reloadLinks();
+        // The filter picks rows by result: the list is made again.
+        if (m_linkFilter->currentIndex() > 0 && isVisible())
+            startSearch();
+    });
     m_progressPoll = new QTimer(this);
     m_progressPoll->setInterval(50);
     connect(m_progressPoll, &QTimer::timeout, this, [this] {
@@ -298,6 +349,7 @@ void FindWindow::find()
     activateWindow();
     m_text->setFocus();
     m_text->selectAll();
+    reloadLinks();
     startSearch();
 }
 
@@ -378,8 +430,14 @@ void FindWindow::searchDone(int generation, const FindOutcome& outcome)
     const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
     QString message;
     const DataFile& file = m_app.run.data_handle;
-    if (outcome.status == FindOutcome::Status::Done &&
-        !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
+    const int linkChoice = m_linkFilter->currentIndex();
+    if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
+        filterByLink(hits, file, m_links, linkChoices[std::size_t(linkChoice - 1)].second,
+                     &message);
+    if (outcome.status == FindOutcome::Status::Done && column == SlotTableModel::LinkColumn)
+        sortByLink(hits, file, m_links, order, &message);
+    else if (outcome.status == FindOutcome::Status::Done &&
+             !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
         sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
     m_model->setSlots(std::move(hits), outcome.slotCount);
     showCount(outcome);
@@ -398,7 +456,7 @@ void FindWindow::showCount(const FindOutcome& outcome)
         return;
     }
     m_count->setText(QStringLiteral("%1 of %2 entries")
-                         .arg(number(qsizetype(outcome.hits.size())), number(outcome.slotCount)));
+                         .arg(number(m_model->rowCount()), number(outcome.slotCount)));
 }
 
 void FindWindow::showProgress()
@@ -473,6 +531,72 @@ void FindWindow::open_site_Click()
         return;
     }
     open_site(m_app, entry.record.address);
+}
+
+void FindWindow::find_check_links_Click()
+{
+    std::vector<int> listed = m_model->slotList();
+    if (listed.empty()) {
+        m_app.beep();
+        return;
+    }
+    m_app.linkcheck()->check_links(QList<int>(listed.begin(), listed.end()));
+}
+
+void FindWindow::find_new_address_Click()
+{
+    const int row = chosenRow();
+    const LinkResult* result = row >= 0 ? m_model->linkResult(m_model->rowAt(row)) : nullptr;
+    MainWindow* main = m_app.main();
+    if (!result || result->outcome != LinkOutcome::Moved || !main) {
+        m_app.beep();
+        return;
+    }
+    // RECORD UPDATE writes over the entry main shows: the entry comes first, then its new
+    // address, for the user to check and store. Nothing is written here.
+    const QString address = result->finalAddress;
+    if (!main->show_slot(m_model->slotAt(row)))
+        return;
+    main->text(1)->setText(address);
+    main->raise();
+    main->activateWindow();
+    main->text(1)->setFocus();
+}
+
+void FindWindow::reloadLinks()
+{
+    const DataFile& file = m_app.run.data_handle;
+    QString note;
+    if (file.isOpen())
+        m_links.load(LinkResults::sidePath(file.path()), &note); // damaged: none, as if unchecked
+    else
+        m_links.clear();
+    // A check still under way knows more than the file.
+    if (const LinkCheckWindow* check = m_app.linkcheckIfCreated();
+        check && check->run().isRunning() && check->run().dataPath() == file.path())
+        m_links = check->run().results();
+    m_model->refreshRows();
+    updateNewAddress();
+}
+
+void FindWindow::linkResultChanged(const QString& dataPath, int slot)
+{
+    const LinkCheckWindow* check = m_app.linkcheckIfCreated();
+    if (!check || dataPath != m_app.run.data_handle.path())
+        return;
+    const auto entry = check->run().results().entries().constFind(slot);
+    if (entry != check->run().results().entries().constEnd())
+        m_links.set(slot, entry->hash, entry->result);
+    if (!m_linkRefresh->isActive())
+        m_linkRefresh->start();
+}
+
+void FindWindow::updateNewAddress()
+{
+    const QModelIndex current = m_table->currentIndex();
+    const LinkResult* result =
+        current.isValid() ? m_model->linkResult(m_model->rowAt(current.row())) : nullptr;
+    m_newAddress->setEnabled(result && result->outcome == LinkOutcome::Moved);
 }
 
 void FindWindow::find_close_Click()

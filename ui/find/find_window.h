@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/find_search.h"
+#include "commands/link_results.h"
 
 #include <QThreadPool>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 class AppContext;
 class QCheckBox;
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -70,6 +72,13 @@ private:
     void find_show_Click();
     void open_site_Click();
     void find_close_Click();
+    // The link check: CHECK LINKS over the entries the table shows; "use the new address" puts
+    // a MOVED entry's final address into main's Text1, with that entry shown there.
+    void find_check_links_Click();
+    void find_new_address_Click();
+    void reloadLinks();
+    void linkResultChanged(const QString& dataPath, int slot);
+    void updateNewAddress();
     // The row OPEN SITE and SHOW act on: the current row, else the first.
     int chosenRow() const;
     void showRow(int row);
@@ -87,6 +96,10 @@ private:
     QLabel* m_count = nullptr;
     QProgressBar* m_progress = nullptr;
     QHBoxLayout* m_buttons = nullptr; // the button row under the table
+    QComboBox* m_linkFilter = nullptr;
+    QPushButton* m_newAddress = nullptr;
+    QTimer* m_linkRefresh = nullptr;
+    LinkResults m_links; // of the open data file, as its side file and a running check hold them
     QTimer* m_pause = nullptr;
     QTimer* m_progressDelay = nullptr;
     QTimer* m_progressPoll = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/main/app_context.h"
 
 #include "commands/data_file_open.h"
+#include "commands/link_run.h"
 #include "commands/messages.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
@@ -140,7 +141,15 @@ FindWindow* AppContext::findIfCreated() const
 
 LinkCheckWindow* AppContext::linkcheck()
 {
-    return createOnce(m_linkcheck, *this, m_main.data());
+    if (m_linkcheck)
+        return m_linkcheck;
+    LinkCheckWindow* window = createOnce(m_linkcheck, *this, m_main.data());
+    // Whoever shows link results (the FIND table) learns of new ones from here.
+    connect(window, &LinkCheckWindow::resultChanged, this,
+            [this, window](int slot) { emit linkResultChanged(window->run().dataPath(), slot); });
+    connect(window, &LinkCheckWindow::runFinished, this,
+            [this, window] { emit linkCheckFinished(window->run().dataPath()); });
+    return window;
 }
 
 LinkCheckWindow* AppContext::linkcheckIfCreated() const

@@ -71,6 +71,10 @@ signals:
     void beeped();
     void warned(const QString& text);
     void programEnded();
+    // The link check window's run found a result for `slot` of the data file at `dataPath`, and
+    // the run is over (its results written beside the data file).
+    void linkResultChanged(const QString& dataPath, int slot);
+    void linkCheckFinished(const QString& dataPath);
 
 private:
     QPointer<MainWindow> m_main;
