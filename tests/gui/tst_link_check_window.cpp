@@ -168,7 +168,7 @@ void TstLinkCheckWindow::checksEveryEntry()
     QCOMPARE(bar->text(), QStringLiteral("10 / 10"));
     QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("Command1"))->isEnabled());
     QCOMPARE(window->statusText(),
-             QStringLiteral("Done: 10 addresses checked. In the list: OK 3, MOVED 2, GONE 3, "
+             QStringLiteral("Done: 10 addresses checked.\nIn the list: OK 3, MOVED 2, GONE 3, "
                             "ERROR 1, UNREACHABLE 1, NOT CHECKED 2."));
 
     // Each entry's result, remembered beside the data file for the slot's present bytes.

@@ -197,7 +197,10 @@ void FindWindow::createControls()
     header->resizeSection(SlotTableModel::NameColumn, 220);
     header->resizeSection(SlotTableModel::AddressColumn, 280);
     header->resizeSection(SlotTableModel::CommentColumn, 200);
-    header->resizeSection(SlotTableModel::CategoriesColumn, 200);
+    // The link check's result beside the address it is about.
+    header->moveSection(header->visualIndex(SlotTableModel::LinkColumn),
+                        header->visualIndex(SlotTableModel::AddressColumn) + 1);
+    header->resizeSection(SlotTableModel::LinkColumn, 110);
     header->setStretchLastSection(true);
     connect(m_table, &QTableView::activated, this, &FindWindow::find_table_Activated);
     layout->addWidget(m_table, 1);

@@ -28,7 +28,10 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setWordWrap(true);
-    m_label->setMinimumWidth(420);
+    m_label->setMinimumWidth(560);
+    // Room for the summary's lines from the start, so the window never has to grow.
+    m_label->setMinimumHeight(m_label->fontMetrics().lineSpacing() * 3);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setFormat(QStringLiteral("%v / %m"));
@@ -147,7 +150,7 @@ void LinkCheckWindow::onFinished(bool stopped, const QString& saveError)
                                    .arg(m_run->done())
                                    .arg(m_run->total())
                              : QStringLiteral("Done: %1 addresses checked.").arg(m_run->total());
-    m_label->setText(head + QLatin1Char(' ') + summary());
+    m_label->setText(head + QLatin1Char('\n') + summary());
     if (!saveError.isEmpty())
         m_app.warn(saveError + QStringLiteral(". The results of this run are not remembered."));
     emit runFinished(stopped);
