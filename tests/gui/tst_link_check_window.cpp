@@ -40,6 +40,7 @@ private slots:
     void stopEndsTheRun();
     void skipRecentlyChecked();
     void closedDataFile();
+    void quitDuringRun();
     void findTableShowsResults();
     void findChecksTheRowsItShows();
 
@@ -296,6 +297,38 @@ void TstLinkCheckWindow::closedDataFile()
              QStringLiteral("Data file \"sites.dat\" is not open; nothing was read or written"));
     QVERIFY(!program.main->findChild<QMessageBox*>(QStringLiteral("link_check_question")));
     QVERIFY(m_server->heads().isEmpty());
+}
+
+// QUIT while a check is under way: the run ends and what it found is written beside the data file.
+void TstLinkCheckWindow::quitDuringRun()
+{
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    const QByteArray bytes = dataFile(m_entries);
+    folder.write(dataName, bytes);
+    m_server->hold(true);
+    {
+        Program program;
+        QVERIFY(program.start());
+        program.shortcut(Qt::Key_T);
+        QMessageBox* box = waitForQuestion(program);
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_COMPARE(m_server->waiting(), 2);
+        QApplication::setActiveWindow(program.main); // the user clicks main, then QUIT
+        program.shortcut(Qt::Key_Q);
+        QVERIFY(program.app.ended());
+        QTest::qWait(50); // main and its windows go with the next turn of the event loop
+    }
+    QTRY_COMPARE(m_server->abandoned(), 2);
+    LinkResults saved;
+    QString message;
+    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &message),
+             qPrintable(message));
+    QCOMPARE(saved.entries().keys().size(), 2); // the two that are not http or https
+    for (const auto& entry : saved.entries())
+        QCOMPARE(entry.result.outcome, LinkOutcome::NotChecked);
+    QCOMPARE(folder.read(dataName), bytes);
 }
 
 namespace {
