@@ -218,7 +218,8 @@ bool LinkResults::load(const QString& path, QString* message)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    const QByteArray bytes = file.read(MaxFileSize + 1);
+    // One byte more than the size seen, to notice a file that grew past the limit meanwhile.
+    const QByteArray bytes = file.read(info.size() + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (bytes.size() > MaxFileSize)
