@@ -494,6 +494,7 @@ void LinkChecker::endRun(bool stopped)
     for (const auto& job : m_jobs) {
         if (QNetworkReply* reply = job->reply) {
             job->reply = nullptr;
+            job->timer->stop(); // it would fire into a job that is gone
             reply->disconnect(this);
             reply->abort();
             reply->deleteLater();
