@@ -6,22 +6,35 @@
 // reads is composed from it in one place (commands/messages.h).
 struct CommandError {
     enum class Kind {
-        NoDataFileNamed,  // the environment names no data file
-        DataFileNotOpen,  // `path`: its opening failed (told then)
-        DataFileCut,      // `path` holds `count` slots instead of `expected`
-        DataFileReadOnly, // `path` is open read-only
-        Store,            // a read or write of the store failed; `detail` is its report
-        NoSuchSlot,       // `path` holds `count` slots, and slot `expected` was asked for
-        NoAddress,        // OPEN SITE: the entry has no address
-        SchemeRefused,    // OPEN SITE: `path` is an address of the scheme `detail`
-        AddressInvalid,   // OPEN SITE: `path` names no site
-        OpenFailed,       // OPEN SITE: the desktop could not open the address `path`
+        NoDataFileNamed,      // the environment names no data file
+        DataFileNotOpen,      // `path`: its opening failed (told then)
+        DataFileCut,          // `path` holds `count` slots instead of `expected`
+        DataFileReadOnly,     // `path` is open read-only
+        DataFileReplaced,     // `path` no longer names the open file: removed or replaced
+        DataFileInUse,        // `path` is held by another copy of the program
+        DataFileNotWritable,  // `path` cannot be written: `systemError`
+        CannotCreateDataFile, // `path` could not be made: `systemError`
+        NotRegularDataFile,   // `path` names a folder, a FIFO or a device
+        NoDataPathForSlot,    // environment `count` names no data file
+        CannotDelete,         // `path` could not be deleted: `systemError`
+        DeletingOpenDataFile, // `path` is the data file in use, opened as `detail`
+        NamesFromAnotherFile, // DATA SAVE: item_file is `path`, the names shown come from `detail`
+        PickTargetClosed,     // the bookmark dialog closed before `path` was picked for it
+        DriveNotReady,        // the drive `path` cannot be read
+        NoBookmarkFileName,   // GENERATE with an empty BOOKMARK FILENAME
+        NoSuchSlot,           // `path` holds `count` slots, and slot `expected` was asked for
+        NoAddress,            // OPEN SITE: the entry has no address
+        SchemeRefused,        // OPEN SITE: `path` is an address of the scheme `detail`
+        AddressInvalid,       // OPEN SITE: `path` names no site
+        OpenFailed,           // OPEN SITE: the desktop could not open the address `path`
+        Store,                // a read or write of the store failed; `detail` is its report
     };
 
     Kind kind = Kind::Store;
     QString path;
     int count = 0;
     int expected = 0;
+    int systemError = 0;
     QString detail;
 
     static CommandError store(const QString& report)
@@ -29,6 +42,14 @@ struct CommandError {
         CommandError error;
         error.kind = Kind::Store;
         error.detail = report;
+        return error;
+    }
+    static CommandError about(Kind kind, const QString& path, int systemError = 0)
+    {
+        CommandError error;
+        error.kind = kind;
+        error.path = path;
+        error.systemError = systemError;
         return error;
     }
 };

@@ -1,10 +1,22 @@
 #include "commands/messages.h"
 
+#include <cstring>
+
 namespace messages {
 
 QString quoted(const QString& path)
 {
     return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+QString reason(int systemError)
+{
+    return QString::fromLocal8Bit(std::strerror(systemError));
+}
+
+QString environmentNotChanged(const CommandError& error)
+{
+    return text(error) + QStringLiteral("\nThe environment was not changed.");
 }
 
 QString text(const CommandError& error)
@@ -27,6 +39,45 @@ QString text(const CommandError& error)
     case Kind::DataFileReadOnly:
         return QStringLiteral("Data file %1 is open read-only; nothing was written")
             .arg(quoted(error.path));
+    case Kind::DataFileReplaced:
+        return QStringLiteral("Data file %1 was removed or replaced by another program; nothing "
+                              "was written. Use SET DATA to open it again.")
+            .arg(quoted(error.path));
+    case Kind::DataFileInUse:
+        return QStringLiteral("Data file %1 is in use by another copy of FELDO ZORVAL")
+            .arg(quoted(error.path));
+    case Kind::DataFileNotWritable:
+        return QStringLiteral("Data file %1 cannot be written: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::CannotCreateDataFile:
+        return QStringLiteral("Cannot create data file %1: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::NotRegularDataFile:
+        return QStringLiteral("Cannot use %1 as a data file: Not a regular file")
+            .arg(quoted(error.path));
+    case Kind::NoDataPathForSlot:
+        return QStringLiteral("Cannot set environment %1: no data file is named for it under HP "
+                              "DATA FILE")
+            .arg(error.count);
+    case Kind::CannotDelete:
+        return QStringLiteral("Cannot delete %1: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::DeletingOpenDataFile:
+        return QStringLiteral("Cannot delete %1: it is the data file in use (%2).")
+            .arg(quoted(error.path), error.detail);
+    case Kind::NamesFromAnotherFile:
+        return QStringLiteral("The names shown come from item entry file %1, but the current item "
+                              "entry file is now %2. Nothing was saved; choose DATA RELOAD first.")
+            .arg(quoted(error.detail), quoted(error.path));
+    case Kind::PickTargetClosed:
+        return QStringLiteral("The bookmark dialog has been closed; %1 was not taken as the "
+                              "bookmark file name.")
+            .arg(quoted(error.path));
+    case Kind::DriveNotReady:
+        return QStringLiteral("The drive %1 is not ready.").arg(quoted(error.path));
+    case Kind::NoBookmarkFileName:
+        return QStringLiteral("Cannot write bookmark file: no file name is given in BOOKMARK "
+                              "FILENAME");
     case Kind::Store:
         return error.detail;
     case Kind::NoSuchSlot:
@@ -46,6 +97,33 @@ QString text(const CommandError& error)
         return QStringLiteral("The desktop could not open %1 in a browser").arg(quoted(error.path));
     }
     return error.detail;
+}
+
+QString storageNote(const storability::Result& result)
+{
+    QStringList lines;
+    if (result.tooLong())
+        lines << QStringLiteral("%1 bytes in code page 932: only the first %2 are stored")
+                     .arg(result.bytes)
+                     .arg(result.width);
+    if (!result.lost.isEmpty()) {
+        // A long list names the first few, so the tooltip stays one readable line.
+        constexpr qsizetype named = 8;
+        const QStringList& lost = result.lost;
+        QString names;
+        if (lost.size() == 1)
+            names = lost.first();
+        else if (lost.size() <= named)
+            names = lost.mid(0, lost.size() - 1).join(QStringLiteral(", ")) +
+                    QStringLiteral(" and ") + lost.last();
+        else
+            names = lost.mid(0, named).join(QStringLiteral(", ")) +
+                    QStringLiteral(" and %1 more").arg(lost.size() - named);
+        lines << names + (lost.size() == 1
+                              ? QStringLiteral(" cannot be stored and is written as ?")
+                              : QStringLiteral(" cannot be stored and are written as ?"));
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace messages

@@ -79,7 +79,9 @@ bool writeRecord(RunState& run, int n, const SiteRecord& record, std::optional<C
     QString report;
     if (writeSlot(run.data_handle, n, record, &report))
         return true;
-    *error = CommandError::store(report);
+    *error = run.data_handle.writeFailure() == DataFile::WriteFailure::Replaced
+                 ? CommandError::about(CommandError::Kind::DataFileReplaced, run.data_handle.path())
+                 : CommandError::store(report);
     return false;
 }
 

@@ -8,7 +8,6 @@
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +69,12 @@ void setMessage(QString* message, const QString& text)
         *message = text;
 }
 
+QString tooManySlots()
+{
+    return QStringLiteral("it holds more than %1 slots, the most FELDO ZORVAL can number")
+        .arg(DataFile::MaxSlots);
+}
+
 } // namespace
 
 DataFile::~DataFile()
@@ -86,6 +91,9 @@ void DataFile::close()
     m_fd = -1;
     m_readOnly = false;
     m_readOnlyReason.clear();
+    m_readOnlyCause = ReadOnlyCause::None;
+    m_readOnlyError = 0;
+    m_writeFailure = WriteFailure::None;
     m_path.clear();
     m_device = 0;
     m_inode = 0;
@@ -139,9 +147,19 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     m_device = quint64(st.st_dev);
     m_inode = quint64(st.st_ino);
 
+    if (exactSlotCountForLength(qint64(st.st_size)) > MaxSlots) {
+        m_readOnly = true;
+        m_readOnlyReason = tooManySlots();
+        setMessage(message, QStringLiteral("Data file %1 cannot be written: %2; it is open "
+                                           "read-only")
+                                .arg(quoted(path), m_readOnlyReason));
+        return OpenResult::OpenedReadOnly;
+    }
     if (!writable) {
         m_readOnly = true;
         m_readOnlyReason = reason(openError);
+        m_readOnlyCause = ReadOnlyCause::NotWritable;
+        m_readOnlyError = openError;
         setMessage(message,
                    QStringLiteral("Data file %1 cannot be written: %2; it is open read-only")
                        .arg(quoted(path), reason(openError)));
@@ -152,6 +170,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         m_readOnly = true;
         m_readOnlyReason = QStringLiteral("another copy of FELDO ZORVAL uses it");
+        m_readOnlyCause = ReadOnlyCause::InUse;
         setMessage(
             message,
             QStringLiteral(
@@ -162,7 +181,15 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     return OpenResult::Opened;
 }
 
-int DataFile::slotCountForLength(qint64 length)
+bool DataFile::isFile(const QString& path, Links links) const
+{
+    if (m_fd < 0)
+        return false;
+    const std::optional<FileIdentity> named = fileIdentity(path, links);
+    return named && *named == FileIdentity{m_device, m_inode};
+}
+
+qint64 DataFile::exactSlotCountForLength(qint64 length)
 {
     if (length <= 0)
         return 0;
@@ -170,7 +197,12 @@ int DataFile::slotCountForLength(qint64 length)
     const qint64 rest = length % slot::Size;
     if (rest * 2 > slot::Size || (rest * 2 == slot::Size && whole % 2 == 1))
         ++whole;
-    return int(qMin<qint64>(whole, std::numeric_limits<int>::max() - 1));
+    return whole;
+}
+
+int DataFile::slotCountForLength(qint64 length)
+{
+    return int(qMin<qint64>(exactSlotCountForLength(length), MaxSlots));
 }
 
 int DataFile::slotCount() const
@@ -218,6 +250,7 @@ bool DataFile::read(int n, SiteRecord* record, QString* message) const
 
 bool DataFile::write(int n, const SiteRecord& record, QString* message)
 {
+    m_writeFailure = WriteFailure::Other;
     if (m_fd < 0) {
         setMessage(message, QStringLiteral("No data file is open; nothing was written"));
         return false;
@@ -232,16 +265,13 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
 
     // Writing through a file that was deleted or replaced would put the record where nobody will
     // ever read it.
-    // statx asks only for what is compared: a full stat right after the last write's fdatasync
-    // waits on the file system (measured at about half the cost of a whole slot write here).
-    struct statx now {};
-    if (::statx(AT_FDCWD, QFile::encodeName(m_path).constData(), 0, STATX_INO, &now) != 0 ||
-        quint64(makedev(now.stx_dev_major, now.stx_dev_minor)) != m_device ||
-        quint64(now.stx_ino) != m_inode) {
-        setMessage(message,
-                   QStringLiteral("Data file %1 was removed or replaced by another program; "
-                                  "nothing was written. Use SET DATA to open it again.")
-                       .arg(quoted(m_path)));
+    // fileIdentity asks only for what is compared: a full stat right after the last write's
+    // fdatasync waits on the file system (measured at about half the cost of a whole slot write).
+    if (!isFile(m_path)) {
+        m_writeFailure = WriteFailure::Replaced;
+        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
+                                           "program; nothing was written.")
+                                .arg(quoted(m_path)));
         return false;
     }
 
@@ -251,6 +281,20 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
         return false;
     }
     const qint64 oldLength = qint64(st.stx_size);
+    // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
+    if (exactSlotCountForLength(oldLength) > MaxSlots) {
+        setMessage(message, QStringLiteral("Cannot write data file %1: %2; nothing was written")
+                                .arg(quoted(m_path), tooManySlots()));
+        return false;
+    }
+    if (n > MaxSlots) {
+        setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: FELDO ZORVAL "
+                                           "numbers at most %3 slots; nothing was written")
+                                .arg(n)
+                                .arg(quoted(m_path))
+                                .arg(MaxSlots));
+        return false;
+    }
     const int count = slotCountForLength(oldLength);
     if (n < 1 || n > count + 1) {
         setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: it has %3 slots; "
@@ -302,6 +346,7 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
         setMessage(message, text);
         return false;
     }
+    m_writeFailure = WriteFailure::None;
     return true;
 }
 

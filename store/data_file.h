@@ -1,8 +1,10 @@
 #pragma once
 
+#include "store/file_identity.h"
 #include "store/site_record.h"
 
 #include <QString>
+#include <limits>
 
 // The open data file: 384-byte slots, numbered from 1, read and written in place. Every operation
 // reports failure with a message that names the file and the system's reason; none ever changes a
@@ -31,6 +33,25 @@ public:
     // The open file's identity, to tell whether a path names this very file, however spelled.
     quint64 device() const { return m_device; }
     quint64 inode() const { return m_inode; }
+    // Whether `path` names the open file (false when nothing is open).
+    bool isFile(const QString& path, Links links = Links::Follow) const;
+
+    // Why an open file is read-only, as data for the messages.
+    enum class ReadOnlyCause {
+        None,
+        NotWritable, // the system refused writing (readOnlyError() holds its errno)
+        InUse,       // another copy of the program holds the file
+    };
+    ReadOnlyCause readOnlyCause() const { return m_readOnlyCause; }
+    int readOnlyError() const { return m_readOnlyError; }
+
+    // What the last write that failed found, as data for the messages.
+    enum class WriteFailure {
+        None,
+        Replaced, // the path no longer names the open file
+        Other,    // see its message
+    };
+    WriteFailure writeFailure() const { return m_writeFailure; }
 
     // The slot count of the file as it is now (see slotCountForLength); -1 when nothing is open or
     // the length cannot be read.
@@ -41,8 +62,9 @@ public:
 
     // Slot n, 1 <= n <= slotCount() + 1; n = slotCount() + 1 makes the file one slot longer. The
     // write is checked, rolled back to the old length if it fails while extending the file, and
-    // flushed to the device before it reports success. Refused when the file is read-only or when
-    // the path no longer names the open file (removed or replaced behind the program's back).
+    // flushed to the device before it reports success. Refused when the file is read-only, when
+    // the path no longer names the open file (removed or replaced behind the program's back), and
+    // when the file holds more than MaxSlots slots or n is beyond MaxSlots.
     bool write(int n, const SiteRecord& record, QString* message);
 
     // What a scan looks for in each slot it reads.
@@ -63,8 +85,14 @@ public:
     qint64 readSlots(int first, int count, char* buffer, QString* message) const;
 
     // rec_count from a length in bytes: length / 384 rounded to the nearest whole number, a half
-    // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2).
+    // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2), at most MaxSlots.
     static int slotCountForLength(qint64 length);
+    // The same count without the limit.
+    static qint64 exactSlotCountForLength(qint64 length);
+    // The most slots a file may have: every slot number, and the one after the last, fits in an
+    // int. A file with more (824 GB) opens read-only, and a write that would make more is
+    // refused, so that no write ever lands on a slot other than the one asked for.
+    static constexpr int MaxSlots = std::numeric_limits<int>::max() - 1;
 
     // A scan reads this many slots at a time: 1.125 MiB, a whole number of slots and of pages, so
     // every block starts on a page boundary of the file.
@@ -75,6 +103,9 @@ private:
     int m_fd = -1;
     bool m_readOnly = false;
     QString m_readOnlyReason; // why writes are refused, for the message
+    ReadOnlyCause m_readOnlyCause = ReadOnlyCause::None;
+    int m_readOnlyError = 0;
+    WriteFailure m_writeFailure = WriteFailure::None;
     QString m_path;
     quint64 m_device = 0;
     quint64 m_inode = 0;

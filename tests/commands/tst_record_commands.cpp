@@ -226,9 +226,9 @@ void TestRecordCommands::refused_data()
          "is open read-only; nothing was written"},
         {"replaced",
          {"append", "update", "delete"},
-         CommandError::Kind::Store,
-         "was removed or "
-         "replaced"},
+         CommandError::Kind::DataFileReplaced,
+         "was removed or replaced by another program; nothing was written. Use SET DATA to open "
+         "it again."},
     };
     for (const auto& row : rows) {
         for (const char* command : row.commands)

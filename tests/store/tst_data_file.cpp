@@ -277,7 +277,7 @@ void TestDataFile::removedOrReplaced()
     QString message;
     QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("lost")), &message));
     QCOMPARE(message, QStringLiteral("Data file \"%1\" was removed or replaced by another program; "
-                                     "nothing was written. Use SET DATA to open it again.")
+                                     "nothing was written.")
                           .arg(m_path));
     QCOMPARE(fileBytes(m_path), replace ? deletedSlot("other") : QByteArray("<missing>"));
 }

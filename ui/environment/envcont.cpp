@@ -1,37 +1,18 @@
 #include "ui/environment/envcont.h"
 
-#include "store/data_file.h"
-#include "store/env_ops.h"
-#include "store/item_file.h"
+#include "commands/environment_table.h"
+#include "commands/messages.h"
+#include "ui/common/captions.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/twips.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <sys/stat.h>
-
-namespace {
-
-const QString set_data_caption = QStringLiteral("FELDO ZORVAL    Ver1.2");
-
-// Whether two paths name one file (device and inode), so a second open is never tried on it.
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat sa {
-    }, sb{};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-} // namespace
 
 EnvCont::EnvCont(AppContext& app, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -44,11 +25,6 @@ EnvCont::EnvCont(AppContext& app, QWidget* parent)
     move(twipsToPixels(3330), twipsToPixels(2760));
     createControls();
     setLockedMode(false);
-}
-
-QString EnvCont::placeholderCaption(int k)
-{
-    return QStringLiteral("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
 }
 
 void EnvCont::createControls()
@@ -71,18 +47,22 @@ void EnvCont::createControls()
     m_group->setExclusive(true);
     for (int k = 1; k <= 8; ++k) {
         const int top = 240 + 360 * (k - 1);
-        auto* option = new QRadioButton(placeholderCaption(k), frame1);
+        auto* option = new QRadioButton(commands::placeholder_caption(k), frame1);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 180));
+        // 240 twips high rather than the design's 180 (Option7: 255), so the 13-pixel mark and the
+        // 9 pt caption are not cut at the bottom.
+        option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 240));
         m_group->addButton(option, k);
         m_option[k - 1] = option;
 
-        auto* name = new QLineEdit(initial.item_name[k - 1], frame2);
+        auto* name = new TextBox(initial.item_name[k - 1], frame2);
+        name->checkStorage(0);
         name->setObjectName(QStringLiteral("Text%1").arg(k));
         name->setGeometry(twipsRect(120, top, 1575, 270));
         m_text[k - 1] = name;
 
-        auto* path = new QLineEdit(initial.data_path[k - 1], frame3);
+        auto* path = new TextBox(initial.data_path[k - 1], frame3);
+        path->checkStorage(0);
         path->setObjectName(QStringLiteral("Text%1").arg(k + 8));
         path->setGeometry(twipsRect(120, top, 4815, 270));
         m_text[k + 7] = path;
@@ -117,8 +97,8 @@ EnvTable EnvCont::table() const
 void EnvCont::setTable(const EnvTable& table)
 {
     for (int k = 1; k <= 8; ++k) {
-        m_text[k - 1]->setText(table.item_name[k - 1]);
-        m_text[k + 7]->setText(table.data_path[k - 1]);
+        setBoxValue(m_text[k - 1], table.item_name[k - 1]);
+        setBoxValue(m_text[k + 7], table.data_path[k - 1]);
     }
     if (table.selected_slot >= 1 && table.selected_slot <= 8)
         m_option[table.selected_slot - 1]->setChecked(true);
@@ -127,7 +107,7 @@ void EnvCont::setTable(const EnvTable& table)
 void EnvCont::setDataPath(int slot, const QString& path)
 {
     if (slot >= 1 && slot <= 8)
-        m_text[slot + 7]->setText(path);
+        setBoxValue(m_text[slot + 7], path);
 }
 
 void EnvCont::setLockedMode(bool locked)
@@ -145,85 +125,37 @@ void EnvCont::setLockedMode(bool locked)
 
 void EnvCont::initenv()
 {
-    // A slot whose item entry file cannot be read keeps a readable caption; no warning, since
-    // slots not yet used have no file.
+    const std::array<QString, 8> captions = commands::option_captions(table());
     for (int k = 1; k <= 8; ++k) {
-        QString title;
-        if (!readGroupTitle(m_text[k - 1]->text(), &title, nullptr))
-            title = placeholderCaption(k);
-        // An ampersand in a title is shown as itself, not as an access letter.
-        m_option[k - 1]->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        setUserCaption(m_option[k - 1], captions[size_t(k - 1)]);
     }
     show();
     activateWindow();
 }
 
-// SET DATA must not write env.dat naming a data file that cannot be opened, so the file is tried
-// first, created when missing as the open of step 4 would. The file open in this program is not
-// tried again: its own lock would refuse the second open.
-bool EnvCont::checkDataFile(int slot, bool* created)
-{
-    *created = false;
-    const QString path = m_text[slot + 7]->text();
-    RunState& run = m_app.run;
-    if (run.data_handle.isOpen() && !path.isEmpty() && sameFile(path, run.data_handle.path()))
-        return true;
-
-    const bool existed = !path.isEmpty() && QFile::exists(path);
-    DataFile probe;
-    QString message;
-    const DataFile::OpenResult result = probe.open(path, &message);
-    probe.close();
-    if (result == DataFile::OpenResult::Opened) {
-        *created = !existed;
-        return true;
-    }
-    // Browsing a file another copy holds is fine at start-up, but not as a new environment.
-    const QString readOnlyTail = QStringLiteral("; it is open read-only");
-    if (result == DataFile::OpenResult::OpenedReadOnly && message.endsWith(readOnlyTail))
-        message.chop(readOnlyTail.size());
-    if (path.isEmpty())
-        message = QStringLiteral("Cannot set environment %1: no data file is named for it under "
-                                 "HP DATA FILE")
-                      .arg(slot);
-    m_app.warn(message + QStringLiteral("\nThe environment was not changed."));
-    return false;
-}
-
+// SET DATA: the command, then the main window takes the new environment (environmentSet).
 void EnvCont::Command1_Click()
 {
-    RunState& run = m_app.run;
-    const EnvTable current = table();
-    bool created = false;
-    if (!checkDataFile(current.selected_slot, &created))
-        return;
-
-    QString message;
-    if (!save_env_file(run, current, &message)) {
-        // The empty file made by the check belongs to an environment that was not set.
-        if (created)
-            QFile::remove(current.data_path[current.selected_slot - 1]);
-        m_app.warn(message + QStringLiteral("\nThe environment was not changed."));
+    const commands::SetDataOutcome outcome = commands::set_data(m_app.run, table());
+    if (outcome.refused) {
+        m_app.warn(messages::environmentNotChanged(*outcome.refused));
         return;
     }
-    select_env_slot(run, current);
-    MainWindow* main = m_app.main();
-    main->load_categories(run.item_file);
-    m_app.open_data_file();
-    main->clear_entry();
-    main->setWindowTitle(set_data_caption);
+    emit environmentSet(outcome);
     hide();
 }
 
 void EnvCont::Command2_Click()
 {
     EnvTable reloaded = table();
-    QString message;
-    if (!load_env_file(m_app.run, reloaded, &message)) {
-        m_app.warn(message);
+    const commands::ReloadOutcome outcome = commands::reload_data(m_app.run, reloaded);
+    if (!outcome.read) {
+        m_app.warn(messages::text(*outcome.warning));
         return;
     }
     setTable(reloaded);
+    if (outcome.warning)
+        m_app.warn(messages::text(*outcome.warning)); // read, but a line was too long
 }
 
 void EnvCont::Command3_Click()

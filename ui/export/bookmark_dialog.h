@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class AppContext;
 class QLineEdit;
@@ -10,12 +11,17 @@ class QLineEdit;
 class BookMarkF : public QWidget {
     Q_OBJECT
 public:
-    BookMarkF(AppContext& app, QWidget* parent);
+    // `groupTitle` gives the main window's group title, the bookmark file's title.
+    BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidget* parent);
     // MAKE BOOKMARK: shows the dialog, modeless, with Text1 as last left.
     void bookmark();
     // The bookmark file name (Text1), set by the file access dialog's pick mode.
     void setFileName(const QString& path);
     QString fileName() const;
+
+signals:
+    // FILE MENU OPEN: the file access dialog in pick mode.
+    void pickRequested();
 
 private:
     void Command1_Click(); // GENERATE BOOKMARK FILE
@@ -23,5 +29,6 @@ private:
     void Command3_Click(); // FILE MENU OPEN
 
     AppContext& m_app;
+    std::function<QString()> m_groupTitle;
     QLineEdit* m_text1 = nullptr;
 };
