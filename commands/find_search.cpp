@@ -5,9 +5,13 @@
 #include "store/cp932.h"
 #include "store/site_record.h"
 
+#include <QStringList>
+#include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -31,7 +35,157 @@ struct RawTest {
     unsigned char trail2 = 0;
 };
 
-constexpr int MaxVectorTests = 8;
+// The raw tests of a query, grouped for the vector kernels.
+struct RawTests {
+    std::vector<RawTest> singles; // one byte, ASCII letters in both cases at once
+    std::vector<RawTest> pairs1;  // a lead byte and one second byte
+    std::vector<RawTest> pairs2;  // a lead byte and one of two second bytes
+};
+
+// 64 bytes of a block with at least one flagged byte: the word's index, a bit for each byte.
+struct FlagWord {
+    std::size_t index;
+    std::uint64_t bits;
+};
+// Writes the words with flags in order and returns the end of what it wrote.
+using KernelFn = FlagWord* (*)(const unsigned char*, std::size_t, const RawTests&, FlagWord*);
+
+// The vector kernels, one per number of tests of each kind (S, P1, P2), so that every test's
+// constants stay in registers. Each marks the flagged bytes of 64 bytes in one word and keeps only
+// the words with a flag. The block is followed by readable padding, so the load of the next
+// bytes may run one byte past it.
+constexpr int MaxTests = 3;
+
+#if ZORVAL_FIND_AVX2
+template <int S, int P1, int P2>
+__attribute__((target("avx512f,avx512bw"))) FlagWord*
+flag512(const unsigned char* data, std::size_t words, const RawTests& tests, FlagWord* out)
+{
+    __m512i first[S + 1], mask[S + 1];
+    __m512i lead1[P1 + 1], trail1[P1 + 1];
+    __m512i lead2[P2 + 1], trailA[P2 + 1], trailB[P2 + 1];
+    for (int k = 0; k < S; ++k) {
+        first[k] = _mm512_set1_epi8(char(tests.singles[std::size_t(k)].first));
+        mask[k] = _mm512_set1_epi8(char(tests.singles[std::size_t(k)].mask));
+    }
+    for (int k = 0; k < P1; ++k) {
+        lead1[k] = _mm512_set1_epi8(char(tests.pairs1[std::size_t(k)].first));
+        trail1[k] = _mm512_set1_epi8(char(tests.pairs1[std::size_t(k)].trail1));
+    }
+    for (int k = 0; k < P2; ++k) {
+        lead2[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].first));
+        trailA[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
+        trailB[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
+    }
+    for (std::size_t w = 0; w < words; ++w) {
+        const __m512i v0 = _mm512_loadu_si512(data + w * 64);
+        const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
+        __mmask64 hits = 0;
+        for (int k = 0; k < S; ++k)
+            hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
+        for (int k = 0; k < P1; ++k)
+            hits |=
+                _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(v0, lead1[k]), v1, trail1[k]);
+        for (int k = 0; k < P2; ++k)
+            hits |= _mm512_cmpeq_epi8_mask(v0, lead2[k]) &
+                    (_mm512_cmpeq_epi8_mask(v1, trailA[k]) | _mm512_cmpeq_epi8_mask(v1, trailB[k]));
+        if (hits != 0)
+            *out++ = {w, hits};
+    }
+    return out;
+}
+
+template <int S, int P1, int P2>
+__attribute__((target("avx2"))) inline std::uint32_t
+flag32(const unsigned char* p, const __m256i* first, const __m256i* mask, const __m256i* lead1,
+       const __m256i* trail1, const __m256i* lead2, const __m256i* trailA, const __m256i* trailB)
+{
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    __m256i hits = _mm256_setzero_si256();
+    for (int k = 0; k < S; ++k)
+        hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(v0, mask[k]), first[k]));
+    for (int k = 0; k < P1; ++k)
+        hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead1[k]),
+                                                      _mm256_cmpeq_epi8(v1, trail1[k])));
+    for (int k = 0; k < P2; ++k)
+        hits = _mm256_or_si256(hits,
+                               _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead2[k]),
+                                                _mm256_or_si256(_mm256_cmpeq_epi8(v1, trailA[k]),
+                                                                _mm256_cmpeq_epi8(v1, trailB[k]))));
+    return std::uint32_t(_mm256_movemask_epi8(hits));
+}
+
+template <int S, int P1, int P2>
+__attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std::size_t words,
+                                                  const RawTests& tests, FlagWord* out)
+{
+    __m256i first[S + 1], mask[S + 1];
+    __m256i lead1[P1 + 1], trail1[P1 + 1];
+    __m256i lead2[P2 + 1], trailA[P2 + 1], trailB[P2 + 1];
+    for (int k = 0; k < S; ++k) {
+        first[k] = _mm256_set1_epi8(char(tests.singles[std::size_t(k)].first));
+        mask[k] = _mm256_set1_epi8(char(tests.singles[std::size_t(k)].mask));
+    }
+    for (int k = 0; k < P1; ++k) {
+        lead1[k] = _mm256_set1_epi8(char(tests.pairs1[std::size_t(k)].first));
+        trail1[k] = _mm256_set1_epi8(char(tests.pairs1[std::size_t(k)].trail1));
+    }
+    for (int k = 0; k < P2; ++k) {
+        lead2[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].first));
+        trailA[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
+        trailB[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
+    }
+    for (std::size_t w = 0; w < words; ++w) {
+        const unsigned char* p = data + w * 64;
+        const std::uint64_t hits =
+            std::uint64_t(flag32<S, P1, P2>(p, first, mask, lead1, trail1, lead2, trailA, trailB)) |
+            std::uint64_t(
+                flag32<S, P1, P2>(p + 32, first, mask, lead1, trail1, lead2, trailA, trailB))
+                << 32;
+        if (hits != 0)
+            *out++ = {w, hits};
+    }
+    return out;
+}
+
+constexpr int Kinds = MaxTests + 1;
+
+template <int... I>
+constexpr std::array<KernelFn, sizeof...(I)> table512(std::integer_sequence<int, I...>)
+{
+    return {&flag512<I / (Kinds * Kinds), I / Kinds % Kinds, I % Kinds>...};
+}
+template <int... I>
+constexpr std::array<KernelFn, sizeof...(I)> table256(std::integer_sequence<int, I...>)
+{
+    return {&flag256<I / (Kinds * Kinds), I / Kinds % Kinds, I % Kinds>...};
+}
+#endif
+
+// The fastest kernel this processor runs for these tests; none for more tests than it takes.
+KernelFn pickKernel(const RawTests& tests)
+{
+#if ZORVAL_FIND_AVX2
+    const std::size_t s = tests.singles.size();
+    const std::size_t p1 = tests.pairs1.size();
+    const std::size_t p2 = tests.pairs2.size();
+    if (s > MaxTests || p1 > MaxTests || p2 > MaxTests)
+        return nullptr;
+    const std::size_t at = (s * Kinds + p1) * Kinds + p2;
+    constexpr auto indexes = std::make_integer_sequence<int, Kinds * Kinds * Kinds>();
+    if (__builtin_cpu_supports("avx512bw")) {
+        static constexpr auto table = table512(indexes);
+        return table[at];
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        static constexpr auto table = table256(indexes);
+        return table[at];
+    }
+#endif
+    (void)tests;
+    return nullptr;
+}
 
 class Matcher {
 public:
@@ -48,18 +202,26 @@ private:
     // Whether a raw character that may begin a match starts at field[pos] (a character start).
     bool startsCandidate(const unsigned char* field, int end, int pos) const;
     bool matchAt(const unsigned char* field, int end, int pos) const;
+    // The ways a query is most often stored, as typed and in its usual forms, each as the bytes
+    // that fold to exactly the folded query: a candidate that holds one of them matches without
+    // a fold. Any other candidate is folded.
+    void addStoredForms(const QString& typed);
+    bool storedFormAt(const unsigned char* field, int end, int pos) const;
+    // A first test of a flagged byte: when it is a one-byte character, the bytes after it must be
+    // able to begin the characters that give the query's next units (a one-byte character gives
+    // exactly one unit). Checked up to the first byte that may begin a two-byte character.
+    bool nextBytesFit(const unsigned char* at) const;
+    void buildNextBytes();
+    // Whether the character at field[pos] joins the one before it.
+    bool joinsPrevious(const unsigned char* field, int end, int pos) const;
     bool matchFrom(const unsigned char* field, int end, int next, fold::Units units,
                    int offset) const;
     char16_t unit(char16_t u) const { return m_kana ? fold::kana(u) : u; }
 
-    template <typename OnFlag>
-    void scanScalar(const unsigned char* data, std::size_t size, OnFlag&& onFlag) const;
-#if ZORVAL_FIND_AVX2
-    template <typename OnFlag>
-    __attribute__((target("avx2"))) void scanAvx2(const unsigned char* data, std::size_t size,
-                                                  OnFlag&& onFlag) const;
-#endif
+    // Every 64 bytes with a byte the raw tests flag, in order; returns the end of what it wrote.
+    FlagWord* flagBytes(const unsigned char* data, std::size_t words, FlagWord* out) const;
 
+    const fold::Table& m_table = fold::table();
     QString m_folded;
     bool m_kana = true;
     bool m_hasText = false;
@@ -73,17 +235,20 @@ private:
     std::bitset<256> m_firstSingle;
     std::bitset<256> m_firstByte; // bytes that start one of them
     std::vector<bool> m_firstPair;
-    std::vector<RawTest> m_tests;
-    bool m_vector = false;
+    std::vector<QByteArray> m_forms;
+    std::vector<std::bitset<256>> m_nextBytes; // [k - 1]: bytes that may follow k bytes on
+    RawTests m_tests;
+    KernelFn m_kernel = nullptr; // none: the bytes are tested one by one
+    mutable std::vector<FlagWord> m_flags;
 };
 
+// The 24 flag bytes as three words: the deleted test runs for every slot a search passes.
 bool allQuestionMarks(const char* flags)
 {
-    for (int i = 0; i < SiteRecord::FlagsWidth; ++i) {
-        if (flags[i] != '?')
-            return false;
-    }
-    return true;
+    constexpr std::uint64_t marks = 0x3F3F3F3F3F3F3F3FULL;
+    std::uint64_t w[3];
+    std::memcpy(w, flags, sizeof w);
+    return ((w[0] ^ marks) | (w[1] ^ marks) | (w[2] ^ marks)) == 0;
 }
 
 Matcher::Matcher(const FindQuery& query)
@@ -98,6 +263,7 @@ Matcher::Matcher(const FindQuery& query)
     m_hasText = !m_folded.isEmpty();
     if (!m_hasText)
         return;
+    addStoredForms(query.text);
 
     const char16_t q0 = m_folded[0].unicode();
     const auto holds = [&](fold::Units u) {
@@ -115,20 +281,20 @@ Matcher::Matcher(const FindQuery& query)
         if (cp932::isLeadByte(byte)) {
             // A lead byte alone (at its field's end, or before a byte that cannot follow it) is
             // one broken character.
-            if (holds(fold::singleByte(byte))) {
+            if (holds(m_table.single(byte))) {
                 m_firstSingle.set(byte);
                 m_firstByte.set(byte);
                 anyNext.set(byte);
             }
             for (int t = 0x40; t <= 0xFC; ++t) {
                 const auto trail = static_cast<unsigned char>(t);
-                if (!cp932::isTrailByte(trail) || !holds(fold::pair(byte, trail)))
+                if (!cp932::isTrailByte(trail) || !holds(m_table.pair(byte, trail)))
                     continue;
                 m_firstPair[std::size_t(byte) << 8 | trail] = true;
                 m_firstByte.set(byte);
                 trails[byte].push_back(trail);
             }
-        } else if (holds(fold::singleByte(byte))) {
+        } else if (holds(m_table.single(byte))) {
             m_firstSingle.set(byte);
             m_firstByte.set(byte);
         }
@@ -152,11 +318,15 @@ Matcher::Matcher(const FindQuery& query)
         } else if (byte >= 'a' && byte <= 'z' && m_firstByte.test(byte - 0x20u)) {
             test.mask = 0x20;
         }
-        m_tests.push_back(test);
+        if (!test.withTrail)
+            m_tests.singles.push_back(test);
+        else if (test.trail1 == test.trail2)
+            m_tests.pairs1.push_back(test);
+        else
+            m_tests.pairs2.push_back(test);
     }
-#if ZORVAL_FIND_AVX2
-    m_vector = m_tests.size() <= MaxVectorTests && __builtin_cpu_supports("avx2");
-#endif
+    m_kernel = pickKernel(m_tests);
+    buildNextBytes();
 }
 
 bool Matcher::eligible(const char* bytes) const
@@ -174,9 +344,18 @@ bool Matcher::eligible(const char* bytes) const
     return true;
 }
 
+// The field without the spaces that fill it up, eight bytes at a time.
 int trimmedEnd(const unsigned char* field)
 {
+    constexpr std::uint64_t spaces = 0x2020202020202020ULL;
     int end = FieldWidth;
+    while (end >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, field + end - 8, sizeof w);
+        if (w != spaces)
+            break;
+        end -= 8;
+    }
     while (end > 0 && field[end - 1] == ' ')
         --end;
     return end;
@@ -205,10 +384,123 @@ bool Matcher::startsCandidate(const unsigned char* field, int end, int pos) cons
     return charStart(field, pos);
 }
 
+void Matcher::addStoredForms(const QString& typed)
+{
+    QStringList texts;
+    const auto addCases = [&texts](const QString& t) {
+        texts << t << t.toLower() << t.toUpper();
+        if (!t.isEmpty())
+            texts << t.left(1).toUpper() + t.mid(1).toLower();
+    };
+    const QString composed = typed.normalized(QString::NormalizationForm_KC);
+    addCases(typed);
+    addCases(composed);
+    if (m_kana) {
+        // The composed text in katakana and in hiragana.
+        QString katakana = composed;
+        QString hiragana = composed;
+        for (qsizetype i = 0; i < composed.size(); ++i) {
+            const char16_t u = composed[i].unicode();
+            if (u >= 0x3041 && u <= 0x3096)
+                katakana[i] = QChar(char16_t(u + 0x60));
+            hiragana[i] = QChar(fold::kana(u));
+        }
+        texts << katakana << hiragana;
+    }
+    for (const QString& t : texts) {
+        const QByteArray raw = cp932::encode(t);
+        if (raw.isEmpty() || std::find(m_forms.begin(), m_forms.end(), raw) != m_forms.end())
+            continue;
+        // Kept only when its bytes fold to the folded query and nothing more.
+        QString folded;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
+        for (int pos = 0; pos < raw.size();) {
+            int length = 0;
+            const fold::Units u = m_table.storedChar(bytes + pos, int(raw.size()) - pos, &length);
+            for (int i = 0; i < u.size; ++i)
+                folded += QChar(unit(u.data[i]));
+            pos += length;
+        }
+        if (folded == m_folded && m_forms.size() < 8)
+            m_forms.push_back(raw);
+    }
+}
+
+void Matcher::buildNextBytes()
+{
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        // The rule needs every one-byte character to give exactly one unit.
+        if (!cp932::isLeadByte(byte) && m_table.single(byte).size != 1)
+            return;
+    }
+    const qsizetype depth = qMin<qsizetype>(m_folded.size() - 1, 6);
+    for (qsizetype k = 1; k <= depth; ++k) {
+        const char16_t want = m_folded[k].unicode();
+        std::bitset<256> starts;
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            const fold::Units one = m_table.single(byte);
+            if (!cp932::isLeadByte(byte)) {
+                if (unit(one.data[0]) == want)
+                    starts.set(byte);
+                continue;
+            }
+            // A lead byte: alone (broken) or with any second byte.
+            bool fits = one.size > 0 && unit(one.data[0]) == want;
+            for (int t = 0x40; !fits && t <= 0xFC; ++t) {
+                const auto trail = static_cast<unsigned char>(t);
+                if (!cp932::isTrailByte(trail))
+                    continue;
+                const fold::Units two = m_table.pair(byte, trail);
+                fits = two.size > 0 && unit(two.data[0]) == want;
+            }
+            if (fits)
+                starts.set(byte);
+        }
+        m_nextBytes.push_back(starts);
+    }
+}
+
+bool Matcher::nextBytesFit(const unsigned char* at) const
+{
+    if (cp932::isLeadByte(at[0]))
+        return true;
+    for (std::size_t k = 0; k < m_nextBytes.size(); ++k) {
+        const unsigned char b = at[k + 1];
+        if (!m_nextBytes[k].test(b))
+            return false;
+        if (cp932::isLeadByte(b))
+            return true;
+    }
+    return true;
+}
+
+bool Matcher::joinsPrevious(const unsigned char* field, int end, int pos) const
+{
+    if (pos >= end)
+        return false;
+    int length = 0;
+    const fold::Units u = m_table.storedChar(field + pos, end - pos, &length);
+    return u.size > 0 && fold::isCombining(u.data[0]);
+}
+
+bool Matcher::storedFormAt(const unsigned char* field, int end, int pos) const
+{
+    for (const QByteArray& form : m_forms) {
+        const int size = int(form.size());
+        if (pos + size <= end && std::memcmp(field + pos, form.constData(), std::size_t(size)) == 0)
+            return !joinsPrevious(field, end, pos + size);
+    }
+    return false;
+}
+
 bool Matcher::matchAt(const unsigned char* field, int end, int pos) const
 {
+    if (storedFormAt(field, end, pos))
+        return true;
     int length = 0;
-    const fold::Units first = fold::storedChar(field + pos, end - pos, &length);
+    const fold::Units first = m_table.storedChar(field + pos, end - pos, &length);
     const char16_t q0 = m_folded[0].unicode();
     for (int o = 0; o < first.size; ++o) {
         if (unit(first.data[o]) == q0 && matchFrom(field, end, pos + length, first, o))
@@ -228,7 +520,7 @@ bool Matcher::matchFrom(const unsigned char* field, int end, int next, fold::Uni
             if (next >= end)
                 return false;
             int length = 0;
-            units = fold::storedChar(field + next, end - next, &length);
+            units = m_table.storedChar(field + next, end - next, &length);
             next += length;
             offset = 0;
             continue;
@@ -241,7 +533,7 @@ bool Matcher::matchFrom(const unsigned char* field, int end, int next, fold::Uni
     // The match may not end between a character and the mark that joins it.
     while (offset == units.size && next < end) {
         int length = 0;
-        units = fold::storedChar(field + next, end - next, &length);
+        units = m_table.storedChar(field + next, end - next, &length);
         next += length;
         offset = 0;
     }
@@ -252,7 +544,7 @@ bool Matcher::fieldMatches(const unsigned char* field, int end) const
 {
     for (int pos = 0; pos < end;) {
         int length = 0;
-        fold::storedChar(field + pos, end - pos, &length);
+        m_table.storedChar(field + pos, end - pos, &length);
         if (startsCandidate(field, end, pos) && matchAt(field, end, pos))
             return true;
         pos += length;
@@ -276,56 +568,19 @@ bool Matcher::slotMatches(const char* bytes) const
     return false;
 }
 
-template <typename OnFlag>
-void Matcher::scanScalar(const unsigned char* data, std::size_t size, OnFlag&& onFlag) const
+FlagWord* Matcher::flagBytes(const unsigned char* data, std::size_t words, FlagWord* out) const
 {
-    for (std::size_t i = 0; i < size; ++i) {
-        if (m_firstByte.test(data[i]))
-            onFlag(i);
+    if (m_kernel)
+        return m_kernel(data, words, m_tests, out);
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t word = 0;
+        for (int i = 0; i < 64; ++i)
+            word |= std::uint64_t(m_firstByte.test(data[w * 64 + std::size_t(i)])) << i;
+        if (word != 0)
+            *out++ = {w, word};
     }
+    return out;
 }
-
-#if ZORVAL_FIND_AVX2
-template <typename OnFlag>
-__attribute__((target("avx2"))) void Matcher::scanAvx2(const unsigned char* data, std::size_t size,
-                                                       OnFlag&& onFlag) const
-{
-    const int count = int(m_tests.size());
-    __m256i first[MaxVectorTests];
-    __m256i mask[MaxVectorTests];
-    __m256i trail1[MaxVectorTests];
-    __m256i trail2[MaxVectorTests];
-    bool withTrail[MaxVectorTests];
-    for (int k = 0; k < count; ++k) {
-        const RawTest& t = m_tests[std::size_t(k)];
-        first[k] = _mm256_set1_epi8(char(t.first));
-        mask[k] = _mm256_set1_epi8(char(t.mask));
-        trail1[k] = _mm256_set1_epi8(char(t.trail1));
-        trail2[k] = _mm256_set1_epi8(char(t.trail2));
-        withTrail[k] = t.withTrail;
-    }
-    // The block is followed by readable padding, so the loads may run past `size`.
-    for (std::size_t i = 0; i < size; i += 32) {
-        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
-        __m256i hits = _mm256_setzero_si256();
-        for (int k = 0; k < count; ++k) {
-            __m256i h = _mm256_cmpeq_epi8(_mm256_or_si256(v0, mask[k]), first[k]);
-            if (withTrail[k])
-                h = _mm256_and_si256(h, _mm256_or_si256(_mm256_cmpeq_epi8(v1, trail1[k]),
-                                                        _mm256_cmpeq_epi8(v1, trail2[k])));
-            hits = _mm256_or_si256(hits, h);
-        }
-        auto bits = std::uint32_t(_mm256_movemask_epi8(hits));
-        while (bits != 0) {
-            const std::size_t at = i + std::size_t(__builtin_ctz(bits));
-            bits &= bits - 1;
-            if (at < size)
-                onFlag(at);
-        }
-    }
-}
-#endif
 
 void Matcher::scanBlock(const char* block, int count, int first, std::vector<int>& out) const
 {
@@ -336,48 +591,55 @@ void Matcher::scanBlock(const char* block, int count, int first, std::vector<int
         }
         return;
     }
-    if (m_tests.empty())
+    if (m_tests.singles.empty() && m_tests.pairs1.empty() && m_tests.pairs2.empty())
         return; // no stored character can begin a match
 
     // Flags come in order; each slot is judged once, at its first flag in a searched field.
-    int current = -1;     // slot of the last flag
-    bool settled = false; // that slot matched or cannot
+    int current = -1;     // slot whose eligibility and field ends are known
+    int settledSlot = -1; // slot that matched or cannot
     int ends[3] = {-1, -1, -1};
     const auto onFlag = [&](std::size_t at) {
         const int index = int(at / slot::Size);
         const int offset = int(at % slot::Size);
-        if (offset < slot::AddressOffset)
-            return;
-        const char* bytes = block + qsizetype(index) * slot::Size;
-        if (index != current) {
-            current = index;
-            settled = !eligible(bytes);
-            ends[0] = ends[1] = ends[2] = -1;
-        }
-        if (settled)
+        if (offset < slot::AddressOffset || index == settledSlot)
             return;
         const int f = (offset - slot::AddressOffset) / FieldWidth;
         if (!m_fields[f])
             return;
+        const char* bytes = block + qsizetype(index) * slot::Size;
         const auto* field = reinterpret_cast<const unsigned char*>(bytes + FieldStart[f]);
+        const int pos = offset - FieldStart[f];
+        if (!nextBytesFit(field + pos))
+            return;
+        if (index != current) {
+            current = index;
+            ends[0] = ends[1] = ends[2] = -1;
+            if (!eligible(bytes)) {
+                settledSlot = index;
+                return;
+            }
+        }
         if (ends[f] < 0)
             ends[f] = trimmedEnd(field);
-        const int pos = offset - FieldStart[f];
         if (pos >= ends[f] || !startsCandidate(field, ends[f], pos) ||
             !matchAt(field, ends[f], pos))
             return;
         out.push_back(first + index);
-        settled = true;
+        settledSlot = index;
     };
     const auto* data = reinterpret_cast<const unsigned char*>(block);
-    const std::size_t size = std::size_t(count) * slot::Size;
-#if ZORVAL_FIND_AVX2
-    if (m_vector) {
-        scanAvx2(data, size, onFlag);
-        return;
+    // A slot is 6 words of 64 bytes, so a block of whole slots is whole words.
+    static_assert(slot::Size % 64 == 0);
+    const std::size_t words = std::size_t(count) * slot::Size / 64;
+    m_flags.resize(words);
+    const FlagWord* end = flagBytes(data, words, m_flags.data());
+    for (const FlagWord* f = m_flags.data(); f != end; ++f) {
+        std::uint64_t word = f->bits;
+        while (word != 0) {
+            onFlag(f->index * 64 + std::size_t(__builtin_ctzll(word)));
+            word &= word - 1;
+        }
     }
-#endif
-    scanScalar(data, size, onFlag);
 }
 
 } // namespace
@@ -393,23 +655,18 @@ FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const 
     }
     outcome.slotCount = blocks.slotCount();
     const Matcher matcher(query);
-    for (int first = 1; first <= outcome.slotCount; first += SlotBlocks::BlockSlots) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
-            outcome.status = FindOutcome::Status::Cancelled;
-            outcome.hits.clear();
-            return outcome;
-        }
-        const int count = blocks.read(first, &outcome.message);
-        if (count < 0) {
-            outcome.status = FindOutcome::Status::Failed;
-            outcome.hits.clear();
-            return outcome;
-        }
-        if (count == 0)
-            break;
-        matcher.scanBlock(blocks.data(), count, first, outcome.hits);
-        if (progress)
-            progress(qMin(first + count - 1, outcome.slotCount), outcome.slotCount);
+    const SlotBlocks::Walk walk = blocks.forEachBlock(
+        [&](const char* data, int first, int count) {
+            matcher.scanBlock(data, count, first, outcome.hits);
+            if (progress)
+                progress(qMin(first + count - 1, outcome.slotCount), outcome.slotCount);
+            return true;
+        },
+        cancel, &outcome.message);
+    if (walk == SlotBlocks::Walk::Cancelled || walk == SlotBlocks::Walk::Failed) {
+        outcome.status = walk == SlotBlocks::Walk::Cancelled ? FindOutcome::Status::Cancelled
+                                                             : FindOutcome::Status::Failed;
+        outcome.hits.clear();
     }
     return outcome;
 }

@@ -88,6 +88,11 @@ int SlotBlocks::read(int first, QString* message)
         setMessage(message, QStringLiteral("No data file is open"));
         return -1;
     }
+    return readInto(m_block, first, message);
+}
+
+int SlotBlocks::readInto(char* block, int first, QString* message) const
+{
     if (first < 1 || first > m_count)
         return 0;
     int count = qMin(BlockSlots, m_count - first + 1);
@@ -95,8 +100,7 @@ int SlotBlocks::read(int first, QString* message)
     const qint64 want = qint64(count) * slot::Size;
     qint64 done = 0;
     while (done < want) {
-        const ssize_t got =
-            ::pread(m_fd, m_block + done, size_t(want - done), off_t(offset + done));
+        const ssize_t got = ::pread(m_fd, block + done, size_t(want - done), off_t(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -114,6 +118,27 @@ int SlotBlocks::read(int first, QString* message)
     if (done < want)
         count = int((done + slot::Size - 1) / slot::Size);
     const qint64 filled = qint64(count) * slot::Size;
-    std::memset(m_block + done, ' ', size_t(filled - done) + Padding);
+    std::memset(block + done, ' ', size_t(filled - done) + Padding);
     return count;
+}
+
+SlotBlocks::Walk SlotBlocks::forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel,
+                                          QString* message)
+{
+    if (m_fd < 0 || !m_block) {
+        setMessage(message, QStringLiteral("No data file is open"));
+        return Walk::Failed;
+    }
+    for (int first = 1; first <= m_count; first += BlockSlots) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return Walk::Cancelled;
+        const int count = read(first, message);
+        if (count < 0)
+            return Walk::Failed;
+        if (count == 0)
+            break;
+        if (!body(m_block, first, count))
+            return Walk::Stopped;
+    }
+    return Walk::Done;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <functional>
 
 // The data file read block by block for a whole-list command (FIND, DUPLICATES) that may run off
 // the GUI thread: a read-only descriptor of its own, opened by path and checked to be the very
@@ -29,10 +31,22 @@ public:
     int read(int first, QString* message);
     const char* data() const { return m_block; }
 
+    // What a whole-list command does with each block: its bytes, the number of its first slot
+    // and its slot count. False stops the walk.
+    using BlockBody = std::function<bool(const char* data, int first, int count)>;
+    enum class Walk { Done, Stopped, Cancelled, Failed };
+    // Every block from slot 1 to the end, in order, through `body`, each read into the one block
+    // right before its work (so the work finds it in the processor's cache). Stops before the
+    // next block once `cancel` is set.
+    Walk forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel, QString* message);
+
+    // The data file's own scan block: 1.125 MiB, 288 pages.
     static constexpr int BlockSlots = 3072;
     static constexpr int Padding = 64;
 
 private:
+    int readInto(char* block, int first, QString* message) const;
+
     int m_fd = -1;
     int m_count = 0;
     qint64 m_length = 0;

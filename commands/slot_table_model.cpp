@@ -54,8 +54,14 @@ void SlotTableModel::setCategoryNames(const std::array<QString, 24>& names)
 
 void SlotTableModel::setSlots(std::vector<int> list, int slotCount)
 {
+    setGroups(std::move(list), {}, slotCount);
+}
+
+void SlotTableModel::setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount)
+{
     beginResetModel();
     m_slots = std::move(list);
+    m_groupStarts = std::move(groupStarts);
     m_slotCount = slotCount;
     m_rows.clear();
     endResetModel();
@@ -203,8 +209,18 @@ QVariant SlotTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
+int SlotTableModel::groupAt(int row) const
+{
+    if (m_groupStarts.empty() || row < 0 || row >= rowCount())
+        return 0;
+    return int(std::upper_bound(m_groupStarts.begin(), m_groupStarts.end(), row) -
+               m_groupStarts.begin());
+}
+
 QVariant SlotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && !m_groupStarts.empty())
+        return groupAt(section);
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     return columnTitle(section);
@@ -212,7 +228,8 @@ QVariant SlotTableModel::headerData(int section, Qt::Orientation orientation, in
 
 void SlotTableModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= ColumnCount || m_slots.empty())
+    // Groups keep their order, largest first.
+    if (column < 0 || column >= ColumnCount || m_slots.empty() || !m_groupStarts.empty())
         return;
     QString message;
     std::vector<int> sorted = m_slots;

@@ -50,6 +50,11 @@ public:
     void setCategoryNames(const std::array<QString, 24>& names);
     // Lists the slots `list` (any order); `slotCount` is the size of the file they were found in.
     void setSlots(std::vector<int> list, int slotCount);
+    // Lists groups of slots (DUPLICATES): `list` group after group, `groupStarts` where each
+    // begins. The rows' header then names each row's group, from 1.
+    void setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount);
+    // The group of a row, 0 when the rows are not groups.
+    int groupAt(int row) const;
     // Forgets the rows read, so the next paint reads them again (after a slot was written).
     void refreshRows();
     // The link check results the LINK column shows (not owned; none: every row NOT CHECKED), and
@@ -84,6 +89,7 @@ private:
     std::array<QString, 24> m_names;
     std::vector<int> m_slots;
     int m_slotCount = 0;
+    std::vector<int> m_groupStarts;
     mutable QCache<int, Row> m_rows; // by slot number
     mutable Row m_scratch;           // when the cache cannot hold a row
 };

@@ -8,15 +8,6 @@ namespace fold {
 
 namespace {
 
-constexpr int TrailFirst = 0x40;
-constexpr int TrailCount = 0xFC - TrailFirst + 1;
-constexpr int LeadCount = 60;
-
-constexpr int leadIndex(unsigned char lead)
-{
-    return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31;
-}
-
 QString foldText(QStringView text)
 {
     QString out = text.toString().normalized(QString::NormalizationForm_KD);
@@ -27,88 +18,46 @@ QString foldText(QStringView text)
     return out;
 }
 
-class Table {
-public:
-    Table()
-    {
-        m_single.resize(256);
-        m_pairs.resize(std::size_t(LeadCount) * TrailCount);
-        for (int b = 0; b < 256; ++b) {
-            const char byte = char(b);
-            // A lead byte alone is a broken character.
-            m_single[std::size_t(b)] = cp932::isLeadByte(static_cast<unsigned char>(b))
-                                           ? add(QStringView(u"\uFFFD"))
-                                           : add(cp932::decode(QByteArrayView(&byte, 1)));
+} // namespace
+
+Table::Table()
+{
+    m_single.resize(256);
+    m_pairs.resize(std::size_t(LeadCount) * TrailCount);
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        // A lead byte alone is a broken character.
+        m_single[std::size_t(b)] = cp932::isLeadByte(static_cast<unsigned char>(b))
+                                       ? add(QStringView(u"\uFFFD"))
+                                       : add(cp932::decode(QByteArrayView(&byte, 1)));
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!cp932::isLeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = TrailFirst; trail <= 0xFC; ++trail) {
+            const char bytes[2] = {char(lead), char(trail)};
+            const Entry e = cp932::isTrailByte(static_cast<unsigned char>(trail))
+                                ? add(cp932::decode(QByteArrayView(bytes, 2)))
+                                : Entry{};
+            m_pairs[std::size_t(leadIndex(static_cast<unsigned char>(lead))) * TrailCount +
+                    std::size_t(trail - TrailFirst)] = e;
         }
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!cp932::isLeadByte(static_cast<unsigned char>(lead)))
-                continue;
-            for (int trail = TrailFirst; trail <= 0xFC; ++trail) {
-                const char bytes[2] = {char(lead), char(trail)};
-                const Entry e = cp932::isTrailByte(static_cast<unsigned char>(trail))
-                                    ? add(cp932::decode(QByteArrayView(bytes, 2)))
-                                    : Entry{};
-                m_pairs[std::size_t(leadIndex(static_cast<unsigned char>(lead))) * TrailCount +
-                        std::size_t(trail - TrailFirst)] = e;
-            }
-        }
     }
+}
 
-    Units single(unsigned char b) const { return units(m_single[b]); }
-    Units pair(unsigned char lead, unsigned char trail) const
-    {
-        return units(
-            m_pairs[std::size_t(leadIndex(lead)) * TrailCount + std::size_t(trail - TrailFirst)]);
-    }
-
-private:
-    struct Entry {
-        std::uint32_t offset = 0;
-        std::uint32_t size = 0;
-    };
-
-    Entry add(QStringView decoded)
-    {
-        const QString folded = foldText(decoded);
-        Entry e{std::uint32_t(m_pool.size()), std::uint32_t(qMin<qsizetype>(folded.size(), 15))};
-        for (qsizetype i = 0; i < qsizetype(e.size); ++i)
-            m_pool.push_back(folded[i].unicode());
-        return e;
-    }
-    Units units(Entry e) const { return {m_pool.data() + e.offset, int(e.size)}; }
-
-    std::vector<char16_t> m_pool;
-    std::vector<Entry> m_single;
-    std::vector<Entry> m_pairs;
-};
+Table::Entry Table::add(QStringView decoded)
+{
+    const QString folded = foldText(decoded);
+    Entry e{std::uint32_t(m_pool.size()), std::uint32_t(qMin<qsizetype>(folded.size(), 15))};
+    for (qsizetype i = 0; i < qsizetype(e.size); ++i)
+        m_pool.push_back(folded[i].unicode());
+    return e;
+}
 
 const Table& table()
 {
     static const Table t;
     return t;
-}
-
-} // namespace
-
-Units singleByte(unsigned char b)
-{
-    return table().single(b);
-}
-
-Units pair(unsigned char lead, unsigned char trail)
-{
-    return table().pair(lead, trail);
-}
-
-Units storedChar(const unsigned char* bytes, int available, int* length)
-{
-    const unsigned char b = bytes[0];
-    if (cp932::isLeadByte(b) && available >= 2 && cp932::isTrailByte(bytes[1])) {
-        *length = 2;
-        return table().pair(b, bytes[1]);
-    }
-    *length = 1;
-    return table().single(b);
 }
 
 QString query(QStringView text, bool kanaAsOne)

@@ -100,6 +100,7 @@ private slots:
     void findSortShowAndUpdate();
     void japaneseAndDeleted();
     void openSite();
+    void duplicates();
     void sizeRemembered();
 };
 
@@ -221,6 +222,39 @@ void TestFindWindow::openSite()
     QCOMPARE(folder.read(dataName), sites());
 }
 
+void TestFindWindow::duplicates()
+{
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    const QByteArray data = sites() + slotBytes(liveFlags(), "HTTPS://www.qt.io", "Qt again") +
+                            slotBytes(liveFlags(), "http://news.example", "News again") +
+                            slotBytes(liveFlags(), "https://www.qt.io/", "Qt third");
+    folder.write(dataName, data);
+    Program program;
+    QVERIFY(program.start());
+    Find find = openFind(program);
+    QVERIFY(find.window);
+
+    auto* mode = find.window->findChild<QCheckBox*>(QStringLiteral("find_duplicates"));
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QTRY_VERIFY(!find.window->searchPending());
+    QVERIFY(!find.text()->isEnabled());
+    // The largest group first; the deleted slot 3 is in none.
+    QCOMPARE(find.shownSlots(), (QList<int>{1, 6, 8, 2, 7}));
+    QCOMPARE(find.count()->text(), QStringLiteral("2 groups of the same address: 5 of 8 entries"));
+    QCOMPARE(find.table()->model()->headerData(3, Qt::Vertical).toInt(), 2);
+
+    // A row of a group is shown in main like any hit, ready for DELETE.
+    find.clickRow(1);
+    QTest::keyClick(find.table(), Qt::Key_Return);
+    QTRY_COMPARE(program.main->windowTitle(), caption(8, 6));
+    QCOMPARE(folder.read(dataName), data);
+
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QTRY_VERIFY(!find.window->searchPending());
+    QCOMPARE(find.count()->text(), QStringLiteral("7 of 8 entries"));
+}
+
 void TestFindWindow::sizeRemembered()
 {
     WorkFolder folder;
@@ -231,18 +265,18 @@ void TestFindWindow::sizeRemembered()
         QVERIFY(program.start());
         Find find = openFind(program);
         QVERIFY(find.window);
-        find.window->resize(700, 420);
+        find.window->resize(1000, 640);
         find.window->close(); // from the frame: the window goes, its size stays
         QTRY_VERIFY(!program.app.findIfCreated());
     }
     QSettings settings(folder.path(QStringLiteral("zorval.ini")), QSettings::IniFormat);
-    QCOMPARE(settings.value(QStringLiteral("find/size")).toSize(), QSize(700, 420));
+    QCOMPARE(settings.value(QStringLiteral("find/size")).toSize(), QSize(1000, 640));
     {
         Program program;
         QVERIFY(program.start());
         Find find = openFind(program);
         QVERIFY(find.window);
-        QCOMPARE(find.window->size(), QSize(700, 420));
+        QCOMPARE(find.window->size(), QSize(1000, 640));
     }
     // A broken value means the default size.
     folder.write(QStringLiteral("zorval.ini"), "[find]\nsize=nonsense\n");
@@ -251,7 +285,7 @@ void TestFindWindow::sizeRemembered()
         QVERIFY(program.start());
         Find find = openFind(program);
         QVERIFY(find.window);
-        QVERIFY(find.window->width() > 700);
+        QCOMPARE(find.window->size(), QSize(960, 600));
     }
 }
 

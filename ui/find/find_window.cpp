@@ -1,5 +1,6 @@
 #include "ui/find/find_window.h"
 
+#include "commands/duplicates.h"
 #include "commands/link_run.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
@@ -170,6 +171,10 @@ void FindWindow::createControls()
     searchRow->addWidget(linkLabel);
     searchRow->addWidget(m_linkFilter);
     optionRow->addStretch(1);
+    m_duplicates = addOption("find_duplicates", QStringLiteral("DUPLICATES"), false);
+    m_duplicates->setToolTip(QStringLiteral("List the groups of entries with the same address, "
+                                            "largest group first"));
+    connect(m_duplicates, &QCheckBox::toggled, this, &FindWindow::find_duplicates_Toggled);
     layout->addLayout(optionRow);
 
     createCategoryRow(layout);
@@ -396,28 +401,51 @@ void FindWindow::startSearch()
     const quint64 device = file.device();
     const quint64 inode = file.inode();
     const FindQuery q = query();
+    const bool duplicates = duplicatesMode();
     m_progressDelay->start();
     QPointer<FindWindow> self(this);
-    m_pool.start([self, running, generation, path, device, inode, q] {
-        FindOutcome outcome =
-            findSlots(path, device, inode, q, &running->cancel, [&running](int done, int total) {
-                running->done = done;
-                running->total = total;
-            });
-        if (outcome.status == FindOutcome::Status::Cancelled)
+    m_pool.start([self, running, generation, path, device, inode, q, duplicates] {
+        Found found = run(path, device, inode, q, duplicates, &running->cancel,
+                          [&running](int done, int total) {
+                              running->done = done;
+                              running->total = total;
+                          });
+        if (found.outcome.status == FindOutcome::Status::Cancelled)
             return;
         // The window waits for this thread before it goes, so it is still there.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation, outcome = std::move(outcome)] {
+            [self, generation, found = std::move(found)] {
                 if (self)
-                    self->searchDone(generation, outcome);
+                    self->searchDone(generation, found);
             },
             Qt::QueuedConnection);
     });
 }
 
-void FindWindow::searchDone(int generation, const FindOutcome& outcome)
+FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 inode,
+                                  const FindQuery& query, bool duplicates,
+                                  const std::atomic<bool>* cancel, const FindProgress& progress)
+{
+    Found found;
+    found.duplicates = duplicates;
+    if (!duplicates) {
+        found.outcome = findSlots(path, device, inode, query, cancel, progress);
+        return found;
+    }
+    DuplicateOutcome groups = findDuplicates(path, device, inode, cancel, progress);
+    found.outcome.status =
+        groups.status == DuplicateOutcome::Status::Done        ? FindOutcome::Status::Done
+        : groups.status == DuplicateOutcome::Status::Cancelled ? FindOutcome::Status::Cancelled
+                                                               : FindOutcome::Status::Failed;
+    found.outcome.hits = std::move(groups.members);
+    found.outcome.slotCount = groups.slotCount;
+    found.outcome.message = groups.message;
+    found.groupStarts = std::move(groups.groupStarts);
+    return found;
+}
+
+void FindWindow::searchDone(int generation, const Found& found)
 {
     // A later search is on its way; this one's hits are already out of date.
     if (generation != m_generation)
@@ -428,22 +456,27 @@ void FindWindow::searchDone(int generation, const FindOutcome& outcome)
     m_progress->hide();
     m_running.reset();
 
+    const FindOutcome& outcome = found.outcome;
     std::vector<int> hits = outcome.hits;
-    const int column = m_table->horizontalHeader()->sortIndicatorSection();
-    const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
-    QString message;
-    const DataFile& file = m_app.run.data_handle;
-    const int linkChoice = m_linkFilter->currentIndex();
-    if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
-        filterByLink(hits, file, m_links, linkChoices[std::size_t(linkChoice - 1)].second,
-                     &message);
-    if (outcome.status == FindOutcome::Status::Done && column == SlotTableModel::LinkColumn)
-        sortByLink(hits, file, m_links, order, &message);
-    else if (outcome.status == FindOutcome::Status::Done &&
-             !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
-        sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
-    m_model->setSlots(std::move(hits), outcome.slotCount);
-    showCount(outcome);
+    if (found.duplicates) {
+        m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
+    } else {
+        const int column = m_table->horizontalHeader()->sortIndicatorSection();
+        const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
+        QString message;
+        const DataFile& file = m_app.run.data_handle;
+        const int linkChoice = m_linkFilter->currentIndex();
+        if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
+            filterByLink(hits, file, m_links, linkChoices[std::size_t(linkChoice - 1)].second,
+                         &message);
+        if (outcome.status == FindOutcome::Status::Done && column == SlotTableModel::LinkColumn)
+            sortByLink(hits, file, m_links, order, &message);
+        else if (outcome.status == FindOutcome::Status::Done &&
+                 !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
+            sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
+        m_model->setSlots(std::move(hits), outcome.slotCount);
+    }
+    showCount(found);
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
@@ -452,14 +485,43 @@ void FindWindow::searchDone(int generation, const FindOutcome& outcome)
     emit searchFinished();
 }
 
-void FindWindow::showCount(const FindOutcome& outcome)
+void FindWindow::showCount(const Found& found)
 {
+    const FindOutcome& outcome = found.outcome;
     if (outcome.status == FindOutcome::Status::Failed) {
         m_count->setText(outcome.message);
         return;
     }
-    m_count->setText(QStringLiteral("%1 of %2 entries")
-                         .arg(number(m_model->rowCount()), number(outcome.slotCount)));
+    const QString entries = QStringLiteral("%1 of %2 entries")
+                                .arg(number(found.duplicates ? qsizetype(outcome.hits.size())
+                                                             : qsizetype(m_model->rowCount())),
+                                     number(outcome.slotCount));
+    if (!found.duplicates) {
+        m_count->setText(entries);
+        return;
+    }
+    const qsizetype groups = qsizetype(found.groupStarts.size());
+    m_count->setText(QStringLiteral("%1 %2 of the same address: %3")
+                         .arg(number(groups),
+                              groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
+                              entries));
+}
+
+bool FindWindow::duplicatesMode() const
+{
+    return m_duplicates->isChecked();
+}
+
+void FindWindow::find_duplicates_Toggled(bool on)
+{
+    // The groups are of live entries by address: the other conditions do not apply, and the
+    // groups keep their order.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_inAddress, m_inName, m_inComment,
+                                                      m_kana, m_deleted})
+        w->setEnabled(!on);
+    findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
+    m_table->setSortingEnabled(!on);
+    m_table->verticalHeader()->setVisible(on);
 }
 
 void FindWindow::showProgress()

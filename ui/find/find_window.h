@@ -39,6 +39,8 @@ public:
     FindQuery query() const;
     SlotTableModel* model() const { return m_model; }
     QTableView* table() const { return m_table; }
+    // DUPLICATES: the window lists the groups of live entries with the same address.
+    bool duplicatesMode() const;
     // True from a change of the query until its search has finished.
     bool searchPending() const;
 
@@ -63,8 +65,18 @@ private:
 
     void queryChanged(); // every edit: cancel the search in flight, wait for a pause
     void startSearch();  // the query as it stands now, on the pool's thread
-    void searchDone(int generation, const FindOutcome& outcome);
-    void showCount(const FindOutcome& outcome);
+    // What a search found: the hits, or in DUPLICATES mode the groups.
+    struct Found {
+        FindOutcome outcome;
+        bool duplicates = false;
+        std::vector<int> groupStarts;
+    };
+    static Found run(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
+                     bool duplicates, const std::atomic<bool>* cancel,
+                     const FindProgress& progress);
+    void searchDone(int generation, const Found& found);
+    void showCount(const Found& found);
+    void find_duplicates_Toggled(bool on);
     void showProgress();
 
     void find_text_Return(); // Enter in the search box: the first hit in main
@@ -90,6 +102,7 @@ private:
     QCheckBox* m_inComment = nullptr;
     QCheckBox* m_kana = nullptr;
     QCheckBox* m_deleted = nullptr;
+    QCheckBox* m_duplicates = nullptr;
     std::array<QCheckBox*, 24> m_category{};
     QTableView* m_table = nullptr;
     SlotTableModel* m_model = nullptr;
