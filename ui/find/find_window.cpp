@@ -1,10 +1,8 @@
 #include "ui/find/find_window.h"
 
 #include "commands/duplicates.h"
-#include "commands/link_run.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
-#include "ui/links/link_check_window.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 #include "ui/main/site_opener.h"
@@ -605,27 +603,18 @@ void FindWindow::find_check_links_Click()
         m_app.beep();
         return;
     }
-    m_app.linkcheck()->check_links(QList<int>(listed.begin(), listed.end()));
+    emit checkLinksRequested(QList<int>(listed.begin(), listed.end()));
 }
 
 void FindWindow::find_new_address_Click()
 {
     const int row = chosenRow();
     const LinkResult* result = row >= 0 ? m_model->linkResult(m_model->rowAt(row)) : nullptr;
-    MainWindow* main = m_app.main();
-    if (!result || result->outcome != LinkOutcome::Moved || !main) {
+    if (!result || result->outcome != LinkOutcome::Moved) {
         m_app.beep();
         return;
     }
-    // RECORD UPDATE writes over the entry main shows: the entry comes first, then its new
-    // address, for the user to check and store. Nothing is written here.
-    const QString address = result->finalAddress;
-    if (!main->show_slot(m_model->slotAt(row)))
-        return;
-    main->text(1)->setText(address);
-    main->raise();
-    main->activateWindow();
-    main->text(1)->setFocus();
+    emit newAddressRequested(m_model->slotAt(row), result->finalAddress);
 }
 
 void FindWindow::reloadLinks()
@@ -637,21 +626,18 @@ void FindWindow::reloadLinks()
     else
         m_links.clear();
     // A check still under way knows more than the file.
-    if (const LinkCheckWindow* check = m_app.linkcheckIfCreated();
-        check && check->run().isRunning() && check->run().dataPath() == file.path())
-        m_links = check->run().results();
+    if (const LinkResults* underWay = m_app.linkResultsUnderWay(file.path()))
+        m_links = *underWay;
     m_model->refreshRows();
     updateNewAddress();
 }
 
-void FindWindow::linkResultChanged(const QString& dataPath, int slot)
+void FindWindow::linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
+                                   const LinkResult& result)
 {
-    const LinkCheckWindow* check = m_app.linkcheckIfCreated();
-    if (!check || dataPath != m_app.run.data_handle.path())
+    if (dataPath != m_app.run.data_handle.path())
         return;
-    const auto entry = check->run().results().entries().constFind(slot);
-    if (entry != check->run().results().entries().constEnd())
-        m_links.set(slot, entry->hash, entry->result);
+    m_links.set(slot, hash, result);
     if (!m_linkRefresh->isActive())
         m_linkRefresh->start();
 }

@@ -50,6 +50,9 @@ public:
 signals:
     // A search finished and the table shows its hits (or its failure is in the count line).
     void searchFinished();
+    // CHECK LINKS over the slots the table lists; "use the new address" for a MOVED entry.
+    void checkLinksRequested(const QList<int>& listed);
+    void newAddressRequested(int slot, const QString& address);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,7 +92,8 @@ private:
     void find_check_links_Click();
     void find_new_address_Click();
     void reloadLinks();
-    void linkResultChanged(const QString& dataPath, int slot);
+    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
+                           const LinkResult& result);
     void updateNewAddress();
     // The row OPEN SITE and SHOW act on: the current row, else the first.
     int chosenRow() const;

@@ -17,6 +17,7 @@
 #include "ui/main/main_window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <utility>
 
@@ -242,7 +243,24 @@ MessageDialog* AppContext::message()
 
 FindWindow* AppContext::find()
 {
-    return createOnce(m_find, *this, m_main.data());
+    if (m_find)
+        return m_find;
+    FindWindow* window = createOnce(m_find, *this, m_main.data());
+    connect(window, &FindWindow::checkLinksRequested, this,
+            [this](const QList<int>& listed) { linkcheck()->check_links(listed); });
+    connect(window, &FindWindow::newAddressRequested, this,
+            [this](int slot, const QString& address) {
+                // RECORD UPDATE writes over the entry main shows: the entry comes first, then its
+                // new address, for the user to check and store. Nothing is written here.
+                MainWindow* shown = main();
+                if (!shown || !shown->show_slot(slot))
+                    return;
+                shown->text(1)->setText(address);
+                shown->raise();
+                shown->activateWindow();
+                shown->text(1)->setFocus();
+            });
+    return window;
 }
 
 FindWindow* AppContext::findIfCreated() const
@@ -256,8 +274,12 @@ LinkCheckWindow* AppContext::linkcheck()
         return m_linkcheck;
     LinkCheckWindow* window = createOnce(m_linkcheck, *this, m_main.data());
     // Whoever shows link results (the FIND table) learns of new ones from here.
-    connect(window, &LinkCheckWindow::resultChanged, this,
-            [this, window](int slot) { emit linkResultChanged(window->run().dataPath(), slot); });
+    connect(window, &LinkCheckWindow::resultChanged, this, [this, window](int slot) {
+        const LinkRun& check = window->run();
+        const auto entry = check.results().entries().constFind(slot);
+        if (entry != check.results().entries().constEnd())
+            emit linkResultChanged(check.dataPath(), slot, entry->hash, entry->result);
+    });
     connect(window, &LinkCheckWindow::runFinished, this,
             [this, window] { emit linkCheckFinished(window->run().dataPath()); });
     return window;
@@ -266,6 +288,14 @@ LinkCheckWindow* AppContext::linkcheck()
 LinkCheckWindow* AppContext::linkcheckIfCreated() const
 {
     return m_linkcheck;
+}
+
+const LinkResults* AppContext::linkResultsUnderWay(const QString& dataPath) const
+{
+    if (!m_linkcheck || !m_linkcheck->run().isRunning() ||
+        m_linkcheck->run().dataPath() != dataPath)
+        return nullptr;
+    return &m_linkcheck->run().results();
 }
 
 void AppContext::beep()

@@ -16,6 +16,8 @@ class DelForm;
 class MessageDialog;
 class FindWindow;
 class LinkCheckWindow;
+class LinkResults;
+struct LinkResult;
 class QMessageBox;
 class QWidget;
 
@@ -54,6 +56,9 @@ public:
     FindWindow* findIfCreated() const;
     LinkCheckWindow* linkcheck();
     LinkCheckWindow* linkcheckIfCreated() const;
+    // The results of a check under way over the data file at `dataPath` (they are newer than its
+    // side file), nullptr when none is running.
+    const LinkResults* linkResultsUnderWay(const QString& dataPath) const;
 
     // The system beep; the program's only signal at either end of the list.
     void beep();
@@ -74,9 +79,10 @@ signals:
     void beeped();
     void warned(const QString& text);
     void programEnded();
-    // The link check window's run found a result for `slot` of the data file at `dataPath`, and
-    // the run is over (its results written beside the data file).
-    void linkResultChanged(const QString& dataPath, int slot);
+    // The link check window's run found `result` for `slot` (holding the bytes of `hash`) of the
+    // data file at `dataPath`; the run is over (its results written beside the data file).
+    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
+                           const LinkResult& result);
     void linkCheckFinished(const QString& dataPath);
 
 private:
