@@ -113,8 +113,8 @@ bool printSummary()
         char goal[16] = "-";
         if (o.goal > 0)
             std::snprintf(goal, sizeof goal, "%.1f", o.goal);
-        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  read (%s)%s\n", o.name.c_str(), ratio,
-                    goal, 1000 * o.commandSeconds, 1000 * o.limitSeconds, o.note.c_str(),
+        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  read (%s)%s\n", o.name.c_str(), ratio, goal,
+                    1000 * o.commandSeconds, 1000 * o.limitSeconds, o.note.c_str(),
                     ok ? "" : "   MISSED");
     }
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
@@ -141,8 +141,8 @@ int main(int argc, char** argv)
     // Reported only: eleven slots hold it (0000123, 0001230 to 0001239), and its first character
     // is in every field of every slot, so each of those is looked at.
     add("Find/ascii_common_start/1000000", [](benchmark::State& s) {
-        findBench(s, "Find/ascii_common_start/1000000", bench::Kind::Live,
-                  QStringLiteral("000123"), 11, 0);
+        findBench(s, "Find/ascii_common_start/1000000", bench::Kind::Live, QStringLiteral("000123"),
+                  11, 0);
     });
     add("Find/japanese/1000000", [](benchmark::State& s) {
         findBench(s, "Find/japanese/1000000", bench::Kind::JapaneseNames,
@@ -151,8 +151,8 @@ int main(int argc, char** argv)
     // Half-width katakana against the full-width name every slot holds: a million hits, each
     // folded.
     add("Find/folding/1000000", [](benchmark::State& s) {
-        findBench(s, "Find/folding/1000000", bench::Kind::JapaneseNames,
-                  QStringLiteral("ｻﾝﾌﾟﾙ"), std::size_t(Total), 3);
+        findBench(s, "Find/folding/1000000", bench::Kind::JapaneseNames, QStringLiteral("ｻﾝﾌﾟﾙ"),
+                  std::size_t(Total), 3);
     });
 
     benchmark::Initialize(&argc, argv);

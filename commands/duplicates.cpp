@@ -182,9 +182,8 @@ DuplicateOutcome findDuplicates(const QString& path, quint64 device, quint64 ino
                     data + qsizetype(c.slot - first) * slot::Size + slot::AddressOffset,
                     SiteRecord::TextWidth));
                 std::vector<int>& known = groupsOfRun[std::size_t(c.run)];
-                auto found = std::find_if(known.begin(), known.end(), [&](int g) {
-                    return groups[std::size_t(g)].key == key;
-                });
+                auto found = std::find_if(known.begin(), known.end(),
+                                          [&](int g) { return groups[std::size_t(g)].key == key; });
                 if (found == known.end()) {
                     known.push_back(int(groups.size()));
                     groups.push_back({c.run, key, {}});
@@ -205,7 +204,7 @@ DuplicateOutcome findDuplicates(const QString& path, quint64 device, quint64 ino
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Group* a, const Group* b) {
         return a->members.size() != b->members.size() ? a->members.size() > b->members.size()
-                                                  : a->members.front() < b->members.front();
+                                                      : a->members.front() < b->members.front();
     });
     for (const Group* g : shown) {
         outcome.groupStarts.push_back(int(outcome.members.size()));

@@ -17,7 +17,7 @@ QList<QByteArray> addresses()
     return {
         /* 1 */ "http://Example.com/a",
         /* 2 */ "HTTP://example.COM/a/",
-        /* 3 */ "", // deleted below
+        /* 3 */ "",                     // deleted below
         /* 4 */ "http://example.com/A", // the path's case counts
         /* 5 */ "http://other/",
         /* 6 */ "http://other",
@@ -43,7 +43,8 @@ QByteArray file()
     const QList<QByteArray> all = addresses();
     for (int n = 1; n <= all.size(); ++n) {
         const bool gone = n == 3 || n == 17;
-        out += slotBytes(gone ? deletedFlags : liveFlags(), n == 3 ? "http://example.com/a" : all[n - 1],
+        out += slotBytes(gone ? deletedFlags : liveFlags(),
+                         n == 3 ? "http://example.com/a" : all[n - 1],
                          "name " + QByteArray::number(n));
     }
     return out;
