@@ -313,7 +313,11 @@ void LinkChecker::pump()
 
 void LinkChecker::send(Job* job)
 {
-    QNetworkRequest request(job->url);
+    // A user name and password written into an address are the user's to give a site, not the
+    // check's: the request goes without them.
+    QUrl address = job->url;
+    address.setUserInfo(QString());
+    QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

@@ -221,6 +221,17 @@ void TstLinkCheck::requestHeaders()
         QVERIFY2(!head.toLower().contains("\r\ncookie:"), head);
     }
     QVERIFY(linkCheckUserAgent().startsWith("FELDO-ZORVAL/1."));
+
+    // A user name and password in the address are not sent.
+    m_server.clearLog();
+    QString withUser = m_server.url("/ok");
+    withUser.insert(int(qstrlen("http://")), QStringLiteral("someone:secret@"));
+    const Run second = runCheck({target(2, withUser)}, LinkCheckOptions{});
+    QCOMPARE(second.results.value(2).outcome, LinkOutcome::Ok);
+    QCOMPARE(m_server.heads().size(), 1);
+    QVERIFY2(!m_server.heads().first().toLower().contains("\r\nauthorization:"),
+             m_server.heads().first());
+    QVERIFY2(!m_server.heads().first().contains("secret"), m_server.heads().first());
 }
 
 void TstLinkCheck::notCheckable_data()

@@ -40,6 +40,7 @@ private slots:
     void stopEndsTheRun();
     void skipRecentlyChecked();
     void closedDataFile();
+    void damagedResultsFile();
     void quitDuringRun();
     void findTableShowsResults();
     void findChecksTheRowsItShows();
@@ -297,6 +298,32 @@ void TstLinkCheckWindow::closedDataFile()
              QStringLiteral("Data file \"sites.dat\" is not open; nothing was read or written"));
     QVERIFY(!program.main->findChild<QMessageBox*>(QStringLiteral("link_check_question")));
     QVERIFY(m_server->heads().isEmpty());
+}
+
+// A damaged results file is said in the question, ignored, and replaced by the run's.
+void TstLinkCheckWindow::damagedResultsFile()
+{
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, dataFile(m_entries.mid(0, 2)));
+    const QString side = dataName + QStringLiteral(".links");
+    folder.write(side, QByteArray("FELDO ZORVAL LINKS 1\r\n1\tgarbage\r\n"));
+    Program program;
+    QVERIFY(program.start());
+    program.shortcut(Qt::Key_T);
+    QMessageBox* box = waitForQuestion(program);
+    QVERIFY(box);
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("Cannot use the link check results file \"%1\": The file is damaged; "
+                            "every entry reads as not checked yet")
+                 .arg(side));
+    QVERIFY(!box->checkBox()); // nothing counts as checked
+    LinkCheckWindow* window = runToEnd(program);
+    QVERIFY(window);
+    LinkResults saved;
+    QString message;
+    QVERIFY2(saved.load(folder.path(side), &message), qPrintable(message));
+    QCOMPARE(saved.size(), 2);
 }
 
 // QUIT while a check is under way: the run ends and what it found is written beside the data file.

@@ -99,6 +99,10 @@ void LinkCheckWindow::check_links(const QList<int>& only)
                                 QMessageBox::Yes | QMessageBox::No, m_app.main());
     box->setObjectName(QStringLiteral("link_check_question"));
     box->setDefaultButton(QMessageBox::Yes);
+    // A damaged results file is no reason to stop, but the user should know why nothing shows
+    // as checked.
+    if (!m_run->sideNote().isEmpty())
+        box->setInformativeText(m_run->sideNote());
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (fresh.recent > 0) {
         auto* skip = new QCheckBox(QStringLiteral("Skip the %1 entries checked in the last %2 days")
