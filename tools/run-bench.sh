@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Release in build-bench and runs every benchmark: the store commands beside the machine's
 # own limits, then the memory check, then CHECK LINKS against a local server (about 65 s). Extra
-# arguments go to the store benchmarks' Google Benchmark (e.g. --benchmark_filter=Append). The data files are made in $TMPDIR, GENERATE's output in
-# /dev/shm when that is a tmpfs (else $TMPDIR), and all are removed afterwards.
+# arguments go to the store benchmarks' Google Benchmark (e.g. --benchmark_filter=Append). The
+# data files and GENERATE's output, the program's and the plain one, are made in $TMPDIR (a disk,
+# as a working folder is) and removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAL_BENCH=ON >/dev/null
