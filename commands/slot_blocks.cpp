@@ -91,6 +91,41 @@ int SlotBlocks::read(int first, QString* message)
     return readInto(m_block, first, message);
 }
 
+bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
+{
+    if (m_fd < 0 || n < 1 || n > m_count) {
+        setMessage(
+            message,
+            QStringLiteral("Cannot read slot %1 of data file %2").arg(n).arg(quoted(m_path)));
+        return false;
+    }
+    qint64 done = 0;
+    while (done < slot::Size) {
+        const ssize_t got = ::pread(m_fd, bytes + done, size_t(slot::Size - done),
+                                    off_t(qint64(n - 1) * slot::Size + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            setMessage(
+                message,
+                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done == 0) {
+        setMessage(message, QStringLiteral("Cannot read slot %1 of data file %2: the file is "
+                                           "shorter than when it was opened")
+                                .arg(n)
+                                .arg(quoted(m_path)));
+        return false;
+    }
+    std::memset(bytes + done, ' ', size_t(slot::Size - done));
+    return true;
+}
+
 int SlotBlocks::readInto(char* block, int first, QString* message) const
 {
     if (first < 1 || first > m_count)

@@ -30,6 +30,9 @@ public:
     // may look one byte past the end.
     int read(int first, QString* message);
     const char* data() const { return m_block; }
+    // The 384 bytes of slot n (1 <= n <= slotCount()) into `bytes`, a short slot filled up with
+    // spaces. False with `message` on a failure or a slot that is no longer there.
+    bool readSlot(int n, char* bytes, QString* message) const;
 
     // What a whole-list command does with each block: its bytes, the number of its first slot
     // and its slot count. False stops the walk.

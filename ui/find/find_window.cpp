@@ -413,9 +413,9 @@ void FindWindow::startSearch()
         // The window waits for this thread before it goes, so it is still there.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation, found = std::move(found)] {
+            [self, generation, found = std::move(found)]() mutable {
                 if (self)
-                    self->searchDone(generation, found);
+                    self->searchDone(generation, std::move(found));
             },
             Qt::QueuedConnection);
     });
@@ -443,7 +443,7 @@ FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 i
     return found;
 }
 
-void FindWindow::searchDone(int generation, const Found& found)
+void FindWindow::searchDone(int generation, Found found)
 {
     // A later search is on its way; this one's hits are already out of date.
     if (generation != m_generation)
@@ -454,8 +454,9 @@ void FindWindow::searchDone(int generation, const Found& found)
     m_progress->hide();
     m_running.reset();
 
-    const FindOutcome& outcome = found.outcome;
-    std::vector<int> hits = outcome.hits;
+    FindOutcome& outcome = found.outcome;
+    std::vector<int> hits = std::move(outcome.hits);
+    qsizetype hitCount = qsizetype(hits.size());
     if (found.duplicates) {
         m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
     } else {
@@ -472,9 +473,10 @@ void FindWindow::searchDone(int generation, const Found& found)
         else if (outcome.status == FindOutcome::Status::Done &&
                  !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
             sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
+        hitCount = qsizetype(hits.size()); // the LINK filter may have left some out
         m_model->setSlots(std::move(hits), outcome.slotCount);
     }
-    showCount(found);
+    showCount(found, hitCount);
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
@@ -483,17 +485,15 @@ void FindWindow::searchDone(int generation, const Found& found)
     emit searchFinished();
 }
 
-void FindWindow::showCount(const Found& found)
+void FindWindow::showCount(const Found& found, qsizetype hits)
 {
     const FindOutcome& outcome = found.outcome;
     if (outcome.status == FindOutcome::Status::Failed) {
         m_count->setText(outcome.message);
         return;
     }
-    const QString entries = QStringLiteral("%1 of %2 entries")
-                                .arg(number(found.duplicates ? qsizetype(outcome.hits.size())
-                                                             : qsizetype(m_model->rowCount())),
-                                     number(outcome.slotCount));
+    const QString entries =
+        QStringLiteral("%1 of %2 entries").arg(number(hits), number(outcome.slotCount));
     if (!found.duplicates) {
         m_count->setText(entries);
         return;

@@ -77,8 +77,8 @@ private:
     static Found run(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
                      bool duplicates, const std::atomic<bool>* cancel,
                      const FindProgress& progress);
-    void searchDone(int generation, const Found& found);
-    void showCount(const Found& found);
+    void searchDone(int generation, Found found);
+    void showCount(const Found& found, qsizetype hits);
     void find_duplicates_Toggled(bool on);
     void showProgress();
 
