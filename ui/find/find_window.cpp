@@ -515,7 +515,7 @@ void FindWindow::find_duplicates_Toggled(bool on)
     // The groups are of live entries by address: the other conditions do not apply, and the
     // groups keep their order.
     for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_inAddress, m_inName, m_inComment,
-                                                      m_kana, m_deleted})
+                                                      m_kana, m_deleted, m_linkFilter})
         w->setEnabled(!on);
     findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
     m_table->setSortingEnabled(!on);
