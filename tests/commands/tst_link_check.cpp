@@ -4,8 +4,14 @@
 #include "commands/link_check.h"
 #include "http_fixture.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +58,7 @@ private slots:
     void answers_data();
     void answers();
     void requestHeaders();
+    void tlsFailure();
     void notCheckable_data();
     void notCheckable();
     void limits_data();
@@ -232,6 +239,28 @@ void TstLinkCheck::requestHeaders()
     QVERIFY2(!m_server.heads().first().toLower().contains("\r\nauthorization:"),
              m_server.heads().first());
     QVERIFY2(!m_server.heads().first().contains("secret"), m_server.heads().first());
+}
+
+// A server whose certificate no one vouches for: UNREACHABLE, with the TLS failure as its reason.
+void TstLinkCheck::tlsFailure()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this machine's Qt has no TLS backend");
+    QFile certFile(QStringLiteral(ZORVAL_TEST_DATA "/tls_test_cert.pem"));
+    QFile keyFile(QStringLiteral(ZORVAL_TEST_DATA "/tls_test_key.pem"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const Run run =
+        runCheck({target(1, QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))}, {});
+    const LinkResult r = run.results.value(1);
+    QCOMPARE(r.outcome, LinkOutcome::Unreachable);
+    QVERIFY2(r.reason.startsWith(QLatin1String("TLS failure: ")), qPrintable(r.reason));
+    QCOMPARE(r.httpCode, 0);
 }
 
 void TstLinkCheck::notCheckable_data()
