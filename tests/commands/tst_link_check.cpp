@@ -59,6 +59,7 @@ private slots:
     void answers();
     void requestHeaders();
     void tlsFailure();
+    void redirectToAnotherHost();
     void notCheckable_data();
     void notCheckable();
     void limits_data();
@@ -239,6 +240,28 @@ void TstLinkCheck::requestHeaders()
     QVERIFY2(!m_server.heads().first().toLower().contains("\r\nauthorization:"),
              m_server.heads().first());
     QVERIFY2(!m_server.heads().first().contains("secret"), m_server.heads().first());
+}
+
+// A redirect to another host waits for that host's share of requests and is followed there.
+void TstLinkCheck::redirectToAnotherHost()
+{
+    http::Server other(QHostAddress(QStringLiteral("127.0.0.3")));
+    QVERIFY(other.isListening());
+    other.route("/away", http::Route::redirect(301, m_server.url("/ok").toLatin1()));
+    m_server.clearLog();
+    QList<LinkTarget> targets;
+    for (int i = 1; i <= 6; ++i)
+        targets.append(target(i, other.url("/away")));
+    const Run run = runCheck(targets, {});
+    QCOMPARE(run.results.size(), 6);
+    for (const LinkResult& r : run.results) {
+        QCOMPARE(r.outcome, LinkOutcome::Moved);
+        QVERIFY(r.permanent);
+        QCOMPARE(r.finalAddress, m_server.url("/ok"));
+    }
+    QCOMPARE(other.heads().size(), 6);
+    QCOMPARE(m_server.requestLines(), QList<QByteArray>(6, "HEAD /ok"));
+    QVERIFY(other.maxWaiting() <= 2);
 }
 
 // A server whose certificate no one vouches for: UNREACHABLE, with the TLS failure as its reason.
