@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #ifndef ZORVAL_VERSION
@@ -225,16 +226,12 @@ void LinkChecker::kick()
     m_manager->setCache(nullptr);
     QList<int> notCheckable;
     for (int i = 0; i < m_targets.size(); ++i) {
-        auto job = std::make_unique<Job>();
-        job->index = i;
+        QUrl url;
         QString reason;
-        if (checkableAddress(m_targets[i].address, &job->url, &reason)) {
-            queue(job.get(), false);
-        } else {
+        if (checkableAddress(m_targets[i].address, &url, &reason))
+            queue(url.host().toLower(), Waiting{i, nullptr}, false);
+        else
             notCheckable.append(i);
-            job->status = -1;
-        }
-        m_jobs.push_back(std::move(job));
     }
     const quint64 run = m_run;
     for (int i : notCheckable) {
@@ -255,20 +252,19 @@ void LinkChecker::kick()
         pump();
 }
 
-void LinkChecker::queue(Job* job, bool front)
+void LinkChecker::queue(const QString& hostName, Waiting waiting, bool front)
 {
-    job->host = job->url.host().toLower();
-    Host& host = m_hosts[job->host];
+    Host& host = m_hosts[hostName];
     if (front)
-        host.waiting.push_front(job);
+        host.waiting.push_front(waiting);
     else
-        host.waiting.push_back(job);
+        host.waiting.push_back(waiting);
     if (!host.listed) {
         host.listed = true;
         if (front)
-            m_hostOrder.push_front(job->host);
+            m_hostOrder.push_front(hostName);
         else
-            m_hostOrder.push_back(job->host);
+            m_hostOrder.push_back(hostName);
     }
 }
 
@@ -295,8 +291,18 @@ void LinkChecker::pump()
                 full.push_back(name);
                 continue;
             }
-            Job* job = host.waiting.front();
+            const Waiting next = host.waiting.front();
             host.waiting.pop_front();
+            Job* job = next.job;
+            if (!job) {
+                auto made = std::make_unique<Job>();
+                made->index = next.index;
+                QString reason;
+                checkableAddress(m_targets[next.index].address, &made->url, &reason);
+                job = made.get();
+                m_jobs.push_back(std::move(made));
+            }
+            job->host = name;
             ++host.active;
             ++m_inFlight;
             if (host.waiting.empty())
@@ -432,7 +438,7 @@ void LinkChecker::onFinished(Job* job)
             send(job);
         } else {
             release(job);
-            queue(job, true);
+            queue(next.host().toLower(), Waiting{job->index, job}, true);
             pump();
         }
         return;
@@ -461,9 +467,11 @@ void LinkChecker::onFinished(Job* job)
 void LinkChecker::complete(Job* job, const LinkResult& result)
 {
     release(job);
+    const int index = job->index;
+    retire(job);
     ++m_done;
     const quint64 run = m_run;
-    emit checked(m_targets[job->index], result);
+    emit checked(m_targets[index], result);
     if (!m_running || m_run != run)
         return;
     emit progress(m_done, total());
@@ -484,6 +492,17 @@ void LinkChecker::release(Job* job)
         host.listed = true;
         m_hostOrder.push_back(job->host);
     }
+}
+
+// Its reply is already let go; nothing refers to the job any more.
+void LinkChecker::retire(Job* job)
+{
+    const auto it = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                 [job](const std::unique_ptr<Job>& j) { return j.get() == job; });
+    if (it == m_jobs.end())
+        return;
+    std::swap(*it, m_jobs.back());
+    m_jobs.pop_back();
 }
 
 void LinkChecker::stop()

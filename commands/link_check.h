@@ -94,24 +94,33 @@ signals:
 
 private:
     struct Job;
+    // An address waiting for its host's share: a target not yet begun (job null), or a job
+    // redirected there.
+    struct Waiting {
+        int index = 0;
+        Job* job = nullptr;
+    };
     struct Host {
         int active = 0;
-        std::deque<Job*> waiting;
+        std::deque<Waiting> waiting;
         bool listed = false;
     };
 
     void kick();
-    void queue(Job* job, bool front);
+    void queue(const QString& hostName, Waiting waiting, bool front);
     void pump();
     void send(Job* job);
     void onHeaders(Job* job);
     void onFinished(Job* job);
     void complete(Job* job, const LinkResult& result);
     void release(Job* job);
+    void retire(Job* job);
     void endRun(bool stopped);
 
     LinkCheckOptions m_options;
     QList<LinkTarget> m_targets;
+    // Only the jobs under way exist (at most maxParallel, and those redirected to a busy host), so
+    // a long list costs a host name per target, not a request's state.
     std::vector<std::unique_ptr<Job>> m_jobs;
     QHash<QString, Host> m_hosts;
     std::deque<QString> m_hostOrder; // hosts with waiting jobs, served in turn
