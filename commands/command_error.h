@@ -22,12 +22,16 @@ struct CommandError {
         PickTargetClosed,     // the bookmark dialog closed before `path` was picked for it
         DriveNotReady,        // the drive `path` cannot be read
         NoBookmarkFileName,   // GENERATE with an empty BOOKMARK FILENAME
+        Store,                // a read or write of the store failed; `detail` is its report
         NoSuchSlot,           // `path` holds `count` slots, and slot `expected` was asked for
         NoAddress,            // OPEN SITE: the entry has no address
         SchemeRefused,        // OPEN SITE: `path` is an address of the scheme `detail`
         AddressInvalid,       // OPEN SITE: `path` names no site
         OpenFailed,           // OPEN SITE: the desktop could not open the address `path`
-        Store,                // a read or write of the store failed; `detail` is its report
+        SlotGone,             // `path` holds `count` slots; the journal's slot `expected` is past
+        ChangedSinceWritten,  // slot `expected` of `path` no longer holds what was written there
+        ChangedSinceUndone,   // slot `expected` of `path` no longer holds what the undo left
+        NotDeletedSlot,       // RESTORE: slot `expected` of `path` is not a deleted entry
     };
 
     Kind kind = Kind::Store;

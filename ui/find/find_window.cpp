@@ -3,8 +3,8 @@
 #include "commands/duplicates.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
+#include "commands/undo.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/site_opener.h"
 
 #include <QAction>
@@ -239,6 +239,11 @@ void FindWindow::createControls()
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &FindWindow::updateNewAddress);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FindWindow::updateNewAddress);
+    // Deleted entries are listed only with DELETED ENTRIES, and only those can be restored.
+    m_restore =
+        addButton("find_restore", QStringLiteral("RESTORE"), &FindWindow::find_restore_Click);
+    m_restore->setVisible(false);
+    connect(m_deleted, &QCheckBox::toggled, m_restore, &QWidget::setVisible);
     m_buttons->addStretch(1);
     addButton("find_close", QStringLiteral("CLOSE"), &FindWindow::find_close_Click);
     layout->addLayout(m_buttons);
@@ -310,15 +315,11 @@ void FindWindow::createCategoryRow(QLayout* into)
     into->addWidget(group);
 }
 
-void FindWindow::loadCategoryNames()
+void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
 {
-    std::array<QString, 24> names;
-    const MainWindow* main = m_app.main();
-    for (int k = 1; k <= 24; ++k) {
-        names[std::size_t(k - 1)] = main ? main->categoryCaption(k) : QStringLiteral("%1").arg(k);
-        QString caption = names[std::size_t(k - 1)];
-        m_category[std::size_t(k - 1)]->setText(
-            caption.replace(QLatin1Char('&'), QLatin1String("&&")));
+    for (std::size_t k = 0; k < 24; ++k) {
+        QString caption = names[k];
+        m_category[k]->setText(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
     }
     m_model->setCategoryNames(names);
 }
@@ -342,10 +343,9 @@ void FindWindow::saveSize() const
 
 void FindWindow::find()
 {
-    loadCategoryNames();
     if (!isVisible()) {
-        // At first, beside main rather than over it.
-        if (const MainWindow* main = m_app.main(); main && !property("placed").toBool()) {
+        // At first, beside main (its parent) rather than over it.
+        if (const QWidget* main = parentWidget(); main && !property("placed").toBool()) {
             move(main->frameGeometry().topRight() + QPoint(8, 0));
             setProperty("placed", true);
         }
@@ -574,11 +574,8 @@ void FindWindow::find_show_Click()
 void FindWindow::showRow(int row)
 {
     const int n = m_model->slotAt(row);
-    MainWindow* main = m_app.main();
-    if (n <= 0 || !main || !main->show_slot(n))
-        return;
-    main->raise();
-    main->activateWindow();
+    if (n > 0)
+        emit slotChosen(n);
 }
 
 void FindWindow::open_site_Click()
@@ -648,6 +645,19 @@ void FindWindow::updateNewAddress()
     const LinkResult* result =
         current.isValid() ? m_model->linkResult(m_model->rowAt(current.row())) : nullptr;
     m_newAddress->setEnabled(result && result->outcome == LinkOutcome::Moved);
+}
+
+void FindWindow::find_restore_Click()
+{
+    const int row = chosenRow();
+    const int n = row < 0 ? 0 : m_model->slotAt(row);
+    if (n <= 0) {
+        m_app.beep();
+        return;
+    }
+    const RecordOutcome outcome = commands::restore(m_app.run, n);
+    emit restored(outcome);
+    m_model->refreshRows();
 }
 
 void FindWindow::find_close_Click()

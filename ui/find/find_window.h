@@ -2,6 +2,7 @@
 
 #include "commands/find_search.h"
 #include "commands/link_results.h"
+#include "commands/record_outcome.h"
 
 #include <QThreadPool>
 #include <QWidget>
@@ -31,9 +32,11 @@ public:
     FindWindow(AppContext& app, QWidget* parent);
     ~FindWindow() override;
 
-    // VIEW FIND: shows the window with the search box focused and its text selected, the category
-    // names as main shows them, and the list searched afresh.
+    // VIEW FIND: shows the window with the search box focused and its text selected, and the list
+    // searched afresh.
     void find();
+    // The current item entry file's 24 category names, for the condition boxes and the table.
+    void setCategoryNames(const std::array<QString, 24>& names);
 
     // The query the controls describe.
     FindQuery query() const;
@@ -53,6 +56,11 @@ signals:
     // CHECK LINKS over the slots the table lists; "use the new address" for a MOVED entry.
     void checkLinksRequested(const QList<int>& listed);
     void newAddressRequested(int slot, const QString& address);
+    // Enter, a double-click or SHOW on a hit: slot n is to be shown in main.
+    void slotChosen(int n);
+    // RESTORE wrote (or refused) slot n: main presents the outcome as it presents a record
+    // command's.
+    void restored(const RecordOutcome& outcome);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,7 +70,6 @@ protected:
 private:
     void createControls();
     void createCategoryRow(QLayout* into);
-    void loadCategoryNames();
     void restoreSize();
     void saveSize() const;
 
@@ -95,6 +102,8 @@ private:
     void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
                            const LinkResult& result);
     void updateNewAddress();
+    // RESTORE: the chosen row's deleted slot made live again, shown in main.
+    void find_restore_Click();
     // The row OPEN SITE and SHOW act on: the current row, else the first.
     int chosenRow() const;
     void showRow(int row);
@@ -117,6 +126,7 @@ private:
     QPushButton* m_newAddress = nullptr;
     QTimer* m_linkRefresh = nullptr;
     LinkResults m_links; // of the open data file, as its side file and a running check hold them
+    QPushButton* m_restore = nullptr;
     QTimer* m_pause = nullptr;
     QTimer* m_progressDelay = nullptr;
     QTimer* m_progressPoll = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/files/message_dialog.h"
 #include "ui/find/find_window.h"
 #include "ui/links/link_check_window.h"
+#include "ui/main/backup_progress.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 
@@ -21,7 +22,10 @@
 #include <QMessageBox>
 #include <utility>
 
-AppContext::AppContext() = default;
+AppContext::AppContext()
+{
+    run.safety.setBackupWaiter([this](BackupJob& job) { waitForBackup(job, m_main); });
+}
 
 AppContext::~AppContext()
 {
@@ -45,6 +49,13 @@ void AppContext::start()
     connect(m_main, &MainWindow::environmentSetRequested, this, [this] { envcont()->initenv(); });
     connect(m_main, &MainWindow::itemChangeRequested, this, [this] { item()->item_change(); });
     connect(m_main, &MainWindow::bookmarkRequested, this, [this] { bookmark()->bookmark(); });
+    connect(m_main, &MainWindow::findRequested, this, [this] {
+        std::array<QString, 24> names;
+        for (int k = 1; k <= 24; ++k)
+            names[std::size_t(k - 1)] = m_main->categoryCaption(k);
+        find()->setCategoryNames(names);
+        find()->find();
+    });
     connect(m_main, &MainWindow::checkLinksRequested, this, [this] { linkcheck()->check_links(); });
     // The environment dialog exists from the first step of the load sequence on: env.dat is read
     // into its table.
@@ -245,22 +256,36 @@ FindWindow* AppContext::find()
 {
     if (m_find)
         return m_find;
-    FindWindow* window = createOnce(m_find, *this, m_main.data());
-    connect(window, &FindWindow::checkLinksRequested, this,
+    createOnce(m_find, *this, m_main.data());
+    // A hit chosen in FIND is shown in main, which comes to the front for the record commands.
+    connect(m_find, &FindWindow::slotChosen, m_main, [this](int n) {
+        if (m_main->show_slot(n)) {
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
+    connect(m_find, &FindWindow::restored, m_main, [this](const RecordOutcome& outcome) {
+        m_main->present(outcome);
+        // As SHOW does: main comes to the front with the entry, ready for the record commands.
+        if (outcome.written > 0) {
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
+    connect(m_find, &FindWindow::checkLinksRequested, this,
             [this](const QList<int>& listed) { linkcheck()->check_links(listed); });
-    connect(window, &FindWindow::newAddressRequested, this,
+    connect(m_find, &FindWindow::newAddressRequested, m_main,
             [this](int slot, const QString& address) {
                 // RECORD UPDATE writes over the entry main shows: the entry comes first, then its
                 // new address, for the user to check and store. Nothing is written here.
-                MainWindow* shown = main();
-                if (!shown || !shown->show_slot(slot))
+                if (!m_main->show_slot(slot))
                     return;
-                shown->text(1)->setText(address);
-                shown->raise();
-                shown->activateWindow();
-                shown->text(1)->setFocus();
+                m_main->text(1)->setText(address);
+                m_main->raise();
+                m_main->activateWindow();
+                m_main->text(1)->setFocus();
             });
-    return window;
+    return m_find;
 }
 
 FindWindow* AppContext::findIfCreated() const
@@ -325,8 +350,15 @@ void AppContext::show_notice(const QString& text)
     message()->show_notice(text);
 }
 
+void AppContext::tellSafetyNetWarnings()
+{
+    for (const QString& warning : run.safety.takeWarnings())
+        warn(warning);
+}
+
 void AppContext::open_data_file()
 {
     if (const auto error = commands::open_data_file(run))
         warn(messages::text(*error));
+    tellSafetyNetWarnings();
 }

@@ -6,11 +6,11 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/start_up.h"
+#include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
 #include "ui/common/captions.h"
 #include "ui/common/text_box.h"
-#include "ui/find/find_window.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
@@ -137,6 +137,10 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::file_delete_Click);
     addCommand(file, "file_update", QStringLiteral("RECORD UPDATE"),
                QKeySequence(QStringLiteral("Ctrl+U")), &MainWindow::file_update_Click);
+    addCommand(file, "file_undo", QStringLiteral("RECORD UNDO"),
+               QKeySequence(QStringLiteral("Ctrl+R")), &MainWindow::file_undo_Click);
+    addCommand(file, "file_redo", QStringLiteral("RECORD REDO"),
+               QKeySequence(QStringLiteral("Ctrl+Shift+R")), &MainWindow::file_redo_Click);
     addCommand(file, "quit", QStringLiteral("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
                &MainWindow::quit_Click);
 
@@ -186,6 +190,7 @@ void MainWindow::load_sequence(EnvTable& table)
     present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
+    m_app.tellSafetyNetWarnings(); // the journal, if it has a damaged end
     refresh_caption();
 }
 
@@ -231,6 +236,7 @@ void MainWindow::present(const commands::SetDataOutcome& outcome)
     present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
+    m_app.tellSafetyNetWarnings(); // the new file's journal, if it has a damaged end
     clear_entry();
     setWindowTitle(commands::set_data_caption);
 }
@@ -300,6 +306,7 @@ void MainWindow::present(const RecordOutcome& outcome)
         clear_entry();
     if (outcome.closeDeleteQuestion)
         emit deleteQuestionClosed();
+    m_app.tellSafetyNetWarnings();
 }
 
 void MainWindow::delete_confirm()
@@ -359,6 +366,16 @@ void MainWindow::file_update_Click()
     present(commands::update(m_app.run, entryFields()));
 }
 
+void MainWindow::file_undo_Click()
+{
+    present(commands::record_undo(m_app.run));
+}
+
+void MainWindow::file_redo_Click()
+{
+    present(commands::record_redo(m_app.run));
+}
+
 void MainWindow::quit_Click()
 {
     m_app.quit();
@@ -383,7 +400,7 @@ bool MainWindow::show_slot(int n)
 
 void MainWindow::view_find_Click()
 {
-    m_app.find()->find();
+    emit findRequested();
 }
 
 void MainWindow::open_site_Click()

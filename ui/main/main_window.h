@@ -72,6 +72,7 @@ signals:
     void environmentSetRequested();
     void itemChangeRequested();
     void bookmarkRequested();
+    void findRequested();
     void checkLinksRequested();
 
 protected:
@@ -93,6 +94,8 @@ private:
     void file_append_Click();
     void file_delete_Click();
     void file_update_Click();
+    void file_undo_Click();
+    void file_redo_Click();
     void quit_Click();
     void niew_n_Click();
     void view_b_Click();
