@@ -73,6 +73,7 @@ signals:
     void itemChangeRequested();
     void bookmarkRequested();
     void findRequested();
+    void checkLinksRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +104,7 @@ private:
     void initenv_Click();
     void item_change_Click();
     void bookmark_Click();
+    void check_links_Click();
 
     AppContext& m_app;
     std::array<QLineEdit*, 4> m_text{};
