@@ -2,6 +2,7 @@
 
 #include "store/site_record.h"
 
+#include <QList>
 #include <QString>
 
 // The open data file: 384-byte slots, numbered from 1, read and written in place. Every operation
@@ -44,6 +45,14 @@ public:
     // flushed to the device before it reports success. Refused when the file is read-only or when
     // the path no longer names the open file (removed or replaced behind the program's back).
     bool write(int n, const SiteRecord& record, QString* message);
+
+    // Writes count slots from `bytes` (count * 384 bytes) in one batch: the first reuse.size() of
+    // them into the slots numbered in `reuse` (each 1 <= n <= slotCount()), the rest one after
+    // the other from slot slotCount() + 1 on. Everything is written, then flushed to the device
+    // once. On any failure every byte written is put back and the file cut to its old length, so
+    // it is exactly as it was; `message` says why. Refused, with nothing written, for the same
+    // reasons as write().
+    bool writeBatch(const QList<int>& reuse, const char* bytes, int count, QString* message);
 
     // What a scan looks for in each slot it reads.
     enum class Match {
