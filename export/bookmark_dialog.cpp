@@ -1,5 +1,6 @@
 #include "export/bookmark_dialog.h"
 
+#include "commands/settings.h"
 #include "export/bookmark_writer.h"
 #include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
@@ -7,6 +8,7 @@
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +22,8 @@ BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
     setWindowTitle(QStringLiteral("BOOKMARK(NETSCAPE)"));
     // A close from the frame discards the dialog; AppContext then creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(twipsSize(6810, 1080));
+    // The design's 1080 twips and a row for the export options below its buttons.
+    setFixedSize(twipsSize(6810, 1440));
     move(twipsToPixels(1275), twipsToPixels(5805));
 
     auto* label = new QLabel(QStringLiteral("BOOKMARK FILENAME"), this);
@@ -46,6 +49,52 @@ BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(5280, 600, 1335, 375));
     connect(cancel, &QPushButton::clicked, this, &BookMarkF::Command2_Click);
+
+    // Export options, all off by default: the file is then the design's, byte for byte.
+    static const struct {
+        const char* caption;
+        const char* key;
+        int left;
+        int width;
+    } options[3] = {{"UTF-8", "export/utf8", 120, 1335},
+                    {"LEAVE OUT DELETED", "export/leaveOutDeleted", 1560, 2295},
+                    {"GROUP BY CATEGORY", "export/groupByCategory", 4080, 2535}};
+    const auto settings = openSettings();
+    for (int i = 0; i < 3; ++i) {
+        m_check[i] = new QCheckBox(QLatin1String(options[i].caption), this);
+        m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
+        m_check[i]->setGeometry(twipsRect(options[i].left, 1080, options[i].width, 270));
+        m_check[i]->setChecked(settings->value(QLatin1String(options[i].key), false).toBool());
+        m_check[i]->setProperty("settingsKey", QLatin1String(options[i].key));
+        connect(m_check[i], &QCheckBox::toggled, this, &BookMarkF::optionToggled);
+    }
+    m_check[0]->setToolTip(QStringLiteral("Write the file in UTF-8, for tools that read only "
+                                          "UTF-8; off: Shift_JIS"));
+    m_check[1]->setToolTip(QStringLiteral("Deleted entries give no line"));
+    m_check[2]->setToolTip(QStringLiteral("One folder per category, named after it; entries "
+                                          "without a category at the top"));
+}
+
+void BookMarkF::optionToggled()
+{
+    auto* box = qobject_cast<QCheckBox*>(sender());
+    if (!box)
+        return;
+    const auto settings = openSettings();
+    settings->setValue(box->property("settingsKey").toString(), box->isChecked());
+}
+
+bookmark::Options BookMarkF::options() const
+{
+    bookmark::Options out;
+    out.utf8 = m_check[0]->isChecked();
+    out.leaveOutDeleted = m_check[1]->isChecked();
+    out.groupByCategory = m_check[2]->isChecked();
+    if (const MainWindow* main = m_app.main()) {
+        for (int k = 1; k <= 24; ++k)
+            out.categoryNames[size_t(k - 1)] = main->categoryCaption(k);
+    }
+    return out;
 }
 
 void BookMarkF::bookmark()
@@ -71,7 +120,7 @@ void BookMarkF::Command1_Click()
     const MainWindow* main = m_app.main();
     QString message;
     if (!bookmark::writeFile(fileName(), main ? main->groupTitle() : QString(),
-                             m_app.run.data_handle, m_app.run.rec_count, &message)) {
+                             m_app.run.data_handle, m_app.run.rec_count, options(), &message)) {
         // The dialog stays up with the name, so the user can correct it and try again.
         m_app.warn(message);
         return;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "export/bookmark_writer.h"
+
 #include <QWidget>
 
 class AppContext;
+class QCheckBox;
 class QLineEdit;
 
 // BookMark_F: names the bookmark file and writes it. Hidden by its buttons it keeps Text1;
@@ -17,11 +20,17 @@ public:
     void setFileName(const QString& path);
     QString fileName() const;
 
+    // The export options, as the three boxes show them; remembered in the settings file.
+    bookmark::Options options() const;
+
 private:
     void Command1_Click(); // GENERATE BOOKMARK FILE
     void Command2_Click(); // CANCEL
     void Command3_Click(); // FILE MENU OPEN
 
     AppContext& m_app;
+    void optionToggled();
+
     QLineEdit* m_text1 = nullptr;
+    QCheckBox* m_check[3] = {};
 };

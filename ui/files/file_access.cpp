@@ -7,6 +7,7 @@
 #include "ui/files/file_list.h"
 #include "ui/files/file_ops.h"
 #include "ui/files/folder_list.h"
+#include "ui/import/import_dialog.h"
 #include "ui/main/app_context.h"
 #include "ui/main/del_form.h"
 #include "ui/main/twips.h"
@@ -156,11 +157,14 @@ void FileAccess::openInDeleteMode()
     showModeless();
 }
 
-void FileAccess::openInPickMode()
+void FileAccess::openInPickMode(PickFor target)
 {
+    m_pickFor = target;
     setMode(Mode::Pick);
     showModeless();
-    m_combo1->setEditText(QStringLiteral("*.htm"));
+    // Browsers name their exports "bookmarks.html".
+    m_combo1->setEditText(target == PickFor::Import ? QStringLiteral("*.htm;*.html")
+                                                    : QStringLiteral("*.htm"));
     m_file1->setPattern(m_combo1->currentText());
 }
 
@@ -223,6 +227,18 @@ void FileAccess::Command4_Click()
 {
     if (fileName().isEmpty()) {
         m_app.show_notice(no_filename);
+        return;
+    }
+    if (m_pickFor == PickFor::Import) {
+        ImportDialog* dialog = m_app.importDialogIfCreated();
+        if (!dialog) {
+            m_app.warn(QStringLiteral("The import dialog has been closed; \"%1\" was not taken "
+                                      "as the file to import.")
+                           .arg(joinedPath()));
+            return;
+        }
+        hide();
+        dialog->setFileName(joinedPath());
         return;
     }
     BookMarkF* bookmark = m_app.bookmarkIfCreated();

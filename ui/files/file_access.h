@@ -17,14 +17,16 @@ class FileAccess : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { Open, Delete, Pick };
+    // Whose file name pick mode's OK fills in.
+    enum class PickFor { Bookmark, Import };
 
     FileAccess(AppContext& app, QWidget* parent);
     // FILE OPEN
     void openInOpenMode();
     // FILE DELETE
     void openInDeleteMode();
-    // BookMark_F's FILE MENU OPEN
-    void openInPickMode();
+    // BookMark_F's FILE MENU OPEN, or the import dialog's (which lists *.htm and *.html files)
+    void openInPickMode(PickFor target = PickFor::Bookmark);
     // del_form's "DELETE OK!." in file mode: deletes the file named by the joined path.
     void delete_ok();
 
@@ -49,6 +51,7 @@ private:
 
     AppContext& m_app;
     Mode m_mode = Mode::Open;
+    PickFor m_pickFor = PickFor::Bookmark;
     QLineEdit* m_text1;
     QLineEdit* m_text2;
     QComboBox* m_combo1;

@@ -6,6 +6,7 @@
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
+#include "ui/import/import_dialog.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 
@@ -52,8 +53,7 @@ MainWindow* AppContext::main() const
 
 // A window closed from its frame deletes itself; the QPointer then reads null and the next use
 // creates it afresh with its designed contents.
-template <typename T, typename... Args>
-static T* createOnce(QPointer<T>& slot, Args&&... args)
+template <typename T, typename... Args> static T* createOnce(QPointer<T>& slot, Args&&... args)
 {
     if (!slot)
         slot = new T(std::forward<Args>(args)...);
@@ -100,6 +100,16 @@ BookMarkF* AppContext::bookmarkIfCreated() const
     return m_bookmark;
 }
 
+ImportDialog* AppContext::importDialog()
+{
+    return createOnce(m_import, *this, m_main.data());
+}
+
+ImportDialog* AppContext::importDialogIfCreated() const
+{
+    return m_import;
+}
+
 DelForm* AppContext::del_form()
 {
     return createOnce(m_delForm, *this, m_main.data());
@@ -144,8 +154,8 @@ void AppContext::open_data_file()
     QString message;
     const DataFile::OpenResult result = run.data_handle.open(run.data_file, &message);
     run.dsp_no = 0;
-    run.rec_count = result == DataFile::OpenResult::Failed ? 0
-                                                           : qMax(0, run.data_handle.slotCount());
+    run.rec_count =
+        result == DataFile::OpenResult::Failed ? 0 : qMax(0, run.data_handle.slotCount());
     if (result != DataFile::OpenResult::Opened)
         warn(message);
 }

@@ -12,6 +12,7 @@ class ItemEditor;
 class FileAccess;
 class FileEntry;
 class BookMarkF;
+class ImportDialog;
 class DelForm;
 class MessageDialog;
 class QWidget;
@@ -42,6 +43,8 @@ public:
     FileEntry* fileentry();
     BookMarkF* bookmark();
     BookMarkF* bookmarkIfCreated() const;
+    ImportDialog* importDialog();
+    ImportDialog* importDialogIfCreated() const;
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
@@ -73,6 +76,7 @@ private:
     QPointer<FileAccess> m_fileaccess;
     QPointer<FileEntry> m_fileentry;
     QPointer<BookMarkF> m_bookmark;
+    QPointer<ImportDialog> m_import;
     QPointer<DelForm> m_delForm;
     QPointer<MessageDialog> m_message;
     int m_beeps = 0;

@@ -1,10 +1,12 @@
 #include "ui/main/main_window.h"
 
+#include "commands/dropped_link.h"
 #include "export/bookmark_dialog.h"
 #include "store/env_ops.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/files/file_access.h"
+#include "ui/import/import_dialog.h"
 #include "ui/main/app_context.h"
 #include "ui/main/record_commands.h"
 #include "ui/main/twips.h"
@@ -13,11 +15,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
@@ -31,6 +36,7 @@ MainWindow::MainWindow(AppContext& app) : m_app(app)
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     createControls();
     createMenus();
+    setAcceptDrops(true);
     move(twipsToPixels(3705), twipsToPixels(3240));
 }
 
@@ -117,8 +123,8 @@ void MainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("FILE(&F)"));
     file->setObjectName(QStringLiteral("FILE_MAIN"));
-    addCommand(file, "file_open", QStringLiteral("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
-               &MainWindow::file_open_Click);
+    addCommand(file, "file_open", QStringLiteral("FILE OPEN"),
+               QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::file_open_Click);
     addCommand(file, "delete_file", QStringLiteral("FILE DELETE"),
                QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
     addCommand(file, "file_append", QStringLiteral("RECORD APPEND"),
@@ -127,6 +133,8 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::file_delete_Click);
     addCommand(file, "file_update", QStringLiteral("RECORD UPDATE"),
                QKeySequence(QStringLiteral("Ctrl+U")), &MainWindow::file_update_Click);
+    addCommand(file, "file_import", QStringLiteral("IMPORT BOOKMARK"),
+               QKeySequence(QStringLiteral("Ctrl+L")), &MainWindow::file_import_Click);
     addCommand(file, "quit", QStringLiteral("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
                &MainWindow::quit_Click);
 
@@ -159,7 +167,57 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // ADDRESS takes a dropped link whole, as the window does; the other boxes take dropped text
+    // as text boxes do.
+    if (watched == m_text[0]) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            DroppedLink link;
+            if (drag->mimeData() && linkFromMime(*drag->mimeData(), &link)) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (takeLink(drop->mimeData())) {
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::takeLink(const QMimeData* data)
+{
+    DroppedLink link;
+    if (!data || !linkFromMime(*data, &link))
+        return false;
+    m_text[0]->setText(link.address);
+    if (!link.title.isEmpty())
+        m_text[1]->setText(link.title);
+    activateWindow();
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    DroppedLink link;
+    if (event->mimeData() && linkFromMime(*event->mimeData(), &link))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    DroppedLink link;
+    if (event->mimeData() && linkFromMime(*event->mimeData(), &link))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (takeLink(event->mimeData()))
+        event->acceptProposedAction();
 }
 
 void MainWindow::load_sequence()
@@ -323,6 +381,11 @@ void MainWindow::file_delete_Click()
 void MainWindow::file_update_Click()
 {
     records::update(m_app);
+}
+
+void MainWindow::file_import_Click()
+{
+    m_app.importDialog()->showImport();
 }
 
 void MainWindow::quit_Click()

@@ -4,13 +4,16 @@
 #include "store/site_record.h"
 
 #include <QMainWindow>
-
 #include <array>
 
 class AppContext;
 class QAction;
 class QCheckBox;
 class QLineEdit;
+class QMimeData;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QPushButton;
 
 // The main window: the fields of one site entry, the 24 category boxes, the record buttons and
@@ -35,7 +38,7 @@ public:
     void setCategoriesFile(const QString& path) { m_categoriesFile = path; }
 
     // The fields other windows read and set.
-    QLineEdit* text(int k) const { return m_text[k - 1]; } // Text1..Text4
+    QLineEdit* text(int k) const { return m_text[k - 1]; }   // Text1..Text4
     QCheckBox* check(int k) const { return m_check[k - 1]; } // Check1..Check24
     QString groupTitle() const;
     void setGroupTitle(const QString& title);
@@ -47,16 +50,22 @@ public:
     // Builds the record the window shows: flags from edit_flags, the three texts fitted.
     SiteRecord recordFromWindow() const;
 
-    static const QString designCaption;  // before the first refresh
+    static const QString designCaption; // before the first refresh
     static const QString blankCategory; // "**********", until an item entry file is read
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A link dragged from a browser fills ADDRESS (and HP NAME with its title); nothing is
+    // written until APPEND.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
     void createMenus();
+    bool takeLink(const QMimeData* data);
     QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
                         const QKeySequence& shortcut, void (MainWindow::*handler)());
 
@@ -69,6 +78,7 @@ private:
     void file_append_Click();
     void file_delete_Click();
     void file_update_Click();
+    void file_import_Click();
     void quit_Click();
     void niew_n_Click();
     void view_b_Click();
