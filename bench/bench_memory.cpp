@@ -1,5 +1,5 @@
 #include "bench/bench_support.h"
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 #include "store/env_file.h"
 #include "store/env_ops.h"
 #include "store/item_file.h"

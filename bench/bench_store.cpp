@@ -1,5 +1,5 @@
 #include "bench/bench_support.h"
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/env_ops.h"

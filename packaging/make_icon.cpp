@@ -25,11 +25,12 @@ static QImage drawIcon(int size)
     p.drawRoundedRect(QRectF(8, 8, 240, 240), 36, 36);
 
     struct Star {
-        qreal x, y, r, opacity;
+        qreal x, y, r;
+        float opacity;
     };
-    const Star stars[] = {{40, 36, 3.5, 0.9},  {78, 62, 2.5, 0.6}, {112, 30, 4, 1.0},
-                          {150, 70, 2.5, 0.7}, {186, 40, 3, 0.8},  {220, 64, 3.5, 0.9},
-                          {58, 92, 2, 0.5},    {206, 98, 2, 0.6},  {132, 94, 2, 0.5}};
+    const Star stars[] = {{40, 36, 3.5, 0.9f},  {78, 62, 2.5, 0.6f}, {112, 30, 4, 1.0f},
+                          {150, 70, 2.5, 0.7f}, {186, 40, 3, 0.8f},  {220, 64, 3.5, 0.9f},
+                          {58, 92, 2, 0.5f},    {206, 98, 2, 0.6f},  {132, 94, 2, 0.5f}};
     for (const Star& s : stars) {
         QColor c(0xff, 0xff, 0xe6);
         c.setAlphaF(s.opacity);

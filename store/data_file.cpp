@@ -8,7 +8,6 @@
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +86,9 @@ void DataFile::close()
     m_fd = -1;
     m_readOnly = false;
     m_readOnlyReason.clear();
+    m_readOnlyCause = ReadOnlyCause::None;
+    m_readOnlyError = 0;
+    m_writeFailure = WriteFailure::None;
     m_path.clear();
     m_device = 0;
     m_inode = 0;
@@ -143,6 +145,8 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     if (!writable) {
         m_readOnly = true;
         m_readOnlyReason = reason(openError);
+        m_readOnlyCause = ReadOnlyCause::NotWritable;
+        m_readOnlyError = openError;
         setMessage(message,
                    QStringLiteral("Data file %1 cannot be written: %2; it is open read-only")
                        .arg(quoted(path), reason(openError)));
@@ -153,6 +157,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         m_readOnly = true;
         m_readOnlyReason = QStringLiteral("another copy of FELDO ZORVAL uses it");
+        m_readOnlyCause = ReadOnlyCause::InUse;
         setMessage(
             message,
             QStringLiteral(
@@ -161,6 +166,14 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
         return OpenResult::OpenedReadOnly;
     }
     return OpenResult::Opened;
+}
+
+bool DataFile::isFile(const QString& path, Links links) const
+{
+    if (m_fd < 0)
+        return false;
+    const std::optional<FileIdentity> named = fileIdentity(path, links);
+    return named && *named == FileIdentity{m_device, m_inode};
 }
 
 int DataFile::slotCountForLength(qint64 length)
@@ -219,6 +232,7 @@ bool DataFile::read(int n, SiteRecord* record, QString* message) const
 
 bool DataFile::write(int n, const SiteRecord& record, QString* message)
 {
+    m_writeFailure = WriteFailure::Other;
     if (m_fd < 0) {
         setMessage(message, QStringLiteral("No data file is open; nothing was written"));
         return false;
@@ -233,16 +247,13 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
 
     // Writing through a file that was deleted or replaced would put the record where nobody will
     // ever read it.
-    // statx asks only for what is compared: a full stat right after the last write's fdatasync
-    // waits on the file system (measured at about half the cost of a whole slot write here).
-    struct statx now {};
-    if (::statx(AT_FDCWD, QFile::encodeName(m_path).constData(), 0, STATX_INO, &now) != 0 ||
-        quint64(makedev(now.stx_dev_major, now.stx_dev_minor)) != m_device ||
-        quint64(now.stx_ino) != m_inode) {
-        setMessage(message,
-                   QStringLiteral("Data file %1 was removed or replaced by another program; "
-                                  "nothing was written. Use SET DATA to open it again.")
-                       .arg(quoted(m_path)));
+    // fileIdentity asks only for what is compared: a full stat right after the last write's
+    // fdatasync waits on the file system (measured at about half the cost of a whole slot write).
+    if (!isFile(m_path)) {
+        m_writeFailure = WriteFailure::Replaced;
+        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
+                                           "program; nothing was written.")
+                                .arg(quoted(m_path)));
         return false;
     }
 
@@ -303,11 +314,13 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
         setMessage(message, text);
         return false;
     }
+    m_writeFailure = WriteFailure::None;
     return true;
 }
 
 bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count, QString* message)
 {
+    m_writeFailure = WriteFailure::Other;
     if (m_fd < 0) {
         setMessage(message, QStringLiteral("No data file is open; nothing was written"));
         return false;
@@ -326,14 +339,11 @@ bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count,
     if (count == 0)
         return true;
 
-    struct statx now {};
-    if (::statx(AT_FDCWD, QFile::encodeName(m_path).constData(), 0, STATX_INO, &now) != 0 ||
-        quint64(makedev(now.stx_dev_major, now.stx_dev_minor)) != m_device ||
-        quint64(now.stx_ino) != m_inode) {
-        setMessage(message,
-                   QStringLiteral("Data file %1 was removed or replaced by another program; "
-                                  "nothing was written. Use SET DATA to open it again.")
-                       .arg(quoted(m_path)));
+    if (!isFile(m_path)) {
+        m_writeFailure = WriteFailure::Replaced;
+        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
+                                           "program; nothing was written.")
+                                .arg(quoted(m_path)));
         return false;
     }
     struct stat st {};
@@ -413,8 +423,10 @@ bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count,
     }
     if (ok && ::fdatasync(m_fd) != 0)
         ok = false;
-    if (ok)
+    if (ok) {
+        m_writeFailure = WriteFailure::None;
         return true;
+    }
     error = errno;
 
     bool restored = true;

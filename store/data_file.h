@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/file_identity.h"
 #include "store/site_record.h"
 
 #include <QList>
@@ -32,6 +33,25 @@ public:
     // The open file's identity, to tell whether a path names this very file, however spelled.
     quint64 device() const { return m_device; }
     quint64 inode() const { return m_inode; }
+    // Whether `path` names the open file (false when nothing is open).
+    bool isFile(const QString& path, Links links = Links::Follow) const;
+
+    // Why an open file is read-only, as data for the messages.
+    enum class ReadOnlyCause {
+        None,
+        NotWritable, // the system refused writing (readOnlyError() holds its errno)
+        InUse,       // another copy of the program holds the file
+    };
+    ReadOnlyCause readOnlyCause() const { return m_readOnlyCause; }
+    int readOnlyError() const { return m_readOnlyError; }
+
+    // What the last write that failed found, as data for the messages.
+    enum class WriteFailure {
+        None,
+        Replaced, // the path no longer names the open file
+        Other,    // see its message
+    };
+    WriteFailure writeFailure() const { return m_writeFailure; }
 
     // The slot count of the file as it is now (see slotCountForLength); -1 when nothing is open or
     // the length cannot be read.
@@ -84,6 +104,9 @@ private:
     int m_fd = -1;
     bool m_readOnly = false;
     QString m_readOnlyReason; // why writes are refused, for the message
+    ReadOnlyCause m_readOnlyCause = ReadOnlyCause::None;
+    int m_readOnlyError = 0;
+    WriteFailure m_writeFailure = WriteFailure::None;
     QString m_path;
     quint64 m_device = 0;
     quint64 m_inode = 0;

@@ -3,7 +3,6 @@
 #include "store/line_reader.h"
 #include "store/text_file.h"
 
-
 namespace {
 const QString slot_line_start = QStringLiteral("Current Environment Data File = ");
 constexpr int env_lines = 17;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 
 // The eight environment slots: slot k (1..8) pairs an item entry file with a data file.
@@ -19,8 +18,8 @@ inline const QString env_file_name = QStringLiteral("env.dat");
 // What env.dat holds: line 1 "Current Environment Data File = " and the slot number, then the
 // eight item names and the eight data paths.
 struct EnvFileContents {
-    int stored_slot = 0;       // 1..8, or 0 when line 1 names no valid slot
-    int lines = 0;             // lines present in the file, at most 17 counted
+    int stored_slot = 0;           // 1..8, or 0 when line 1 names no valid slot
+    int lines = 0;                 // lines present in the file, at most 17 counted
     std::array<QString, 16> names; // names[0..7] item names, names[8..15] data paths
 };
 

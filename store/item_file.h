@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 
 // An item entry file: the group title, then the names of categories 1 to 24, one line each.

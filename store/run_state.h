@@ -7,11 +7,11 @@
 
 // The state every window shares, one instance for the whole run.
 struct RunState {
-    int rec_count = 0;   // slots in the open data file, deleted slots included
-    int dsp_no = 0;      // slot shown in the main window, 0 for none
-    qint16 env_no = 0;   // slot chosen by SET DATA, 0 until then
-    QString item_file;   // current item entry file
-    QString data_file;   // current data file
+    int rec_count = 0; // slots in the open data file, deleted slots included
+    int dsp_no = 0;    // slot shown in the main window, 0 for none
+    qint16 env_no = 0; // slot chosen by SET DATA, 0 until then
+    QString item_file; // current item entry file
+    QString data_file; // current data file
     DataFile data_handle;
     QString edit_flags = blank_flags;
 };

@@ -5,7 +5,7 @@
 #include "bookmark_expected.h"
 #include "commands/bookmark_import.h"
 #include "commands/slot_write.h"
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"

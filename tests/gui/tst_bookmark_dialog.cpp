@@ -2,8 +2,8 @@
 // working folder.
 
 #include "bookmark_expected.h"
-#include "export/bookmark_dialog.h"
 #include "gui_fixture.h"
+#include "ui/export/bookmark_dialog.h"
 
 #include <QLabel>
 #include <QSignalSpy>

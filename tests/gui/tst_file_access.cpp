@@ -1,8 +1,8 @@
 // The file access dialog over a temporary folder tree: the lists and texts kept together, the
 // three modes, and file deletion through del_form.
 
-#include "export/bookmark_dialog.h"
 #include "files_fixture.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/main/del_form.h"
 
 #include <QSignalSpy>
@@ -41,18 +41,24 @@ void TestFileAccess::reactions_data()
                           QStringLiteral("Z.HTM"),       QStringLiteral("日本語.txt")};
     QTest::newRow("created") << "none"
                              << "" << all;
-    QTest::newRow("FILE TYPE typed") << "type *.htm"
-                                     << "" << QStringList{"b.htm", "Z.HTM"};
+    QTest::newRow("FILE TYPE typed")
+        << "type *.htm"
+        << "" << QStringList{QStringLiteral("b.htm"), QStringLiteral("Z.HTM")};
     QTest::newRow("partly typed FILE TYPE") << "type *.h"
                                             << "" << QStringList{};
     QTest::newRow("two patterns") << "type *.txt;*.zvl"
-                                  << "" << QStringList{"a.txt", "env001.zvl", "日本語.txt"};
-    QTest::newRow("question mark") << "type ?.*"
-                                   << "" << QStringList{"a.txt", "b.htm", "Z.HTM"};
+                                  << ""
+                                  << QStringList{QStringLiteral("a.txt"),
+                                                 QStringLiteral("env001.zvl"),
+                                                 QStringLiteral("日本語.txt")};
+    QTest::newRow("question mark")
+        << "type ?.*"
+        << ""
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.htm"), QStringLiteral("Z.HTM")};
     QTest::newRow("sub by double-click") << "double-click sub"
-                                         << "sub/" << QStringList{"inner.htm"};
+                                         << "sub/" << QStringList{QStringLiteral("inner.htm")};
     QTest::newRow("sub by Enter") << "enter sub"
-                                  << "sub/" << QStringList{"inner.htm"};
+                                  << "sub/" << QStringList{QStringLiteral("inner.htm")};
     QTest::newRow("typing FOLDER runs nothing") << "type folder"
                                                 << "elsewhere/" << all;
     QTest::newRow("root") << "double-click /"
@@ -85,9 +91,9 @@ void TestFileAccess::reactions()
                event.startsWith(QStringLiteral("enter "))) {
         const QString target = event.section(u' ', 1);
         const QString path = target == QStringLiteral("/") ? target : wd + u'/' + target;
-        const int row = a.dir()->entryPaths().indexOf(path);
+        const qsizetype row = a.dir()->entryPaths().indexOf(path);
         QVERIFY2(row >= 0, qPrintable(a.dir()->entryPaths().join(u',')));
-        QListWidgetItem* item = a.dir()->item(row);
+        QListWidgetItem* item = a.dir()->item(int(row));
         a.dir()->scrollToItem(item);
         const QPoint at = a.dir()->visualItemRect(item).center();
         if (event.startsWith(QStringLiteral("enter "))) {
@@ -316,7 +322,8 @@ void TestFileAccess::deleteModeRereads()
     trigger(program.main, "delete_file");
     QVERIFY(!a.files()->names().contains(QStringLiteral("b.htm")));
     QVERIFY(a.files()->names().contains(QStringLiteral("c.htm")));
-    QCOMPARE(a.dir()->subfolderNames(), (QStringList{"newsub", "sub"}));
+    QCOMPARE(a.dir()->subfolderNames(),
+             (QStringList{QStringLiteral("newsub"), QStringLiteral("sub")}));
     QCOMPARE(a.text(1)->text(), QString());
 
     // A folder that has gone gives way to its parent.
@@ -343,7 +350,7 @@ void TestFileAccess::pickFillsBookmarkName()
                       Qt::LeftButton);
     Access a(program.app.fileaccess());
     QVERIFY(a.w->isVisible());
-    QCOMPARE(a.files()->names(), (QStringList{"b.htm", "Z.HTM"}));
+    QCOMPARE(a.files()->names(), (QStringList{QStringLiteral("b.htm"), QStringLiteral("Z.HTM")}));
     // OK with no name leaves the bookmark file name as it was.
     a.click(4);
     QVERIFY(program.app.message()->isVisible());
@@ -356,7 +363,7 @@ void TestFileAccess::pickFillsBookmarkName()
     QVERIFY(bookmark->isVisible());
     // The pattern stays for the next FILE OPEN.
     trigger(program.main, "file_open");
-    QCOMPARE(a.files()->names(), (QStringList{"b.htm", "Z.HTM"}));
+    QCOMPARE(a.files()->names(), (QStringList{QStringLiteral("b.htm"), QStringLiteral("Z.HTM")}));
 }
 
 void TestFileAccess::closeFromFrameStartsAfresh()

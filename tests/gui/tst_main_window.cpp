@@ -92,7 +92,7 @@ void TestMainWindow::startupShowsCategories()
 
 void TestMainWindow::startupFailures_data()
 {
-    QTest::addColumn<QByteArray>("envDat");      // empty: no env.dat
+    QTest::addColumn<QByteArray>("envDat"); // empty: no env.dat
     QTest::addColumn<bool>("withItemFile");
     QTest::addColumn<QString>("expectedTitle");
     QTest::addColumn<QString>("check1");
@@ -113,10 +113,10 @@ void TestMainWindow::startupFailures_data()
     QTest::newRow("data path in a missing folder")
         << envDat(1, {}, {QStringLiteral("nowhere/sites.dat")}) << true << QStringLiteral("T")
         << QStringLiteral("cat1") << QStringLiteral("nowhere/sites.dat") << false;
-    QTest::newRow("short env.dat")
-        << lines({QStringLiteral("Current Environment Data File = 1"), QStringLiteral("env001.zvl")})
-        << true << QStringLiteral("T") << QStringLiteral("cat1") << QStringLiteral("data file")
-        << false;
+    QTest::newRow("short env.dat") << lines({QStringLiteral("Current Environment Data File = 1"),
+                                             QStringLiteral("env001.zvl")})
+                                   << true << QStringLiteral("T") << QStringLiteral("cat1")
+                                   << QStringLiteral("data file") << false;
 }
 
 void TestMainWindow::startupFailures()
@@ -142,8 +142,8 @@ void TestMainWindow::startupFailures()
     QCOMPARE(program.app.run.data_handle.isOpen(), dataOpen);
     if (!dataOpen)
         QVERIFY(program.main->windowTitle().endsWith(QStringLiteral("REC:0   DSP:0")));
-    QVERIFY2(program.app.warnings().join('\n').contains(warningPart),
-             qPrintable(program.app.warnings().join('\n')));
+    QVERIFY2(program.app.warnings().join(QLatin1Char('\n')).contains(warningPart),
+             qPrintable(program.app.warnings().join(QLatin1Char('\n'))));
     // Nothing is created but a missing data file that can be created.
     QStringList after = QDir(folder.path()).entryList(QDir::Files);
     after.removeAll(QStringLiteral("sites.dat"));
@@ -245,9 +245,9 @@ void TestMainWindow::shortcutsFromFocusedTextBox()
     program.start();
     QVERIFY(QTest::qWaitForWindowActive(program.main));
     const QList<std::pair<const char*, char>> shortcuts{
-        {"file_open", 'O'}, {"delete_file", 'K'}, {"file_append", 'A'}, {"file_delete", 'D'},
-        {"file_update", 'U'}, {"niew_n", 'N'}, {"view_b", 'B'}, {"initenv", 'E'},
-        {"item_change", 'I'}, {"bookmark", 'M'}, {"quit", 'Q'}};
+        {"file_open", 'O'},   {"delete_file", 'K'}, {"file_append", 'A'}, {"file_delete", 'D'},
+        {"file_update", 'U'}, {"niew_n", 'N'},      {"view_b", 'B'},      {"initenv", 'E'},
+        {"item_change", 'I'}, {"bookmark", 'M'},    {"quit", 'Q'}};
     for (const auto& [name, key] : shortcuts) {
         auto* action = program.main->findChild<QAction*>(QLatin1String(name));
         QVERIFY2(action, name);

@@ -109,7 +109,7 @@ void TestRecordsBrowsing::browse()
 
     QCOMPARE(program.app.run.dsp_no, dspNo);
     QCOMPARE(program.app.beepCount(), beep ? 1 : 0);
-    QCOMPARE(program.main->windowTitle(), caption(pattern.size(), captionDsp));
+    QCOMPARE(program.main->windowTitle(), caption(int(pattern.size()), captionDsp));
     if (shown > 0) {
         QCOMPARE(program.text(1)->text(),
                  SiteRecord::fitField(QStringLiteral("http://slot%1/").arg(shown), 120));

@@ -273,7 +273,7 @@ void TestRecordsEditing::update()
     QCOMPARE(program.app.run.dsp_no, dspNo);
     QCOMPARE(program.app.beepCount(), beep ? 1 : 0);
     QCOMPARE(program.app.run.rec_count, int(pattern.size()));
-    QCOMPARE(program.main->windowTitle(), caption(pattern.size(), 0));
+    QCOMPARE(program.main->windowTitle(), caption(int(pattern.size()), 0));
     if (shown > 0) {
         QCOMPARE(program.text(1)->text(),
                  SiteRecord::fitField(QStringLiteral("http://slot%1/").arg(shown), 120));
@@ -382,7 +382,7 @@ void TestRecordsEditing::deleteConfirm()
     QCOMPARE(program.app.beepCount(), written ? 0 : 1);
     QCOMPARE(program.app.run.dsp_no, written ? 0 : start);
     QCOMPARE(program.app.run.rec_count, int(pattern.size()));
-    QCOMPARE(program.main->windowTitle(), caption(pattern.size(), 0));
+    QCOMPARE(program.main->windowTitle(), caption(int(pattern.size()), 0));
     if (written)
         verifyCleared(program);
     else

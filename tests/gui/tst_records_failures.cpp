@@ -74,7 +74,9 @@ void TestRecordsFailures::noDataFile_data()
     QTest::addColumn<QString>("dataPath");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("named");
-    const QStringList commands{"next", "back", "append", "update", "delete"};
+    const QStringList commands{QStringLiteral("next"), QStringLiteral("back"),
+                               QStringLiteral("append"), QStringLiteral("update"),
+                               QStringLiteral("delete")};
     for (const QString& command : commands) {
         QTest::addRow("empty data path / %s", qPrintable(command))
             << QString() << command << QStringLiteral("No data file is named");
@@ -114,7 +116,7 @@ void TestRecordsFailures::noDataFile()
 
 void TestRecordsFailures::readOnly_data()
 {
-    addCommandRows({"append", "update", "delete"});
+    addCommandRows({QStringLiteral("append"), QStringLiteral("update"), QStringLiteral("delete")});
 }
 
 // Another copy of the program holds the file: browsing works, writing is refused.
@@ -154,7 +156,7 @@ void TestRecordsFailures::readOnly()
 
 void TestRecordsFailures::replacedFile_data()
 {
-    addCommandRows({"append", "update", "delete"});
+    addCommandRows({QStringLiteral("append"), QStringLiteral("update"), QStringLiteral("delete")});
 }
 
 // Another program replaced the file: the write is refused and the new file stays as it is.
@@ -193,7 +195,8 @@ void TestRecordsFailures::replacedFile()
 
 void TestRecordsFailures::cutFile_data()
 {
-    addCommandRows({"next", "back", "append", "update"});
+    addCommandRows({QStringLiteral("next"), QStringLiteral("back"), QStringLiteral("append"),
+                    QStringLiteral("update")});
 }
 
 // Another program cut the file to one slot: reading on would take the missing slots for the end.

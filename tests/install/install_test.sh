@@ -2,6 +2,7 @@
 # usage: install_test.sh <cmake> <build folder> <source folder>
 # Installs with DESTDIR, checks the menu entry, the icons and the sample, then starts the installed
 # launcher twice on Xvfb (a new user, a user with files of their own) and ends it with CANCEL.
+# Last, package_check.sh checks what Debian and software centres read and runs lintian on a package.
 set -eu
 cmake=$1
 build=$2
@@ -93,3 +94,6 @@ start_and_cancel "$xdg/zorval" HOME="$home" XDG_DATA_HOME="$xdg" ||
 cmp -s "$xdg/zorval/env.dat" "$root/own_env.dat" || fail "the user's own env.dat was changed"
 [ ! -e "$xdg/zorval/sites.dat" ] || fail "a folder with its own env.dat was seeded"
 echo "installed copy: entry, icons, sample and per-user folder are right"
+
+# The copyright file, changelog, manual page and AppStream metadata, and lintian on a package.
+sh "$here/package_check.sh" "$cmake" "$build" "$source" "$usr" "$root"

@@ -3,7 +3,7 @@
 // every option off the file is the default one, byte for byte.
 
 #include "bookmark_expected.h"
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
 

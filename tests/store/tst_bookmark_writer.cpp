@@ -3,7 +3,7 @@
 // existing bookmark file exactly as it was.
 
 #include "bookmark_expected.h"
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"

@@ -72,7 +72,8 @@ private:
 void TestDataFile::init()
 {
     QVERIFY(m_dir.isValid());
-    m_path = m_dir.filePath(QStringLiteral("%1.dat").arg(QTest::currentTestFunction()));
+    m_path = m_dir.filePath(
+        QStringLiteral("%1.dat").arg(QString::fromLatin1(QTest::currentTestFunction())));
     QFile::remove(m_path);
 }
 
@@ -276,7 +277,7 @@ void TestDataFile::removedOrReplaced()
     QString message;
     QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("lost")), &message));
     QCOMPARE(message, QStringLiteral("Data file \"%1\" was removed or replaced by another program; "
-                                     "nothing was written. Use SET DATA to open it again.")
+                                     "nothing was written.")
                           .arg(m_path));
     QCOMPARE(fileBytes(m_path), replace ? deletedSlot("other") : QByteArray("<missing>"));
 }

@@ -90,7 +90,7 @@ private:
 const QString in_use = QStringLiteral(
     "Data file \"%1\" is in use by another copy of FELDO ZORVAL; it is open read-only");
 const QString gone = QStringLiteral("Data file \"%1\" was removed or replaced by another program; "
-                                    "nothing was written. Use SET DATA to open it again.");
+                                    "nothing was written.");
 
 } // namespace
 
@@ -319,7 +319,7 @@ void TestFaultInjection::readOnlyFolder()
              qPrintable(message));
     QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"env.dat"});
+             QStringList{QStringLiteral("env.dat")});
 }
 
 QTEST_GUILESS_MAIN(TestFaultInjection)

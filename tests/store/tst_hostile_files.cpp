@@ -103,28 +103,40 @@ void TestHostileFiles::anyBytes_data()
 
     const QByteArray start = "Current Environment Data File = ";
     QTest::newRow("empty") << QByteArray() << QStringList{} << 0;
-    QTest::newRow("one byte") << QByteArray("3") << QStringList{"3"} << 0;
+    QTest::newRow("one byte") << QByteArray("3") << QStringList{QStringLiteral("3")} << 0;
     QTest::newRow("50 MB line") << QByteArray(50 * 1024 * 1024, 'h') + "\r\n  tail\r\n"
                                 << QStringList{} << 136533;
     QTest::newRow("binary garbage") << garbage(64 * 1024 + 5, 7) << QStringList{} << 171;
     QTest::newRow("LF only") << QByteArray(start + "2\nitem1.zvl\n\n  item3.zvl\n")
-                             << QStringList{start + "2", "item1.zvl", "", "item3.zvl"} << 0;
+                             << QStringList{QString::fromLatin1(start) + QStringLiteral("2"),
+                                            QStringLiteral("item1.zvl"), QStringLiteral(""),
+                                            QStringLiteral("item3.zvl")}
+                             << 0;
     QTest::newRow("CR only") << QByteArray(start + "5\ritem1.zvl\r\r  item3.zvl")
-                             << QStringList{start + "5", "item1.zvl", "", "item3.zvl"} << 0;
+                             << QStringList{QString::fromLatin1(start) + QStringLiteral("5"),
+                                            QStringLiteral("item1.zvl"), QStringLiteral(""),
+                                            QStringLiteral("item3.zvl")}
+                             << 0;
     // A lead byte before a line end, before a space and before 0x7F, an undefined pair, and a lead
     // byte as the file's last byte.
     QTest::newRow("invalid code page 932")
         << QByteArray(start + "4\x81\r\n\x82 x\r\n\x81\x7F\r\n\x85\x40"
                               "end\r\nok\x81")
-        << QStringList{start + "4\uFFFD", "\uFFFD x", "\uFFFD\x7F", "\uFFFDend", "ok\uFFFD"} << 0;
+        << QStringList{QString::fromLatin1(start) + QStringLiteral("4\uFFFD"),
+                       QStringLiteral("\uFFFD x"), QStringLiteral("\uFFFD\x7F"),
+                       QStringLiteral("\uFFFDend"), QStringLiteral("ok\uFFFD")}
+        << 0;
     QTest::newRow("NUL bytes") << start + QByteArray("6\0\r\n\0\0\0\r\n \0x\r\n", 14)
                                << QStringList{QString::fromLatin1(start + "6") + QChar(0),
                                               QString(3, QChar(0)), QChar(0) + QStringLiteral("x")}
                                << 0;
     QTest::newRow("line 1 without a digit")
-        << QByteArray(start + "\r\nitem1.zvl\r\n") << QStringList{start, "item1.zvl"} << 0;
-    QTest::newRow("only line ends")
-        << QByteArray("\r\n\n\r\r\r\n") << QStringList{"", "", "", ""} << 0;
+        << QByteArray(start + "\r\nitem1.zvl\r\n")
+        << QStringList{QString::fromLatin1(start), QStringLiteral("item1.zvl")} << 0;
+    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\r\r\n")
+                                    << QStringList{QStringLiteral(""), QStringLiteral(""),
+                                                   QStringLiteral(""), QStringLiteral("")}
+                                    << 0;
 
     // 10^6 + 7 bytes: 2604 whole slots, slot 1500 deleted, and 71 bytes more, too few to count.
     QByteArray big;
@@ -134,7 +146,7 @@ void TestHostileFiles::anyBytes_data()
     QTest::newRow("10^6 + 7 bytes") << big << QStringList{} << 2604;
     // 193 bytes of '?' are more than half a slot: one slot whose missing bytes read as spaces.
     QTest::newRow("short deleted slot")
-        << QByteArray(193, '?') << QStringList{QString(193, '?')} << 1;
+        << QByteArray(193, '?') << QStringList{QString(193, QLatin1Char('?'))} << 1;
 }
 
 void TestHostileFiles::anyBytes()
@@ -167,7 +179,7 @@ void TestHostileFiles::anyBytes()
     const int slot =
         last >= QLatin1Char('1') && last <= QLatin1Char('8') ? last.unicode() - '0' : 0;
     QCOMPARE(env.stored_slot, slot);
-    QCOMPARE(env.lines, qMin<int>(items.size(), 17));
+    QCOMPARE(env.lines, int(qMin<qsizetype>(items.size(), 17)));
     for (int i = 0; i < 16; ++i)
         QCOMPARE(env.names[i], itemAt(items, i + 1));
 

@@ -85,18 +85,36 @@ void TestTextFiles::lineReader_data()
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<int>("lines");
     QTest::newRow("leading spaces")
-        << QByteArray("   abc\r\n d e\r\n") << QStringList{"abc", "d e"} << 2;
-    QTest::newRow("trailing spaces kept") << QByteArray("x  \r\n") << QStringList{"x  "} << 1;
-    QTest::newRow("only spaces") << QByteArray("   \r\nz\r\n") << QStringList{"", "z"} << 2;
-    QTest::newRow("empty line") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"} << 3;
-    QTest::newRow("comma") << QByteArray("a,b\r\nc\r\n") << QStringList{"a,b", "c"} << 2;
+        << QByteArray("   abc\r\n d e\r\n")
+        << QStringList{QStringLiteral("abc"), QStringLiteral("d e")} << 2;
+    QTest::newRow("trailing spaces kept")
+        << QByteArray("x  \r\n") << QStringList{QStringLiteral("x  ")} << 1;
+    QTest::newRow("only spaces") << QByteArray("   \r\nz\r\n")
+                                 << QStringList{QStringLiteral(""), QStringLiteral("z")} << 2;
+    QTest::newRow("empty line") << QByteArray("a\r\n\r\nb\r\n")
+                                << QStringList{QStringLiteral("a"), QStringLiteral(""),
+                                               QStringLiteral("b")}
+                                << 3;
+    QTest::newRow("comma") << QByteArray("a,b\r\nc\r\n")
+                           << QStringList{QStringLiteral("a,b"), QStringLiteral("c")} << 2;
     QTest::newRow("leading quote")
-        << QByteArray("\"x\",y\r\n\"\r\n") << QStringList{"\"x\",y", "\""} << 2;
-    QTest::newRow("tab kept") << QByteArray("\tx\r\n \ty\r\n") << QStringList{"\tx", "\ty"} << 2;
-    QTest::newRow("LF only") << QByteArray("a\nb\n\nc\n") << QStringList{"a", "b", "", "c"} << 4;
-    QTest::newRow("CR only") << QByteArray("a\rb\r\rc") << QStringList{"a", "b", "", "c"} << 4;
-    QTest::newRow("LF CR is two ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"} << 3;
-    QTest::newRow("no final newline") << QByteArray("a\r\nb") << QStringList{"a", "b"} << 2;
+        << QByteArray("\"x\",y\r\n\"\r\n")
+        << QStringList{QStringLiteral("\"x\",y"), QStringLiteral("\"")} << 2;
+    QTest::newRow("tab kept") << QByteArray("\tx\r\n \ty\r\n")
+                              << QStringList{QStringLiteral("\tx"), QStringLiteral("\ty")} << 2;
+    QTest::newRow("LF only") << QByteArray("a\nb\n\nc\n")
+                             << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                            QStringLiteral(""), QStringLiteral("c")}
+                             << 4;
+    QTest::newRow("CR only") << QByteArray("a\rb\r\rc")
+                             << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                            QStringLiteral(""), QStringLiteral("c")}
+                             << 4;
+    QTest::newRow("LF CR is two ends")
+        << QByteArray("a\n\rb")
+        << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")} << 3;
+    QTest::newRow("no final newline")
+        << QByteArray("a\r\nb") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2;
     QTest::newRow("NUL") << QByteArray("a\0b\r\n", 5)
                          << QStringList{QString(QStringLiteral("a")) + QChar(0) + QLatin1Char('b')}
                          << 1;

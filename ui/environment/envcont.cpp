@@ -1,37 +1,17 @@
 #include "ui/environment/envcont.h"
 
-#include "store/data_file.h"
+#include "commands/messages.h"
 #include "store/env_ops.h"
 #include "store/item_file.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/twips.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <sys/stat.h>
-
-namespace {
-
-const QString set_data_caption = QStringLiteral("FELDO ZORVAL    Ver1.2");
-
-// Whether two paths name one file (device and inode), so a second open is never tried on it.
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat sa {
-    }, sb{};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-} // namespace
 
 EnvCont::EnvCont(AppContext& app, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -158,60 +138,15 @@ void EnvCont::initenv()
     activateWindow();
 }
 
-// SET DATA must not write env.dat naming a data file that cannot be opened, so the file is tried
-// first, created when missing as the open of step 4 would. The file open in this program is not
-// tried again: its own lock would refuse the second open.
-bool EnvCont::checkDataFile(int slot, bool* created)
-{
-    *created = false;
-    const QString path = m_text[slot + 7]->text();
-    RunState& run = m_app.run;
-    if (run.data_handle.isOpen() && !path.isEmpty() && sameFile(path, run.data_handle.path()))
-        return true;
-
-    const bool existed = !path.isEmpty() && QFile::exists(path);
-    DataFile probe;
-    QString message;
-    const DataFile::OpenResult result = probe.open(path, &message);
-    probe.close();
-    if (result == DataFile::OpenResult::Opened) {
-        *created = !existed;
-        return true;
-    }
-    // Browsing a file another copy holds is fine at start-up, but not as a new environment.
-    const QString readOnlyTail = QStringLiteral("; it is open read-only");
-    if (result == DataFile::OpenResult::OpenedReadOnly && message.endsWith(readOnlyTail))
-        message.chop(readOnlyTail.size());
-    if (path.isEmpty())
-        message = QStringLiteral("Cannot set environment %1: no data file is named for it under "
-                                 "HP DATA FILE")
-                      .arg(slot);
-    m_app.warn(message + QStringLiteral("\nThe environment was not changed."));
-    return false;
-}
-
+// SET DATA: the command, then the main window takes the new environment (environmentSet).
 void EnvCont::Command1_Click()
 {
-    RunState& run = m_app.run;
-    const EnvTable current = table();
-    bool created = false;
-    if (!checkDataFile(current.selected_slot, &created))
-        return;
-
-    QString message;
-    if (!save_env_file(run, current, &message)) {
-        // The empty file made by the check belongs to an environment that was not set.
-        if (created)
-            QFile::remove(current.data_path[current.selected_slot - 1]);
-        m_app.warn(message + QStringLiteral("\nThe environment was not changed."));
+    const commands::SetDataOutcome outcome = commands::set_data(m_app.run, table());
+    if (outcome.refused) {
+        m_app.warn(messages::environmentNotChanged(*outcome.refused));
         return;
     }
-    select_env_slot(run, current);
-    MainWindow* main = m_app.main();
-    main->load_categories(run.item_file);
-    m_app.open_data_file();
-    main->clear_entry();
-    main->setWindowTitle(set_data_caption);
+    emit environmentSet(outcome);
     hide();
 }
 

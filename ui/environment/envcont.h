@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/set_data.h"
 #include "store/env_file.h"
 
 #include <QWidget>
@@ -38,13 +39,15 @@ public:
     // whose item entry file cannot be read.
     static QString placeholderCaption(int k);
 
+signals:
+    // SET DATA has switched the environment: the main window shows the outcome.
+    void environmentSet(const commands::SetDataOutcome& outcome);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
-    // Steps of SET DATA.
-    bool checkDataFile(int slot, bool* created);
 
     void Command1_Click();
     void Command2_Click();

@@ -1,11 +1,12 @@
 #include "ui/files/file_access.h"
 
-#include "export/bookmark_dialog.h"
+#include "commands/file_deletion.h"
+#include "commands/messages.h"
 #include "ui/environment/envcont.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/files/drive_list.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/file_list.h"
-#include "ui/files/file_ops.h"
 #include "ui/files/folder_list.h"
 #include "ui/import/import_dialog.h"
 #include "ui/main/app_context.h"
@@ -264,9 +265,8 @@ void FileAccess::Command5_Click()
 
 void FileAccess::delete_ok()
 {
-    QString message;
-    if (!deleteNamedFile(joinedPath(), m_app.run.data_handle, &message)) {
-        m_app.warn(message);
+    if (const auto error = commands::delete_file(joinedPath(), m_app.run.data_handle)) {
+        m_app.warn(messages::text(*error));
         return;
     }
     m_file1->setFolder(m_dir1->folder());

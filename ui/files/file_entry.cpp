@@ -1,15 +1,15 @@
 #include "ui/files/file_entry.h"
 
+#include "commands/data_file_entry.h"
+#include "commands/messages.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
 #include "ui/environment/envcont.h"
 #include "ui/files/file_access.h"
-#include "ui/files/file_ops.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -91,19 +91,10 @@ void FileEntry::Command1_Click()
     const QString path = access->joinedPath();
     const int k = selectedSlot();
 
-    bool created = false;
-    QString message;
-    if (!ensureDataFile(path, &created, &message)) {
-        m_app.warn(message);
-        return;
-    }
     EnvCont* envcont = m_app.envcont();
     EnvTable table = envcont->table();
-    table.data_path[k - 1] = path;
-    if (!writeEnvFile(env_file_name, k, table, &message)) {
-        if (created)
-            QFile::remove(path);
-        m_app.warn(message);
+    if (const auto error = commands::entry(table, k, path, m_app.run.data_handle)) {
+        m_app.warn(messages::text(*error));
         return;
     }
     envcont->setTable(table);

@@ -1,8 +1,10 @@
 #include "ui/main/app_context.h"
 
-#include "export/bookmark_dialog.h"
+#include "commands/data_file_open.h"
+#include "commands/messages.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
@@ -25,6 +27,11 @@ void AppContext::start()
     if (m_main)
         return;
     m_main = new MainWindow(*this);
+    connect(m_main, &MainWindow::deleteRequested, this, [this] { del_form()->showRecordMode(); });
+    connect(m_main, &MainWindow::deleteQuestionClosed, this, [this] {
+        if (m_delForm)
+            m_delForm->hide();
+    });
     m_main->load_sequence();
     m_main->show();
     m_main->raise();
@@ -62,7 +69,12 @@ template <typename T, typename... Args> static T* createOnce(QPointer<T>& slot, 
 
 EnvCont* AppContext::envcont()
 {
-    return createOnce(m_envcont, *this, m_main.data());
+    if (m_envcont)
+        return m_envcont;
+    createOnce(m_envcont, *this, m_main.data());
+    connect(m_envcont, &EnvCont::environmentSet, m_main,
+            qOverload<const commands::SetDataOutcome&>(&MainWindow::present));
+    return m_envcont;
 }
 
 ItemEditor* AppContext::item()
@@ -112,7 +124,12 @@ ImportDialog* AppContext::importDialogIfCreated() const
 
 DelForm* AppContext::del_form()
 {
-    return createOnce(m_delForm, *this, m_main.data());
+    if (m_delForm)
+        return m_delForm;
+    createOnce(m_delForm, m_main.data());
+    connect(m_delForm, &DelForm::recordDeleteConfirmed, m_main, &MainWindow::delete_confirm);
+    connect(m_delForm, &DelForm::fileDeleteConfirmed, this, [this] { fileaccess()->delete_ok(); });
+    return m_delForm;
 }
 
 DelForm* AppContext::delFormIfCreated() const
@@ -151,11 +168,6 @@ void AppContext::show_notice(const QString& text)
 
 void AppContext::open_data_file()
 {
-    QString message;
-    const DataFile::OpenResult result = run.data_handle.open(run.data_file, &message);
-    run.dsp_no = 0;
-    run.rec_count =
-        result == DataFile::OpenResult::Failed ? 0 : qMax(0, run.data_handle.slotCount());
-    if (result != DataFile::OpenResult::Opened)
-        warn(message);
+    if (const auto error = commands::open_data_file(run))
+        warn(messages::text(*error));
 }

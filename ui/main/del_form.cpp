@@ -1,8 +1,5 @@
 #include "ui/main/del_form.h"
 
-#include "ui/files/file_access.h"
-#include "ui/main/app_context.h"
-#include "ui/main/record_commands.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
 
@@ -11,10 +8,9 @@
 #include <QPushButton>
 
 // Qt::Tool keeps it out of the task bar; the hints leave a caption and a close box only.
-DelForm::DelForm(AppContext& app, QWidget* parent)
+DelForm::DelForm(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_app(app)
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("del_form"));
     setWindowTitle(QStringLiteral("DELETE"));
@@ -75,7 +71,7 @@ void DelForm::showWithConfirm(QPushButton* confirm)
 
 void DelForm::Command1_Click()
 {
-    records::delete_confirm(m_app);
+    emit recordDeleteConfirmed();
 }
 
 void DelForm::Command2_Click()
@@ -85,7 +81,7 @@ void DelForm::Command2_Click()
 
 void DelForm::Command3_Click()
 {
-    m_app.fileaccess()->delete_ok();
+    emit fileDeleteConfirmed();
 }
 
 void DelForm::closeEvent(QCloseEvent* event)

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class AppContext;
 class QPushButton;
 
 // The delete confirmation. Record mode shows "OK", which marks the displayed slot deleted; file
@@ -11,10 +10,15 @@ class QPushButton;
 class DelForm : public QWidget {
     Q_OBJECT
 public:
-    DelForm(AppContext& app, QWidget* parent);
+    explicit DelForm(QWidget* parent);
     void showRecordMode();
     void showFileMode();
     bool isFileMode() const;
+
+signals:
+    // The visible confirm button was clicked: OK in record mode, DELETE OK!. in file mode.
+    void recordDeleteConfirmed();
+    void fileDeleteConfirmed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -25,7 +29,6 @@ private:
     void Command2_Click();
     void Command3_Click();
 
-    AppContext& m_app;
     QPushButton* m_ok;
     QPushButton* m_deleteOk;
     QPushButton* m_cancel;

@@ -1,14 +1,20 @@
 #include "ui/main/main_window.h"
 
+#include "commands/append_record.h"
+#include "commands/categories.h"
+#include "commands/delete_record.h"
 #include "commands/dropped_link.h"
-#include "export/bookmark_dialog.h"
+#include "commands/messages.h"
+#include "commands/record_access.h"
+#include "commands/update_record.h"
+#include "commands/view_records.h"
 #include "store/env_ops.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
+#include "ui/export/bookmark_dialog.h"
 #include "ui/files/file_access.h"
 #include "ui/import/import_dialog.h"
 #include "ui/main/app_context.h"
-#include "ui/main/record_commands.h"
 #include "ui/main/twips.h"
 
 #include <QAction>
@@ -26,7 +32,7 @@
 #include <QPushButton>
 
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
-const QString MainWindow::blankCategory = QStringLiteral("**********");
+const QString MainWindow::blankCategory = commands::blank_category;
 
 MainWindow::MainWindow(AppContext& app) : m_app(app)
 {
@@ -188,10 +194,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool MainWindow::takeLink(const QMimeData* data)
+bool MainWindow::takeLink(const QMimeData* mime)
 {
     DroppedLink link;
-    if (!data || !linkFromMime(*data, &link))
+    if (!mime || !linkFromMime(*mime, &link))
         return false;
     m_text[0]->setText(link.address);
     if (!link.title.isEmpty())
@@ -252,12 +258,7 @@ void MainWindow::show_record(const SiteRecord& record)
 
 void MainWindow::collect_flags()
 {
-    QString flags(24, QLatin1Char('.'));
-    for (int k = 1; k <= 24; ++k) {
-        if (m_check[k - 1]->isChecked())
-            flags[k - 1] = u'@';
-    }
-    m_app.run.edit_flags = flags;
+    commands::collect_flags(m_app.run, entryFields().checked);
 }
 
 void MainWindow::clear_entry()
@@ -271,17 +272,23 @@ void MainWindow::clear_entry()
 
 void MainWindow::load_categories(const QString& path)
 {
-    ItemEntry entry;
-    QString message;
     m_categoriesFile = path;
-    if (readItemFile(path, &entry, &message)) {
-        setItemEntry(entry);
-        return;
-    }
-    setGroupTitle(QString());
-    for (int k = 1; k <= 24; ++k)
-        setCategoryCaption(k, blankCategory);
-    m_app.warn(message);
+    const commands::CategoriesOutcome outcome = commands::load_categories(path);
+    setItemEntry(outcome.entry);
+    if (outcome.error)
+        m_app.warn(messages::text(*outcome.error));
+}
+
+void MainWindow::present(const commands::SetDataOutcome& outcome)
+{
+    m_categoriesFile = m_app.run.item_file;
+    setItemEntry(outcome.categories.entry);
+    if (outcome.categories.error)
+        m_app.warn(messages::text(*outcome.categories.error));
+    if (outcome.openWarning)
+        m_app.warn(messages::text(*outcome.openWarning));
+    clear_entry();
+    setWindowTitle(commands::set_data_caption);
 }
 
 QString MainWindow::groupTitle() const
@@ -321,14 +328,40 @@ void MainWindow::setItemEntry(const ItemEntry& entry)
         setCategoryCaption(k, entry.names[k - 1]);
 }
 
-SiteRecord MainWindow::recordFromWindow() const
+EntryFields MainWindow::entryFields() const
 {
-    SiteRecord record;
-    record.setFlags(m_app.run.edit_flags);
-    record.setAddress(m_text[0]->text());
-    record.setHpName(m_text[1]->text());
-    record.setComment(m_text[2]->text());
-    return record;
+    EntryFields fields;
+    for (int k = 1; k <= 24; ++k)
+        fields.checked[size_t(k - 1)] = m_check[k - 1]->isChecked();
+    fields.address = m_text[0]->text();
+    fields.hp_name = m_text[1]->text();
+    fields.comment = m_text[2]->text();
+    return fields;
+}
+
+void MainWindow::present(const RecordOutcome& outcome)
+{
+    if (outcome.error)
+        m_app.warn(messages::text(*outcome.error));
+    if (outcome.beep)
+        m_app.beep();
+    if (outcome.shown)
+        show_record(*outcome.shown);
+    if (outcome.refreshCaption)
+        refresh_caption();
+    if (outcome.emptyTexts) {
+        for (int k = 1; k <= 3; ++k)
+            m_text[k - 1]->clear();
+    }
+    if (outcome.clearEntry)
+        clear_entry();
+    if (outcome.closeDeleteQuestion)
+        emit deleteQuestionClosed();
+}
+
+void MainWindow::delete_confirm()
+{
+    present(commands::delete_record(m_app.run, entryFields()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -340,22 +373,22 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::Command1_Click()
 {
-    records::append(m_app);
+    present(commands::append(m_app.run, entryFields()));
 }
 
 void MainWindow::Command2_Click()
 {
-    records::view_next(m_app);
+    present(commands::view_next(m_app.run));
 }
 
 void MainWindow::Command3_Click()
 {
-    records::view_back(m_app);
+    present(commands::view_back(m_app.run));
 }
 
 void MainWindow::Command4_Click()
 {
-    records::delete_request(m_app);
+    emit deleteRequested();
 }
 
 void MainWindow::file_open_Click()
@@ -370,17 +403,17 @@ void MainWindow::delete_file_Click()
 
 void MainWindow::file_append_Click()
 {
-    records::append(m_app);
+    present(commands::append(m_app.run, entryFields()));
 }
 
 void MainWindow::file_delete_Click()
 {
-    records::delete_request(m_app);
+    emit deleteRequested();
 }
 
 void MainWindow::file_update_Click()
 {
-    records::update(m_app);
+    present(commands::update(m_app.run, entryFields()));
 }
 
 void MainWindow::file_import_Click()
@@ -395,12 +428,12 @@ void MainWindow::quit_Click()
 
 void MainWindow::niew_n_Click()
 {
-    records::view_next(m_app);
+    present(commands::view_next(m_app.run));
 }
 
 void MainWindow::view_b_Click()
 {
-    records::view_back(m_app);
+    present(commands::view_back(m_app.run));
 }
 
 void MainWindow::initenv_Click()

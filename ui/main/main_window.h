@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/record_outcome.h"
+#include "commands/set_data.h"
 #include "store/item_file.h"
 #include "store/site_record.h"
 
@@ -47,11 +49,26 @@ public:
     // The group title and the 24 captions as an item entry file holds them.
     ItemEntry itemEntry() const;
     void setItemEntry(const ItemEntry& entry);
-    // Builds the record the window shows: flags from edit_flags, the three texts fitted.
-    SiteRecord recordFromWindow() const;
+    // What the user has entered: the 24 boxes and Text1..Text3.
+    EntryFields entryFields() const;
+
+    // A record command's outcome turned into a warning, the beep, the record shown, the caption,
+    // the cleared entry; the delete question is closed through deleteQuestionClosed.
+    void present(const RecordOutcome& outcome);
+    // del_form's OK in record mode: the record deletion.
+    void delete_confirm();
+    // SET DATA's steps 3 to 6 in this window: the new names, the cleared entry, the caption.
+    void present(const commands::SetDataOutcome& outcome);
 
     static const QString designCaption; // before the first refresh
     static const QString blankCategory; // "**********", until an item entry file is read
+
+signals:
+    // A record command has settled the delete question (the record deletion, or an update that
+    // moved on): del_form is to be hidden, whatever its mode.
+    void deleteQuestionClosed();
+    // RECORD DELETE / DELETE: del_form in record mode, modeless; nothing is written yet.
+    void deleteRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,7 +82,7 @@ protected:
 private:
     void createControls();
     void createMenus();
-    bool takeLink(const QMimeData* data);
+    bool takeLink(const QMimeData* mime);
     QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
                         const QKeySequence& shortcut, void (MainWindow::*handler)());
 

@@ -1,7 +1,7 @@
-#include "export/bookmark_dialog.h"
+#include "ui/export/bookmark_dialog.h"
 
 #include "commands/settings.h"
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 #include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"

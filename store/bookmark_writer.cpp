@@ -1,4 +1,4 @@
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 
 #include "store/cp932.h"
 #include "store/data_file.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/bookmark_writer.h"
+#include "store/bookmark_writer.h"
 
 #include <QWidget>
 

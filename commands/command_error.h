@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+// Why a command did nothing, as data: what went wrong and with which file. The sentence the user
+// reads is composed from it in one place (commands/messages.h).
+struct CommandError {
+    enum class Kind {
+        NoDataFileNamed,      // the environment names no data file
+        DataFileNotOpen,      // `path`: its opening failed (told then)
+        DataFileCut,          // `path` holds `count` slots instead of `expected`
+        DataFileReadOnly,     // `path` is open read-only
+        DataFileReplaced,     // `path` no longer names the open file: removed or replaced
+        DataFileInUse,        // `path` is held by another copy of the program
+        DataFileNotWritable,  // `path` cannot be written: `systemError`
+        CannotCreateDataFile, // `path` could not be made: `systemError`
+        NotRegularDataFile,   // `path` names a folder, a FIFO or a device
+        NoDataPathForSlot,    // environment `count` names no data file
+        CannotDelete,         // `path` could not be deleted: `systemError`
+        DeletingOpenDataFile, // `path` is the data file in use, opened as `detail`
+        Store,                // a read or write of the store failed; `detail` is its report
+    };
+
+    Kind kind = Kind::Store;
+    QString path;
+    int count = 0;
+    int expected = 0;
+    int systemError = 0;
+    QString detail;
+
+    static CommandError store(const QString& report)
+    {
+        CommandError error;
+        error.kind = Kind::Store;
+        error.detail = report;
+        return error;
+    }
+    static CommandError about(Kind kind, const QString& path, int systemError = 0)
+    {
+        CommandError error;
+        error.kind = kind;
+        error.path = path;
+        error.systemError = systemError;
+        return error;
+    }
+};

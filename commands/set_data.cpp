@@ -1,0 +1,34 @@
+#include "commands/set_data.h"
+
+#include "commands/data_file_open.h"
+#include "commands/environment_save.h"
+#include "store/env_ops.h"
+
+namespace commands {
+
+SetDataOutcome set_data(RunState& run, const EnvTable& table)
+{
+    SetDataOutcome outcome;
+    const int slot = table.selected_slot;
+    const QString& dataPath = table.data_path[size_t(slot - 1)];
+    if (dataPath.isEmpty()) {
+        CommandError error;
+        error.kind = CommandError::Kind::NoDataPathForSlot;
+        error.count = slot;
+        outcome.refused = error;
+        return outcome;
+    }
+    // 1. save_env_file, once the data file is known to open.
+    outcome.refused =
+        saveEnvironment(dataPath, DataFileCheck::OpensForWriting, run.data_handle,
+                        [&](QString* report) { return save_env_file(run, table, report); });
+    if (outcome.refused)
+        return outcome;
+    // 2. select_env_slot; 3. load_categories; 4. open_data_file. Steps 5 to 7 are the windows'.
+    select_env_slot(run, table);
+    outcome.categories = load_categories(run.item_file);
+    outcome.openWarning = open_data_file(run);
+    return outcome;
+}
+
+} // namespace commands
