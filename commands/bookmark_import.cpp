@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <cstring>
+#include <vector>
 
 namespace bookmark_in {
 
@@ -191,7 +192,8 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, QS
                 e.state = State::Repeated;
             else if (e.address.size() > SiteRecord::TextWidth)
                 e.state = State::LongAddress;
-            seen.insert(key);
+            // Most keys are the address itself: the set then shares its bytes.
+            seen.insert(key == e.address ? e.address : key);
         }
         out.entries.push_back(std::move(e));
     };
@@ -323,65 +325,94 @@ int writtenCount(const Plan& plan, const Choices& choices)
     return n;
 }
 
-QByteArray buildSlots(const Plan& plan, const Choices& choices)
-{
-    // The category marks of each folder path, made once per path.
-    QList<QByteArray> pathFlags;
-    for (const QList<int>& path : plan.folderPaths) {
-        QByteArray flags(SiteRecord::FlagsWidth, '.');
-        for (int f : path) {
-            const int k = f < choices.folderCategory.size() ? choices.folderCategory[f] : 0;
-            if (k >= 1 && k <= 24)
-                flags[k - 1] = '@';
-        }
-        pathFlags.append(flags);
-    }
-    QList<QByteArray> pathComments;
-    if (choices.folderInComment) {
-        for (qsizetype i = 0; i < plan.folderPaths.size(); ++i) {
-            QStringList names;
-            for (int f : plan.folderPaths[i])
-                names.append(plan.folders[f]);
-            pathComments.append(cp932::encode(names.join(QLatin1Char('/'))));
-        }
-    }
-    const QByteArray blank(SiteRecord::FlagsWidth, '.');
+namespace {
 
-    QByteArray out(qsizetype(writtenCount(plan, choices)) * slot::Size, Qt::Uninitialized);
-    char* w = out.data();
-    for (const Entry& e : plan.entries) {
-        if (!writes(e, choices))
-            continue;
-        QByteArray flags = e.folderPath >= 0 ? pathFlags[e.folderPath] : blank;
+// Makes the stored slot of each entry written, with the marks and comments of each folder path
+// worked out once.
+class SlotMaker {
+public:
+    SlotMaker(const Plan& plan, const Choices& choices) : m_plan(plan), m_choices(choices)
+    {
+        for (const QList<int>& path : plan.folderPaths) {
+            QByteArray flags(SiteRecord::FlagsWidth, '.');
+            QStringList names;
+            for (int f : path) {
+                const int k = f < choices.folderCategory.size() ? choices.folderCategory[f] : 0;
+                if (k >= 1 && k <= 24)
+                    flags[k - 1] = '@';
+                names.append(plan.folders[f]);
+            }
+            m_pathFlags.append(flags);
+            m_pathComments.append(choices.folderInComment
+                                      ? cp932::encode(names.join(QLatin1Char('/')))
+                                      : QByteArray());
+        }
+        for (size_t i = 0; i < plan.entries.size(); ++i) {
+            if (writes(plan.entries[i], choices))
+                m_order.push_back(int(i));
+        }
+    }
+
+    int count() const { return int(m_order.size()); }
+
+    // The slots of the entries written first .. first + n - 1 (counted among those written).
+    void fill(int first, int n, char* out) const
+    {
+        for (int i = first; i < first + n; ++i, out += slot::Size)
+            make(m_plan.entries[size_t(m_order[size_t(i)])], out);
+    }
+
+private:
+    void make(const Entry& e, char* w) const
+    {
+        char flags[SiteRecord::FlagsWidth];
+        std::memset(flags, '.', sizeof flags);
+        if (e.folderPath >= 0)
+            std::memcpy(flags, m_pathFlags[e.folderPath].constData(), sizeof flags);
         for (int t : e.tags) {
-            const int k = t < choices.tagCategory.size() ? choices.tagCategory[t] : 0;
+            const int k = t < m_choices.tagCategory.size() ? m_choices.tagCategory[t] : 0;
             if (k >= 1 && k <= 24)
                 flags[k - 1] = '@';
         }
-        std::memcpy(w + slot::FlagsOffset, flags.constData(), SiteRecord::FlagsWidth);
+        std::memcpy(w + slot::FlagsOffset, flags, sizeof flags);
         putField(w + slot::AddressOffset, e.address, SiteRecord::TextWidth);
         putField(w + slot::NameOffset, e.name, SiteRecord::TextWidth);
         putField(w + slot::CommentOffset,
-                 choices.folderInComment && e.folderPath >= 0 ? pathComments[e.folderPath]
-                                                              : QByteArray(),
+                 e.folderPath >= 0 ? m_pathComments[e.folderPath] : QByteArray(),
                  SiteRecord::TextWidth);
-        w += slot::Size;
     }
+
+    const Plan& m_plan;
+    const Choices& m_choices;
+    QList<QByteArray> m_pathFlags;
+    QList<QByteArray> m_pathComments;
+    std::vector<int> m_order;
+};
+
+} // namespace
+
+QByteArray buildSlots(const Plan& plan, const Choices& choices)
+{
+    const SlotMaker maker(plan, choices);
+    QByteArray out(qsizetype(maker.count()) * slot::Size, Qt::Uninitialized);
+    maker.fill(0, maker.count(), out.data());
     return out;
 }
 
 int write(DataFile& list, const Plan& plan, const Choices& choices, SlotBatch* placed,
           QString* message)
 {
-    const QByteArray slotBytes = buildSlots(plan, choices);
-    if (slotBytes.isEmpty()) {
+    // Made a block at a time as the batch is written: the slots are never held whole.
+    const SlotMaker maker(plan, choices);
+    if (maker.count() == 0) {
         if (placed)
             *placed = SlotBatch();
         return 0;
     }
-    if (!writeSlots(list, slotBytes, placed, message))
+    const auto fill = [&maker](int first, int n, char* out) { maker.fill(first, n, out); };
+    if (!writeSlots(list, maker.count(), fill, placed, message))
         return -1;
-    return int(slotBytes.size() / slot::Size);
+    return maker.count();
 }
 
 } // namespace bookmark_in

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <vector>
+#include <deque>
 
 // IMPORT BOOKMARK: a browser's bookmark file (or this program's own export) read into a plan that
 // says what will happen to every entry before anything is written, then written in one batch.
@@ -39,7 +39,7 @@ struct Entry {
 struct Plan {
     QString file;
     QString encoding;
-    std::vector<Entry> entries;
+    std::deque<Entry> entries;     // grows without moving what it holds
     QStringList folders;           // every folder name met, in file order, each once
     QList<QList<int>> folderPaths; // each a path of indexes into `folders`, outermost first
     QStringList tags;              // every tag met, in file order, each once
@@ -89,7 +89,8 @@ int writtenCount(const Plan& plan, const Choices& choices);
 // bytes (never inside a two-byte character), COMMENT the folder path when chosen.
 QByteArray buildSlots(const Plan& plan, const Choices& choices);
 
-// Writes the plan's slots in one batch through writeSlots: all or nothing. Returns the number of
+// Writes the plan's slots in one batch through writeSlots, made a block at a time as they are
+// written: all or nothing. Returns the number of
 // entries written (0 when there were none to write) or -1 on failure, with `message`.
 int write(DataFile& list, const Plan& plan, const Choices& choices, SlotBatch* placed,
           QString* message);

@@ -1,5 +1,6 @@
 #include "commands/slot_write.h"
 
+#include <cstring>
 #include <limits>
 
 bool writeSlot(DataFile& file, int n, const SiteRecord& record, QString* message)
@@ -9,18 +10,29 @@ bool writeSlot(DataFile& file, int n, const SiteRecord& record, QString* message
 
 bool writeSlots(DataFile& file, QByteArrayView slotBytes, SlotBatch* placed, QString* message)
 {
-    if (slotBytes.size() % slot::Size != 0) {
+    if (slotBytes.size() % slot::Size != 0 ||
+        slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1) {
         if (message)
             *message = QStringLiteral("A batch of slots must be whole slots; nothing was written");
         return false;
     }
-    const qsizetype total = slotBytes.size() / slot::Size;
-    if (total > std::numeric_limits<int>::max() - 1) {
+    const char* bytes = slotBytes.data();
+    return writeSlots(
+        file, int(slotBytes.size() / slot::Size),
+        [bytes](int first, int n, char* out) {
+            std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
+        },
+        placed, message);
+}
+
+bool writeSlots(DataFile& file, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
+                QString* message)
+{
+    if (count < 0) {
         if (message)
-            *message = QStringLiteral("Too many slots in one batch; nothing was written");
+            *message = QStringLiteral("No slots to write; nothing was written");
         return false;
     }
-    const int count = int(total);
     const int slotCount = file.slotCount();
     if (slotCount < 0) {
         if (message)
@@ -46,7 +58,7 @@ bool writeSlots(DataFile& file, QByteArrayView slotBytes, SlotBatch* placed, QSt
         reuse.append(hit);
         from = hit + 1;
     }
-    if (!file.writeBatch(reuse, slotBytes.data(), count, message))
+    if (!file.writeBatch(reuse, count, fill, message))
         return false;
     if (placed) {
         placed->added = count - int(reuse.size());

@@ -25,3 +25,7 @@ struct SlotBatch {
 // is put back as it was, length and every byte, nothing counts as written and `message` says why.
 // `placed`, when given, receives where the slots went.
 bool writeSlots(DataFile& file, QByteArrayView slotBytes, SlotBatch* placed, QString* message);
+// The same for `count` slots made on demand by `fill` (see DataFile::writeBatch), so that a large
+// batch is never held whole.
+bool writeSlots(DataFile& file, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
+                QString* message);

@@ -320,6 +320,17 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
 
 bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count, QString* message)
 {
+    return writeBatch(
+        reuse, count,
+        [bytes](int first, int n, char* out) {
+            std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
+        },
+        message);
+}
+
+bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fill,
+                          QString* message)
+{
     m_writeFailure = WriteFailure::Other;
     if (m_fd < 0) {
         setMessage(message, QStringLiteral("No data file is open; nothing was written"));
@@ -413,13 +424,19 @@ bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count,
         const QByteArray spaces(pad, ' ');
         ok = writeFully(m_fd, spaces.constData(), pad, endOffset);
     }
+    // A block of slots at a time: 3072 slots, 1.125 MiB.
+    constexpr int Block = ScanBlockSlots;
+    QByteArray block(qsizetype(qMin(count, Block)) * slot::Size, Qt::Uninitialized);
     for (qsizetype i = 0; ok && i < reuse.size(); ++i) {
-        ok =
-            writeFully(m_fd, bytes + i * slot::Size, slot::Size, qint64(reuse[i] - 1) * slot::Size);
+        fill(int(i), 1, block.data());
+        ok = writeFully(m_fd, block.constData(), slot::Size, qint64(reuse[i] - 1) * slot::Size);
     }
-    if (ok && appended > 0) {
-        const char* rest = bytes + reuse.size() * qsizetype(slot::Size);
-        ok = writeFully(m_fd, rest, appended * slot::Size, endOffset + pad);
+    qint64 at = endOffset + pad;
+    for (int first = int(reuse.size()); ok && first < count; first += Block) {
+        const int n = qMin(Block, count - first);
+        fill(first, n, block.data());
+        ok = writeFully(m_fd, block.constData(), qint64(n) * slot::Size, at);
+        at += qint64(n) * slot::Size;
     }
     if (ok && ::fdatasync(m_fd) != 0)
         ok = false;
