@@ -301,10 +301,48 @@ private:
                 }
             }
         }
+        countDepth(name, end);
         m_state = State::Tag;
         m_quote = 0;
         m_at = name - m_data;
     }
+
+    // How deep the elements nest, roughly: every start tag one level deeper and its end tag one
+    // back, except the elements that an HTML parser closes by itself when the next one starts
+    // (DT, P, LI and the like) or that hold nothing (HR, META...). A file nested thousands deep
+    // is no bookmark file, and the parser's work grows with the square of the depth.
+    void countDepth(const char* name, const char* end)
+    {
+        const bool closing = *name == '/';
+        const char* p = closing ? name + 1 : name;
+        QByteArray tag;
+        while (p < end && tag.size() < 16 && (isLetter(*p) || (*p >= '0' && *p <= '9')))
+            tag += lowerAscii(*p++);
+        static const char* const flat[] = {
+            "dt",    "dd",   "p",     "li",    "hr",     "br",     "meta", "link", "img",
+            "input", "html", "head",  "body",  "option", "tr",     "td",   "th",   "col",
+            "area",  "base", "embed", "param", "source", "track",  "wbr",  "h1",   "h2",
+            "h3",    "h4",   "h5",    "h6",    "frame",  "keygen", "image"};
+        for (const char* f : flat) {
+            if (tag == f)
+                return;
+        }
+        if (tag.isEmpty())
+            return;
+        if (closing) {
+            if (m_depth > 0)
+                --m_depth;
+        } else {
+            m_maxDepth = qMax(m_maxDepth, ++m_depth);
+        }
+    }
+
+public:
+    int maxDepth() const { return m_maxDepth; }
+
+private:
+    int m_depth = 0;
+    int m_maxDepth = 0;
 
     const char* m_data;
     qsizetype m_size;
@@ -500,6 +538,12 @@ bool parse(const QByteArray& utf8, const LinkSink& sink, QString* message, qsize
     qsizetype start = 0;
     while (start < utf8.size() || start == 0) {
         const qsizetype cut = cuts.next(start + pieceBytes);
+        if (cuts.maxDepth() > MaxDepth) {
+            setMessage(message, QStringLiteral("its elements are nested more than %1 deep, which "
+                                               "no bookmark file is")
+                                    .arg(MaxDepth));
+            return false;
+        }
         const char* text = utf8.constData() + start;
         size_t length = size_t(cut - start);
         if (!open.empty()) {

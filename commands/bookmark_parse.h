@@ -44,8 +44,12 @@ using LinkSink = std::function<void(Link&&)>;
 // piece's tree. A file smaller than a piece is parsed whole.
 constexpr qsizetype DefaultPieceBytes = 1 << 20;
 
+// Elements nested deeper than this (folders, or tags never closed) are refused: the parser's work
+// grows with the square of the depth.
+constexpr int MaxDepth = 5000;
+
 // Calls `sink` for every <A> element of the UTF-8 text in document order. Returns false, with
-// `message`, only when the parser gives up (out of memory).
+// `message`, when the elements nest deeper than MaxDepth or the parser gives up.
 bool parse(const QByteArray& utf8, const LinkSink& sink, QString* message,
            qsizetype pieceBytes = DefaultPieceBytes);
 

@@ -353,6 +353,8 @@ void TestBookmarkImport::refusesWhatIsNoBookmarkFile_data()
     QTest::newRow("unknown charset")
         << "odd.html" << QByteArray("<meta charset=\"x-no-such\"><dl></dl>")
         << QStringLiteral("\"x-no-such\"");
+    QTest::newRow("nested without end") << "deep.html" << QByteArray("<dl><dt>").repeated(6000)
+                                        << QStringLiteral("nested more than 5000 deep");
     QTest::newRow("missing") << "missing.html" << QByteArray() << QStringLiteral("No such file");
     QTest::newRow("a folder") << "folder.html" << QByteArray() << QStringLiteral("Not a regular");
 }
