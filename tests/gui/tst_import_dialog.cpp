@@ -194,6 +194,13 @@ void TestImportDialog::importOnlyWhatWasPreviewed()
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(int(dialog->plan().entries.size()), 11);
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), QByteArray());
+    // An entry appended after the preview: the preview is read again, nothing written.
+    program.type(1, QStringLiteral("https://news.example.jp"));
+    QTest::mouseClick(program.button(1), Qt::LeftButton);
+    QCOMPARE(program.app.run.rec_count, 1);
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 384);
+    QCOMPARE(dialog->plan().entries[0].state, bookmark_in::State::InList);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 9 * 384);
     // CANCEL hides and keeps the name.

@@ -200,6 +200,8 @@ bool ImportDialog::readPreview()
     const bool ok = readPlan(fileName(), m_app.run.data_handle, &plan, &message);
     m_plan = ok ? std::move(plan) : Plan();
     m_planned = ok;
+    m_plannedList = m_app.run.data_file;
+    m_plannedCount = m_app.run.rec_count;
     std::array<QString, 24> names;
     if (const MainWindow* main = m_app.main()) {
         for (int k = 1; k <= 24; ++k)
@@ -298,13 +300,20 @@ void ImportDialog::Text1_Enter()
 
 void ImportDialog::Command1_Click()
 {
-    // Nothing is written that the preview has not shown: a new name is read first.
-    if (!m_planned || m_plan.file != fileName()) {
+    // Nothing is written that the preview has not shown: a new name is read first, and so is
+    // the same file when the list has changed since (another data file, or entries added).
+    RunState& run = m_app.run;
+    const bool listChanged =
+        m_planned && (m_plannedList != run.data_file || m_plannedCount != run.rec_count);
+    if (!m_planned || m_plan.file != fileName() || listChanged) {
         if (readPreview())
             m_import->setFocus();
+        if (listChanged && m_planned)
+            m_label2->setText(QStringLiteral("The list has changed since the preview was read; "
+                                             "it is read again. ") +
+                              m_label2->text());
         return;
     }
-    RunState& run = m_app.run;
     SlotBatch placed;
     QString message;
     const int written = write(run.data_handle, m_plan, m_choices, &placed, &message);

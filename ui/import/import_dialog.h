@@ -49,6 +49,8 @@ private:
     bookmark_in::Plan m_plan;
     bookmark_in::Choices m_choices;
     bool m_planned = false;
+    QString m_plannedList; // the data file and its slot count the preview was read against
+    int m_plannedCount = 0;
     QLineEdit* m_text1;
     QTableView* m_list1;
     std::unique_ptr<QAbstractTableModel> m_model;
