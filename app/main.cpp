@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zorval"));
     // Dialogs may stay on screen after main has gone; the program ends only through quit().
     QApplication::setQuitOnLastWindowClosed(false);
-    registerFontSubstitutes();
+    setUpUiLook();
 
     AppContext app;
     auto* opening = new Opening(app);

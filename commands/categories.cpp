@@ -6,8 +6,12 @@ CategoriesOutcome load_categories(const QString& path)
 {
     CategoriesOutcome outcome;
     QString report;
-    if (readItemFile(path, &outcome.entry, &report))
+    if (readItemFile(path, &outcome.entry, &report)) {
+        // Read, but a line was too long and was cut: the names are shown and the user told.
+        if (!report.isEmpty())
+            outcome.error = CommandError::store(report);
         return outcome;
+    }
     outcome.entry = ItemEntry{};
     outcome.entry.names.fill(blank_category);
     outcome.error = CommandError::store(report);

@@ -14,4 +14,9 @@ std::optional<CommandError> open_data_file(RunState& run)
     return std::nullopt;
 }
 
+void close_files(RunState& run)
+{
+    run.data_handle.close();
+}
+
 } // namespace commands

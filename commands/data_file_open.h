@@ -12,4 +12,7 @@ namespace commands {
 // or not writable) comes back to be told, the file then still open for browsing.
 std::optional<CommandError> open_data_file(RunState& run);
 
+// The end of the program: every open file closed (between commands only the data file is open).
+void close_files(RunState& run);
+
 } // namespace commands

@@ -65,10 +65,54 @@ QString text(const CommandError& error)
     case Kind::DeletingOpenDataFile:
         return QStringLiteral("Cannot delete %1: it is the data file in use (%2).")
             .arg(quoted(error.path), error.detail);
+    case Kind::NamesFromAnotherFile:
+        return QStringLiteral("The names shown come from item entry file %1, but the current item "
+                              "entry file is now %2. Nothing was saved; choose DATA RELOAD first.")
+            .arg(quoted(error.detail), quoted(error.path));
+    case Kind::PickTargetClosed:
+        return QStringLiteral("The bookmark dialog has been closed; %1 was not taken as the "
+                              "bookmark file name.")
+            .arg(quoted(error.path));
+    case Kind::ImportTargetClosed:
+        return QStringLiteral("The import dialog has been closed; %1 was not taken as the file to "
+                              "import.")
+            .arg(quoted(error.path));
+    case Kind::DriveNotReady:
+        return QStringLiteral("The drive %1 is not ready.").arg(quoted(error.path));
+    case Kind::NoBookmarkFileName:
+        return QStringLiteral("Cannot write bookmark file: no file name is given in BOOKMARK "
+                              "FILENAME");
     case Kind::Store:
         return error.detail;
     }
     return error.detail;
+}
+
+QString storageNote(const storability::Result& result)
+{
+    QStringList lines;
+    if (result.tooLong())
+        lines << QStringLiteral("%1 bytes in code page 932: only the first %2 are stored")
+                     .arg(result.bytes)
+                     .arg(result.width);
+    if (!result.lost.isEmpty()) {
+        // A long list names the first few, so the tooltip stays one readable line.
+        constexpr qsizetype named = 8;
+        const QStringList& lost = result.lost;
+        QString names;
+        if (lost.size() == 1)
+            names = lost.first();
+        else if (lost.size() <= named)
+            names = lost.mid(0, lost.size() - 1).join(QStringLiteral(", ")) +
+                    QStringLiteral(" and ") + lost.last();
+        else
+            names = lost.mid(0, named).join(QStringLiteral(", ")) +
+                    QStringLiteral(" and %1 more").arg(lost.size() - named);
+        lines << names + (lost.size() == 1
+                              ? QStringLiteral(" cannot be stored and is written as ?")
+                              : QStringLiteral(" cannot be stored and are written as ?"));
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace messages

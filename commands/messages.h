@@ -1,12 +1,16 @@
 #pragma once
 
 #include "commands/command_error.h"
+#include "commands/storability.h"
 
 #include <QString>
 
 // Every sentence the program shows about a failure is composed here from the error data, so the
 // wording stays consistent and could be translated in one place.
 namespace messages {
+
+// The notice of a file command confirmed without a file name (the Message dialog).
+inline const QString no_filename = QStringLiteral("              No Filename");
 
 QString text(const CommandError& error);
 // SET DATA's refusal: the reason, then that the environment was not changed.
@@ -16,5 +20,10 @@ QString reason(int systemError);
 
 // A path as the messages show it: in double quotes.
 QString quoted(const QString& path);
+
+// What will happen to a box's text when it is stored, one sentence a line; empty when it is
+// stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
+// be stored and are written as ?".
+QString storageNote(const storability::Result& result);
 
 } // namespace messages

@@ -27,6 +27,7 @@ SetDataOutcome set_data(RunState& run, const EnvTable& table)
     // 2. select_env_slot; 3. load_categories; 4. open_data_file. Steps 5 to 7 are the windows'.
     select_env_slot(run, table);
     outcome.categories = load_categories(run.item_file);
+    run.shownCategoriesFile = run.item_file;
     outcome.openWarning = open_data_file(run);
     return outcome;
 }

@@ -2,10 +2,10 @@
 
 #include "store/cp932.h"
 #include "store/data_file.h"
+#include "store/replace_file.h"
 #include "store/site_record.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 #include <bit>
 #include <cstdlib>
@@ -469,21 +469,21 @@ bool writeFile(const QString& path, const QString& groupTitle, const DataFile& d
         return false;
     };
     if (path.isEmpty()) {
-        setMessage(message, QStringLiteral("Cannot write bookmark file: no file name is given in "
-                                           "BOOKMARK FILENAME"));
+        setMessage(message, QStringLiteral("Cannot write bookmark file: no file name is given"));
         return false;
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    // A device, a FIFO or a link to one is refused, never replaced by a file.
+    ReplaceFile file;
     QString reason;
-    if (!write(&file, groupTitle, data, recCount, options, &reason)) {
-        file.cancelWriting();
+    if (!file.open(path, &reason))
+        return fail(reason);
+    if (!write(file.device(), groupTitle, data, recCount, options, &reason)) {
+        file.cancel();
         return fail(reason);
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.commit(&reason))
+        return fail(reason);
     return true;
 }
 

@@ -36,9 +36,10 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
            const Options& options, QString* message);
 
-// Writes the file at `path` (relative to the working folder) through a temporary file in the
-// same folder that replaces the old file only once every byte is written; on failure an existing
-// file stays as it was, no partial file is left, and `message` reads
+// Writes the file at `path` (relative to the working folder) through a new file in the same
+// folder that replaces the old file only once every byte is on the disk (see ReplaceFile: a link
+// is followed, a device or FIFO is refused as "Not a regular file"); on failure an existing file
+// stays as it was, no partial file is left, and `message` reads
 // `Cannot write bookmark file "<path>": <reason>`.
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
                QString* message);

@@ -70,6 +70,12 @@ void setMessage(QString* message, const QString& text)
         *message = text;
 }
 
+QString tooManySlots()
+{
+    return QStringLiteral("it holds more than %1 slots, the most FELDO ZORVAL can number")
+        .arg(DataFile::MaxSlots);
+}
+
 } // namespace
 
 DataFile::~DataFile()
@@ -142,6 +148,14 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     m_device = quint64(st.st_dev);
     m_inode = quint64(st.st_ino);
 
+    if (exactSlotCountForLength(qint64(st.st_size)) > MaxSlots) {
+        m_readOnly = true;
+        m_readOnlyReason = tooManySlots();
+        setMessage(message, QStringLiteral("Data file %1 cannot be written: %2; it is open "
+                                           "read-only")
+                                .arg(quoted(path), m_readOnlyReason));
+        return OpenResult::OpenedReadOnly;
+    }
     if (!writable) {
         m_readOnly = true;
         m_readOnlyReason = reason(openError);
@@ -176,7 +190,7 @@ bool DataFile::isFile(const QString& path, Links links) const
     return named && *named == FileIdentity{m_device, m_inode};
 }
 
-int DataFile::slotCountForLength(qint64 length)
+qint64 DataFile::exactSlotCountForLength(qint64 length)
 {
     if (length <= 0)
         return 0;
@@ -184,7 +198,12 @@ int DataFile::slotCountForLength(qint64 length)
     const qint64 rest = length % slot::Size;
     if (rest * 2 > slot::Size || (rest * 2 == slot::Size && whole % 2 == 1))
         ++whole;
-    return int(qMin<qint64>(whole, std::numeric_limits<int>::max() - 1));
+    return whole;
+}
+
+int DataFile::slotCountForLength(qint64 length)
+{
+    return int(qMin<qint64>(exactSlotCountForLength(length), MaxSlots));
 }
 
 int DataFile::slotCount() const
@@ -263,6 +282,20 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
         return false;
     }
     const qint64 oldLength = qint64(st.stx_size);
+    // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
+    if (exactSlotCountForLength(oldLength) > MaxSlots) {
+        setMessage(message, QStringLiteral("Cannot write data file %1: %2; nothing was written")
+                                .arg(quoted(m_path), tooManySlots()));
+        return false;
+    }
+    if (n > MaxSlots) {
+        setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: FELDO ZORVAL "
+                                           "numbers at most %3 slots; nothing was written")
+                                .arg(n)
+                                .arg(quoted(m_path))
+                                .arg(MaxSlots));
+        return false;
+    }
     const int count = slotCountForLength(oldLength);
     if (n < 1 || n > count + 1) {
         setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: it has %3 slots; "
@@ -363,11 +396,18 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
         return false;
     }
     const qint64 oldLength = qint64(st.st_size);
+    // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
+    if (exactSlotCountForLength(oldLength) > MaxSlots) {
+        setMessage(message, cannot.arg(quoted(m_path), tooManySlots()));
+        return false;
+    }
     const int oldCount = slotCountForLength(oldLength);
     const qint64 appended = qint64(count - reuse.size());
-    if (qint64(oldCount) + appended > std::numeric_limits<int>::max() - 1) {
-        setMessage(message, cannot.arg(quoted(m_path), QStringLiteral("the file would hold too "
-                                                                      "many slots")));
+    if (qint64(oldCount) + appended > MaxSlots) {
+        setMessage(
+            message,
+            cannot.arg(quoted(m_path),
+                       QStringLiteral("FELDO ZORVAL numbers at most %1 slots").arg(MaxSlots)));
         return false;
     }
     for (int n : reuse) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <limits>
 
 // The open data file: 384-byte slots, numbered from 1, read and written in place. Every operation
 // reports failure with a message that names the file and the system's reason; none ever changes a
@@ -63,8 +64,9 @@ public:
 
     // Slot n, 1 <= n <= slotCount() + 1; n = slotCount() + 1 makes the file one slot longer. The
     // write is checked, rolled back to the old length if it fails while extending the file, and
-    // flushed to the device before it reports success. Refused when the file is read-only or when
-    // the path no longer names the open file (removed or replaced behind the program's back).
+    // flushed to the device before it reports success. Refused when the file is read-only, when
+    // the path no longer names the open file (removed or replaced behind the program's back), and
+    // when the file holds more than MaxSlots slots or n is beyond MaxSlots.
     bool write(int n, const SiteRecord& record, QString* message);
 
     // Writes `count` slots in one batch: the first reuse.size() of them into the slots numbered
@@ -98,8 +100,14 @@ public:
     qint64 readSlots(int first, int count, char* buffer, QString* message) const;
 
     // rec_count from a length in bytes: length / 384 rounded to the nearest whole number, a half
-    // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2).
+    // going to the even neighbour (575 -> 1, 576 -> 2, 960 -> 2), at most MaxSlots.
     static int slotCountForLength(qint64 length);
+    // The same count without the limit.
+    static qint64 exactSlotCountForLength(qint64 length);
+    // The most slots a file may have: every slot number, and the one after the last, fits in an
+    // int. A file with more (824 GB) opens read-only, and a write that would make more is
+    // refused, so that no write ever lands on a slot other than the one asked for.
+    static constexpr int MaxSlots = std::numeric_limits<int>::max() - 1;
 
     // A scan reads this many slots at a time: 1.125 MiB, a whole number of slots and of pages, so
     // every block starts on a page boundary of the file.

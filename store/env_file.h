@@ -24,6 +24,7 @@ struct EnvFileContents {
 };
 
 // Reads env.dat (or `path`). Missing or unreadable: false with a message, `contents` untouched.
+// Read: true, and `message` is empty or warns of a line too long to be read whole.
 bool readEnvFile(const QString& path, EnvFileContents* contents, QString* message);
 
 // Writes the 17 lines whole, CR LF each: the file on disk is either the old one or the new one.

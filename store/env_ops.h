@@ -8,7 +8,8 @@
 
 // Reads env.dat into all 16 names of `table`; when line 1 names slot s (1..8), s becomes the
 // selected slot and item_file/data_file take slot s's names. env_no is never touched. A missing
-// env.dat leaves everything as it is and returns false with a message.
+// env.dat leaves everything as it is and returns false with a message. Read: true, and `message`
+// is empty or warns of a line too long to be read whole.
 bool load_env_file(RunState& run, EnvTable& table, QString* message);
 
 // env_no := the selected slot and env.dat written anew with it and the 16 names; when the write

@@ -10,6 +10,7 @@ struct ItemEntry {
 };
 
 // Missing or unreadable: false with a message. Fewer than 25 lines: absent values are empty.
+// Read: true, and `message` is empty or warns of a line too long to be read whole.
 bool readItemFile(const QString& path, ItemEntry* entry, QString* message);
 // Writes the 25 lines whole, CR LF each: the file on disk is either the old one or the new one.
 bool writeItemFile(const QString& path, const ItemEntry& entry, QString* message);

@@ -3,6 +3,7 @@
 #include "store/cp932.h"
 
 #include <QIODevice>
+#include <cstring>
 
 LineItemReader::LineItemReader(QIODevice* device) : m_device(device) {}
 
@@ -35,19 +36,33 @@ QString LineItemReader::next()
 {
     bool consumed = false;
     // Only the space character counts as leading blank: a tab stays part of the item.
-    while (fill() && m_buffer.at(m_pos) == ' ') {
-        ++m_pos;
-        consumed = true;
+    while (fill()) {
+        const qsizetype start = m_pos;
+        while (m_pos < m_buffer.size() && m_buffer.at(m_pos) == ' ')
+            ++m_pos;
+        consumed = consumed || m_pos > start;
+        if (m_pos < m_buffer.size())
+            break;
     }
 
     QByteArray line;
+    bool cut = false;
     while (fill()) {
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        qsizetype end = m_pos;
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            ++end;
-        line.append(data + m_pos, end - m_pos);
+        const char* const from = data + m_pos;
+        const qsizetype rest = size - m_pos;
+        // The nearer of the two line-end bytes, each found at memchr's speed.
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', size_t(rest)));
+        const auto* lf =
+            static_cast<const char*>(std::memchr(from, '\n', size_t(cr ? cr - from : rest)));
+        const char* stop = lf ? lf : cr;
+        const qsizetype end = stop ? stop - data : size;
+        const qsizetype room = MaxLineBytes - line.size();
+        const qsizetype take = qMin(room, end - m_pos);
+        if (take < end - m_pos)
+            cut = true;
+        line.append(from, take);
         consumed = true;
         if (end == size) {
             m_pos = size;
@@ -60,5 +75,7 @@ QString LineItemReader::next()
     }
     if (consumed)
         ++m_lines;
+    if (cut && m_longLines++ == 0)
+        m_firstLongLine = m_lines;
     return cp932::decode(line);
 }

@@ -19,13 +19,22 @@ public:
     // False when the device failed while reading.
     bool ok() const { return m_ok; }
 
+    // A line keeps at most this many bytes; the rest of it is read past to find its end, so a
+    // line of any length costs the same memory. Names and paths are far shorter.
+    static constexpr qsizetype MaxLineBytes = 64 * 1024;
+    // The lines cut at MaxLineBytes so far, and the number (from 1) of the first of them.
+    int longLines() const { return m_longLines; }
+    int firstLongLine() const { return m_firstLongLine; }
+
 private:
-    // The device is read a chunk at a time, so a long line costs its own length and no more.
-    static constexpr qint64 ChunkSize = 64 * 1024;
+    // The device is read a chunk at a time; large chunks read a sparse file's holes fastest.
+    static constexpr qint64 ChunkSize = 1024 * 1024;
     bool fill();
 
     QIODevice* m_device;
     int m_lines = 0;
+    int m_longLines = 0;
+    int m_firstLongLine = 0;
     bool m_ok = true;
     QByteArray m_buffer;
     qsizetype m_pos = 0;

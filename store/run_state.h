@@ -14,4 +14,7 @@ struct RunState {
     QString data_file; // current data file
     DataFile data_handle;
     QString edit_flags = blank_flags;
+    // Not of the design: the item entry file whose names the main window shows, so that DATA SAVE
+    // never writes one environment's names into another's file.
+    QString shownCategoriesFile;
 };

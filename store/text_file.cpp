@@ -2,10 +2,10 @@
 
 #include "store/cp932.h"
 #include "store/line_reader.h"
+#include "store/replace_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
                    QString* message)
@@ -28,25 +28,28 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
         bytes += "\r\n";
     }
 
-    // The new text goes to a temporary file beside the old one, which is replaced only once every
-    // byte is on the disk; any failure leaves the old file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
+    // The new text goes to a new file beside the old one, which is replaced only once every byte
+    // is on the disk; any failure leaves the old file as it was. A target that is not a regular
+    // file is refused before anything is made.
+    ReplaceFile file;
+    QString reason;
+    if (!file.open(path, &reason))
+        return fail(reason);
     // Unbuffered, so that a short write (a full disk) is seen here rather than lost in a flush;
     // the rest is written again to learn the system's reason.
+    QIODevice* out = file.device();
     qint64 done = 0;
     while (done < bytes.size()) {
-        const qint64 put = file.write(bytes.constData() + done, bytes.size() - done);
+        const qint64 put = out->write(bytes.constData() + done, bytes.size() - done);
         if (put <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return fail(reason);
+            const QString why = out->errorString();
+            file.cancel();
+            return fail(why);
         }
         done += put;
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.commit(&reason))
+        return fail(reason);
     return true;
 }
 
@@ -64,12 +67,25 @@ bool readTextFile(const QString& path, const QString& what, QString* message,
     // A FIFO would block the read for ever and a device such as /dev/zero never ends.
     if (info.exists() && !info.isFile())
         return fail(QStringLiteral("Not a regular file"));
+    // Unbuffered: the reader asks for large chunks itself.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     LineItemReader reader(&file);
     read(reader);
     if (!reader.ok())
         return fail(file.errorString());
+    if (message)
+        message->clear();
+    if (reader.longLines() > 0 && message) {
+        *message = QStringLiteral("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were "
+                                  "read")
+                       .arg(reader.firstLongLine())
+                       .arg(what, path)
+                       .arg(LineItemReader::MaxLineBytes);
+        if (reader.longLines() > 1)
+            *message +=
+                QStringLiteral(", and the same for %1 more lines").arg(reader.longLines() - 1);
+    }
     return true;
 }

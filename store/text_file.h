@@ -6,14 +6,16 @@
 
 class LineItemReader;
 
-// Writes `lines` in code page 932, each followed by CR LF, to a temporary file in the same folder
-// that replaces `path` only once every byte is written and flushed. On failure the old file is
-// untouched, the temporary is gone, and `message` reads `Cannot write <what> "<path>": <reason>`.
+// Writes `lines` in code page 932, each followed by CR LF, to a new file in the same folder that
+// replaces `path` only once every byte is written and flushed (see ReplaceFile; a link is
+// followed, a target that is not a regular file is refused). On failure the old file is
+// untouched, the new one is gone, and `message` reads `Cannot write <what> "<path>": <reason>`.
 bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
                    QString* message);
 
 // Opens `path` and hands it to `read` through the line item reader. A folder, a FIFO or a device,
 // a file that cannot be opened and a failed read all come back as false with
-// `Cannot read <what> "<path>": <reason>`.
+// `Cannot read <what> "<path>": <reason>`. On success `message` is empty, or, when a line was
+// longer than LineItemReader::MaxLineBytes and cut there, a warning that says so.
 bool readTextFile(const QString& path, const QString& what, QString* message,
                   const std::function<void(LineItemReader&)>& read);

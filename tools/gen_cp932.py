@@ -8,6 +8,10 @@ sequences decode to one character, Windows writes the form of the earliest of th
 JIS X 0208, NEC row 13 (lead 0x87), IBM extensions (leads 0xFA-0xFC), NEC-selected IBM
 extensions (leads 0xED-0xEE).
 
+Seven characters are encoded one way only, to the bytes whose JIS character they are: Linux input
+methods and text copied on Linux give these JIS forms, while the bytes decode to the code points
+Windows uses (0x8160 to U+FF5E, and so on). Decoding is not changed.
+
 Usage: tools/gen_cp932.py [output]   (default: store/cp932_table.inc beside this script's folder)
 """
 
@@ -18,6 +22,17 @@ TRAILS = [t for t in range(0x40, 0xFD) if t != 0x7F]
 BLOCK_BITS = 6
 BLOCK = 1 << BLOCK_BITS
 REPLACEMENT = 0xFFFD
+
+# JIS form -> the code page 932 bytes of that JIS character (which decode to another code point).
+JIS_FORMS = {
+    0x301C: 0x8160,  # WAVE DASH; the bytes decode to U+FF5E FULLWIDTH TILDE
+    0x2016: 0x8161,  # DOUBLE VERTICAL LINE; U+2225 PARALLEL TO
+    0x2212: 0x817C,  # MINUS SIGN; U+FF0D FULLWIDTH HYPHEN-MINUS
+    0x2014: 0x815C,  # EM DASH; U+2015 HORIZONTAL BAR
+    0x00A2: 0x8191,  # CENT SIGN; U+FFE0 FULLWIDTH CENT SIGN
+    0x00A3: 0x8192,  # POUND SIGN; U+FFE1 FULLWIDTH POUND SIGN
+    0x00AC: 0x81CA,  # NOT SIGN; U+FFE2 FULLWIDTH NOT SIGN
+}
 
 
 def decode_one(seq):
@@ -77,6 +92,13 @@ def build():
         value = best[0] if len(best) == 1 else (best[0] << 8) | best[1]
         if value == 0 and c != 0:
             raise SystemExit(f"U+{c:04X} encodes to 00")
+        encode[c] = value
+
+    for c, value in JIS_FORMS.items():
+        if encode[c] != 0:
+            raise SystemExit(f"U+{c:04X} already has a byte form")
+        if (value >> 8, value & 0xFF) not in double:
+            raise SystemExit(f"{value:04X} is not a valid sequence")
         encode[c] = value
 
     return single, leads, double, encode

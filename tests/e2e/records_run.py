@@ -84,6 +84,26 @@ def main_caption(rec, dsp):
     window(caption(rec, dsp))
 
 
+def darkest_in(win, left, top, width, height):
+    """The darkest grey level (0 black, 1 white) of a part of the window's client area, given in
+    pixels below its menu bar (the client area is 3510 twips, 234 pixels, high)."""
+    shell = xdo("getwindowgeometry", "--shell", win)
+    size = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
+    menu_bar = int(size["HEIGHT"]) - 234
+    level = subprocess.run(
+        ["import", "-window", win, "-crop", "%dx%d+%d+%d" % (width, height, left, top + menu_bar),
+         "+repage", "-colorspace", "Gray", "-format", "%[fx:minima]", "info:"],
+        capture_output=True, text=True).stdout.strip()
+    return float(level)
+
+
+def address_shown(win):
+    """Text1 is at 1200, 0 twips, 4575 x 270: 80, 0 and 305 x 18 pixels. Its text begins just
+    inside the frame; the part after the first characters, clear of the cursor at either end,
+    must hold ink."""
+    return darkest_in(win, 90, 4, 180, 10) < 0.5
+
+
 def data_file_is(path, expected, what):
     def same():
         try:
@@ -152,6 +172,8 @@ def run_session(proc, data):
 
     key("ctrl+n")
     main_caption(2, 1)
+    # What the user sees: the address box shows "http://example.org/" from its start.
+    wait_for("the address shown in Text1", lambda: address_shown(window(caption(2, 1))))
     key("ctrl+n")
     main_caption(2, 2)
     key("ctrl+b")
@@ -194,12 +216,14 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--inside":
         drive(sys.argv[2])
         return 0
-    for tool in ("xvfb-run", "xdotool"):
+    for tool in ("Xvfb", "xdotool", "import"):
         if shutil.which(tool) is None:
             print("SKIP: %s is not installed" % tool, flush=True)
             return SKIP
     program = os.path.abspath(sys.argv[1])
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+    # The server reports the display it took (-displayfd): no race with other X servers.
+    with_xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "with_xvfb.sh")
+    return subprocess.run(["sh", with_xvfb, "-s", "-screen 0 1280x1024x24", sys.executable,
                            os.path.abspath(__file__), "--inside", program]).returncode
 
 

@@ -27,7 +27,7 @@ class Program {
 public:
     Program()
     {
-        registerFontSubstitutes();
+        setUpUiLook();
         opening = new Opening(app);
         opening->show();
     }

@@ -322,9 +322,12 @@ void TestEnvironment::mirrorFollowsEachKeystroke()
     QVERIFY(program.check(7)->isChecked());
     QCOMPARE(program.check(6)->text(), QStringLiteral("a6"));
 
+    // A loaded value is shown from its first character; End goes to its end.
+    QTest::keyClick(box(item, 25), Qt::Key_End);
     QTest::keyClicks(box(item, 25), QStringLiteral("!"));
     QCOMPARE(program.text(4)->text(), QStringLiteral("One!"));
     // One way only: typing into the main window does not come back.
+    QTest::keyClick(program.text(4), Qt::Key_End);
     QTest::keyClicks(program.text(4), QStringLiteral("?"));
     QCOMPARE(box(item, 25)->text(), QStringLiteral("One!"));
 
@@ -343,8 +346,10 @@ void TestEnvironment::dataSaveWritesMainWindowValues()
     Program program;
     program.start();
     ItemEditor* item = openItem(program);
+    QTest::keyClick(box(item, 7), Qt::Key_End);
     QTest::keyClicks(box(item, 7), QStringLiteral("X"));
     retype(box(item, 3), QString());
+    QTest::keyClick(program.text(4), Qt::Key_End);
     QTest::keyClicks(program.text(4), QStringLiteral(" typed in main"));
     QCOMPARE(box(item, 25)->text(), QStringLiteral("One"));
     click(item, "Command1");
@@ -410,6 +415,7 @@ void TestEnvironment::closeBoxesKeepEverything()
     QCOMPARE(control<QRadioButton>(env, QStringLiteral("Option1"))->text(), QStringLiteral("One"));
 
     ItemEditor* item = openItem(program);
+    QTest::keyClick(box(item, 7), Qt::Key_End);
     QTest::keyClicks(box(item, 7), QStringLiteral("Z"));
     item->close();
     QVERIFY(item->isHidden());
@@ -548,6 +554,7 @@ void TestEnvironment::dataSaveRefusedAfterReloadChangedItemFile()
     Program program;
     program.start();
     ItemEditor* item = openItem(program);
+    QTest::keyClick(box(item, 7), Qt::Key_End);
     QTest::keyClicks(box(item, 7), QStringLiteral("X"));
 
     folder.write(QStringLiteral("env.dat"),
@@ -566,6 +573,7 @@ void TestEnvironment::dataSaveRefusedAfterReloadChangedItemFile()
     // After DATA RELOAD the editor and the main window hold slot 2's names, which may be saved.
     click(item, "Command2");
     QCOMPARE(program.check(7)->text(), QStringLiteral("b7"));
+    QTest::keyClick(box(item, 7), Qt::Key_End);
     QTest::keyClicks(box(item, 7), QStringLiteral("Y"));
     click(item, "Command1");
     QStringList expected = names(QStringLiteral("Two"), QStringLiteral("b"));
@@ -610,6 +618,7 @@ void TestEnvironment::writeFailuresLeaveFilesUnchanged()
         QVERIFY(!folder.exists(QStringLiteral("two.dat")));
     } else {
         ItemEditor* item = openItem(program);
+        QTest::keyClick(box(item, 7), Qt::Key_End);
         QTest::keyClicks(box(item, 7), QStringLiteral("X"));
         {
             FileSizeLimit full(16);

@@ -51,16 +51,6 @@ struct Entry {
     }
 };
 
-// Whether envcont's modes are in place yet; the checks of them skip themselves until they are.
-static bool envcontHasModes(EnvCont* envcont)
-{
-    const bool was = envcont->isLockedMode();
-    envcont->setLockedMode(!was);
-    const bool works = envcont->isLockedMode() != was;
-    envcont->setLockedMode(was);
-    return works;
-}
-
 void TestFileEntry::openReadsCaptions()
 {
     WorkFolder work;
@@ -156,8 +146,6 @@ void TestFileEntry::entry()
     QCOMPARE(e.program.app.run.data_file, QStringLiteral("sites.dat"));
     QVERIFY(e.program.app.run.data_handle.isOpen());
     QCOMPARE(e.program.app.run.rec_count, recCount);
-    if (!envcontHasModes(e.program.app.envcont()))
-        QSKIP("envcont's locked mode is not built in this tree");
     QVERIFY(e.program.app.envcont()->isLockedMode());
 }
 
@@ -240,9 +228,7 @@ void TestFileEntry::cancelAndCloseBox()
     QVERIFY(e.a->w->isVisible());
     QVERIFY(e.a->button(1)->isVisible());
     QCOMPARE(work.read(QStringLiteral("env.dat")), env);
-    const bool modes = envcontHasModes(envcont);
-    if (modes)
-        QVERIFY(envcont->isLockedMode());
+    QVERIFY(envcont->isLockedMode());
 
     // OPEN again keeps the option; the close box discards the dialog and unlocks envcont.
     e.a->click(1);
@@ -254,8 +240,6 @@ void TestFileEntry::cancelAndCloseBox()
     QVERIFY(envcont->isHidden());
     e.a->click(1);
     QVERIFY(e.option(1)->isChecked());
-    if (!modes)
-        QSKIP("envcont's locked mode is not built in this tree");
     QVERIFY(envcont->isLockedMode());
     e.dialog()->close();
     QTRY_VERIFY(!envcont->isLockedMode());

@@ -117,6 +117,12 @@ void TestMainWindow::startupFailures_data()
                                              QStringLiteral("env001.zvl")})
                                    << true << QStringLiteral("T") << QStringLiteral("cat1")
                                    << QStringLiteral("data file") << false;
+    // A name longer than any real one is cut, and the warning says so; the rest starts as usual.
+    QTest::newRow("env.dat line too long")
+        << envDat(1, {QStringLiteral("env001.zvl"), QString(70000, QLatin1Char('n'))},
+                  {QStringLiteral("sites.dat")})
+        << true << QStringLiteral("T") << QStringLiteral("cat1")
+        << QStringLiteral("Line 3 of environment file \"env.dat\" is too long") << true;
 }
 
 void TestMainWindow::startupFailures()

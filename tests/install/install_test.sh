@@ -9,7 +9,7 @@ build=$2
 source=$3
 here=$(dirname "$(readlink -f "$0")")
 
-for tool in xvfb-run xdotool desktop-file-validate; do
+for tool in Xvfb xdotool desktop-file-validate; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed" >&2
         exit 77
@@ -71,7 +71,7 @@ start_and_cancel() {
     env -i PATH="$PATH" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$root/runtime" \
         ${ASAN_OPTIONS:+"ASAN_OPTIONS=$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+"UBSAN_OPTIONS=$UBSAN_OPTIONS"} \
         ${LSAN_OPTIONS:+"LSAN_OPTIONS=$LSAN_OPTIONS"} "$@" \
-        xvfb-run -a -s "-screen 0 1024x768x24" \
+        sh "$here/../with_xvfb.sh" -s "-screen 0 1024x768x24" \
         sh "$here/press_cancel.sh" "$usr/bin/zorval-desktop" "$usr/bin/zorval" "$folder"
 }
 

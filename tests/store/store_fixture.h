@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTest>
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,4 +47,28 @@ inline QByteArray fileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return "<missing>";
     return file.readAll();
+}
+
+// The unprivileged user that permission cases run as when the tests run as root (as CI does),
+// since root's writes ignore permission bits.
+constexpr uid_t unprivilegedId = 65534;
+
+// Gives `path` to the unprivileged user when running as root, so that it owns what it works on.
+inline bool giveToUnprivileged(const QString& path)
+{
+    return ::geteuid() != 0 ||
+           ::chown(QFile::encodeName(path).constData(), unprivilegedId, unprivilegedId) == 0;
+}
+
+// `body` in a child that, when the tests run as root, first drops to the unprivileged user
+// (setpriv --reuid=65534 --regid=65534 --clear-groups, by system calls); otherwise as it is. The
+// exit status as inChild gives it; 2 when the user could not be changed.
+template <typename Body> int inChildAsUser(Body body)
+{
+    return inChild([&] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 ||
+                                 ::setuid(unprivilegedId) != 0))
+            ::_exit(2);
+        return body();
+    });
 }

@@ -22,6 +22,31 @@ QString textOf(char32_t cp)
     return QString::fromUcs4(&cp, 1);
 }
 
+// Text typed or copied on Linux holds the JIS forms of these characters. Each is written as the
+// bytes of its JIS character, which read back as the code point Windows gives those bytes.
+struct JisForm {
+    char32_t typed;
+    QByteArray bytes;
+    char32_t readBack;
+};
+const JisForm kJisForms[] = {
+    {0x301C, "\x81\x60", 0xFF5E}, // WAVE DASH, read back as FULLWIDTH TILDE
+    {0x2016, "\x81\x61", 0x2225}, // DOUBLE VERTICAL LINE, as PARALLEL TO
+    {0x2212, "\x81\x7C", 0xFF0D}, // MINUS SIGN, as FULLWIDTH HYPHEN-MINUS
+    {0x2014, "\x81\x5C", 0x2015}, // EM DASH, as HORIZONTAL BAR
+    {0x00A2, "\x81\x91", 0xFFE0}, // CENT SIGN, as FULLWIDTH CENT SIGN
+    {0x00A3, "\x81\x92", 0xFFE1}, // POUND SIGN, as FULLWIDTH POUND SIGN
+    {0x00AC, "\x81\xCA", 0xFFE2}, // NOT SIGN, as FULLWIDTH NOT SIGN
+};
+
+const JisForm* jisFormOf(char32_t cp)
+{
+    for (const JisForm& form : kJisForms)
+        if (form.typed == cp)
+            return &form;
+    return nullptr;
+}
+
 QString units(std::initializer_list<char16_t> list)
 {
     QString s;
@@ -47,6 +72,8 @@ private slots:
     void encodeText();
     void encodeField_data();
     void encodeField();
+    void jisForms_data();
+    void jisForms();
 
 private:
     std::vector<Vector> m_vectors;
@@ -113,10 +140,15 @@ void tst_cp932::vectors()
         QCOMPARE(cp932::encode(chars), bytes2);
     } else if (kind == "BF") {
         QVERIFY(cp932::decode(bytes) != chars);
-        QCOMPARE(cp932::encode(chars), QByteArray("?"));
+        // The three JIS forms among the best-fit lines are written as their best-fit bytes.
+        const JisForm* form = jisFormOf(chars.toUcs4().value(0));
+        QCOMPARE(cp932::encode(chars), form ? form->bytes : QByteArray("?"));
+        if (form)
+            QCOMPARE(bytes, form->bytes);
     } else {
         QCOMPARE(kind, QByteArray("U"));
-        QCOMPARE(cp932::encode(chars), QByteArray("?"));
+        const JisForm* form = jisFormOf(chars.toUcs4().value(0));
+        QCOMPARE(cp932::encode(chars), form ? form->bytes : QByteArray("?"));
     }
 }
 
@@ -145,7 +177,7 @@ void tst_cp932::invalidSequencesDecodeToReplacement()
 void tst_cp932::characterOutsideTableEncodesToQuestionMark()
 {
     for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
-        if (m_roundTripChars.contains(cp))
+        if (m_roundTripChars.contains(cp) || jisFormOf(cp))
             continue;
         QVERIFY2(cp932::encode(textOf(cp)) == "?", qPrintable(QString::number(cp, 16)));
     }
@@ -243,6 +275,31 @@ void tst_cp932::encodeField()
     const QByteArray field = cp932::encodeField(text, width);
     QCOMPARE(field.size(), expected.size());
     QCOMPARE(field, expected);
+}
+
+void tst_cp932::jisForms_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("readBack");
+    for (const JisForm& form : kJisForms)
+        QTest::newRow(
+            qPrintable(QStringLiteral("U+%1").arg(quint32(form.typed), 4, 16, QLatin1Char('0'))))
+            << textOf(form.typed) << form.bytes << textOf(form.readBack);
+}
+
+// Written as the JIS character's bytes, both alone and inside a field; read back unchanged from
+// before, as the Windows code point, which is written as the same bytes again.
+void tst_cp932::jisForms()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, readBack);
+    QCOMPARE(cp932::encode(typed), bytes);
+    QCOMPARE(cp932::encode(QStringLiteral("a") + typed + QStringLiteral("b")), "a" + bytes + "b");
+    QCOMPARE(cp932::encodeField(typed, 4), bytes + "  ");
+    QCOMPARE(cp932::decode(bytes), readBack);
+    QCOMPARE(cp932::encode(readBack), bytes);
 }
 
 QTEST_GUILESS_MAIN(tst_cp932)

@@ -285,38 +285,59 @@ void TestFaultInjection::fullDiskOverShortSlot()
     QCOMPARE(fileBytes(m_path), old);
 }
 
+// Permission bits stop no write of root's: as root (CI) the two cases below run in a child as the
+// unprivileged user, which owns the files it works on.
 void TestFaultInjection::readOnlyDataFile()
 {
-    if (::geteuid() == 0)
-        QSKIP("running as root: permission bits stop no write");
     const QByteArray old = liveSlot("a");
     putFile(m_path, old);
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+    QVERIFY(giveToUnprivileged(m_path));
     QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
-    DataFile file;
-    QString message;
-    QCOMPARE(file.open(m_path, &message), DataFile::OpenResult::OpenedReadOnly);
-    QCOMPARE(message, QStringLiteral("Data file \"%1\" cannot be written: %2; it is open read-only")
-                          .arg(m_path, QString::fromLocal8Bit(std::strerror(EACCES))));
-    QVERIFY(!file.write(2, recordWithAddress(QStringLiteral("x")), &message));
-    QVERIFY(message.contains(QLatin1String("read-only")));
+    const QString expected = QStringLiteral("Data file \"%1\" cannot be written: %2; it is open "
+                                            "read-only")
+                                 .arg(m_path, QString::fromLocal8Bit(std::strerror(EACCES)));
+    const int status = inChildAsUser([&] {
+        DataFile file;
+        QString message;
+        const DataFile::OpenResult opened = file.open(m_path, &message);
+        if (opened != DataFile::OpenResult::OpenedReadOnly || message != expected) {
+            qWarning("open: %d, %s", int(opened), qPrintable(message));
+            return false;
+        }
+        const bool wrote = file.write(2, recordWithAddress(QStringLiteral("x")), &message);
+        if (wrote || !message.contains(QLatin1String("read-only"))) {
+            qWarning("write: %d, %s", int(wrote), qPrintable(message));
+            return false;
+        }
+        return true;
+    });
+    QCOMPARE(status, 0);
     QCOMPARE(fileBytes(m_path), old);
 }
 
 void TestFaultInjection::readOnlyFolder()
 {
-    if (::geteuid() == 0)
-        QSKIP("running as root: permission bits stop no write");
     const QString folder = m_dir->filePath(QStringLiteral("ro"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/env.dat");
     putFile(path, "old\r\n");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+    QVERIFY(giveToUnprivileged(folder));
+    QVERIFY(giveToUnprivileged(path));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    QString message;
-    const bool wrote = writeEnvFile(path, 1, EnvTable::initial(), &message);
+    const QString start = QStringLiteral("Cannot write environment file \"%1\": ").arg(path);
+    const int status = inChildAsUser([&] {
+        QString message;
+        const bool wrote = writeEnvFile(path, 1, EnvTable::initial(), &message);
+        if (wrote || !message.startsWith(start) || message.size() <= start.size()) {
+            qWarning("write: %d, %s", int(wrote), qPrintable(message));
+            return false;
+        }
+        return true;
+    });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!wrote);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot write environment file \"%1\": ").arg(path)),
-             qPrintable(message));
+    QCOMPARE(status, 0);
     QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("env.dat")});

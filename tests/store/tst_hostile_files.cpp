@@ -27,8 +27,8 @@ QByteArray garbage(qsizetype size, quint32 seed)
 }
 
 // The line rules, written out plainly: a line ends at CR LF, a lone CR or a lone LF, or the end
-// of the file; spaces at its start are not part of its item.
-QList<QByteArray> lineItems(const QByteArray& bytes)
+// of the file; spaces at its start are not part of its item; an item keeps at most 64 KiB.
+QList<QByteArray> lineItems(const QByteArray& bytes, QList<qsizetype>* fullLengths = nullptr)
 {
     QList<QByteArray> items;
     qsizetype i = 0;
@@ -39,7 +39,9 @@ QList<QByteArray> lineItems(const QByteArray& bytes)
         qsizetype j = i;
         while (j < n && bytes[j] != '\r' && bytes[j] != '\n')
             ++j;
-        items << bytes.mid(i, j - i);
+        items << bytes.mid(i, qMin<qsizetype>(j - i, 64 * 1024));
+        if (fullLengths)
+            *fullLengths << j - i;
         if (j < n && bytes[j] == '\r' && j + 1 < n && bytes[j + 1] == '\n')
             j += 2;
         else if (j < n)
@@ -47,6 +49,30 @@ QList<QByteArray> lineItems(const QByteArray& bytes)
         i = j;
     }
     return items;
+}
+
+// What a reader of the first `lines` lines says when some were cut: empty when none was.
+QString cutWarning(const QList<qsizetype>& lengths, int lines, const QString& what,
+                   const QString& path)
+{
+    int first = 0;
+    int more = -1;
+    for (int i = 0; i < qMin<qsizetype>(lines, lengths.size()); ++i) {
+        if (lengths[i] > 64 * 1024) {
+            if (first == 0)
+                first = i + 1;
+            ++more;
+        }
+    }
+    if (first == 0)
+        return {};
+    QString text = QStringLiteral("Line %1 of %2 \"%3\" is too long: only its first 65536 bytes "
+                                  "were read")
+                       .arg(first)
+                       .arg(what, path);
+    if (more > 0)
+        text += QStringLiteral(", and the same for %1 more lines").arg(more);
+    return text;
 }
 
 QString itemAt(const QList<QByteArray>& items, int i)
@@ -166,7 +192,8 @@ void TestHostileFiles::anyBytes()
     const QStringList before =
         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    const QList<QByteArray> items = lineItems(bytes);
+    QList<qsizetype> lengths;
+    const QList<QByteArray> items = lineItems(bytes, &lengths);
     for (int i = 0; i < known.size(); ++i)
         QCOMPARE(itemAt(items, i), known[i]);
 
@@ -174,6 +201,7 @@ void TestHostileFiles::anyBytes()
     EnvFileContents env;
     QString message;
     QVERIFY2(readEnvFile(envPath, &env, &message), qPrintable(message));
+    QCOMPARE(message, cutWarning(lengths, 17, QStringLiteral("environment file"), envPath));
     const QString first = itemAt(items, 0);
     const QChar last = first.isEmpty() ? QChar() : first.back();
     const int slot =
@@ -186,11 +214,13 @@ void TestHostileFiles::anyBytes()
     // The item entry file: the title, then 24 names.
     ItemEntry entry;
     QVERIFY2(readItemFile(itemPath, &entry, &message), qPrintable(message));
+    QCOMPARE(message, cutWarning(lengths, 25, QStringLiteral("item entry file"), itemPath));
     QCOMPARE(entry.title, itemAt(items, 0));
     for (int i = 0; i < 24; ++i)
         QCOMPARE(entry.names[i], itemAt(items, i + 1));
     QString title;
     QVERIFY2(readGroupTitle(itemPath, &title, &message), qPrintable(message));
+    QCOMPARE(message, cutWarning(lengths, 1, QStringLiteral("item entry file"), itemPath));
     QCOMPARE(title, itemAt(items, 0));
 
     // The data file: every slot reads, a scan finds the first deleted one.

@@ -7,9 +7,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <new>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,8 @@ private slots:
     void lineReader_data();
     void lineReader();
     void longLine();
+    void hugeSparseLine_data();
+    void hugeSparseLine();
     void envRoundTrip();
     void envFirstLine_data();
     void envFirstLine();
@@ -157,11 +161,75 @@ void TestTextFiles::longLine()
     QCOMPARE(reader.next(), QStringLiteral("first"));
     // Reading one short item leaves the long line where it is.
     QVERIFY(buffer.pos() - firstEnd < 1024 * 1024);
+    // A line keeps its first 64 KiB; the rest is passed over to its end.
     const QString longItem = reader.next();
-    QCOMPARE(longItem.size(), size);
-    QVERIFY(longItem.count(QLatin1Char('w')) == size);
+    QCOMPARE(longItem, QString(64 * 1024, QLatin1Char('w')));
     QCOMPARE(reader.next(), QStringLiteral("last"));
     QCOMPARE(reader.linesRead(), 3);
+    QCOMPARE(reader.longLines(), 1);
+    QCOMPARE(reader.firstLongLine(), 2);
+}
+
+// A 2 GiB line (a sparse file: no room on the disk) is read in seconds and in the memory of any
+// short file; the values after it keep their places and the message says what was cut.
+void TestTextFiles::hugeSparseLine_data()
+{
+    QTest::addColumn<bool>("env");
+    QTest::newRow("env.dat") << true;
+    QTest::newRow("item entry file") << false;
+}
+
+void TestTextFiles::hugeSparseLine()
+{
+    QFETCH(bool, env);
+    const QString path = m_dir->filePath(env ? QStringLiteral("env.dat") : QStringLiteral("i.zvl"));
+    const qint64 huge = qint64(2) * 1024 * 1024 * 1024;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(huge)); // NUL bytes, none of them stored
+        QVERIFY(file.seek(huge));
+        QCOMPARE(file.write("\r\n  second\r\n"), qint64(12));
+    }
+    const QString what =
+        env ? QStringLiteral("environment file") : QStringLiteral("item entry file");
+    const QString warning =
+        QStringLiteral("Line 1 of %1 \"%2\" is too long: only its first 65536 bytes were read")
+            .arg(what, path);
+    // In a child whose address space may grow by 256 MiB at most (a whole-line reader needs
+    // gigabytes and dies of it); sanitizer builds reserve their shadow memory up front, so there
+    // the limit is left off and the result alone is checked.
+    const int status = inChild([&] {
+#if !defined(__SANITIZE_ADDRESS__)
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return false;
+        const rlim_t pages = statm.readAll().split(' ').value(0).toULongLong();
+        const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (256u << 20);
+        const rlimit as{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &as) != 0)
+            return false;
+#endif
+        // Out of memory is a failure of the child, not a hang in the test's crash handler.
+        ::signal(SIGABRT, SIG_DFL);
+        try {
+            QString message;
+            if (env) {
+                EnvFileContents contents;
+                return readEnvFile(path, &contents, &message) && message == warning &&
+                       contents.names[0] == QStringLiteral("second") && contents.lines == 2 &&
+                       contents.stored_slot == 0;
+            }
+            ItemEntry entry;
+            return readItemFile(path, &entry, &message) && message == warning &&
+                   entry.title == QString(65536, QChar(0)) &&
+                   entry.names[0] == QStringLiteral("second") && entry.names[1].isEmpty();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(QFileInfo(path).size(), huge + 12);
 }
 
 void TestTextFiles::envRoundTrip()

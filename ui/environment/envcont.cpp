@@ -1,8 +1,9 @@
 #include "ui/environment/envcont.h"
 
+#include "commands/environment_table.h"
 #include "commands/messages.h"
-#include "store/env_ops.h"
-#include "store/item_file.h"
+#include "ui/common/captions.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -26,11 +27,6 @@ EnvCont::EnvCont(AppContext& app, QWidget* parent)
     setLockedMode(false);
 }
 
-QString EnvCont::placeholderCaption(int k)
-{
-    return QStringLiteral("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
-}
-
 void EnvCont::createControls()
 {
     auto addFrame = [this](const char* name, const QString& caption, QRect geometry) {
@@ -51,18 +47,22 @@ void EnvCont::createControls()
     m_group->setExclusive(true);
     for (int k = 1; k <= 8; ++k) {
         const int top = 240 + 360 * (k - 1);
-        auto* option = new QRadioButton(placeholderCaption(k), frame1);
+        auto* option = new QRadioButton(commands::placeholder_caption(k), frame1);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 180));
+        // 240 twips high rather than the design's 180 (Option7: 255), so the 13-pixel mark and the
+        // 9 pt caption are not cut at the bottom.
+        option->setGeometry(twipsRect(120, top, 1455, k == 7 ? 255 : 240));
         m_group->addButton(option, k);
         m_option[k - 1] = option;
 
-        auto* name = new QLineEdit(initial.item_name[k - 1], frame2);
+        auto* name = new TextBox(initial.item_name[k - 1], frame2);
+        name->checkStorage(0);
         name->setObjectName(QStringLiteral("Text%1").arg(k));
         name->setGeometry(twipsRect(120, top, 1575, 270));
         m_text[k - 1] = name;
 
-        auto* path = new QLineEdit(initial.data_path[k - 1], frame3);
+        auto* path = new TextBox(initial.data_path[k - 1], frame3);
+        path->checkStorage(0);
         path->setObjectName(QStringLiteral("Text%1").arg(k + 8));
         path->setGeometry(twipsRect(120, top, 4815, 270));
         m_text[k + 7] = path;
@@ -97,8 +97,8 @@ EnvTable EnvCont::table() const
 void EnvCont::setTable(const EnvTable& table)
 {
     for (int k = 1; k <= 8; ++k) {
-        m_text[k - 1]->setText(table.item_name[k - 1]);
-        m_text[k + 7]->setText(table.data_path[k - 1]);
+        setBoxValue(m_text[k - 1], table.item_name[k - 1]);
+        setBoxValue(m_text[k + 7], table.data_path[k - 1]);
     }
     if (table.selected_slot >= 1 && table.selected_slot <= 8)
         m_option[table.selected_slot - 1]->setChecked(true);
@@ -107,7 +107,7 @@ void EnvCont::setTable(const EnvTable& table)
 void EnvCont::setDataPath(int slot, const QString& path)
 {
     if (slot >= 1 && slot <= 8)
-        m_text[slot + 7]->setText(path);
+        setBoxValue(m_text[slot + 7], path);
 }
 
 void EnvCont::setLockedMode(bool locked)
@@ -125,14 +125,9 @@ void EnvCont::setLockedMode(bool locked)
 
 void EnvCont::initenv()
 {
-    // A slot whose item entry file cannot be read keeps a readable caption; no warning, since
-    // slots not yet used have no file.
+    const std::array<QString, 8> captions = commands::option_captions(table());
     for (int k = 1; k <= 8; ++k) {
-        QString title;
-        if (!readGroupTitle(m_text[k - 1]->text(), &title, nullptr))
-            title = placeholderCaption(k);
-        // An ampersand in a title is shown as itself, not as an access letter.
-        m_option[k - 1]->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        setUserCaption(m_option[k - 1], captions[size_t(k - 1)]);
     }
     show();
     activateWindow();
@@ -153,12 +148,14 @@ void EnvCont::Command1_Click()
 void EnvCont::Command2_Click()
 {
     EnvTable reloaded = table();
-    QString message;
-    if (!load_env_file(m_app.run, reloaded, &message)) {
-        m_app.warn(message);
+    const commands::ReloadOutcome outcome = commands::reload_data(m_app.run, reloaded);
+    if (!outcome.read) {
+        m_app.warn(messages::text(*outcome.warning));
         return;
     }
     setTable(reloaded);
+    if (outcome.warning)
+        m_app.warn(messages::text(*outcome.warning)); // read, but a line was too long
 }
 
 void EnvCont::Command3_Click()

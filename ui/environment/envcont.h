@@ -35,10 +35,6 @@ public:
     QRadioButton* option(int k) const { return m_option[k - 1]; }  // Option1..Option8
     QPushButton* command(int k) const { return m_command[k - 1]; } // Command1..Command4
 
-    // "ENV001 FILE" to "ENV008 FILE": the design caption of option k, and the caption of a slot
-    // whose item entry file cannot be read.
-    static QString placeholderCaption(int k);
-
 signals:
     // SET DATA has switched the environment: the main window shows the outcome.
     void environmentSet(const commands::SetDataOutcome& outcome);

@@ -1,10 +1,10 @@
 #include "ui/environment/item_editor.h"
 
-#include "store/env_ops.h"
-#include "store/item_file.h"
-#include "ui/environment/envcont.h"
+#include "commands/item_editing.h"
+#include "commands/messages.h"
+#include "ui/common/captions.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
@@ -13,19 +13,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-ItemEditor::ItemEditor(AppContext& app, QWidget* parent)
+ItemEditor::ItemEditor(AppContext& app, Sources sources, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+      m_app(app), m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("item"));
     setWindowTitle(QStringLiteral("ITEM CHANGE"));
     setFixedSize(twipsSize(6615, 4560));
     move(twipsToPixels(1170), twipsToPixels(5805));
     createControls();
-    // The ITEM CHANGE that creates the window reads the file again at once; a failure is told
-    // by that second read only.
-    load_item_editor(false);
 }
 
 void ItemEditor::createControls()
@@ -48,7 +45,8 @@ void ItemEditor::createControls()
     // Category k stands where the main window's check box k stands: down the columns, six each.
     static constexpr int columnLeft[4] = {120, 1680, 3240, 4800};
     for (int k = 1; k <= 25; ++k) {
-        auto* box = new QLineEdit(k == 25 ? frame2 : frame1);
+        auto* box = new TextBox(k == 25 ? frame2 : frame1);
+        box->checkStorage(0);
         box->setObjectName(QStringLiteral("Text%1").arg(k));
         if (k == 25)
             box->setGeometry(twipsRect(120, 240, 6015, 270));
@@ -81,13 +79,7 @@ void ItemEditor::createControls()
 
 void ItemEditor::Text_Change(int k)
 {
-    MainWindow* main = m_app.main();
-    if (!main)
-        return;
-    if (k == 25)
-        main->setGroupTitle(m_text[24]->text());
-    else
-        main->setCategoryCaption(k, m_text[k - 1]->text());
+    emit categoryEdited(k, m_text[k - 1]->text());
 }
 
 void ItemEditor::putText(int k, const QString& value)
@@ -95,57 +87,40 @@ void ItemEditor::putText(int k, const QString& value)
     if (m_text[k - 1]->text() == value)
         Text_Change(k);
     else
-        m_text[k - 1]->setText(value);
+        setBoxValue(m_text[k - 1], value);
 }
 
 void ItemEditor::refreshLabels()
 {
-    m_label[0]->setText(QStringLiteral("ENVIRONMENT NUMBER :  ") + m_app.run.item_file);
-    m_label[1]->setText(QStringLiteral("DATA SAVE NAME :  ") + m_app.run.data_file);
+    setLabelText(m_label[0], QStringLiteral("ENVIRONMENT NUMBER :  ") + m_app.run.item_file);
+    setLabelText(m_label[1], QStringLiteral("DATA SAVE NAME :  ") + m_app.run.data_file);
 }
 
 void ItemEditor::load_item_editor(bool tell)
 {
-    RunState& run = m_app.run;
-    select_env_slot(run, m_app.envcont()->table());
+    const commands::ItemEditorOutcome outcome =
+        commands::load_item_editor(m_app.run, m_sources.table());
     refreshLabels();
-    // A file that cannot be read comes up as empty names, which DATA SAVE can then write as the
-    // environment's new item entry file.
-    ItemEntry entry;
-    QString message;
-    const bool read = readItemFile(run.item_file, &entry, &message);
-    if (!read)
-        entry = ItemEntry{};
-    putText(25, entry.title);
+    putText(25, outcome.entry.title);
     for (int k = 1; k <= 24; ++k)
-        putText(k, entry.names[k - 1]);
-    if (MainWindow* main = m_app.main())
-        main->setCategoriesFile(run.item_file);
-    if (!read && tell)
-        m_app.warn(message);
+        putText(k, outcome.entry.names[k - 1]);
+    if (outcome.error && tell)
+        m_app.warn(messages::text(*outcome.error));
 }
 
 void ItemEditor::save_item_file()
 {
-    RunState& run = m_app.run;
-    MainWindow* main = m_app.main();
-    select_env_slot(run, m_app.envcont()->table());
-    // Before any SET DATA, RELOAD DATA can point item_file at another environment while the
-    // main window still shows this one's names; they must not land in the other's file.
-    if (run.env_no == 0 && run.item_file != main->categoriesFile()) {
-        m_app.warn(QStringLiteral("The names shown come from item entry file \"%1\", but the "
-                                  "current item entry file is now \"%2\". Nothing was saved; "
-                                  "choose DATA RELOAD first.")
-                       .arg(main->categoriesFile(), run.item_file));
+    const auto error =
+        commands::save_item_file(m_app.run, m_sources.table(), m_sources.shownNames());
+    if (error && error->kind == CommandError::Kind::NamesFromAnotherFile) {
+        m_app.warn(messages::text(*error));
         return;
     }
     refreshLabels();
-    QString message;
-    if (!writeItemFile(run.item_file, main->itemEntry(), &message)) {
-        m_app.warn(message);
+    if (error) {
+        m_app.warn(messages::text(*error));
         return;
     }
-    main->setCategoriesFile(run.item_file);
     hide();
 }
 

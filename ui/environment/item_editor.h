@@ -1,7 +1,11 @@
 #pragma once
 
+#include "store/env_file.h"
+#include "store/item_file.h"
+
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class AppContext;
 class QLabel;
@@ -9,28 +13,38 @@ class QLineEdit;
 class QPushButton;
 
 // The category editor: the group title and the 24 category names of the current environment.
-// Every change of a box is copied at once into the main window, and DATA SAVE writes what the
-// main window shows.
+// Every change of a box is published at once (the main window mirrors it), and DATA SAVE writes
+// what the main window shows.
 class ItemEditor : public QWidget {
     Q_OBJECT
 public:
-    ItemEditor(AppContext& app, QWidget* parent);
+    // What the editor reads from elsewhere, given by whoever wires it: the environment table as
+    // the environment dialog holds it now, and the names the main window shows.
+    struct Sources {
+        std::function<EnvTable()> table;
+        std::function<ItemEntry()> shownNames;
+    };
+    ItemEditor(AppContext& app, Sources sources, QWidget* parent);
 
     // ITEM CHANGE
     void item_change();
+    // Reads item_file into the 25 boxes; a file that cannot be read leaves them empty and, when
+    // `tell`, is told.
+    void load_item_editor(bool tell);
 
     QLineEdit* text(int k) const { return m_text[k - 1]; } // Text1..Text24, Text25 the title
     QLabel* label(int k) const { return m_label[k - 1]; }  // Label1, Label2
     QPushButton* command(int k) const { return m_command[k - 1]; }
+
+signals:
+    // Box k changed: k 1..24 a category name, 25 the group title.
+    void categoryEdited(int k, const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
-    // Reads item_file into the 25 boxes; a file that cannot be read leaves them empty and, when
-    // `tell`, is told.
-    void load_item_editor(bool tell);
     void refreshLabels();
     void save_item_file();
     // Puts a value into box k as a change of it, so the mirror runs even when the text is equal.
@@ -43,6 +57,7 @@ private:
     void Command3_Click();
 
     AppContext& m_app;
+    Sources m_sources;
     std::array<QLineEdit*, 25> m_text{};
     std::array<QLabel*, 2> m_label{};
     std::array<QPushButton*, 3> m_command{};

@@ -1,22 +1,21 @@
 #include "ui/export/bookmark_dialog.h"
 
+#include "commands/bookmark_export.h"
+#include "commands/messages.h"
 #include "commands/settings.h"
-#include "store/bookmark_writer.h"
-#include "ui/files/file_access.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/twips.h"
-#include "ui/main/ui_font.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
+BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+      m_app(app), m_groupTitle(std::move(groupTitle))
 {
     setObjectName(QStringLiteral("BookMark_F"));
     setWindowTitle(QStringLiteral("BOOKMARK(NETSCAPE)"));
@@ -29,9 +28,8 @@ BookMarkF::BookMarkF(AppContext& app, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("BOOKMARK FILENAME"), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(twipsRect(120, 120, 2055, 255));
-    label->setFont(labelFont());
 
-    m_text1 = new QLineEdit(QStringLiteral("BookMark.htm"), this);
+    m_text1 = new TextBox(QStringLiteral("BookMark.htm"), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2280, 120, 4215, 270));
 
@@ -90,10 +88,8 @@ bookmark::Options BookMarkF::options() const
     out.utf8 = m_check[0]->isChecked();
     out.leaveOutDeleted = m_check[1]->isChecked();
     out.groupByCategory = m_check[2]->isChecked();
-    if (const MainWindow* main = m_app.main()) {
-        for (int k = 1; k <= 24; ++k)
-            out.categoryNames[size_t(k - 1)] = main->categoryCaption(k);
-    }
+    if (m_categoryNames)
+        out.categoryNames = m_categoryNames();
     return out;
 }
 
@@ -106,7 +102,7 @@ void BookMarkF::bookmark()
 
 void BookMarkF::setFileName(const QString& path)
 {
-    m_text1->setText(path);
+    setBoxValue(m_text1, path);
 }
 
 QString BookMarkF::fileName() const
@@ -117,12 +113,10 @@ QString BookMarkF::fileName() const
 void BookMarkF::Command1_Click()
 {
     show();
-    const MainWindow* main = m_app.main();
-    QString message;
-    if (!bookmark::writeFile(fileName(), main ? main->groupTitle() : QString(),
-                             m_app.run.data_handle, m_app.run.rec_count, options(), &message)) {
+    if (const auto error =
+            commands::make_bookmark(fileName(), m_groupTitle(), m_app.run, options())) {
         // The dialog stays up with the name, so the user can correct it and try again.
-        m_app.warn(message);
+        m_app.warn(messages::text(*error));
         return;
     }
     hide();
@@ -135,5 +129,5 @@ void BookMarkF::Command2_Click()
 
 void BookMarkF::Command3_Click()
 {
-    m_app.fileaccess()->openInPickMode();
+    emit pickRequested();
 }

@@ -3,6 +3,8 @@
 #include "store/bookmark_writer.h"
 
 #include <QWidget>
+#include <array>
+#include <functional>
 
 class AppContext;
 class QCheckBox;
@@ -13,7 +15,8 @@ class QLineEdit;
 class BookMarkF : public QWidget {
     Q_OBJECT
 public:
-    BookMarkF(AppContext& app, QWidget* parent);
+    // `groupTitle` gives the main window's group title, the bookmark file's title.
+    BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidget* parent);
     // MAKE BOOKMARK: shows the dialog, modeless, with Text1 as last left.
     void bookmark();
     // The bookmark file name (Text1), set by the file access dialog's pick mode.
@@ -22,6 +25,15 @@ public:
 
     // The export options, as the three boxes show them; remembered in the settings file.
     bookmark::Options options() const;
+    // Where the names of the category folders come from (the main window's 24 captions).
+    void setCategoryNames(std::function<std::array<QString, 24>()> names)
+    {
+        m_categoryNames = std::move(names);
+    }
+
+signals:
+    // FILE MENU OPEN: the file access dialog in pick mode.
+    void pickRequested();
 
 private:
     void Command1_Click(); // GENERATE BOOKMARK FILE
@@ -31,6 +43,8 @@ private:
     AppContext& m_app;
     void optionToggled();
 
+    std::function<QString()> m_groupTitle;
+    std::function<std::array<QString, 24>()> m_categoryNames;
     QLineEdit* m_text1 = nullptr;
     QCheckBox* m_check[3] = {};
 };

@@ -2,15 +2,11 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
-#include "ui/environment/envcont.h"
-#include "ui/export/bookmark_dialog.h"
+#include "ui/common/text_box.h"
 #include "ui/files/drive_list.h"
-#include "ui/files/file_entry.h"
 #include "ui/files/file_list.h"
 #include "ui/files/folder_list.h"
-#include "ui/import/import_dialog.h"
 #include "ui/main/app_context.h"
-#include "ui/main/del_form.h"
 #include "ui/main/twips.h"
 
 #include <QComboBox>
@@ -19,8 +15,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-
-static const QString no_filename = QStringLiteral("              No Filename");
 
 static QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, QRect rect)
 {
@@ -43,11 +37,11 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
     move(twipsToPixels(1275), twipsToPixels(5760));
 
     const QRect inFrame = twipsRect(120, 240, 2415, 270);
-    m_text1 = new QLineEdit(
+    m_text1 = new TextBox(
         frame(this, "Frame1", QStringLiteral("FILE NAME"), twipsRect(120, 120, 2655, 615)));
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(inFrame);
-    m_text2 = new QLineEdit(
+    m_text2 = new TextBox(
         frame(this, "Frame3", QStringLiteral("FOLDER"), twipsRect(3000, 120, 2655, 615)));
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(inFrame);
@@ -65,6 +59,7 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
         frame(this, "Frame2", QStringLiteral("FILE TYPE"), twipsRect(120, 2640, 2655, 735)));
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(true);
+    m_combo1->setLineEdit(new TextBox(m_combo1));
     m_combo1->setInsertPolicy(QComboBox::NoInsert);
     m_combo1->setGeometry(twipsRect(120, 240, 2415, 300));
     m_drive1 = new DriveList(
@@ -94,7 +89,7 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
     m_dir1->setFolder(here);
     m_file1->setPattern(QStringLiteral("*.*"));
     m_file1->setFolder(m_dir1->folder());
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     m_combo1->setEditText(QStringLiteral("*.*"));
     setMode(Mode::Open);
 
@@ -145,14 +140,14 @@ void FileAccess::openInOpenMode()
 {
     setMode(Mode::Open);
     rereadLists();
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     showModeless();
 }
 
 void FileAccess::openInDeleteMode()
 {
     rereadLists();
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     m_text1->clear();
     setMode(Mode::Delete);
     showModeless();
@@ -172,21 +167,21 @@ void FileAccess::openInPickMode(PickFor target)
 void FileAccess::Dir1_Change(const QString& folder)
 {
     m_file1->setFolder(folder);
-    m_text2->setText(m_file1->folder() + u'/');
+    setBoxValue(m_text2, m_file1->folder() + u'/');
     m_drive1->selectVolumeOf(folder);
 }
 
 void FileAccess::Drive1_Change(const QString& root)
 {
     if (!QFileInfo(root).isDir() || !QFileInfo(root).isReadable()) {
-        m_app.warn(QStringLiteral("The drive \"%1\" is not ready.").arg(root));
+        m_app.warn(messages::text(CommandError::about(CommandError::Kind::DriveNotReady, root)));
         m_drive1->selectVolumeOf(m_dir1->folder());
         return;
     }
     m_dir1->setFolder(root);
     m_drive1->selectVolumeOf(root);
     // The drive's root with one separator, also where the folder list already showed it.
-    m_text2->setText(root.endsWith(u'/') ? root : root + u'/');
+    setBoxValue(m_text2, root.endsWith(u'/') ? root : root + u'/');
 }
 
 void FileAccess::Combo1_Change(const QString& text)
@@ -197,20 +192,18 @@ void FileAccess::Combo1_Change(const QString& text)
 
 void FileAccess::File1_Click(const QString& name)
 {
-    m_text1->setText(name);
+    setBoxValue(m_text1, name);
 }
 
 // OPEN: enter the named file into an environment slot.
 void FileAccess::Command1_Click()
 {
-    FileEntry* entry = m_app.fileentry();
-    entry->readCaptions();
+    emit entryPrepared();
     if (fileName().isEmpty()) {
-        m_app.show_notice(no_filename);
+        m_app.show_notice(messages::no_filename);
         return;
     }
-    m_app.envcont()->setLockedMode(true);
-    entry->showModeless();
+    emit entryRequested();
 }
 
 void FileAccess::Command2_Click()
@@ -227,40 +220,20 @@ void FileAccess::Command3_Click()
 void FileAccess::Command4_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(no_filename);
+        m_app.show_notice(messages::no_filename);
         return;
     }
-    if (m_pickFor == PickFor::Import) {
-        ImportDialog* dialog = m_app.importDialogIfCreated();
-        if (!dialog) {
-            m_app.warn(QStringLiteral("The import dialog has been closed; \"%1\" was not taken "
-                                      "as the file to import.")
-                           .arg(joinedPath()));
-            return;
-        }
-        hide();
-        dialog->setFileName(joinedPath());
-        return;
-    }
-    BookMarkF* bookmark = m_app.bookmarkIfCreated();
-    if (!bookmark) {
-        m_app.warn(QStringLiteral("The bookmark dialog has been closed; \"%1\" was not taken as "
-                                  "the bookmark file name.")
-                       .arg(joinedPath()));
-        return;
-    }
-    bookmark->setFileName(joinedPath());
-    hide();
+    emit filePicked(joinedPath());
 }
 
 // DELETE: ask through del_form before anything is deleted.
 void FileAccess::Command5_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(no_filename);
+        m_app.show_notice(messages::no_filename);
         return;
     }
-    m_app.del_form()->showFileMode();
+    emit deleteRequested();
 }
 
 void FileAccess::delete_ok()
@@ -270,7 +243,6 @@ void FileAccess::delete_ok()
         return;
     }
     m_file1->setFolder(m_dir1->folder());
-    if (DelForm* form = m_app.delFormIfCreated())
-        form->hide();
+    emit fileDeleted();
     hide();
 }

@@ -31,9 +31,24 @@ public:
     void delete_ok();
 
     Mode mode() const { return m_mode; }
+    // Whose file pick mode was last opened for.
+    PickFor pickFor() const { return m_pickFor; }
     QString fileName() const;
     // The FOLDER text immediately followed by the FILE NAME text, nothing added or trimmed.
     QString joinedPath() const;
+
+signals:
+    // OPEN: the entry dialog reads its captions, then (with a file named) it is shown over the
+    // environment dialog in locked mode.
+    void entryPrepared();
+    void entryRequested();
+    // OK in pick mode: `path` is to become the bookmark file name, or the file to import (as
+    // pickFor() says); the wiring hides this dialog once it is taken.
+    void filePicked(const QString& path);
+    // DELETE: del_form in file mode.
+    void deleteRequested();
+    // The file was deleted: the delete question closes.
+    void fileDeleted();
 
 private:
     void setMode(Mode mode);

@@ -1,12 +1,7 @@
 #include "ui/files/file_entry.h"
 
-#include "commands/data_file_entry.h"
-#include "commands/messages.h"
-#include "store/env_file.h"
-#include "store/item_file.h"
-#include "ui/environment/envcont.h"
-#include "ui/files/file_access.h"
-#include "ui/main/app_context.h"
+#include "commands/environment_table.h"
+#include "ui/common/captions.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
@@ -14,15 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-static QString placeholder(int k)
-{
-    return QStringLiteral("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
-}
-
-FileEntry::FileEntry(AppContext& app, QWidget* parent)
+FileEntry::FileEntry(QWidget* parent)
     : QWidget(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fileentry"));
     setWindowTitle(QStringLiteral("OPEN FILE ENTRY"));
@@ -35,9 +24,11 @@ FileEntry::FileEntry(AppContext& app, QWidget* parent)
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(twipsRect(120, 120, 1815, 2535));
     for (int k = 1; k <= 8; ++k) {
-        auto* option = new QRadioButton(placeholder(k), frame);
+        auto* option = new QRadioButton(commands::placeholder_caption(k), frame);
         option->setObjectName(QStringLiteral("Option%1").arg(k));
-        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, k == 5 ? 1335 : 1455, 180));
+        // Option5 as wide as the others (the design makes it 1335 twips), so "ENV005 FILE" fits;
+        // 240 twips high rather than 180, so the mark and the caption are not cut at the bottom.
+        option->setGeometry(twipsRect(120, 360 + (k - 1) * 240, 1455, 240));
         m_option[k - 1] = option;
     }
     m_option[0]->setChecked(true);
@@ -52,15 +43,10 @@ FileEntry::FileEntry(AppContext& app, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &FileEntry::Command2_Click);
 }
 
-void FileEntry::readCaptions()
+void FileEntry::setCaptions(const std::array<QString, 8>& captions)
 {
-    const EnvTable table = m_app.envcont()->table();
-    for (int k = 1; k <= 8; ++k) {
-        QString title;
-        const QString& name = table.item_name[k - 1];
-        const bool read = !name.isEmpty() && readGroupTitle(name, &title, nullptr);
-        m_option[k - 1]->setText(read ? title : placeholder(k));
-    }
+    for (int k = 1; k <= 8; ++k)
+        setUserCaption(m_option[k - 1], captions[size_t(k - 1)]);
 }
 
 void FileEntry::showModeless()
@@ -79,41 +65,20 @@ int FileEntry::selectedSlot() const
 }
 
 // ENTRY: slot K's data file := the joined path; env.dat records it with K current; the data file
-// is made if missing. Checked in that order backwards, so a failure changes nothing.
+// is made if missing (commands::entry, run where the dialogs are wired).
 void FileEntry::Command1_Click()
 {
-    FileAccess* access = m_app.fileaccessIfCreated();
-    // A file access dialog closed from its frame meanwhile (or emptied) names no file.
-    if (!access || access->fileName().isEmpty()) {
-        m_app.show_notice(QStringLiteral("              No Filename"));
-        return;
-    }
-    const QString path = access->joinedPath();
-    const int k = selectedSlot();
-
-    EnvCont* envcont = m_app.envcont();
-    EnvTable table = envcont->table();
-    if (const auto error = commands::entry(table, k, path, m_app.run.data_handle)) {
-        m_app.warn(messages::text(*error));
-        return;
-    }
-    envcont->setTable(table);
-
-    hide();
-    access->hide();
-    envcont->setLockedMode(true);
-    envcont->show();
-    envcont->raise();
+    emit entryRequested(selectedSlot());
 }
 
 void FileEntry::Command2_Click()
 {
     hide();
-    m_app.envcont()->hide();
+    emit cancelled();
 }
 
 void FileEntry::closeEvent(QCloseEvent* event)
 {
-    m_app.envcont()->setLockedMode(false);
+    emit closedFromFrame();
     event->accept();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <array>
 
-class AppContext;
 class QRadioButton;
 
 // The entry dialog: enters the file named in the file access dialog into one of the eight
@@ -10,13 +11,20 @@ class QRadioButton;
 class FileEntry : public QWidget {
     Q_OBJECT
 public:
-    FileEntry(AppContext& app, QWidget* parent);
-    // Each option's caption := its slot's group title, read now; a title that cannot be read
-    // leaves the placeholder "ENV00k FILE".
-    void readCaptions();
+    explicit FileEntry(QWidget* parent);
+    // The eight options' captions: the slots' group titles (commands::option_captions).
+    void setCaptions(const std::array<QString, 8>& captions);
     void showModeless();
     // 1..8, the slot of the selected option.
     int selectedSlot() const;
+
+signals:
+    // ENTRY for the slot of the selected option: the file named in the file access dialog.
+    void entryRequested(int slot);
+    // CANCEL: this dialog is hidden, and the environment dialog is to be hidden too.
+    void cancelled();
+    // Closed from the frame: the environment dialog leaves locked mode.
+    void closedFromFrame();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -25,6 +33,5 @@ private:
     void Command1_Click();
     void Command2_Click();
 
-    AppContext& m_app;
     QRadioButton* m_option[8];
 };

@@ -1,9 +1,7 @@
 #include "ui/import/import_dialog.h"
 
 #include "store/cp932.h"
-#include "ui/files/file_access.h"
 #include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
 
@@ -173,6 +171,11 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
 
 ImportDialog::~ImportDialog() = default;
 
+std::array<QString, 24> ImportDialog::categoryNames() const
+{
+    return m_categoryNames ? m_categoryNames() : std::array<QString, 24>();
+}
+
 void ImportDialog::showImport()
 {
     show();
@@ -202,12 +205,7 @@ bool ImportDialog::readPreview()
     m_planned = ok;
     m_plannedList = m_app.run.data_file;
     m_plannedCount = m_app.run.rec_count;
-    std::array<QString, 24> names;
-    if (const MainWindow* main = m_app.main()) {
-        for (int k = 1; k <= 24; ++k)
-            names[size_t(k - 1)] = main->categoryCaption(k);
-    }
-    Choices choices = defaultChoices(m_plan, names);
+    Choices choices = defaultChoices(m_plan, categoryNames());
     choices.includeInList = m_check[0]->isChecked();
     choices.cutLongAddresses = m_check[1]->isChecked();
     choices.acceptUnmappable = m_check[2]->isChecked();
@@ -226,11 +224,7 @@ bool ImportDialog::readPreview()
 void ImportDialog::fillMapping()
 {
     m_list2->setRowCount(0);
-    std::array<QString, 24> names;
-    if (const MainWindow* main = m_app.main()) {
-        for (int k = 1; k <= 24; ++k)
-            names[size_t(k - 1)] = main->categoryCaption(k);
-    }
+    const std::array<QString, 24> names = categoryNames();
     const auto addRow = [&](const QString& caption, QList<int>* target, int i) {
         const int row = m_list2->rowCount();
         m_list2->insertRow(row);
@@ -325,8 +319,7 @@ void ImportDialog::Command1_Click()
     const int count = run.data_handle.slotCount();
     if (count >= 0)
         run.rec_count = count;
-    if (MainWindow* main = m_app.main())
-        main->refresh_caption();
+    emit listWritten();
     const QString file = m_plan.file;
     readPreview(); // the entries just written are now in the list
     m_label2->setText(
@@ -341,5 +334,5 @@ void ImportDialog::Command2_Click()
 
 void ImportDialog::Command3_Click()
 {
-    m_app.fileaccess()->openInPickMode(FileAccess::PickFor::Import);
+    emit pickRequested();
 }

@@ -3,6 +3,8 @@
 #include "commands/bookmark_import.h"
 
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <memory>
 
 class AppContext;
@@ -33,7 +35,21 @@ public:
     // Reads the file named in Text1 into the preview; a failure is told and empties it.
     bool readPreview();
 
+    // Where the category names for the folder and tag mapping come from.
+    void setCategoryNames(std::function<std::array<QString, 24>()> names)
+    {
+        m_categoryNames = std::move(names);
+    }
+
     const bookmark_in::Plan& plan() const { return m_plan; }
+
+signals:
+    // FILE MENU OPEN: the file access dialog in pick mode for this dialog.
+    void pickRequested();
+    // Entries were written: rec_count has changed and the caption is to follow.
+    void listWritten();
+
+public:
     const bookmark_in::Choices& choices() const { return m_choices; }
 
 private:
@@ -45,7 +61,10 @@ private:
     void fillMapping();
     void refresh();
 
+    std::array<QString, 24> categoryNames() const;
+
     AppContext& m_app;
+    std::function<std::array<QString, 24>()> m_categoryNames;
     bookmark_in::Plan m_plan;
     bookmark_in::Choices m_choices;
     bool m_planned = false;

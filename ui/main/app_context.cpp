@@ -1,6 +1,8 @@
 #include "ui/main/app_context.h"
 
+#include "commands/data_file_entry.h"
 #include "commands/data_file_open.h"
+#include "commands/environment_table.h"
 #include "commands/messages.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 AppContext::AppContext() = default;
 
@@ -32,10 +35,39 @@ void AppContext::start()
         if (m_delForm)
             m_delForm->hide();
     });
-    m_main->load_sequence();
+    connect(m_main, &MainWindow::fileOpenRequested, this,
+            [this] { fileaccess()->openInOpenMode(); });
+    connect(m_main, &MainWindow::fileDeleteRequested, this,
+            [this] { fileaccess()->openInDeleteMode(); });
+    connect(m_main, &MainWindow::environmentSetRequested, this, [this] { envcont()->initenv(); });
+    connect(m_main, &MainWindow::itemChangeRequested, this, [this] { item()->item_change(); });
+    connect(m_main, &MainWindow::bookmarkRequested, this, [this] { bookmark()->bookmark(); });
+    connect(m_main, &MainWindow::importRequested, this, [this] { importDialog()->showImport(); });
+    // The environment dialog exists from the first step of the load sequence on: env.dat is read
+    // into its table.
+    EnvCont* env = envcont();
+    EnvTable table = env->table();
+    // A warning of the load sequence is shown once main is up, in front of it; shown before,
+    // main would come up over it.
+    m_holdWarnings = true;
+    m_main->load_sequence(table);
+    env->setTable(table);
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+    m_holdWarnings = false;
+    const QList<QPointer<QMessageBox>> held = std::exchange(m_heldWarnings, {});
+    for (const QPointer<QMessageBox>& box : held) {
+        if (box)
+            showInFront(box);
+    }
+}
+
+void AppContext::showInFront(QWidget* box)
+{
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void AppContext::quit()
@@ -43,7 +75,7 @@ void AppContext::quit()
     if (m_ended)
         return;
     m_ended = true;
-    run.data_handle.close();
+    commands::close_files(run);
     // Every dialog is a child of main and closes with it.
     if (m_main) {
         m_main->hide();
@@ -79,7 +111,22 @@ EnvCont* AppContext::envcont()
 
 ItemEditor* AppContext::item()
 {
-    return createOnce(m_item, *this, m_main.data());
+    if (m_item)
+        return m_item;
+    ItemEditor::Sources sources{[this] { return envcont()->table(); },
+                                [this] { return m_main->itemEntry(); }};
+    createOnce(m_item, *this, std::move(sources), m_main.data());
+    // The live mirror: every change of a box shows at once in the main window.
+    connect(m_item, &ItemEditor::categoryEdited, m_main, [this](int k, const QString& text) {
+        if (k == 25)
+            m_main->setGroupTitle(text);
+        else
+            m_main->setCategoryCaption(k, text);
+    });
+    // The ITEM CHANGE that creates the window reads the file again at once; a failure is told by
+    // that second read only.
+    m_item->load_item_editor(false);
+    return m_item;
 }
 
 ItemEditor* AppContext::itemIfCreated() const
@@ -89,7 +136,40 @@ ItemEditor* AppContext::itemIfCreated() const
 
 FileAccess* AppContext::fileaccess()
 {
-    return createOnce(m_fileaccess, *this, m_main.data());
+    if (m_fileaccess)
+        return m_fileaccess;
+    createOnce(m_fileaccess, *this, m_main.data());
+    connect(m_fileaccess, &FileAccess::entryPrepared, this,
+            [this] { fileentry()->setCaptions(commands::option_captions(envcont()->table())); });
+    connect(m_fileaccess, &FileAccess::entryRequested, this, [this] {
+        envcont()->setLockedMode(true);
+        fileentry()->showModeless();
+    });
+    connect(m_fileaccess, &FileAccess::filePicked, this, [this](const QString& path) {
+        if (m_fileaccess->pickFor() == FileAccess::PickFor::Import) {
+            if (!m_import) {
+                warn(messages::text(
+                    CommandError::about(CommandError::Kind::ImportTargetClosed, path)));
+                return;
+            }
+            m_fileaccess->hide();
+            m_import->setFileName(path);
+            return;
+        }
+        if (!m_bookmark) {
+            warn(messages::text(CommandError::about(CommandError::Kind::PickTargetClosed, path)));
+            return;
+        }
+        m_bookmark->setFileName(path);
+        m_fileaccess->hide();
+    });
+    connect(m_fileaccess, &FileAccess::deleteRequested, this,
+            [this] { del_form()->showFileMode(); });
+    connect(m_fileaccess, &FileAccess::fileDeleted, this, [this] {
+        if (m_delForm)
+            m_delForm->hide();
+    });
+    return m_fileaccess;
 }
 
 FileAccess* AppContext::fileaccessIfCreated() const
@@ -99,12 +179,49 @@ FileAccess* AppContext::fileaccessIfCreated() const
 
 FileEntry* AppContext::fileentry()
 {
-    return createOnce(m_fileentry, *this, m_main.data());
+    if (m_fileentry)
+        return m_fileentry;
+    createOnce(m_fileentry, m_main.data());
+    connect(m_fileentry, &FileEntry::entryRequested, this, &AppContext::enterFile);
+    connect(m_fileentry, &FileEntry::cancelled, this, [this] { envcont()->hide(); });
+    connect(m_fileentry, &FileEntry::closedFromFrame, this,
+            [this] { envcont()->setLockedMode(false); });
+    return m_fileentry;
+}
+
+// ENTRY: the file named in the file access dialog goes into slot k of the environment table.
+void AppContext::enterFile(int k)
+{
+    // A file access dialog closed from its frame meanwhile (or emptied) names no file.
+    if (!m_fileaccess || m_fileaccess->fileName().isEmpty()) {
+        show_notice(messages::no_filename);
+        return;
+    }
+    EnvCont* env = envcont();
+    EnvTable table = env->table();
+    if (const auto error = commands::entry(table, k, m_fileaccess->joinedPath(), run.data_handle)) {
+        warn(messages::text(*error));
+        return;
+    }
+    env->setTable(table);
+    m_fileentry->hide();
+    m_fileaccess->hide();
+    env->setLockedMode(true);
+    env->show();
+    env->raise();
 }
 
 BookMarkF* AppContext::bookmark()
 {
-    return createOnce(m_bookmark, *this, m_main.data());
+    if (m_bookmark)
+        return m_bookmark;
+    createOnce(
+        m_bookmark, *this, [this] { return m_main ? m_main->groupTitle() : QString(); },
+        m_main.data());
+    m_bookmark->setCategoryNames([this] { return categoryNames(); });
+    connect(m_bookmark, &BookMarkF::pickRequested, this,
+            [this] { fileaccess()->openInPickMode(); });
+    return m_bookmark;
 }
 
 BookMarkF* AppContext::bookmarkIfCreated() const
@@ -114,7 +231,27 @@ BookMarkF* AppContext::bookmarkIfCreated() const
 
 ImportDialog* AppContext::importDialog()
 {
-    return createOnce(m_import, *this, m_main.data());
+    if (m_import)
+        return m_import;
+    createOnce(m_import, *this, m_main.data());
+    m_import->setCategoryNames([this] { return categoryNames(); });
+    connect(m_import, &ImportDialog::pickRequested, this,
+            [this] { fileaccess()->openInPickMode(FileAccess::PickFor::Import); });
+    connect(m_import, &ImportDialog::listWritten, this, [this] {
+        if (m_main)
+            m_main->refresh_caption();
+    });
+    return m_import;
+}
+
+std::array<QString, 24> AppContext::categoryNames() const
+{
+    std::array<QString, 24> names;
+    if (m_main) {
+        for (int k = 1; k <= 24; ++k)
+            names[size_t(k - 1)] = m_main->categoryCaption(k);
+    }
+    return names;
 }
 
 ImportDialog* AppContext::importDialogIfCreated() const
@@ -157,7 +294,10 @@ void AppContext::warn(const QString& text)
     box->setObjectName(QStringLiteral("warning"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->show();
+    if (m_holdWarnings)
+        m_heldWarnings.append(box);
+    else
+        showInFront(box);
     emit warned(text);
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 
 class MainWindow;
 class EnvCont;
@@ -15,11 +16,14 @@ class BookMarkF;
 class ImportDialog;
 class DelForm;
 class MessageDialog;
+class QMessageBox;
 class QWidget;
 
-// The run: the shared run state and every window of the program. Windows receive it and reach
-// each other through it. A dialog is created at its first use; one closed from its frame is
-// discarded and created afresh at its next use (envcont alone lives from start-up to the end).
+// The run: the shared run state, the beep, warnings and notices, and every window of the program.
+// It creates the windows and is the one place that wires them: a window publishes what happened
+// as a signal and never reaches another window. A dialog is created at its first use; one closed
+// from its frame is discarded and created afresh at its next use (envcont alone lives from
+// start-up to the end).
 class AppContext : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +49,8 @@ public:
     BookMarkF* bookmarkIfCreated() const;
     ImportDialog* importDialog();
     ImportDialog* importDialogIfCreated() const;
+    // The 24 category names as the main window shows them (empty before it exists).
+    std::array<QString, 24> categoryNames() const;
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
@@ -70,6 +76,9 @@ signals:
     void programEnded();
 
 private:
+    void enterFile(int k);
+    static void showInFront(QWidget* box);
+
     QPointer<MainWindow> m_main;
     QPointer<EnvCont> m_envcont;
     QPointer<ItemEditor> m_item;
@@ -82,4 +91,6 @@ private:
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;
+    bool m_holdWarnings = false;
+    QList<QPointer<QMessageBox>> m_heldWarnings;
 };

@@ -6,14 +6,11 @@
 #include "commands/dropped_link.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
+#include "commands/start_up.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
-#include "store/env_ops.h"
-#include "ui/environment/envcont.h"
-#include "ui/environment/item_editor.h"
-#include "ui/export/bookmark_dialog.h"
-#include "ui/files/file_access.h"
-#include "ui/import/import_dialog.h"
+#include "ui/common/captions.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -61,8 +58,10 @@ void MainWindow::createControls()
         label->setGeometry(geometry);
     };
     auto addText = [this, client](int k, QRect geometry, const QString& initial) {
-        auto* edit = new QLineEdit(initial, client);
+        auto* edit = new TextBox(initial, client);
         edit->setObjectName(QStringLiteral("Text%1").arg(k));
+        // Text1 to Text3 fill fields of 120 bytes; the group title is a line of its own.
+        edit->checkStorage(k == 4 ? 0 : SiteRecord::TextWidth);
         edit->setGeometry(geometry);
         edit->installEventFilter(this);
         m_text[k - 1] = edit;
@@ -83,7 +82,9 @@ void MainWindow::createControls()
         box->setObjectName(QStringLiteral("Check%1").arg(k));
         const int column = (k - 1) / 6;
         const int row = (k - 1) % 6;
-        box->setGeometry(twipsRect(columnLeft[column], 1560 + 240 * row, 1215, 240));
+        // Wider than the design's 1215 twips, up to the next column, so that six full-width or
+        // about twelve ASCII characters of a category name fit in the 9 pt UI font.
+        box->setGeometry(twipsRect(columnLeft[column], 1560 + 240 * row, 1425, 240));
         m_check[k - 1] = box;
     }
 
@@ -226,17 +227,14 @@ void MainWindow::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
 }
 
-void MainWindow::load_sequence()
+void MainWindow::load_sequence(EnvTable& table)
 {
-    EnvCont* env = m_app.envcont();
-    EnvTable table = env->table();
-    QString message;
-    // A missing env.dat starts the program on the table's initial values; nothing is created.
-    load_env_file(m_app.run, table, &message);
-    env->setTable(table);
-    load_categories(m_app.run.item_file);
-    m_app.open_data_file();
-    m_app.run.edit_flags = blank_flags;
+    const commands::StartUpOutcome outcome = commands::load_sequence(m_app.run, table);
+    if (outcome.envWarning)
+        m_app.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
+    present(outcome.categories);
+    if (outcome.openWarning)
+        m_app.warn(messages::text(*outcome.openWarning));
     refresh_caption();
 }
 
@@ -249,9 +247,9 @@ void MainWindow::refresh_caption()
 
 void MainWindow::show_record(const SiteRecord& record)
 {
-    m_text[0]->setText(record.address);
-    m_text[1]->setText(record.hp_name);
-    m_text[2]->setText(record.comment);
+    setBoxValue(m_text[0], record.address);
+    setBoxValue(m_text[1], record.hp_name);
+    setBoxValue(m_text[2], record.comment);
     for (int k = 1; k <= 24; ++k)
         m_check[k - 1]->setChecked(record.flags.size() >= k && record.flags[k - 1] == u'@');
 }
@@ -265,15 +263,13 @@ void MainWindow::clear_entry()
 {
     for (QCheckBox* box : m_check)
         box->setChecked(false);
-    m_text[0]->setText(QStringLiteral("http://"));
-    m_text[1]->clear();
-    m_text[2]->clear();
+    setBoxValue(m_text[0], QStringLiteral("http://"));
+    setBoxValue(m_text[1], QString());
+    setBoxValue(m_text[2], QString());
 }
 
-void MainWindow::load_categories(const QString& path)
+void MainWindow::present(const commands::CategoriesOutcome& outcome)
 {
-    m_categoriesFile = path;
-    const commands::CategoriesOutcome outcome = commands::load_categories(path);
     setItemEntry(outcome.entry);
     if (outcome.error)
         m_app.warn(messages::text(*outcome.error));
@@ -281,10 +277,7 @@ void MainWindow::load_categories(const QString& path)
 
 void MainWindow::present(const commands::SetDataOutcome& outcome)
 {
-    m_categoriesFile = m_app.run.item_file;
-    setItemEntry(outcome.categories.entry);
-    if (outcome.categories.error)
-        m_app.warn(messages::text(*outcome.categories.error));
+    present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
     clear_entry();
@@ -298,18 +291,17 @@ QString MainWindow::groupTitle() const
 
 void MainWindow::setGroupTitle(const QString& title)
 {
-    m_text[3]->setText(title);
+    setBoxValue(m_text[3], title);
 }
 
-// A check box reads "&" as the mark of an access letter; a category name shows every "&" as typed.
 QString MainWindow::categoryCaption(int k) const
 {
-    return m_check[k - 1]->text().replace(QLatin1String("&&"), QLatin1String("&"));
+    return textFromCaption(m_check[k - 1]->text());
 }
 
 void MainWindow::setCategoryCaption(int k, const QString& caption)
 {
-    m_check[k - 1]->setText(QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    setUserCaption(m_check[k - 1], caption);
 }
 
 ItemEntry MainWindow::itemEntry() const
@@ -351,7 +343,7 @@ void MainWindow::present(const RecordOutcome& outcome)
         refresh_caption();
     if (outcome.emptyTexts) {
         for (int k = 1; k <= 3; ++k)
-            m_text[k - 1]->clear();
+            setBoxValue(m_text[k - 1], QString());
     }
     if (outcome.clearEntry)
         clear_entry();
@@ -393,12 +385,12 @@ void MainWindow::Command4_Click()
 
 void MainWindow::file_open_Click()
 {
-    m_app.fileaccess()->openInOpenMode();
+    emit fileOpenRequested();
 }
 
 void MainWindow::delete_file_Click()
 {
-    m_app.fileaccess()->openInDeleteMode();
+    emit fileDeleteRequested();
 }
 
 void MainWindow::file_append_Click()
@@ -418,7 +410,7 @@ void MainWindow::file_update_Click()
 
 void MainWindow::file_import_Click()
 {
-    m_app.importDialog()->showImport();
+    emit importRequested();
 }
 
 void MainWindow::quit_Click()
@@ -438,15 +430,15 @@ void MainWindow::view_b_Click()
 
 void MainWindow::initenv_Click()
 {
-    m_app.envcont()->initenv();
+    emit environmentSetRequested();
 }
 
 void MainWindow::item_change_Click()
 {
-    m_app.item()->item_change();
+    emit itemChangeRequested();
 }
 
 void MainWindow::bookmark_Click()
 {
-    m_app.bookmark()->bookmark();
+    emit bookmarkRequested();
 }

@@ -2,6 +2,7 @@
 
 #include "commands/record_outcome.h"
 #include "commands/set_data.h"
+#include "store/env_file.h"
 #include "store/item_file.h"
 #include "store/site_record.h"
 
@@ -25,19 +26,17 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(AppContext& app);
 
-    // Runs once, right after creation: env.dat, the category names, the data file, the caption.
-    void load_sequence();
+    // Runs once, right after creation: env.dat into `table` (the environment dialog's), the
+    // category names, the data file, the caption.
+    void load_sequence(EnvTable& table);
 
     void refresh_caption();
     void show_record(const SiteRecord& record);
     void collect_flags();
     void clear_entry();
-    // Reads the item entry file at `path` into the group title and the 24 captions. A file that
-    // cannot be read leaves the title empty and the captions "**********", and is told.
-    void load_categories(const QString& path);
-    // The item entry file whose names the group title and the captions were last loaded from.
-    const QString& categoriesFile() const { return m_categoriesFile; }
-    void setCategoriesFile(const QString& path) { m_categoriesFile = path; }
+    // The group title and the 24 captions of load_categories; a file that could not be read is
+    // told.
+    void present(const commands::CategoriesOutcome& outcome);
 
     // The fields other windows read and set.
     QLineEdit* text(int k) const { return m_text[k - 1]; }   // Text1..Text4
@@ -69,6 +68,13 @@ signals:
     void deleteQuestionClosed();
     // RECORD DELETE / DELETE: del_form in record mode, modeless; nothing is written yet.
     void deleteRequested();
+    // The menu items that open other windows.
+    void fileOpenRequested();
+    void fileDeleteRequested();
+    void environmentSetRequested();
+    void itemChangeRequested();
+    void bookmarkRequested();
+    void importRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,5 +114,4 @@ private:
     std::array<QCheckBox*, 24> m_check{};
     std::array<QPushButton*, 4> m_command{};
     QList<QKeySequence> m_menuShortcuts;
-    QString m_categoriesFile;
 };

@@ -1,0 +1,21 @@
+#include "commands/bookmark_export.h"
+
+#include "store/bookmark_writer.h"
+
+namespace commands {
+
+std::optional<CommandError> make_bookmark(const QString& path, const QString& title,
+                                          const RunState& run, const bookmark::Options& options)
+{
+    if (path.isEmpty()) {
+        CommandError error;
+        error.kind = CommandError::Kind::NoBookmarkFileName;
+        return error;
+    }
+    QString report;
+    if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, options, &report))
+        return std::nullopt;
+    return CommandError::store(report);
+}
+
+} // namespace commands

@@ -1,0 +1,59 @@
+#include "ui/common/captions.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+
+QString captionFromText(const QString& text)
+{
+    return QString(text).replace(u'&', QStringLiteral("&&"));
+}
+
+QString textFromCaption(const QString& caption)
+{
+    return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+bool captionFits(const QAbstractButton* button, const QString& text)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
+    const QStyle* style = button->style();
+    const int mark = style->pixelMetric(
+        radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &option, button);
+    const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                 : QStyle::PM_CheckBoxLabelSpacing,
+                                           &option, button);
+    return button->fontMetrics().horizontalAdvance(text) <= button->width() - mark - spacing;
+}
+
+namespace {
+
+// A tooltip that looks like markup would be shown as rich text; the name is shown as typed.
+QString plainTip(const QString& text)
+{
+    return Qt::mightBeRichText(text)
+               ? QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped())
+               : text;
+}
+
+} // namespace
+
+void setLabelText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    const int room = label->contentsRect().width() - 2 * label->margin() - label->indent();
+    label->setToolTip(label->fontMetrics().horizontalAdvance(text) > room ? plainTip(text)
+                                                                          : QString());
+}
+
+void setUserCaption(QAbstractButton* button, const QString& text)
+{
+    button->setText(captionFromText(text));
+    button->setToolTip(captionFits(button, text) ? QString() : plainTip(text));
+}

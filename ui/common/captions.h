@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+
+// A check box or option button reads "&" as the mark of its access letter. A caption made from
+// the user's text (a category name, a group title) shows every "&" as typed.
+QString captionFromText(const QString& text);
+QString textFromCaption(const QString& caption);
+
+// Sets the caption of `button` to the user's `text`, shown as typed; where the text is wider
+// than the button leaves room for, its tooltip shows the whole text.
+void setUserCaption(QAbstractButton* button, const QString& text);
+
+// Whether `text` fits beside the check mark or option mark of `button` in the button's font.
+bool captionFits(const QAbstractButton* button, const QString& text);
+
+// Sets a label's text that holds a name or path; where it is wider than the label, its tooltip
+// shows the whole text.
+void setLabelText(QLabel* label, const QString& text);
