@@ -1,6 +1,7 @@
 #include "ui/import/import_dialog.h"
 
 #include "store/cp932.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
@@ -97,7 +98,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(twipsRect(120, 120, 1935, 255));
     label1->setFont(labelFont());
-    m_text1 = new QLineEdit(this);
+    m_text1 = new TextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2160, 120, 5160, 270));
     connect(m_text1, &QLineEdit::returnPressed, this, &ImportDialog::Text1_Enter);
@@ -186,7 +187,7 @@ void ImportDialog::showImport()
 
 void ImportDialog::setFileName(const QString& path)
 {
-    m_text1->setText(path);
+    setBoxValue(m_text1, path);
     if (readPreview())
         m_import->setFocus();
 }

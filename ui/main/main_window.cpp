@@ -200,9 +200,9 @@ bool MainWindow::takeLink(const QMimeData* mime)
     DroppedLink link;
     if (!mime || !linkFromMime(*mime, &link))
         return false;
-    m_text[0]->setText(link.address);
+    setBoxValue(m_text[0], link.address);
     if (!link.title.isEmpty())
-        m_text[1]->setText(link.title);
+        setBoxValue(m_text[1], link.title);
     activateWindow();
     return true;
 }
