@@ -127,6 +127,7 @@ private slots:
     void loadedValuesShownFromFirstCharacter();
     void captionsFit_data();
     void captionsFit();
+    void sampleTitleAsOptionCaption();
     void longLabelHasTooltip();
     void ampersandShownAsTyped();
     void pasteBecomesOneLine_data();
@@ -262,18 +263,46 @@ void TestShownValues::captionsFit()
     for (const Shown& s : shown) {
         const QString where = s.button->window()->objectName() + u'.' + s.button->objectName() +
                               QStringLiteral(" \"") + s.name + u'"';
-        QCOMPARE(s.button->text(), QString(s.name).replace(u'&', QStringLiteral("&&")));
+        const int room = captionRoom(s.button);
         const int width = s.button->fontMetrics().horizontalAdvance(s.name);
-        const bool fits = width <= captionRoom(s.button);
+        const bool fits = width <= room;
         if (mustFit)
-            QVERIFY2(fits, qPrintable(where + QStringLiteral(" is %1 pixels, room %2")
-                                                  .arg(width)
-                                                  .arg(captionRoom(s.button))));
-        QCOMPARE(s.button->toolTip(), fits ? QString() : s.name);
+            QVERIFY2(
+                fits,
+                qPrintable(where + QStringLiteral(" is %1 pixels, room %2").arg(width).arg(room)));
+        const QString caption =
+            QString(s.button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (fits) {
+            QCOMPARE(caption, s.name);
+            QCOMPARE(s.button->toolTip(), QString());
+        } else {
+            // Shortened where it is cut, and whole in the tooltip.
+            QVERIFY2(caption.endsWith(QChar(0x2026)), qPrintable(where));
+            QVERIFY2(s.name.startsWith(caption.chopped(1)), qPrintable(where));
+            QVERIFY2(s.button->fontMetrics().horizontalAdvance(caption) <= room, qPrintable(where));
+            QCOMPARE(s.button->toolTip(), s.name);
+        }
     }
-    // The sample's group title is wider than an option button: its tooltip says it all.
+    // The names as the category editor's DATA SAVE writes them: whole, however they are shown.
+    const ItemEntry saved = program.main->itemEntry();
+    for (int k = 1; k <= 24; ++k)
+        QCOMPARE(saved.names[k - 1], names[k - 1]);
     if (!mustFit)
         QVERIFY(!program.check(1)->toolTip().isEmpty());
+}
+
+// The sample's group title is wider than an option button: shortened there, whole in the tooltip.
+void TestShownValues::sampleTitleAsOptionCaption()
+{
+    WorkFolder folder;
+    copySample(folder);
+    Program program;
+    QVERIFY(program.start());
+    trigger(program, "initenv");
+    QRadioButton* option = program.app.envcont()->option(1);
+    QCOMPARE(option->toolTip(), wholeTitle);
+    QVERIFY(option->text().endsWith(QChar(0x2026)));
+    QVERIFY(option->text().startsWith(QStringLiteral("私のお気に")));
 }
 
 void TestShownValues::longLabelHasTooltip()

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QVariant>
 
 QString captionFromText(const QString& text)
 {
@@ -18,7 +19,14 @@ QString textFromCaption(const QString& caption)
     return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
-bool captionFits(const QAbstractButton* button, const QString& text)
+namespace {
+
+// Kept on the button beside the caption it was shown as, so a shortened caption still gives back
+// the whole text.
+const char* const wholeTextProperty = "zorvalWholeText";
+const char* const shownCaptionProperty = "zorvalShownCaption";
+
+int captionRoom(const QAbstractButton* button)
 {
     QStyleOptionButton option;
     option.initFrom(button);
@@ -29,7 +37,14 @@ bool captionFits(const QAbstractButton* button, const QString& text)
     const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
                                                  : QStyle::PM_CheckBoxLabelSpacing,
                                            &option, button);
-    return button->fontMetrics().horizontalAdvance(text) <= button->width() - mark - spacing;
+    return button->width() - mark - spacing;
+}
+
+} // namespace
+
+bool captionFits(const QAbstractButton* button, const QString& text)
+{
+    return button->fontMetrics().horizontalAdvance(text) <= captionRoom(button);
 }
 
 namespace {
@@ -54,6 +69,20 @@ void setLabelText(QLabel* label, const QString& text)
 
 void setUserCaption(QAbstractButton* button, const QString& text)
 {
-    button->setText(captionFromText(text));
-    button->setToolTip(captionFits(button, text) ? QString() : plainTip(text));
+    const bool fits = captionFits(button, text);
+    const QString shown =
+        fits ? text : button->fontMetrics().elidedText(text, Qt::ElideRight, captionRoom(button));
+    const QString caption = captionFromText(shown);
+    button->setText(caption);
+    button->setToolTip(fits ? QString() : plainTip(text));
+    button->setProperty(wholeTextProperty, text);
+    button->setProperty(shownCaptionProperty, caption);
+}
+
+QString userCaption(const QAbstractButton* button)
+{
+    if (button->property(shownCaptionProperty).toString() == button->text() &&
+        button->property(wholeTextProperty).isValid())
+        return button->property(wholeTextProperty).toString();
+    return textFromCaption(button->text());
 }

@@ -11,8 +11,11 @@ QString captionFromText(const QString& text);
 QString textFromCaption(const QString& caption);
 
 // Sets the caption of `button` to the user's `text`, shown as typed; where the text is wider
-// than the button leaves room for, its tooltip shows the whole text.
+// than the button leaves room for, it is shortened with "…" and the tooltip shows it whole.
 void setUserCaption(QAbstractButton* button, const QString& text);
+// The whole text last given to setUserCaption(), or the caption as shown when it was set
+// otherwise.
+QString userCaption(const QAbstractButton* button);
 
 // Whether `text` fits beside the check mark or option mark of `button` in the button's font.
 bool captionFits(const QAbstractButton* button, const QString& text);

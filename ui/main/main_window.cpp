@@ -296,7 +296,7 @@ void MainWindow::setGroupTitle(const QString& title)
 
 QString MainWindow::categoryCaption(int k) const
 {
-    return textFromCaption(m_check[k - 1]->text());
+    return userCaption(m_check[k - 1]);
 }
 
 void MainWindow::setCategoryCaption(int k, const QString& caption)
