@@ -7,6 +7,7 @@
 #include "ui/main/ui_font.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -201,7 +202,9 @@ bool ImportDialog::readPreview()
 {
     Plan plan;
     QString message;
+    QApplication::setOverrideCursor(Qt::WaitCursor); // a large file takes a second or two
     const bool ok = readPlan(fileName(), m_app.run.data_handle, &plan, &message);
+    QApplication::restoreOverrideCursor();
     m_plan = ok ? std::move(plan) : Plan();
     m_planned = ok;
     m_plannedList = m_app.run.data_file;
@@ -311,7 +314,9 @@ void ImportDialog::Command1_Click()
     }
     SlotBatch placed;
     QString message;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const int written = write(run.data_handle, m_plan, m_choices, &placed, &message);
+    QApplication::restoreOverrideCursor();
     if (written < 0) {
         m_label2->setText(message);
         m_app.warn(message);
