@@ -87,6 +87,7 @@ private slots:
     void batchFailureLeavesTheFileAsItWas_data();
     void batchFailureLeavesTheFileAsItWas();
     void batchRefusedOnReadOnlyFile();
+    void largeBatchAcrossBlocks();
     void roundTripOfOwnExport_data();
     void roundTripOfOwnExport();
 };
@@ -519,6 +520,43 @@ void TestBookmarkImport::batchRefusedOnReadOnlyFile()
     QVERIFY(!writeSlots(second, slotOf(flagsWith({}), "http://b/", "b"), nullptr, &message));
     QVERIFY2(message.contains(QLatin1String("read-only")), qPrintable(message));
     QCOMPARE(fileBytes(path), file);
+}
+
+// A batch of more slots than one block of the write (3072): written whole, and on a disk that
+// fills in the third block put back whole.
+void TestBookmarkImport::largeBatchAcrossBlocks()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    const QByteArray before = slotOf(QByteArray(24, '?'), "http://gone/", "deleted") +
+                              slotOf(flagsWith({1}), "http://kept/", "kept");
+    putFile(path, before);
+    QByteArray batch;
+    for (int i = 1; i <= 7000; ++i)
+        batch += slotOf(flagsWith({1 + i % 24}), "http://n" + QByteArray::number(i) + "/",
+                        "entry " + QByteArray::number(i));
+
+    const int status = inChild([&] {
+        DataFile data;
+        if (data.open(path, nullptr) != DataFile::OpenResult::Opened ||
+            !fillDiskAt(rlim_t(before.size() + 6500 * 384)))
+            return false;
+        QString message;
+        return !writeSlots(data, batch, nullptr, &message);
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(fileBytes(path), before);
+
+    DataFile data;
+    QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    SlotBatch placed;
+    QString message;
+    QVERIFY2(writeSlots(data, batch, &placed, &message), qPrintable(message));
+    QCOMPARE(placed.reused, QList<int>({1}));
+    QCOMPARE(placed.firstAdded, 3);
+    QCOMPARE(placed.added, 6999);
+    data.close();
+    QCOMPARE(fileBytes(path), batch.left(384) + before.mid(384) + batch.mid(384));
 }
 
 // The program's own export read back: the same addresses and names, spaces aside (the export

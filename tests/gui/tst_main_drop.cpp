@@ -58,6 +58,13 @@ void TestMainDrop::dropFillsTheBoxes_data()
                              << QList<QByteArray>{utf16(url + u'\n' + title), url.toUtf8() + "\r\n",
                                                   url.toUtf8()}
                              << true << url << title;
+    // Chromium on Linux offers text/x-moz-url too, with the page's title.
+    QTest::newRow("Chromium with its title")
+        << QStringLiteral("window")
+        << QStringList{QStringLiteral("text/uri-list"), QStringLiteral("text/x-moz-url"),
+                       QStringLiteral("text/plain")}
+        << QList<QByteArray>{url.toUtf8(), utf16(url + u'\n' + title), url.toUtf8()} << true << url
+        << title;
     QTest::newRow("Firefox onto ADDRESS")
         << QStringLiteral("Text1") << QStringList{QStringLiteral("text/x-moz-url")}
         << QList<QByteArray>{utf16(url + u'\n' + title)} << true << url << title;

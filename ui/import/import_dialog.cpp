@@ -118,9 +118,9 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->verticalHeader()->setDefaultSectionSize(twipsToPixels(270));
     m_list1->horizontalHeader()->setStretchLastSection(true);
-    m_list1->setColumnWidth(0, twipsToPixels(3000));
-    m_list1->setColumnWidth(1, twipsToPixels(2700));
-    m_list1->setColumnWidth(2, twipsToPixels(2100));
+    m_list1->setColumnWidth(0, twipsToPixels(3600));
+    m_list1->setColumnWidth(1, twipsToPixels(2400));
+    m_list1->setColumnWidth(2, twipsToPixels(2040));
     m_list1->setWordWrap(false);
 
     m_label2 = new QLabel(this);
