@@ -92,30 +92,25 @@ QByteArray readAll(const QString& path)
 }
 
 // The same parser on the same file alone: read, decode, parse, every link handed on.
-void ParseAlone(benchmark::State& state)
+double parseAlone()
 {
-    double total = 0;
-    for (auto _ : state) {
-        const double start = bench::now();
-        const QByteArray bytes = readAll(exportPath);
-        bookmark_in::DecodedText text;
-        QString message;
-        qint64 links = 0;
-        if (!bookmark_in::decode(bytes, &text, &message) || !bookmark_in::parse(
-                                                                text.utf8,
-                                                                [&](bookmark_in::Link&& link) {
-                                                                    links +=
-                                                                        link.address.size() > 0;
-                                                                    benchmark::DoNotOptimize(link);
-                                                                },
-                                                                &message))
-            die(message);
-        total += bench::now() - start;
-        if (links != Entries)
-            die(QStringLiteral("parsed %1 links").arg(links));
-    }
-    parseSeconds = total / double(state.iterations());
-    state.counters["seconds"] = parseSeconds;
+    const double start = bench::now();
+    const QByteArray bytes = readAll(exportPath);
+    bookmark_in::DecodedText text;
+    QString message;
+    qint64 links = 0;
+    if (!bookmark_in::decode(bytes, &text, &message) || !bookmark_in::parse(
+                                                            text.utf8,
+                                                            [&](bookmark_in::Link&& link) {
+                                                                links += link.address.size() > 0;
+                                                                benchmark::DoNotOptimize(link);
+                                                            },
+                                                            &message))
+        die(message);
+    const double seconds = bench::now() - start;
+    if (links != Entries)
+        die(QStringLiteral("parsed %1 links").arg(links));
+    return seconds;
 }
 
 // One whole import into an empty data file.
@@ -132,29 +127,34 @@ bool importOnce(const QString& source, const QString& target, int* written, QStr
     return *written >= 0;
 }
 
+// Each iteration times the parser alone, then the whole import, over the same file: the ratio of
+// the sums holds however loaded the machine is at the moment.
 void Import(benchmark::State& state)
 {
-    double total = 0;
+    double parseTotal = 0;
+    double importTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(dataPath);
+        parseTotal += parseAlone();
         state.ResumeTiming();
         const double start = bench::now();
         int written = 0;
         QString message;
         if (!importOnce(exportPath, dataPath, &written, &message))
             die(message);
-        total += bench::now() - start;
+        importTotal += bench::now() - start;
         if (written != Entries)
             die(QStringLiteral("wrote %1 entries").arg(written));
     }
-    importSeconds = total / double(state.iterations());
-    state.counters["seconds"] = importSeconds;
-    state.counters["ratio"] = parseSeconds > 0 ? importSeconds / parseSeconds : 0;
+    parseSeconds = parseTotal / double(state.iterations());
+    importSeconds = importTotal / double(state.iterations());
+    state.counters["import_s"] = importSeconds;
+    state.counters["parse_alone_s"] = parseSeconds;
+    state.counters["ratio"] = importSeconds / parseSeconds;
 }
 
-BENCHMARK(ParseAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Import)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Import)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The child: one import in a fresh process, then VmHWM in KiB.
 int child(const QString& source, const QString& target)
