@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace bookmark_in {
@@ -130,7 +131,7 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, QS
     QHash<QString, int> folderIndex;
     QHash<QString, int> tagIndex;
     QHash<QStringList, int> pathIndex;
-    QSet<QByteArray> seen;
+    QHash<QByteArray, int> seen; // address key -> the first entry with it
     QStringList lastFolders;
     int lastPath = -1;
 
@@ -188,12 +189,14 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, QS
             const QByteArray key = addressKey(e.address);
             if (keys.contains(key))
                 e.state = State::InList;
-            else if (seen.contains(key))
+            else if (const auto first = seen.constFind(key); first != seen.constEnd()) {
                 e.state = State::Repeated;
-            else if (e.address.size() > SiteRecord::TextWidth)
+                e.sameAs = *first;
+            } else if (e.address.size() > SiteRecord::TextWidth)
                 e.state = State::LongAddress;
             // Most keys are the address itself: the set then shares its bytes.
-            seen.insert(key == e.address ? e.address : key);
+            if (e.state != State::Repeated)
+                seen.insert(key == e.address ? e.address : key, int(out.entries.size()));
         }
         out.entries.push_back(std::move(e));
     };
@@ -348,8 +351,22 @@ public:
                                       : QByteArray());
         }
         for (size_t i = 0; i < plan.entries.size(); ++i) {
-            if (writes(plan.entries[i], choices))
+            const Entry& e = plan.entries[i];
+            if (writes(e, choices)) {
                 m_order.push_back(int(i));
+            } else if (e.sameAs >= 0 && writes(plan.entries[size_t(e.sameAs)], choices)) {
+                // A repeat that is not written: its categories go to the first one.
+                const auto [at, added] = m_merged.try_emplace(e.sameAs);
+                Flags& merged = at->second;
+                if (added)
+                    merged.fill('.');
+                Flags own;
+                flagsOf(e, own.data());
+                for (size_t k = 0; k < own.size(); ++k) {
+                    if (own[k] == '@')
+                        merged[k] = '@';
+                }
+            }
         }
     }
 
@@ -359,20 +376,35 @@ public:
     void fill(int first, int n, char* out) const
     {
         for (int i = first; i < first + n; ++i, out += slot::Size)
-            make(m_plan.entries[size_t(m_order[size_t(i)])], out);
+            make(m_order[size_t(i)], out);
     }
 
 private:
-    void make(const Entry& e, char* w) const
+    using Flags = std::array<char, SiteRecord::FlagsWidth>;
+
+    // The entry's own marks: its folders' and its tags'.
+    void flagsOf(const Entry& e, char* flags) const
     {
-        char flags[SiteRecord::FlagsWidth];
-        std::memset(flags, '.', sizeof flags);
+        std::memset(flags, '.', SiteRecord::FlagsWidth);
         if (e.folderPath >= 0)
-            std::memcpy(flags, m_pathFlags[e.folderPath].constData(), sizeof flags);
+            std::memcpy(flags, m_pathFlags[e.folderPath].constData(), SiteRecord::FlagsWidth);
         for (int t : e.tags) {
             const int k = t < m_choices.tagCategory.size() ? m_choices.tagCategory[t] : 0;
             if (k >= 1 && k <= 24)
                 flags[k - 1] = '@';
+        }
+    }
+
+    void make(int index, char* w) const
+    {
+        const Entry& e = m_plan.entries[size_t(index)];
+        char flags[SiteRecord::FlagsWidth];
+        flagsOf(e, flags);
+        if (const auto merged = m_merged.find(index); merged != m_merged.end()) {
+            for (size_t k = 0; k < merged->second.size(); ++k) {
+                if (merged->second[k] == '@')
+                    flags[k] = '@';
+            }
         }
         std::memcpy(w + slot::FlagsOffset, flags, sizeof flags);
         putField(w + slot::AddressOffset, e.address, SiteRecord::TextWidth);
@@ -387,6 +419,7 @@ private:
     QList<QByteArray> m_pathFlags;
     QList<QByteArray> m_pathComments;
     std::vector<int> m_order;
+    std::unordered_map<int, Flags> m_merged; // the categories of later repeats, by entry index
 };
 
 } // namespace

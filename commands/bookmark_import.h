@@ -30,6 +30,7 @@ struct Entry {
     QString rawAddress;  // as in the file, kept only when code page 932 cannot hold all of it
     QString rawName;     // likewise
     int folderPath = -1; // index into Plan::folderPaths, -1 for none
+    int sameAs = -1;     // Repeated: the index of the first entry of this file with its address
     QList<int> tags;     // indexes into Plan::tags
     State state = State::New;
     bool nameCut = false;    // the name takes more than 120 bytes and is cut
@@ -85,8 +86,10 @@ QString folderPathText(const Plan& plan, const Entry& entry);
 int writtenCount(const Plan& plan, const Choices& choices);
 
 // The stored slots of every entry written, in file order, 384 bytes each, as APPEND would store
-// them: the category marks from the folder and tag mapping, the address and the name cut at 120
-// bytes (never inside a two-byte character), COMMENT the folder path when chosen.
+// them: the category marks from the folder and tag mapping (an entry that is skipped because its
+// address came earlier in the file adds its categories to that earlier one, so a list exported
+// grouped by category comes back with every category of each entry), the address and the name cut
+// at 120 bytes (never inside a two-byte character), COMMENT the folder path when chosen.
 QByteArray buildSlots(const Plan& plan, const Choices& choices);
 
 // Writes the plan's slots in one batch through writeSlots, made a block at a time as they are

@@ -90,6 +90,7 @@ private slots:
     void largeBatchAcrossBlocks();
     void roundTripOfOwnExport_data();
     void roundTripOfOwnExport();
+    void roundTripOfGroupedExport();
 };
 
 // Each file into an empty data file, with the default choices and with every choice taken.
@@ -607,6 +608,46 @@ void TestBookmarkImport::roundTripOfOwnExport()
                            sjis(QString(name).remove(QLatin1Char(' '))));
     }
     QCOMPARE(fileBytes(target), expected);
+}
+
+// Exported grouped by category and imported with the same category names: every entry comes
+// back once, with all its categories (one in two folders gives its second folder's category to
+// the first), deleted entries left out.
+void TestBookmarkImport::roundTripOfGroupedExport()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.dat"));
+    const QByteArray a =
+        slotOf(flagsWith({1, 3}), "https://a.example.jp/", sjis(QStringLiteral("両方")));
+    const QByteArray b = slotOf(flagsWith({3}), "https://b.example.jp/", "travel only");
+    const QByteArray c = slotOf(flagsWith({}), "https://c.example.jp/", "none");
+    const QByteArray d = slotOf(QByteArray(24, '?'), "https://d.example.jp/", "deleted");
+    putFile(source, a + d + b + c);
+    DataFile data;
+    QCOMPARE(data.open(source, nullptr), DataFile::OpenResult::Opened);
+    bookmark::Options options;
+    options.groupByCategory = true;
+    options.leaveOutDeleted = true;
+    const auto names = categories({{1, QStringLiteral("ニュース")}, {3, QStringLiteral("旅行")}});
+    options.categoryNames = names;
+    const QString html = dir.filePath(QStringLiteral("BookMark.htm"));
+    QString message;
+    QVERIFY2(bookmark::writeFile(html, QStringLiteral("G"), data, 4, options, &message),
+             qPrintable(message));
+
+    const QString target = dir.filePath(QStringLiteral("target.dat"));
+    DataFile empty;
+    QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
+    Plan plan;
+    QVERIFY2(readPlan(html, empty, &plan, &message), qPrintable(message));
+    QCOMPARE(int(plan.entries.size()), 4); // c, a (News), a (Travel), b
+    QCOMPARE(plan.entries[2].state, State::Repeated);
+    QCOMPARE(plan.entries[2].sameAs, 1);
+    QCOMPARE(write(empty, plan, defaultChoices(plan, names), nullptr, &message), 3);
+    empty.close();
+    QCOMPARE(fileBytes(target),
+             c + slotOf(flagsWith({1, 3}), "https://a.example.jp/", sjis(QStringLiteral("両方"))) +
+                 slotOf(flagsWith({3}), "https://b.example.jp/", "travelonly"));
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkImport)
