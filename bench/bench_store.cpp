@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 
 // Every benchmark times one command at the store level and, in the same iteration and over the
 // same file, the machine's own limit for the same bytes; the ratio of the two is the figure that
-// counts, since it holds from one machine to the next where the times do not.
+// counts, since it holds from one machine to the next where the times do not. Each iteration gives
+// one ratio (both sides then meet the same state of the machine), and the figure is the median of
+// them over every iteration of every repetition, so one slow flush cannot fail the gate.
 
 namespace {
 
@@ -26,24 +29,31 @@ const int sizes[] = {10'000, 100'000, 1'000'000};
 
 struct Outcome {
     std::string name;
-    double commandSeconds = 0;
-    double limitSeconds = 0;
-    double goal = 0; // 0: reported only
+    std::vector<double> commandSeconds; // one per iteration, every repetition
+    std::vector<double> limitSeconds;   // the same iterations' limits; empty: no limit
+    double goal = 0;                    // 0: reported only
     std::string limitName;
 };
 std::vector<Outcome> outcomes;
 std::string running; // the name of the benchmark being run
 
-void record(const std::string& name, double command, double limit, double goal,
-            const std::string& limitName)
+Outcome& outcomeOf(const std::string& name)
 {
     for (Outcome& o : outcomes) {
-        if (o.name == name) {
-            o = {name, command, limit, goal, limitName};
-            return;
-        }
+        if (o.name == name)
+            return o;
     }
-    outcomes.push_back({name, command, limit, goal, limitName});
+    outcomes.push_back({name, {}, {}, 0, {}});
+    return outcomes.back();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 [[noreturn]] void die(const QString& what)
@@ -66,6 +76,9 @@ void timePair(benchmark::State& state, const std::function<void()>& command,
               const std::function<void()>& limit, double goal, const std::string& limitName,
               const std::function<void()>& before = {})
 {
+    Outcome& outcome = outcomeOf(running);
+    outcome.goal = goal;
+    outcome.limitName = limitName;
     double commandTotal = 0;
     double limitTotal = 0;
     for (auto _ : state) {
@@ -82,13 +95,27 @@ void timePair(benchmark::State& state, const std::function<void()>& command,
         state.SetIterationTime(t1 - t0);
         commandTotal += t1 - t0;
         limitTotal += t3 - t2;
+        outcome.commandSeconds.push_back(t1 - t0);
+        outcome.limitSeconds.push_back(t3 - t2);
     }
     const double iterations = double(state.iterations());
     state.counters["limit_ms"] = 1000 * limitTotal / iterations;
     state.counters["ratio"] = commandTotal / limitTotal;
     if (goal > 0)
         state.counters["goal"] = goal;
-    record(running, commandTotal / iterations, limitTotal / iterations, goal, limitName);
+}
+
+// A command timed alone: its figure is a time, not a ratio.
+void timeAlone(benchmark::State& state, const std::function<void()>& command)
+{
+    Outcome& outcome = outcomeOf(running);
+    for (auto _ : state) {
+        const double t0 = bench::now();
+        command();
+        const double t1 = bench::now();
+        state.SetIterationTime(t1 - t0);
+        outcome.commandSeconds.push_back(t1 - t0);
+    }
 }
 
 // The scan goals hold from 100,000 total; below that the file is too small to measure well.
@@ -168,30 +195,26 @@ void startUp(benchmark::State& state, int total)
     const QString before = QDir::currentPath();
     QDir::setCurrent(workspace->folder());
 
-    const int fd = openForReading(path);
-    bench::AlignedBuffer buffer(bench::PlainChunk);
-    bench::plainRead(fd, buffer);
+    // Start-up reads env.dat and the item entry file and only counts the slots: no read of the
+    // same bytes is a fair limit for it (one of the data file would be thousands of times
+    // longer), so its figure is its time alone.
     long long readByStartUp = 0;
-    timePair(
-        state,
-        [&] {
-            const long long read0 = bench::bytesReadSoFar();
-            RunState run;
-            EnvTable loaded = EnvTable::initial();
-            ItemEntry items;
-            QString why;
-            if (!load_env_file(run, loaded, &why) || !readItemFile(run.item_file, &items, &why) ||
-                run.data_handle.open(run.data_file, &why) != DataFile::OpenResult::Opened)
-                die(why);
-            run.rec_count = run.data_handle.slotCount();
-            if (run.rec_count != total)
-                die(QStringLiteral("start-up counted %1 total").arg(run.rec_count));
-            readByStartUp = bench::bytesReadSoFar() - read0;
-        },
-        [&] { bench::plainRead(fd, buffer); }, 0, "read");
-    // What start-up read: env.dat and the item entry file, none of the total.
+    timeAlone(state, [&] {
+        const long long read0 = bench::bytesReadSoFar();
+        RunState run;
+        EnvTable loaded = EnvTable::initial();
+        ItemEntry items;
+        QString why;
+        if (!load_env_file(run, loaded, &why) || !readItemFile(run.item_file, &items, &why) ||
+            run.data_handle.open(run.data_file, &why) != DataFile::OpenResult::Opened)
+            die(why);
+        run.rec_count = run.data_handle.slotCount();
+        if (run.rec_count != total)
+            die(QStringLiteral("start-up counted %1 total").arg(run.rec_count));
+        readByStartUp = bench::bytesReadSoFar() - read0;
+    });
+    // What start-up read: env.dat and the item entry file, none of the slots.
     state.counters["bytes_read"] = double(readByStartUp);
-    ::close(fd);
     QDir::setCurrent(before);
 }
 
@@ -226,11 +249,13 @@ void slotWrite(benchmark::State& state, int total)
     ::close(fd);
 }
 
-// GENERATE: the writer itself into a file, beside a read of the data file plus a plain write of the
-// very bytes the writer produced. Both write the same path in the output folder (in memory where it
-// can be, see Workspace::outputPath), and before each the file is removed, untimed: each side then
-// creates a new file and pays the same file-system costs, and neither pays for freeing the pages of
-// the other's file, as a truncation inside the timed part would.
+// GENERATE as the user waits for it: bookmark::writeFile, which reads the data file, writes a
+// new file beside BookMark.htm in the working folder, flushes it to the disk, renames it over the
+// old one and flushes the folder. Beside it, in the same iteration, the same work by plain system
+// calls: a read of the data file, a write of the very bytes the writer produced into a new file
+// in the same folder, fsync, rename over the same name, fsync of the folder. Both sides write
+// into the benchmark's folder under TMPDIR, the file system a working folder is on; both flush,
+// so the disk's time is in both.
 void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
 {
     const QString path = workspace->dataFile(kind, total);
@@ -240,13 +265,10 @@ void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
         die(message);
     const QString title = kind == bench::Kind::JapaneseNames ? QStringLiteral("日本語のサイト")
                                                              : QStringLiteral("Benchmark sites");
-    const QString outPath = workspace->outputPath(QStringLiteral("BookMark.htm"));
+    const QString outPath = workspace->filePath(QStringLiteral("BookMark.htm"));
     const auto writeBookmark = [&] {
-        QFile out(outPath);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            !bookmark::write(&out, title, file, total, &message))
+        if (!bookmark::writeFile(outPath, title, file, total, &message))
             die(message);
-        out.close();
     };
     writeBookmark();
     QByteArray output;
@@ -262,10 +284,10 @@ void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
         state, writeBookmark,
         [&] {
             if (bench::plainRead(fd, buffer) != qint64(total) * slot::Size ||
-                !bench::plainWrite(outPath, output.constData(), size_t(output.size())))
+                !bench::plainReplace(outPath, output.constData(), size_t(output.size())))
                 die(QStringLiteral("plain read and write failed"));
         },
-        goal, "read+write", [&] { QFile::remove(outPath); });
+        goal, "read+write+fsync+rename");
     state.counters["output_MB"] = double(output.size()) / 1e6;
     ::close(fd);
     QFile::remove(outPath);
@@ -283,19 +305,29 @@ void generateJapanese(benchmark::State& state, int total)
 
 bool printSummary()
 {
-    std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
-                "limit is");
+    std::printf("\nmedians over every iteration of every repetition\n");
+    std::printf("%-40s %8s %6s %12s %12s %6s  %s\n", "benchmark", "ratio", "goal", "command",
+                "limit", "runs", "limit is");
     int missed = 0;
     for (const Outcome& o : outcomes) {
-        const double ratio = o.commandSeconds / o.limitSeconds;
-        const bool ok = o.goal == 0 || ratio <= o.goal;
-        missed += ok ? 0 : 1;
+        const double command = median(o.commandSeconds);
         char goal[16] = "-";
         if (o.goal > 0)
             std::snprintf(goal, sizeof goal, "%.1f", o.goal);
-        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), ratio, goal,
-                    1000 * o.commandSeconds, 1000 * o.limitSeconds, o.limitName.c_str(),
-                    ok ? "" : "   MISSED");
+        if (o.limitSeconds.empty()) {
+            std::printf("%-40s %8s %6s %9.3f ms %12s %6zu  %s\n", o.name.c_str(), "-", goal,
+                        1000 * command, "-", o.commandSeconds.size(), "(time alone)");
+            continue;
+        }
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < o.commandSeconds.size(); ++i)
+            ratios.push_back(o.commandSeconds[i] / o.limitSeconds[i]);
+        const double ratio = median(ratios);
+        const bool ok = o.goal == 0 || ratio <= o.goal;
+        missed += ok ? 0 : 1;
+        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms %6zu  %s%s\n", o.name.c_str(), ratio, goal,
+                    1000 * command, 1000 * median(o.limitSeconds), ratios.size(),
+                    o.limitName.c_str(), ok ? "" : "   MISSED");
     }
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
     return missed == 0;
@@ -310,8 +342,10 @@ int main(int argc, char** argv)
         die(QStringLiteral("cannot make a temporary folder"));
     workspace = &space;
 
+    // Enough iterations for a steady median: the slow ones (GENERATE at a million slots, about a
+    // second a side with the flushes) run a fixed number of times in several repetitions.
     const auto add = [](const char* name, void (*body)(benchmark::State&, int), int total,
-                        int iterations = 0) {
+                        int iterations = 0, int repetitions = 1) {
         const std::string full = std::string(name) + "/" + std::to_string(total);
         auto* b = benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State& state) {
             running = full;
@@ -321,14 +355,18 @@ int main(int argc, char** argv)
         // Start-up is so quick that the read beside it would otherwise run thousands of times.
         if (iterations > 0)
             b->Iterations(iterations);
+        if (repetitions > 1)
+            b->Repetitions(repetitions)->ReportAggregatesOnly(true);
     };
     for (int total : sizes) {
         add("Append/none_deleted", appendNoneDeleted, total);
         add("Append/last_deleted", appendLastDeleted, total);
         add("ViewNext/all_deleted_but_last", viewNext, total);
         add("ViewBack/all_deleted_but_first", viewBack, total);
-        add("Generate/ascii", generateAscii, total);
-        add("Generate/japanese", generateJapanese, total);
+        // Three repetitions of at least five iterations, and never fewer than 15 ratios.
+        const int generateIterations = total >= 1'000'000 ? 3 : total >= 100'000 ? 5 : 0;
+        add("Generate/ascii", generateAscii, total, generateIterations, 5);
+        add("Generate/japanese", generateJapanese, total, generateIterations, 5);
         add("SlotWrite", slotWrite, total);
     }
     add("StartUp", startUp, 1'000'000, 100);

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace bench {
@@ -67,20 +65,7 @@ long long fieldFromFile(const char* path, const char* key)
 
 } // namespace
 
-Workspace::Workspace() : m_dir(QDir::tempPath() + QStringLiteral("/zorval-bench-XXXXXX"))
-{
-    struct statfs shm {};
-    if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC) {
-        auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zorval-bench-XXXXXX"));
-        if (dir->isValid())
-            m_outputDir = std::move(dir);
-    }
-}
-
-QString Workspace::outputPath(const QString& name) const
-{
-    return m_outputDir ? m_outputDir->filePath(name) : m_dir.filePath(name);
-}
+Workspace::Workspace() : m_dir(QDir::tempPath() + QStringLiteral("/zorval-bench-XXXXXX")) {}
 
 QString Workspace::dataFile(Kind kind, int total)
 {
@@ -202,16 +187,31 @@ long long plainRead(int fd, const AlignedBuffer& buffer)
     }
 }
 
-bool plainWrite(const QString& path, const char* bytes, std::size_t size)
+bool plainReplace(const QString& path, const char* bytes, std::size_t size)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = target + ".plain";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool ok = true;
     for (std::size_t done = 0; ok && done < size; done += PlainChunk)
         ok = writeAll(fd, bytes + done, qMin(PlainChunk, size - done));
-    return ::close(fd) == 0 && ok;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray(".");
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    ok = ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
 }
 
 long long bytesReadSoFar()

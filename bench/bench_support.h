@@ -7,7 +7,8 @@
 #include <memory>
 
 // What the benchmarks share: data files generated on demand in a temporary folder, the machine's
-// own limits (a plain read and a plain write), and the process's I/O and memory figures.
+// own limits (a plain read and a plain replacement of a file), and the process's I/O and memory
+// figures.
 namespace bench {
 
 enum class Kind {
@@ -25,12 +26,6 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString folder() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    // Where a benchmark writes its output files: a folder in /dev/shm when that is a tmpfs, else
-    // the run's folder. A file written to a disk fills the page cache with dirty pages, and once
-    // they pass the kernel's dirty limit every write waits for write-back, so the same write takes
-    // anything from one to seven times as long from one iteration to the next; in memory it costs
-    // the same every time, and what is measured is the program, not the disk.
-    QString outputPath(const QString& name) const;
 
     // A data file of `total` slots of that kind, written on first use and kept for the run.
     QString dataFile(Kind kind, int total);
@@ -39,7 +34,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QTemporaryDir> m_outputDir; // in /dev/shm, when that is a tmpfs
     std::map<std::pair<int, int>, QString> m_files;
 };
 
@@ -67,9 +61,10 @@ constexpr std::size_t PlainChunk = 1 << 20;
 // Returns the bytes read, -1 on an error.
 long long plainRead(int fd, const AlignedBuffer& buffer);
 
-// The write limit: `size` bytes from `bytes` into a new file `path` with write() in 1 MiB chunks,
-// then closed. False on an error.
-bool plainWrite(const QString& path, const char* bytes, std::size_t size);
+// A careful program's replacement of a file, by plain system calls: `size` bytes from `bytes`
+// into a new file beside `path` with write() in 1 MiB chunks, fsync, rename over `path`, fsync of
+// the folder. False on an error.
+bool plainReplace(const QString& path, const char* bytes, std::size_t size);
 
 // Bytes this process has asked read() and its kin for so far (rchar of /proc/self/io).
 long long bytesReadSoFar();

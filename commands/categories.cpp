@@ -7,9 +7,8 @@ CategoriesOutcome load_categories(const QString& path)
     CategoriesOutcome outcome;
     QString report;
     if (readItemFile(path, &outcome.entry, &report)) {
-        // Read, but a line was too long and was cut: the names are shown and the user told.
         if (!report.isEmpty())
-            outcome.error = CommandError::store(report);
+            outcome.error = CommandError::store(report); // read, but a line was too long
         return outcome;
     }
     outcome.entry = ItemEntry{};

@@ -13,7 +13,7 @@ inline const QString blank_category = QStringLiteral("**********");
 
 struct CategoriesOutcome {
     ItemEntry entry;                   // what the main window shows
-    std::optional<CommandError> error; // the file could not be read, or a line was cut (told)
+    std::optional<CommandError> error; // the file could not be read, or a line was too long
 };
 
 // load_categories: the group title and the 24 category names of the item entry file `path`. A

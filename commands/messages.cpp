@@ -84,6 +84,21 @@ QString text(const CommandError& error)
                               "FILENAME");
     case Kind::Store:
         return error.detail;
+    case Kind::NoSuchSlot:
+        return QStringLiteral("Data file %1 has no slot %2: it holds %3 slots; nothing is shown")
+            .arg(quoted(error.path))
+            .arg(error.expected)
+            .arg(error.count);
+    case Kind::NoAddress:
+        return QStringLiteral("The entry has no address to open");
+    case Kind::SchemeRefused:
+        return QStringLiteral("OPEN SITE does not open %1 addresses (%2); only http, https, ftp "
+                              "and file addresses are opened")
+            .arg(quoted(error.detail + QLatin1Char(':')), quoted(error.path));
+    case Kind::AddressInvalid:
+        return QStringLiteral("The address %1 names no site to open").arg(quoted(error.path));
+    case Kind::OpenFailed:
+        return QStringLiteral("The desktop could not open %1 in a browser").arg(quoted(error.path));
     }
     return error.detail;
 }

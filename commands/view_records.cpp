@@ -70,4 +70,23 @@ RecordOutcome view_back(RunState& run)
     return showSlot(run, found, record);
 }
 
+RecordOutcome show_slot(RunState& run, int n)
+{
+    if (auto error = dataFileUnready(run))
+        return RecordOutcome::failed(*error);
+    if (n < 1 || n > run.rec_count) {
+        CommandError error;
+        error.kind = CommandError::Kind::NoSuchSlot;
+        error.path = run.data_handle.path();
+        error.count = run.rec_count;
+        error.expected = n;
+        return RecordOutcome::failed(error);
+    }
+    SiteRecord record;
+    QString report;
+    if (!run.data_handle.read(n, &record, &report))
+        return RecordOutcome::failed(CommandError::store(report));
+    return showSlot(run, n, record);
+}
+
 } // namespace commands

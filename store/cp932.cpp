@@ -7,6 +7,16 @@ namespace {
 
 #include "store/cp932_table.inc"
 
+constexpr bool leadBytesMatchTable()
+{
+    for (int b = 0; b < 256; ++b) {
+        if ((kLeadRow[b] != 0xFF) != cp932::isLeadByte(static_cast<unsigned char>(b)))
+            return false;
+    }
+    return true;
+}
+static_assert(leadBytesMatchTable(), "cp932::isLeadByte must name exactly the table's lead bytes");
+
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr unsigned short kUnmappable = '?';
 
@@ -14,7 +24,7 @@ constexpr unsigned short kUnmappable = '?';
 // on its own, as Windows does.
 constexpr bool isTrail(unsigned char b)
 {
-    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+    return cp932::isTrailByte(b);
 }
 
 constexpr bool isHighSurrogate(char16_t u)

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds Release in build-bench and runs every benchmark: the store commands beside the machine's
-# own limits, then the memory check. Extra arguments go to Google Benchmark
-# (e.g. --benchmark_filter=Append). The data files are made in $TMPDIR, GENERATE's output in
-# /dev/shm when that is a tmpfs (else $TMPDIR), and all are removed afterwards.
+# own limits, then the memory check, then FIND and DUPLICATES beside the plain read and the FIND
+# window's first rows and memory. Extra arguments go to Google Benchmark
+# (e.g. --benchmark_filter=Append). The data files and GENERATE's output, the program's and the
+# plain one, are made in $TMPDIR (a disk, as a working folder is) and removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAL_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)" --target zorval_bench zorval_bench_memory zorval_bench_import
+cmake --build build-bench -j "$(nproc)" --target zorval_bench zorval_bench_memory zorval_bench_find zorval_bench_import
 status=0
 build-bench/bench/zorval_bench "$@" || status=$?
 echo
 build-bench/bench/zorval_bench_memory || status=$?
+echo
+build-bench/bench/zorval_bench_find || status=$?
 echo
 build-bench/bench/zorval_bench_import || status=$?
 exit $status

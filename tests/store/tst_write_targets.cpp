@@ -16,7 +16,33 @@
 #include <QTest>
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+// Every fsync of this process passes here (the test's definition comes before the C library's):
+// a folder flushed is noted with what `watched` held at that moment, so the test can tell that
+// the folder was flushed after the new file took the old one's place.
+namespace {
+struct FolderSync {
+    dev_t device;
+    ino_t inode;
+    QByteArray watched;
+};
+QList<FolderSync> folderSyncs;
+QString watchedPath;
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        QFile file(watchedPath);
+        folderSyncs.append(
+            {st.st_dev, st.st_ino, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()});
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -86,6 +112,8 @@ private slots:
     void refused();
     void linkToFileFollowed_data();
     void linkToFileFollowed();
+    void folderFlushedAfterRename_data();
+    void folderFlushedAfterRename();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -204,6 +232,37 @@ void TestWriteTargets::linkToFileFollowed()
              QStringList{QStringLiteral("file.txt")});
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{QStringLiteral("link.txt")});
+}
+
+void TestWriteTargets::folderFlushedAfterRename_data()
+{
+    linkToFileFollowed_data();
+}
+
+// A power cut after "written" must not bring the old file back: the rename is made lasting by a
+// flush of the folder that holds the file, after the rename.
+void TestWriteTargets::folderFlushedAfterRename()
+{
+    QFETCH(Writer, writer);
+    const QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(QStringLiteral("sub")));
+    const QString path = dir.filePath(QStringLiteral("sub/file.txt"));
+    putFile(path, "old bytes\r\n");
+    watchedPath = path;
+    folderSyncs.clear();
+    QString message;
+    QVERIFY2(writeWith(writer, path, &message), qPrintable(message));
+    const QByteArray written = fileBytes(path);
+    QVERIFY(written != "old bytes\r\n");
+    struct stat folder {};
+    QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("sub"))).constData(), &folder),
+             0);
+    bool flushedAfter = false;
+    for (const FolderSync& sync : folderSyncs)
+        flushedAfter = flushedAfter || (sync.device == folder.st_dev &&
+                                        sync.inode == folder.st_ino && sync.watched == written);
+    watchedPath.clear();
+    QVERIFY2(flushedAfter, "the folder was not flushed after the rename");
 }
 
 QTEST_GUILESS_MAIN(TestWriteTargets)

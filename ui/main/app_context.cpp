@@ -10,6 +10,7 @@
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
+#include "ui/find/find_window.h"
 #include "ui/import/import_dialog.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
@@ -43,6 +44,13 @@ void AppContext::start()
     connect(m_main, &MainWindow::itemChangeRequested, this, [this] { item()->item_change(); });
     connect(m_main, &MainWindow::bookmarkRequested, this, [this] { bookmark()->bookmark(); });
     connect(m_main, &MainWindow::importRequested, this, [this] { importDialog()->showImport(); });
+    connect(m_main, &MainWindow::findRequested, this, [this] {
+        std::array<QString, 24> names;
+        for (int k = 1; k <= 24; ++k)
+            names[std::size_t(k - 1)] = m_main->categoryCaption(k);
+        find()->setCategoryNames(names);
+        find()->find();
+    });
     // The environment dialog exists from the first step of the load sequence on: env.dat is read
     // into its table.
     EnvCont* env = envcont();
@@ -277,6 +285,26 @@ DelForm* AppContext::delFormIfCreated() const
 MessageDialog* AppContext::message()
 {
     return createOnce(m_message, m_main.data());
+}
+
+FindWindow* AppContext::find()
+{
+    if (m_find)
+        return m_find;
+    createOnce(m_find, *this, m_main.data());
+    // A hit chosen in FIND is shown in main, which comes to the front for the record commands.
+    connect(m_find, &FindWindow::slotChosen, m_main, [this](int n) {
+        if (m_main->show_slot(n)) {
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
+    return m_find;
+}
+
+FindWindow* AppContext::findIfCreated() const
+{
+    return m_find;
 }
 
 void AppContext::beep()

@@ -16,6 +16,7 @@ class BookMarkF;
 class ImportDialog;
 class DelForm;
 class MessageDialog;
+class FindWindow;
 class QMessageBox;
 class QWidget;
 
@@ -54,6 +55,8 @@ public:
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
+    FindWindow* find();
+    FindWindow* findIfCreated() const;
 
     // The system beep; the program's only signal at either end of the list.
     void beep();
@@ -88,6 +91,7 @@ private:
     QPointer<ImportDialog> m_import;
     QPointer<DelForm> m_delForm;
     QPointer<MessageDialog> m_message;
+    QPointer<FindWindow> m_find;
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;

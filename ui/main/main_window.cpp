@@ -12,6 +12,7 @@
 #include "ui/common/captions.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
+#include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
 
 #include <QAction>
@@ -151,6 +152,10 @@ void MainWindow::createMenus()
                &MainWindow::niew_n_Click);
     addCommand(view, "view_b", QStringLiteral("VIEW BACK"), QKeySequence(QStringLiteral("Ctrl+B")),
                &MainWindow::view_b_Click);
+    addCommand(view, "view_find", QStringLiteral("FIND"), QKeySequence(QStringLiteral("Ctrl+F")),
+               &MainWindow::view_find_Click);
+    addCommand(view, "open_site", QStringLiteral("OPEN SITE"),
+               QKeySequence(QStringLiteral("Ctrl+Return")), &MainWindow::open_site_Click);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("TOOLS(&T)"));
     tools->setObjectName(QStringLiteral("TOOLS_MAIN"));
@@ -426,6 +431,23 @@ void MainWindow::niew_n_Click()
 void MainWindow::view_b_Click()
 {
     present(commands::view_back(m_app.run));
+}
+
+bool MainWindow::show_slot(int n)
+{
+    const RecordOutcome outcome = commands::show_slot(m_app.run, n);
+    present(outcome);
+    return !outcome.error;
+}
+
+void MainWindow::view_find_Click()
+{
+    emit findRequested();
+}
+
+void MainWindow::open_site_Click()
+{
+    open_site(m_app, m_text[0]->text());
 }
 
 void MainWindow::initenv_Click()

@@ -54,6 +54,8 @@ public:
     // A record command's outcome turned into a warning, the beep, the record shown, the caption,
     // the cleared entry; the delete question is closed through deleteQuestionClosed.
     void present(const RecordOutcome& outcome);
+    // A chosen slot shown as VIEW NEXT shows one (FIND's hits); false when it could not be.
+    bool show_slot(int n);
     // del_form's OK in record mode: the record deletion.
     void delete_confirm();
     // SET DATA's steps 3 to 6 in this window: the new names, the cleared entry, the caption.
@@ -75,6 +77,7 @@ signals:
     void itemChangeRequested();
     void bookmarkRequested();
     void importRequested();
+    void findRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,6 +108,8 @@ private:
     void quit_Click();
     void niew_n_Click();
     void view_b_Click();
+    void view_find_Click();
+    void open_site_Click();
     void initenv_Click();
     void item_change_Click();
     void bookmark_Click();

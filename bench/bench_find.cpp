@@ -1,0 +1,334 @@
+#include "bench/bench_support.h"
+#include "commands/duplicates.h"
+#include "commands/find_search.h"
+#include "commands/slot_table_model.h"
+#include "store/data_file.h"
+#include "store/env_file.h"
+#include "store/item_file.h"
+#include "store/site_record.h"
+#include "ui/find/find_window.h"
+#include "ui/main/app_context.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTableView>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+// FIND over 1,000,000 slots beside the machine's own limit in the same run: the page-aligned read
+// of the whole file, in the same iteration and from the same page cache. The ratio is the figure
+// that counts.
+
+namespace {
+
+constexpr int Total = 1'000'000;
+bench::Workspace* workspace = nullptr;
+
+struct Outcome {
+    std::string name;
+    double commandSeconds = 0;
+    double limitSeconds = 0;
+    double goal = 0;
+    std::string note;
+};
+std::vector<Outcome> outcomes;
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "zorval_bench_find: %s\n", qPrintable(what));
+    std::exit(2);
+}
+
+int openForReading(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        die(QStringLiteral("cannot open %1").arg(path));
+    return fd;
+}
+
+// `command` then the plain read of `path`, each timed, every iteration.
+void timeAgainstRead(benchmark::State& state, const std::string& name, const QString& path,
+                     const std::function<std::string()>& command, double goal)
+{
+    const int fd = openForReading(path);
+    bench::AlignedBuffer buffer(bench::PlainChunk);
+    const long long length = bench::plainRead(fd, buffer); // warm the page cache
+    double commandTotal = 0;
+    double limitTotal = 0;
+    std::string note;
+    for (auto _ : state) {
+        const double t0 = bench::now();
+        note = command();
+        const double t1 = bench::now();
+        if (bench::plainRead(fd, buffer) != length)
+            die(QStringLiteral("short read of %1").arg(path));
+        const double t2 = bench::now();
+        state.SetIterationTime(t1 - t0);
+        commandTotal += t1 - t0;
+        limitTotal += t2 - t1;
+    }
+    ::close(fd);
+    const double iterations = double(state.iterations());
+    state.counters["limit_ms"] = 1000 * limitTotal / iterations;
+    state.counters["ratio"] = commandTotal / limitTotal;
+    if (goal > 0)
+        state.counters["goal"] = goal;
+    for (Outcome& o : outcomes) {
+        if (o.name == name) {
+            o = {name, commandTotal / iterations, limitTotal / iterations, goal, note};
+            return;
+        }
+    }
+    outcomes.push_back({name, commandTotal / iterations, limitTotal / iterations, goal, note});
+}
+
+void findBench(benchmark::State& state, const std::string& name, bench::Kind kind,
+               const QString& text, std::size_t expected, double goal)
+{
+    const QString path = workspace->dataFile(kind, Total);
+    FindQuery query;
+    query.text = text;
+    timeAgainstRead(
+        state, name, path,
+        [&] {
+            const FindOutcome found = findSlots(path, 0, 0, query);
+            if (found.status != FindOutcome::Status::Done || found.hits.size() != expected)
+                die(QStringLiteral("FIND %1 found %2, expected %3")
+                        .arg(text)
+                        .arg(found.hits.size())
+                        .arg(expected));
+            char note[32];
+            std::snprintf(note, sizeof note, "%zu hits", found.hits.size());
+            return std::string(note);
+        },
+        goal);
+}
+
+// The live file with one slot in a hundred given the address of the slot fifty before it, its
+// host in capitals (the same address by addressKey): 10,000 groups of two.
+QString duplicatesFile()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    path = workspace->filePath(QStringLiteral("duplicates.dat"));
+    if (!bench::writeDataFile(path, bench::Kind::Live, Total))
+        die(QStringLiteral("cannot write %1").arg(path));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        die(QStringLiteral("cannot open %1").arg(path));
+    char address[SiteRecord::TextWidth];
+    for (int n = 100; n <= Total; n += 100) {
+        const int original = n - 50; // never itself a copy
+        const off_t from = off_t(original - 1) * slot::Size + slot::AddressOffset;
+        if (::pread(fd, address, sizeof address, from) != qint64(sizeof address))
+            die(QStringLiteral("cannot read %1").arg(path));
+        std::memcpy(address + 7, "WWW.EXAMPLE.COM", 15);
+        const off_t to = off_t(n - 1) * slot::Size + slot::AddressOffset;
+        if (::pwrite(fd, address, sizeof address, to) != qint64(sizeof address))
+            die(QStringLiteral("cannot write %1").arg(path));
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    return path;
+}
+
+void duplicatesBench(benchmark::State& state)
+{
+    const QString path = duplicatesFile();
+    timeAgainstRead(
+        state, "Duplicates/1000000", path,
+        [&] {
+            const DuplicateOutcome found = findDuplicates(path, 0, 0);
+            if (found.status != DuplicateOutcome::Status::Done || found.groupCount() != Total / 100)
+                die(QStringLiteral("DUPLICATES found %1 groups").arg(found.groupCount()));
+            char note[32];
+            std::snprintf(note, sizeof note, "%d groups", found.groupCount());
+            return std::string(note);
+        },
+        3);
+}
+
+// The FIND window in a child process of its own: the program started on `folder`, FIND opened
+// with an empty query (every entry a hit), timed until the table's first paint with rows. Prints
+// the milliseconds and the peak resident memory in KiB.
+int windowChild(const QString& folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "zorval_bench_find";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QDir::setCurrent(folder);
+    AppContext context;
+    context.start();
+    FindWindow* find = context.find();
+    QTableView* table = find->table();
+
+    // The first paint of the table once the search is over: with rows, unless the file has none.
+    struct Watch : QObject {
+        FindWindow* window;
+        QElapsedTimer clock;
+        qint64 painted = -1;
+        int rows = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Paint || painted >= 0 || window->searchPending())
+                return false;
+            watched->removeEventFilter(this);
+            QCoreApplication::sendEvent(watched, event);
+            painted = clock.nsecsElapsed();
+            rows = window->model()->rowCount();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return true;
+        }
+    } watch;
+    watch.window = find;
+    table->viewport()->installEventFilter(&watch);
+    QTimer::singleShot(20'000, qApp, &QCoreApplication::quit);
+    watch.clock.start();
+    find->find();
+    app.exec();
+    if (watch.painted < 0)
+        return 2;
+    std::printf("%.3f %lld %d\n", double(watch.painted) / 1e6, bench::peakResidentKiB(),
+                watch.rows);
+    return 0;
+}
+
+bool prepareFolder(const QString& folder, const QString& data)
+{
+    QDir().mkpath(folder);
+    EnvTable table = EnvTable::initial();
+    table.data_path[0] = data;
+    ItemEntry entry;
+    entry.title = QStringLiteral("Benchmark sites");
+    for (int k = 0; k < 24; ++k)
+        entry.names[std::size_t(k)] = QStringLiteral("Category %1").arg(k + 1);
+    QString message;
+    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &message) &&
+           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &message);
+}
+
+// The goals of the window: first rows within 100 ms on 1,000,000 slots, and peak memory within
+// 20 MiB of the same run on an empty file.
+bool windowRows(const char* self)
+{
+    const QString empty = workspace->filePath(QStringLiteral("empty.dat"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    struct Run {
+        double ms = 0;
+        long long peakKiB = 0;
+        int rows = 0;
+    };
+    const auto run = [&](const QString& data, Run* out) {
+        const QString folder = workspace->filePath(QStringLiteral("window%1").arg(data.size()));
+        if (!prepareFolder(folder, data))
+            die(QStringLiteral("cannot prepare %1").arg(folder));
+        QProcess child;
+        child.start(QString::fromLocal8Bit(self), {QStringLiteral("--window-child"), folder});
+        if (!child.waitForFinished(60'000) || child.exitCode() != 0)
+            die(QStringLiteral("the window run failed: %1")
+                    .arg(QString::fromLocal8Bit(child.readAllStandardError())));
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 3)
+            die(QStringLiteral("the window run printed no figures"));
+        *out = {figures[0].toDouble(), figures[1].toLongLong(), figures[2].toInt()};
+    };
+    Run none;
+    Run full;
+    run(empty, &none);
+    run(workspace->dataFile(bench::Kind::Live, Total), &full);
+    if (full.rows != Total)
+        die(QStringLiteral("the window listed %1 rows").arg(full.rows));
+    const double growthMiB = double(full.peakKiB - none.peakKiB) / 1024;
+    const bool fast = full.ms <= 100;
+    const bool small = growthMiB <= 20;
+    std::printf("\n%-40s %8.1f ms  goal <= 100 ms%s\n", "FindWindow/first_rows/1000000", full.ms,
+                fast ? "" : "   MISSED");
+    std::printf("%-40s %8.2f MiB goal <= 20 MiB%s  (peak %lld KiB, empty file %lld KiB)\n",
+                "FindWindow/peak_growth/1000000", growthMiB, small ? "" : "   MISSED", full.peakKiB,
+                none.peakKiB);
+    return fast && small;
+}
+
+bool printSummary()
+{
+    std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
+                "limit is");
+    int missed = 0;
+    for (const Outcome& o : outcomes) {
+        const double ratio = o.commandSeconds / o.limitSeconds;
+        const bool ok = o.goal == 0 || ratio <= o.goal;
+        missed += ok ? 0 : 1;
+        char goal[16] = "-";
+        if (o.goal > 0)
+            std::snprintf(goal, sizeof goal, "%.1f", o.goal);
+        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  read (%s)%s\n", o.name.c_str(), ratio, goal,
+                    1000 * o.commandSeconds, 1000 * o.limitSeconds, o.note.c_str(),
+                    ok ? "" : "   MISSED");
+    }
+    std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
+    return missed == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--window-child")
+        return windowChild(QString::fromLocal8Bit(argv[2]));
+
+    bench::Workspace space;
+    if (!space.isValid())
+        die(QStringLiteral("cannot make a temporary folder"));
+    workspace = &space;
+
+    const auto add = [](const char* name, std::function<void(benchmark::State&)> body) {
+        auto* b = benchmark::RegisterBenchmark(name, std::move(body));
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    // "qt" is in no generated slot: every candidate byte is looked at, and none is a hit.
+    add("Find/ascii/1000000", [](benchmark::State& s) {
+        findBench(s, "Find/ascii/1000000", bench::Kind::Live, QStringLiteral("qt"), 0, 1.5);
+    });
+    // Reported only: eleven slots hold it (0000123, 0001230 to 0001239), and its first character
+    // is in every field of every slot, so each of those is looked at.
+    add("Find/ascii_common_start/1000000", [](benchmark::State& s) {
+        findBench(s, "Find/ascii_common_start/1000000", bench::Kind::Live, QStringLiteral("000123"),
+                  11, 0);
+    });
+    add("Find/japanese/1000000", [](benchmark::State& s) {
+        findBench(s, "Find/japanese/1000000", bench::Kind::JapaneseNames,
+                  QStringLiteral("ニュース"), 0, 2);
+    });
+    // Half-width katakana against the full-width name every slot holds: a million hits, each
+    // folded.
+    add("Find/folding/1000000", [](benchmark::State& s) {
+        findBench(s, "Find/folding/1000000", bench::Kind::JapaneseNames, QStringLiteral("ｻﾝﾌﾟﾙ"),
+                  std::size_t(Total), 3);
+    });
+
+    add("Duplicates/1000000", duplicatesBench);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bool met = printSummary();
+    met = windowRows(argv[0]) && met;
+    space.dropDataFiles();
+    QFile::remove(space.filePath(QStringLiteral("duplicates.dat")));
+    return met ? 0 : 1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// DUPLICATES: the groups of live entries whose addresses name the same site (addressKey: trailing
+// spaces and one trailing "/" dropped, scheme and host in any case), largest group first, each in
+// slot order. Entries with no address are in no group. Never writes.
+struct DuplicateOutcome {
+    enum class Status { Done, Cancelled, Failed };
+    Status status = Status::Done;
+    std::vector<int> members;     // slot numbers, the groups one after the other
+    std::vector<int> groupStarts; // where each group begins in `members`
+    int slotCount = 0;            // slots in the file searched
+    QString message;              // why it failed
+
+    int groupCount() const { return int(groupStarts.size()); }
+    // The group of members[i], from 1.
+    int groupOf(std::size_t i) const;
+};
+
+// Reads the data file at `path` (when `device` or `inode` is not 0, it must still be that file)
+// in blocks: each live address is hashed where it lies, and only addresses whose hashes meet are
+// read again and compared by their keys. Stops once `cancel` is set.
+DuplicateOutcome findDuplicates(const QString& path, quint64 device, quint64 inode,
+                                const std::atomic<bool>* cancel = nullptr,
+                                const std::function<void(int done, int total)>& progress = {});

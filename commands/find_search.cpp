@@ -1,0 +1,677 @@
+#include "commands/find_search.h"
+
+#include "commands/slot_blocks.h"
+#include "commands/text_fold.h"
+#include "store/cp932.h"
+#include "store/site_record.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZORVAL_FIND_AVX2 1
+#endif
+
+namespace {
+
+constexpr int FieldStart[3] = {slot::AddressOffset, slot::NameOffset, slot::CommentOffset};
+constexpr int FieldWidth = SiteRecord::TextWidth;
+
+// One test of the raw scan: a byte (ASCII letters with bit 0x20 masked, so both cases at once),
+// and for a lead byte up to two second bytes. It may flag bytes that are no start of a match
+// (a second byte that looks like a first, a lead byte with a third second byte); every flag is
+// checked exactly.
+struct RawTest {
+    unsigned char first = 0;
+    unsigned char mask = 0; // ORed into the byte before it is compared
+    bool withTrail = false; // compare the next byte with trail1 or trail2
+    unsigned char trail1 = 0;
+    unsigned char trail2 = 0;
+};
+
+// The raw tests of a query, grouped for the vector kernels.
+struct RawTests {
+    std::vector<RawTest> singles; // one byte, ASCII letters in both cases at once
+    std::vector<RawTest> pairs1;  // a lead byte and one second byte
+    std::vector<RawTest> pairs2;  // a lead byte and one of two second bytes
+};
+
+// 64 bytes of a block with at least one flagged byte: the word's index, a bit for each byte.
+struct FlagWord {
+    std::size_t index;
+    std::uint64_t bits;
+};
+// Writes the words with flags in order and returns the end of what it wrote.
+using KernelFn = FlagWord* (*)(const unsigned char*, std::size_t, const RawTests&, FlagWord*);
+
+// The vector kernels, one per number of tests of each kind (S, P1, P2), so that every test's
+// constants stay in registers. Each marks the flagged bytes of 64 bytes in one word and keeps only
+// the words with a flag. The block is followed by readable padding, so the load of the next
+// bytes may run one byte past it.
+constexpr int MaxTests = 3;
+
+#if ZORVAL_FIND_AVX2
+template <int S, int P1, int P2>
+__attribute__((target("avx512f,avx512bw"))) FlagWord*
+flag512(const unsigned char* data, std::size_t words, const RawTests& tests, FlagWord* out)
+{
+    __m512i first[S + 1], mask[S + 1];
+    __m512i lead1[P1 + 1], trail1[P1 + 1];
+    __m512i lead2[P2 + 1], trailA[P2 + 1], trailB[P2 + 1];
+    for (int k = 0; k < S; ++k) {
+        first[k] = _mm512_set1_epi8(char(tests.singles[std::size_t(k)].first));
+        mask[k] = _mm512_set1_epi8(char(tests.singles[std::size_t(k)].mask));
+    }
+    for (int k = 0; k < P1; ++k) {
+        lead1[k] = _mm512_set1_epi8(char(tests.pairs1[std::size_t(k)].first));
+        trail1[k] = _mm512_set1_epi8(char(tests.pairs1[std::size_t(k)].trail1));
+    }
+    for (int k = 0; k < P2; ++k) {
+        lead2[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].first));
+        trailA[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
+        trailB[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
+    }
+    for (std::size_t w = 0; w < words; ++w) {
+        const __m512i v0 = _mm512_loadu_si512(data + w * 64);
+        const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
+        __mmask64 hits = 0;
+        for (int k = 0; k < S; ++k)
+            hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
+        for (int k = 0; k < P1; ++k)
+            hits |=
+                _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(v0, lead1[k]), v1, trail1[k]);
+        for (int k = 0; k < P2; ++k)
+            hits |= _mm512_cmpeq_epi8_mask(v0, lead2[k]) &
+                    (_mm512_cmpeq_epi8_mask(v1, trailA[k]) | _mm512_cmpeq_epi8_mask(v1, trailB[k]));
+        if (hits != 0)
+            *out++ = {w, hits};
+    }
+    return out;
+}
+
+template <int S, int P1, int P2>
+__attribute__((target("avx2"))) inline std::uint32_t
+flag32(const unsigned char* p, const __m256i* first, const __m256i* mask, const __m256i* lead1,
+       const __m256i* trail1, const __m256i* lead2, const __m256i* trailA, const __m256i* trailB)
+{
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    __m256i hits = _mm256_setzero_si256();
+    for (int k = 0; k < S; ++k)
+        hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(v0, mask[k]), first[k]));
+    for (int k = 0; k < P1; ++k)
+        hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead1[k]),
+                                                      _mm256_cmpeq_epi8(v1, trail1[k])));
+    for (int k = 0; k < P2; ++k)
+        hits = _mm256_or_si256(hits,
+                               _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead2[k]),
+                                                _mm256_or_si256(_mm256_cmpeq_epi8(v1, trailA[k]),
+                                                                _mm256_cmpeq_epi8(v1, trailB[k]))));
+    return std::uint32_t(_mm256_movemask_epi8(hits));
+}
+
+template <int S, int P1, int P2>
+__attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std::size_t words,
+                                                  const RawTests& tests, FlagWord* out)
+{
+    __m256i first[S + 1], mask[S + 1];
+    __m256i lead1[P1 + 1], trail1[P1 + 1];
+    __m256i lead2[P2 + 1], trailA[P2 + 1], trailB[P2 + 1];
+    for (int k = 0; k < S; ++k) {
+        first[k] = _mm256_set1_epi8(char(tests.singles[std::size_t(k)].first));
+        mask[k] = _mm256_set1_epi8(char(tests.singles[std::size_t(k)].mask));
+    }
+    for (int k = 0; k < P1; ++k) {
+        lead1[k] = _mm256_set1_epi8(char(tests.pairs1[std::size_t(k)].first));
+        trail1[k] = _mm256_set1_epi8(char(tests.pairs1[std::size_t(k)].trail1));
+    }
+    for (int k = 0; k < P2; ++k) {
+        lead2[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].first));
+        trailA[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
+        trailB[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
+    }
+    for (std::size_t w = 0; w < words; ++w) {
+        const unsigned char* p = data + w * 64;
+        const std::uint64_t hits =
+            std::uint64_t(flag32<S, P1, P2>(p, first, mask, lead1, trail1, lead2, trailA, trailB)) |
+            std::uint64_t(
+                flag32<S, P1, P2>(p + 32, first, mask, lead1, trail1, lead2, trailA, trailB))
+                << 32;
+        if (hits != 0)
+            *out++ = {w, hits};
+    }
+    return out;
+}
+
+constexpr int Kinds = MaxTests + 1;
+
+template <int... I>
+constexpr std::array<KernelFn, sizeof...(I)> table512(std::integer_sequence<int, I...>)
+{
+    return {&flag512<I / (Kinds * Kinds), I / Kinds % Kinds, I % Kinds>...};
+}
+template <int... I>
+constexpr std::array<KernelFn, sizeof...(I)> table256(std::integer_sequence<int, I...>)
+{
+    return {&flag256<I / (Kinds * Kinds), I / Kinds % Kinds, I % Kinds>...};
+}
+#endif
+
+// The fastest kernel this processor runs for these tests; none for more tests than it takes.
+KernelFn pickKernel(const RawTests& tests)
+{
+#if ZORVAL_FIND_AVX2
+    const std::size_t s = tests.singles.size();
+    const std::size_t p1 = tests.pairs1.size();
+    const std::size_t p2 = tests.pairs2.size();
+    if (s > MaxTests || p1 > MaxTests || p2 > MaxTests)
+        return nullptr;
+    const std::size_t at = (s * Kinds + p1) * Kinds + p2;
+    constexpr auto indexes = std::make_integer_sequence<int, Kinds * Kinds * Kinds>();
+    if (__builtin_cpu_supports("avx512bw")) {
+        static constexpr auto table = table512(indexes);
+        return table[at];
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        static constexpr auto table = table256(indexes);
+        return table[at];
+    }
+#endif
+    (void)tests;
+    return nullptr;
+}
+
+class Matcher {
+public:
+    explicit Matcher(const FindQuery& query);
+
+    // Appends the numbers of the matching slots among the `count` slots at `block`, the first of
+    // them being slot `first`.
+    void scanBlock(const char* block, int count, int first, std::vector<int>& out) const;
+    bool slotMatches(const char* bytes) const;
+
+private:
+    bool eligible(const char* bytes) const;
+    bool fieldMatches(const unsigned char* field, int end) const;
+    // Whether a raw character that may begin a match starts at field[pos] (a character start).
+    bool startsCandidate(const unsigned char* field, int end, int pos) const;
+    bool matchAt(const unsigned char* field, int end, int pos) const;
+    // The ways a query is most often stored, as typed and in its usual forms, each as the bytes
+    // that fold to exactly the folded query: a candidate that holds one of them matches without
+    // a fold. Any other candidate is folded.
+    void addStoredForms(const QString& typed);
+    bool storedFormAt(const unsigned char* field, int end, int pos) const;
+    // A first test of a flagged byte: when it is a one-byte character, the bytes after it must be
+    // able to begin the characters that give the query's next units (a one-byte character gives
+    // exactly one unit). Checked up to the first byte that may begin a two-byte character.
+    bool nextBytesFit(const unsigned char* at) const;
+    void buildNextBytes();
+    // Whether the character at field[pos] joins the one before it.
+    bool joinsPrevious(const unsigned char* field, int end, int pos) const;
+    bool matchFrom(const unsigned char* field, int end, int next, fold::Units units,
+                   int offset) const;
+    char16_t unit(char16_t u) const { return m_kana ? fold::kana(u) : u; }
+
+    // Every 64 bytes with a byte the raw tests flag, in order; returns the end of what it wrote.
+    FlagWord* flagBytes(const unsigned char* data, std::size_t words, FlagWord* out) const;
+
+    const fold::Table& m_table = fold::table();
+    QString m_folded;
+    bool m_kana = true;
+    bool m_hasText = false;
+    bool m_fields[3] = {true, true, true};
+    bool m_includeDeleted = false;
+    std::array<Tick, 24> m_ticks{};
+    bool m_anyTick = false;
+
+    // The raw characters whose folded units hold the query's first unit: single bytes, and pairs
+    // as lead << 8 | trail.
+    std::bitset<256> m_firstSingle;
+    std::bitset<256> m_firstByte; // bytes that start one of them
+    std::vector<bool> m_firstPair;
+    std::vector<QByteArray> m_forms;
+    std::vector<std::bitset<256>> m_nextBytes; // [k - 1]: bytes that may follow k bytes on
+    RawTests m_tests;
+    KernelFn m_kernel = nullptr; // none: the bytes are tested one by one
+    mutable std::vector<FlagWord> m_flags;
+};
+
+// The 24 flag bytes as three words: the deleted test runs for every slot a search passes.
+bool allQuestionMarks(const char* flags)
+{
+    constexpr std::uint64_t marks = 0x3F3F3F3F3F3F3F3FULL;
+    std::uint64_t w[3];
+    std::memcpy(w, flags, sizeof w);
+    return ((w[0] ^ marks) | (w[1] ^ marks) | (w[2] ^ marks)) == 0;
+}
+
+Matcher::Matcher(const FindQuery& query)
+    : m_kana(query.kanaAsOne), m_includeDeleted(query.includeDeleted), m_ticks(query.categories)
+{
+    m_fields[0] = query.inAddress;
+    m_fields[1] = query.inName;
+    m_fields[2] = query.inComment;
+    for (Tick t : m_ticks)
+        m_anyTick = m_anyTick || t != Tick::Any;
+    m_folded = fold::query(query.text, m_kana);
+    m_hasText = !m_folded.isEmpty();
+    if (!m_hasText)
+        return;
+    addStoredForms(query.text);
+
+    const char16_t q0 = m_folded[0].unicode();
+    const auto holds = [&](fold::Units u) {
+        for (int i = 0; i < u.size; ++i) {
+            if (unit(u.data[i]) == q0)
+                return true;
+        }
+        return false;
+    };
+    m_firstPair.assign(1 << 16, false);
+    std::map<unsigned char, std::vector<unsigned char>> trails;
+    std::bitset<256> anyNext; // lead bytes that may begin a match whatever follows them
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (cp932::isLeadByte(byte)) {
+            // A lead byte alone (at its field's end, or before a byte that cannot follow it) is
+            // one broken character.
+            if (holds(m_table.single(byte))) {
+                m_firstSingle.set(byte);
+                m_firstByte.set(byte);
+                anyNext.set(byte);
+            }
+            for (int t = 0x40; t <= 0xFC; ++t) {
+                const auto trail = static_cast<unsigned char>(t);
+                if (!cp932::isTrailByte(trail) || !holds(m_table.pair(byte, trail)))
+                    continue;
+                m_firstPair[std::size_t(byte) << 8 | trail] = true;
+                m_firstByte.set(byte);
+                trails[byte].push_back(trail);
+            }
+        } else if (holds(m_table.single(byte))) {
+            m_firstSingle.set(byte);
+            m_firstByte.set(byte);
+        }
+    }
+
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (!m_firstByte.test(byte))
+            continue;
+        RawTest test;
+        test.first = byte;
+        if (cp932::isLeadByte(byte)) {
+            const std::vector<unsigned char>& t = trails[byte];
+            if (!anyNext.test(byte) && t.size() <= 2) {
+                test.withTrail = true;
+                test.trail1 = t[0];
+                test.trail2 = t.size() == 2 ? t[1] : t[0];
+            }
+        } else if (byte >= 'A' && byte <= 'Z' && m_firstByte.test(byte + 0x20u)) {
+            continue; // tested together with its lower case
+        } else if (byte >= 'a' && byte <= 'z' && m_firstByte.test(byte - 0x20u)) {
+            test.mask = 0x20;
+        }
+        if (!test.withTrail)
+            m_tests.singles.push_back(test);
+        else if (test.trail1 == test.trail2)
+            m_tests.pairs1.push_back(test);
+        else
+            m_tests.pairs2.push_back(test);
+    }
+    m_kernel = pickKernel(m_tests);
+    buildNextBytes();
+}
+
+bool Matcher::eligible(const char* bytes) const
+{
+    if (!m_includeDeleted && allQuestionMarks(bytes))
+        return false;
+    if (m_anyTick) {
+        for (int k = 0; k < SiteRecord::FlagsWidth; ++k) {
+            const bool ticked = bytes[k] == '@';
+            if ((m_ticks[std::size_t(k)] == Tick::Ticked && !ticked) ||
+                (m_ticks[std::size_t(k)] == Tick::NotTicked && ticked))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The field without the spaces that fill it up, eight bytes at a time.
+int trimmedEnd(const unsigned char* field)
+{
+    constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+    int end = FieldWidth;
+    while (end >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, field + end - 8, sizeof w);
+        if (w != spaces)
+            break;
+        end -= 8;
+    }
+    while (end > 0 && field[end - 1] == ' ')
+        --end;
+    return end;
+}
+
+// Whether field[pos] starts a character: the bytes before it that may be lead bytes, counted back
+// to the first that cannot be one (or the field's start), pair up; an odd count makes field[pos]
+// the second byte of a pair.
+bool charStart(const unsigned char* field, int pos)
+{
+    int run = 0;
+    for (int i = pos - 1; i >= 0 && cp932::isLeadByte(field[i]); --i)
+        ++run;
+    return run % 2 == 0;
+}
+
+bool Matcher::startsCandidate(const unsigned char* field, int end, int pos) const
+{
+    const unsigned char b = field[pos];
+    if (cp932::isLeadByte(b) && pos + 1 < end && cp932::isTrailByte(field[pos + 1])) {
+        if (!m_firstPair[std::size_t(b) << 8 | field[pos + 1]])
+            return false;
+    } else if (!m_firstSingle.test(b)) {
+        return false;
+    }
+    return charStart(field, pos);
+}
+
+void Matcher::addStoredForms(const QString& typed)
+{
+    QStringList texts;
+    const auto addCases = [&texts](const QString& t) {
+        texts << t << t.toLower() << t.toUpper();
+        if (!t.isEmpty())
+            texts << t.left(1).toUpper() + t.mid(1).toLower();
+    };
+    const QString composed = typed.normalized(QString::NormalizationForm_KC);
+    addCases(typed);
+    addCases(composed);
+    if (m_kana) {
+        // The composed text in katakana and in hiragana.
+        QString katakana = composed;
+        QString hiragana = composed;
+        for (qsizetype i = 0; i < composed.size(); ++i) {
+            const char16_t u = composed[i].unicode();
+            if (u >= 0x3041 && u <= 0x3096)
+                katakana[i] = QChar(char16_t(u + 0x60));
+            hiragana[i] = QChar(fold::kana(u));
+        }
+        texts << katakana << hiragana;
+    }
+    for (const QString& t : texts) {
+        const QByteArray raw = cp932::encode(t);
+        if (raw.isEmpty() || std::find(m_forms.begin(), m_forms.end(), raw) != m_forms.end())
+            continue;
+        // Kept only when its bytes fold to the folded query and nothing more.
+        QString folded;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
+        for (int pos = 0; pos < raw.size();) {
+            int length = 0;
+            const fold::Units u = m_table.storedChar(bytes + pos, int(raw.size()) - pos, &length);
+            for (int i = 0; i < u.size; ++i)
+                folded += QChar(unit(u.data[i]));
+            pos += length;
+        }
+        if (folded == m_folded && m_forms.size() < 8)
+            m_forms.push_back(raw);
+    }
+}
+
+void Matcher::buildNextBytes()
+{
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        // The rule needs every one-byte character to give exactly one unit.
+        if (!cp932::isLeadByte(byte) && m_table.single(byte).size != 1)
+            return;
+    }
+    const qsizetype depth = qMin<qsizetype>(m_folded.size() - 1, 6);
+    for (qsizetype k = 1; k <= depth; ++k) {
+        const char16_t want = m_folded[k].unicode();
+        std::bitset<256> starts;
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            const fold::Units one = m_table.single(byte);
+            if (!cp932::isLeadByte(byte)) {
+                if (unit(one.data[0]) == want)
+                    starts.set(byte);
+                continue;
+            }
+            // A lead byte: alone (broken) or with any second byte.
+            bool fits = one.size > 0 && unit(one.data[0]) == want;
+            for (int t = 0x40; !fits && t <= 0xFC; ++t) {
+                const auto trail = static_cast<unsigned char>(t);
+                if (!cp932::isTrailByte(trail))
+                    continue;
+                const fold::Units two = m_table.pair(byte, trail);
+                fits = two.size > 0 && unit(two.data[0]) == want;
+            }
+            if (fits)
+                starts.set(byte);
+        }
+        m_nextBytes.push_back(starts);
+    }
+}
+
+bool Matcher::nextBytesFit(const unsigned char* at) const
+{
+    if (cp932::isLeadByte(at[0]))
+        return true;
+    for (std::size_t k = 0; k < m_nextBytes.size(); ++k) {
+        const unsigned char b = at[k + 1];
+        if (!m_nextBytes[k].test(b))
+            return false;
+        if (cp932::isLeadByte(b))
+            return true;
+    }
+    return true;
+}
+
+bool Matcher::joinsPrevious(const unsigned char* field, int end, int pos) const
+{
+    if (pos >= end)
+        return false;
+    int length = 0;
+    const fold::Units u = m_table.storedChar(field + pos, end - pos, &length);
+    return u.size > 0 && fold::isCombining(u.data[0]);
+}
+
+bool Matcher::storedFormAt(const unsigned char* field, int end, int pos) const
+{
+    for (const QByteArray& form : m_forms) {
+        const int size = int(form.size());
+        if (pos + size <= end && std::memcmp(field + pos, form.constData(), std::size_t(size)) == 0)
+            return !joinsPrevious(field, end, pos + size);
+    }
+    return false;
+}
+
+bool Matcher::matchAt(const unsigned char* field, int end, int pos) const
+{
+    if (storedFormAt(field, end, pos))
+        return true;
+    int length = 0;
+    const fold::Units first = m_table.storedChar(field + pos, end - pos, &length);
+    const char16_t q0 = m_folded[0].unicode();
+    for (int o = 0; o < first.size; ++o) {
+        if (unit(first.data[o]) == q0 && matchFrom(field, end, pos + length, first, o))
+            return true;
+    }
+    return false;
+}
+
+bool Matcher::matchFrom(const unsigned char* field, int end, int next, fold::Units units,
+                        int offset) const
+{
+    const char16_t* q = reinterpret_cast<const char16_t*>(m_folded.utf16());
+    const qsizetype qn = m_folded.size();
+    qsizetype qi = 0;
+    while (qi < qn) {
+        if (offset == units.size) {
+            if (next >= end)
+                return false;
+            int length = 0;
+            units = m_table.storedChar(field + next, end - next, &length);
+            next += length;
+            offset = 0;
+            continue;
+        }
+        if (unit(units.data[offset]) != q[qi])
+            return false;
+        ++offset;
+        ++qi;
+    }
+    // The match may not end between a character and the mark that joins it.
+    while (offset == units.size && next < end) {
+        int length = 0;
+        units = m_table.storedChar(field + next, end - next, &length);
+        next += length;
+        offset = 0;
+    }
+    return offset == units.size || !fold::isCombining(units.data[offset]);
+}
+
+bool Matcher::fieldMatches(const unsigned char* field, int end) const
+{
+    for (int pos = 0; pos < end;) {
+        int length = 0;
+        m_table.storedChar(field + pos, end - pos, &length);
+        if (startsCandidate(field, end, pos) && matchAt(field, end, pos))
+            return true;
+        pos += length;
+    }
+    return false;
+}
+
+bool Matcher::slotMatches(const char* bytes) const
+{
+    if (!eligible(bytes))
+        return false;
+    if (!m_hasText)
+        return true;
+    for (int f = 0; f < 3; ++f) {
+        if (!m_fields[f])
+            continue;
+        const auto* field = reinterpret_cast<const unsigned char*>(bytes + FieldStart[f]);
+        if (fieldMatches(field, trimmedEnd(field)))
+            return true;
+    }
+    return false;
+}
+
+FlagWord* Matcher::flagBytes(const unsigned char* data, std::size_t words, FlagWord* out) const
+{
+    if (m_kernel)
+        return m_kernel(data, words, m_tests, out);
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t word = 0;
+        for (int i = 0; i < 64; ++i)
+            word |= std::uint64_t(m_firstByte.test(data[w * 64 + std::size_t(i)])) << i;
+        if (word != 0)
+            *out++ = {w, word};
+    }
+    return out;
+}
+
+void Matcher::scanBlock(const char* block, int count, int first, std::vector<int>& out) const
+{
+    if (!m_hasText) {
+        for (int i = 0; i < count; ++i) {
+            if (eligible(block + qsizetype(i) * slot::Size))
+                out.push_back(first + i);
+        }
+        return;
+    }
+    if (m_tests.singles.empty() && m_tests.pairs1.empty() && m_tests.pairs2.empty())
+        return; // no stored character can begin a match
+
+    // Flags come in order; each slot is judged once, at its first flag in a searched field.
+    int current = -1;     // slot whose eligibility and field ends are known
+    int settledSlot = -1; // slot that matched or cannot
+    int ends[3] = {-1, -1, -1};
+    const auto onFlag = [&](std::size_t at) {
+        const int index = int(at / slot::Size);
+        const int offset = int(at % slot::Size);
+        if (offset < slot::AddressOffset || index == settledSlot)
+            return;
+        const int f = (offset - slot::AddressOffset) / FieldWidth;
+        if (!m_fields[f])
+            return;
+        const char* bytes = block + qsizetype(index) * slot::Size;
+        const auto* field = reinterpret_cast<const unsigned char*>(bytes + FieldStart[f]);
+        const int pos = offset - FieldStart[f];
+        if (!nextBytesFit(field + pos))
+            return;
+        if (index != current) {
+            current = index;
+            ends[0] = ends[1] = ends[2] = -1;
+            if (!eligible(bytes)) {
+                settledSlot = index;
+                return;
+            }
+        }
+        if (ends[f] < 0)
+            ends[f] = trimmedEnd(field);
+        if (pos >= ends[f] || !startsCandidate(field, ends[f], pos) ||
+            !matchAt(field, ends[f], pos))
+            return;
+        out.push_back(first + index);
+        settledSlot = index;
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(block);
+    // A slot is 6 words of 64 bytes, so a block of whole slots is whole words.
+    static_assert(slot::Size % 64 == 0);
+    const std::size_t words = std::size_t(count) * slot::Size / 64;
+    m_flags.resize(words);
+    const FlagWord* end = flagBytes(data, words, m_flags.data());
+    for (const FlagWord* f = m_flags.data(); f != end; ++f) {
+        std::uint64_t word = f->bits;
+        while (word != 0) {
+            onFlag(f->index * 64 + std::size_t(__builtin_ctzll(word)));
+            word &= word - 1;
+        }
+    }
+}
+
+} // namespace
+
+FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
+                      const std::atomic<bool>* cancel, const FindProgress& progress)
+{
+    FindOutcome outcome;
+    SlotBlocks blocks;
+    if (!blocks.open(path, device, inode, &outcome.message)) {
+        outcome.status = FindOutcome::Status::Failed;
+        return outcome;
+    }
+    outcome.slotCount = blocks.slotCount();
+    const Matcher matcher(query);
+    const SlotBlocks::Walk walk = blocks.forEachBlock(
+        [&](const char* data, int first, int count) {
+            matcher.scanBlock(data, count, first, outcome.hits);
+            if (progress)
+                progress(qMin(first + count - 1, outcome.slotCount), outcome.slotCount);
+            return true;
+        },
+        cancel, &outcome.message);
+    if (walk == SlotBlocks::Walk::Cancelled || walk == SlotBlocks::Walk::Failed) {
+        outcome.status = walk == SlotBlocks::Walk::Cancelled ? FindOutcome::Status::Cancelled
+                                                             : FindOutcome::Status::Failed;
+        outcome.hits.clear();
+    }
+    return outcome;
+}
+
+bool slotMatches(const char* slotBytes, const FindQuery& query)
+{
+    return Matcher(query).slotMatches(slotBytes);
+}

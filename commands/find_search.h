@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// FIND: which count of the data file hold a text and meet the category conditions.
+//
+// A query matches a field when the field holds it after both are folded (fold::query): ASCII
+// case, full-width and half-width forms, and as an option hiragana and katakana as one. A match
+// never starts inside a two-byte character, never runs from one field into the next, and never
+// takes in the spaces that fill a field up. An empty query with no category condition finds every
+// entry.
+
+enum class Tick : unsigned char {
+    Any,       // the category does not matter
+    Ticked,    // its box must be ticked
+    NotTicked, // its box must not be ticked
+};
+
+struct FindQuery {
+    QString text;
+    bool inAddress = true;
+    bool inName = true;
+    bool inComment = true;
+    bool kanaAsOne = true;
+    bool includeDeleted = false;
+    std::array<Tick, 24> categories{}; // category K at K - 1
+
+    bool operator==(const FindQuery&) const = default;
+};
+
+struct FindOutcome {
+    enum class Status { Done, Cancelled, Failed };
+    Status status = Status::Done;
+    std::vector<int> hits; // slot numbers, in slot order
+    int slotCount = 0;     // count in the file searched
+    QString message;       // why it failed
+};
+
+// Called after each block with the count searched so far and the file's slot count.
+using FindProgress = std::function<void(int done, int total)>;
+
+// Searches the data file at `path` (when `device` or `inode` is not 0, it must still be that file)
+// block by block, reading it through a descriptor of its own, so it may run on any thread. Stops
+// at the next block once `cancel` is set. Never writes.
+FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
+                      const std::atomic<bool>* cancel = nullptr, const FindProgress& progress = {});
+
+// Whether one stored slot (384 bytes) meets the query: the same rule, slot by slot.
+bool slotMatches(const char* slotBytes, const FindQuery& query);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+// The data file read block by block for a whole-list command (FIND, DUPLICATES) that may run off
+// the GUI thread: a read-only descriptor of its own, opened by path and checked to be the very
+// file the program has open, and one page-aligned block, a whole number of slots and pages, so
+// every read starts on a page boundary of the file. Nothing is ever written.
+class SlotBlocks {
+public:
+    SlotBlocks() = default;
+    ~SlotBlocks();
+    SlotBlocks(const SlotBlocks&) = delete;
+    SlotBlocks& operator=(const SlotBlocks&) = delete;
+
+    // Opens `path`; when `device` or `inode` is not 0 the file must be that one (the data file as
+    // the program opened it), else it was replaced behind its back. False with `message` on
+    // failure.
+    bool open(const QString& path, quint64 device, quint64 inode, QString* message);
+
+    // Slots in the file as opened (its length rounded as the data file counts it).
+    int slotCount() const { return m_count; }
+
+    // Reads the block holding slots first .. first + blockSlots - 1 (cut at slotCount()) and
+    // returns the number of slots in it, 0 at the end, -1 on a failure (with `message`). A short
+    // last slot reads filled up with spaces, as the data file reads it. The bytes stay valid until
+    // the next read; 64 bytes past the last slot are readable (spaces), so a test of a byte pair
+    // may look one byte past the end.
+    int read(int first, QString* message);
+    const char* data() const { return m_block; }
+    // The 384 bytes of slot n (1 <= n <= slotCount()) into `bytes`, a short slot filled up with
+    // spaces. False with `message` on a failure or a slot that is no longer there.
+    bool readSlot(int n, char* bytes, QString* message) const;
+
+    // What a whole-list command does with each block: its bytes, the number of its first slot
+    // and its slot count. False stops the walk.
+    using BlockBody = std::function<bool(const char* data, int first, int count)>;
+    enum class Walk { Done, Stopped, Cancelled, Failed };
+    // Every block from slot 1 to the end, in order, through `body`, each read into the one block
+    // right before its work (so the work finds it in the processor's cache). Stops before the
+    // next block once `cancel` is set.
+    Walk forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel, QString* message);
+
+    // The data file's own scan block: 1.125 MiB, 288 pages.
+    static constexpr int BlockSlots = 3072;
+    static constexpr int Padding = 64;
+
+private:
+    int readInto(char* block, int first, QString* message) const;
+
+    int m_fd = -1;
+    int m_count = 0;
+    qint64 m_length = 0;
+    QString m_path;
+    char* m_block = nullptr;
+};

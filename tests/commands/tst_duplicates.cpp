@@ -1,0 +1,112 @@
+// DUPLICATES on a real data file: which live entries group as the same address, in which order.
+
+#include "commands/duplicates.h"
+#include "file_fixture.h"
+
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+// http://例.jp/ニュース in code page 932.
+const QByteArray japanese = "http://\x97\xe1.jp/\x83\x6a\x83\x85\x81\x5b\x83\x58";
+
+QList<QByteArray> addresses()
+{
+    return {
+        /* 1 */ "http://Example.com/a",
+        /* 2 */ "HTTP://example.COM/a/",
+        /* 3 */ "",                     // deleted below
+        /* 4 */ "http://example.com/A", // the path's case counts
+        /* 5 */ "http://other/",
+        /* 6 */ "http://other",
+        /* 7 */ "http://OTHER/",
+        /* 8 */ "",
+        /* 9 */ "",
+        /* 10 */ "example.com/a", // no scheme: not the same text
+        /* 11 */ "HTTP://EXAMPLE.COM/a",
+        /* 12 */ "http://other//", // only one "/" is dropped
+        /* 13 */ japanese,
+        /* 14 */ japanese + "/",
+        // ア (83 41) and ャ-like 83 61: the same bytes with one letter's case apart, yet the
+        // second byte of a two-byte character is never lowered.
+        /* 15 */ QByteArray("http://x.jp/\x83\x41"),
+        /* 16 */ QByteArray("http://x.jp/\x83\x61"),
+        /* 17 */ "http://other/", // deleted below
+    };
+}
+
+QByteArray file()
+{
+    QByteArray out;
+    const QList<QByteArray> all = addresses();
+    for (int n = 1; n <= all.size(); ++n) {
+        const bool gone = n == 3 || n == 17;
+        out += slotBytes(gone ? deletedFlags : liveFlags(),
+                         n == 3 ? "http://example.com/a" : all[n - 1],
+                         "name " + QByteArray::number(n));
+    }
+    return out;
+}
+
+QList<QList<int>> groups(const DuplicateOutcome& outcome)
+{
+    QList<QList<int>> out;
+    for (int g = 0; g < outcome.groupCount(); ++g) {
+        const int from = outcome.groupStarts[std::size_t(g)];
+        const int to = g + 1 < outcome.groupCount() ? outcome.groupStarts[std::size_t(g + 1)]
+                                                    : int(outcome.members.size());
+        QList<int> group;
+        for (int i = from; i < to; ++i) {
+            group << outcome.members[std::size_t(i)];
+            if (outcome.groupOf(std::size_t(i)) != g + 1)
+                return {};
+        }
+        out << group;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDuplicates : public QObject {
+    Q_OBJECT
+private slots:
+    void groupsLargestFirst();
+    void noneAndFailures();
+};
+
+void TestDuplicates::groupsLargestFirst()
+{
+    WorkFolder folder;
+    folder.write(QStringLiteral("sites.dat"), file());
+    const DuplicateOutcome outcome = findDuplicates(folder.path(QStringLiteral("sites.dat")), 0, 0);
+    QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
+    QCOMPARE(outcome.slotCount, 17);
+    // Equal sizes keep the order of their first slots.
+    QCOMPARE(groups(outcome), (QList<QList<int>>{{1, 2, 11}, {5, 6, 7}, {13, 14}}));
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), file());
+}
+
+void TestDuplicates::noneAndFailures()
+{
+    WorkFolder folder;
+    folder.write(QStringLiteral("sites.dat"),
+                 slotBytes(liveFlags(), "http://a/") + slotBytes(liveFlags(), "http://b/"));
+    DuplicateOutcome outcome = findDuplicates(folder.path(QStringLiteral("sites.dat")), 0, 0);
+    QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
+    QCOMPARE(outcome.groupCount(), 0);
+    QVERIFY(outcome.members.empty());
+
+    std::atomic<bool> cancel{true};
+    outcome = findDuplicates(folder.path(QStringLiteral("sites.dat")), 0, 0, &cancel);
+    QCOMPARE(outcome.status, DuplicateOutcome::Status::Cancelled);
+
+    outcome = findDuplicates(folder.path(QStringLiteral("missing.dat")), 0, 0);
+    QCOMPARE(outcome.status, DuplicateOutcome::Status::Failed);
+    QVERIFY2(outcome.message.contains(QLatin1String("missing.dat")), qPrintable(outcome.message));
+}
+
+QTEST_GUILESS_MAIN(TestDuplicates)
+#include "tst_duplicates.moc"

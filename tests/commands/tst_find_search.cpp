@@ -1,0 +1,202 @@
+// FIND's matching on real data files: slots built byte by byte in code page 932 (the bytes written
+// out here, not produced by the program's encoder), searched through findSlots.
+
+#include "commands/find_search.h"
+#include "file_fixture.h"
+
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+const QByteArray live = liveFlags();
+const QByteArray deleted = deletedFlags;
+
+// Code page 932 forms, byte by byte.
+const QByteArray newsKatakana = "\x83\x6a\x83\x85\x81\x5b\x83\x58"; // ニュース
+const QByteArray newsHiragana = "\x82\xc9\x82\xe3\x81\x5b\x82\xb7"; // にゅーす
+const QByteArray newsHalfWidth = "\xc6\xad\xb0\xbd";                // ﾆｭｰｽ
+const QByteArray qtFullWidth = "\x82\x70\x82\x94";                  // Ｑｔ
+const QByteArray gaVoiced = "\x82\xaa";                             // が
+const QByteArray kaHalfVoiced = "\xb6\xde";                         // ｶﾞ
+const QByteArray circledOne = "\x87\x40";                           // ①
+// "ｃX": 82 83 58, whose last two bytes read alone would be ス (83 58).
+const QByteArray straddle = QByteArray("\x82\x83") + "X";
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    explicit Fixture(const QList<QByteArray>& contents)
+    {
+        path = dir.filePath(QStringLiteral("sites.dat"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write the fixture");
+        for (const QByteArray& s : contents)
+            f.write(s);
+    }
+};
+
+// The file every row searches: one behaviour a slot.
+QList<QByteArray> fileSlots()
+{
+    return {
+        /* 1 */ slotBytes(liveFlags({1}), "https://www.qt.io/", "Qt", "The toolkit"),
+        /* 2 */ slotBytes(liveFlags({2}), "http://news.example/", newsKatakana + " daily"),
+        /* 3 */ slotBytes(liveFlags({1, 2}), "http://kana.example/", newsHiragana),
+        /* 4 */ slotBytes(live, "http://half.example/", newsHalfWidth),
+        /* 5 */ slotBytes(live, "http://wide.example/", qtFullWidth + " wide"),
+        /* 6 */ slotBytes(live, "http://straddle.example/", straddle),
+        // The address ends in "ab" at its 120th byte, the name starts with "cd".
+        /* 7 */ slotBytes(live, QByteArray(118, 'x') + "ab", "cd name"),
+        /* 8 */ slotBytes(deleted, "http://gone.example/", "Qt removed " + newsKatakana),
+        /* 9 */ slotBytes(live, "http://voiced.example/", gaVoiced + " / " + kaHalfVoiced),
+        /* 10 */ slotBytes(live, "http://circled.example/", circledOne + " first", "tail  "),
+        // A lead byte as the field's last byte: a broken character, read on its own.
+        /* 11 */ slotBytes(live, "http://broken.example/", QByteArray(119, 'z') + "\x83"),
+    };
+}
+
+using Hits = std::vector<int>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(FindQuery)
+
+class TestFindSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void matching_data();
+    void matching();
+    void shortLastSlotAndMissingFile();
+    void cancelled();
+};
+
+void TestFindSearch::matching_data()
+{
+    QTest::addColumn<FindQuery>("query");
+    QTest::addColumn<QList<int>>("expected");
+
+    const auto text = [](const QString& t) {
+        FindQuery q;
+        q.text = t;
+        return q;
+    };
+    const auto all = QList<int>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11};
+
+    QTest::newRow("empty query lists every live entry") << FindQuery{} << all;
+    QTest::newRow("ASCII case") << text(QStringLiteral("qt")) << QList<int>{1, 5};
+    QTest::newRow("full-width query finds ASCII")
+        << text(QStringLiteral("ｑＴ")) << QList<int>{1, 5};
+    QTest::newRow("katakana query, kana as one")
+        << text(QStringLiteral("ニュース")) << QList<int>{2, 3, 4};
+    QTest::newRow("hiragana query, kana as one")
+        << text(QStringLiteral("にゅーす")) << QList<int>{2, 3, 4};
+    FindQuery strictKana = text(QStringLiteral("ニュース"));
+    strictKana.kanaAsOne = false;
+    QTest::newRow("katakana query, kana apart") << strictKana << QList<int>{2, 4};
+    QTest::newRow("half-width query") << text(QStringLiteral("ﾆｭｰｽ")) << QList<int>{2, 3, 4};
+    QTest::newRow("not across the bytes of two characters")
+        << text(QStringLiteral("ス")) << QList<int>{2, 3, 4};
+    QTest::newRow("the straddling bytes' own text") << text(QStringLiteral("cx")) << QList<int>{6};
+    QTest::newRow("a match cut by the field's end") << text(QStringLiteral("abcd")) << QList<int>{};
+    QTest::newRow("up to the field's end") << text(QStringLiteral("xab")) << QList<int>{7};
+    QTest::newRow("the next field's start") << text(QStringLiteral("cd n")) << QList<int>{7};
+    QTest::newRow("filling spaces are not part of a field")
+        << text(QStringLiteral("tail ")) << QList<int>{};
+    QTest::newRow("spaces inside a field are") << text(QStringLiteral("first")) << QList<int>{10};
+    QTest::newRow("voiced kana is not its plain kana")
+        << text(QStringLiteral("か")) << QList<int>{};
+    QTest::newRow("voiced kana, composed and half-width")
+        << text(QStringLiteral("が")) << QList<int>{9};
+    QTest::newRow("half-width voiced kana query") << text(QStringLiteral("ｶﾞ")) << QList<int>{9};
+    QTest::newRow("compatibility form") << text(QStringLiteral("1 f")) << QList<int>{10};
+    QTest::newRow("nothing stored holds it") << text(QStringLiteral("€")) << QList<int>{};
+
+    FindQuery withDeleted = text(QStringLiteral("removed"));
+    QTest::newRow("a deleted slot holding the query") << withDeleted << QList<int>{};
+    withDeleted.includeDeleted = true;
+    QTest::newRow("deleted slots included") << withDeleted << QList<int>{8};
+    FindQuery deletedNews = text(QStringLiteral("ニュース"));
+    deletedNews.includeDeleted = true;
+    QTest::newRow("deleted slots included, Japanese") << deletedNews << QList<int>{2, 3, 4, 8};
+
+    FindQuery cat1;
+    cat1.categories[0] = Tick::Ticked;
+    QTest::newRow("category 1 ticked") << cat1 << QList<int>{1, 3};
+    FindQuery cat1not2 = cat1;
+    cat1not2.categories[1] = Tick::NotTicked;
+    QTest::newRow("category 1 ticked, 2 not") << cat1not2 << QList<int>{1};
+    FindQuery newsCat2 = text(QStringLiteral("ニュース"));
+    newsCat2.categories[1] = Tick::Ticked;
+    QTest::newRow("text and category") << newsCat2 << QList<int>{2, 3};
+    FindQuery notCat1WithDeleted;
+    notCat1WithDeleted.categories[0] = Tick::NotTicked;
+    notCat1WithDeleted.includeDeleted = true;
+    QTest::newRow("a deleted slot has no category ticked")
+        << notCat1WithDeleted << QList<int>{2, 4, 5, 6, 7, 8, 9, 10, 11};
+
+    FindQuery addressOnly = text(QStringLiteral("qt"));
+    addressOnly.inName = false;
+    addressOnly.inComment = false;
+    QTest::newRow("address only") << addressOnly << QList<int>{1};
+    FindQuery commentOnly = text(QStringLiteral("toolkit"));
+    commentOnly.inComment = false;
+    QTest::newRow("comment not searched") << commentOnly << QList<int>{};
+    QTest::newRow("a broken character at a field's end")
+        << text(QStringLiteral("zz")) << QList<int>{11};
+}
+
+void TestFindSearch::matching()
+{
+    QFETCH(FindQuery, query);
+    QFETCH(QList<int>, expected);
+    Fixture file(fileSlots());
+    const FindOutcome outcome = findSlots(file.path, 0, 0, query);
+    QCOMPARE(outcome.status, FindOutcome::Status::Done);
+    QCOMPARE(outcome.slotCount, 11);
+    QCOMPARE(QList<int>(outcome.hits.begin(), outcome.hits.end()), expected);
+    // The slot by slot rule agrees with the block search.
+    const QList<QByteArray> stored = fileSlots();
+    QList<int> bySlot;
+    for (int n = 1; n <= stored.size(); ++n) {
+        if (slotMatches(stored[n - 1].constData(), query))
+            bySlot << n;
+    }
+    QCOMPARE(bySlot, expected);
+}
+
+void TestFindSearch::shortLastSlotAndMissingFile()
+{
+    // A slot and a short one of 200 bytes (counted, since it is more than half a slot): its
+    // missing bytes read as spaces.
+    Fixture file({slotBytes(live, "http://a/", "first"),
+                  QByteArray(24, '.') + padded("http://short/", 176)});
+    FindQuery q;
+    q.text = QStringLiteral("short");
+    FindOutcome outcome = findSlots(file.path, 0, 0, q);
+    QCOMPARE(outcome.slotCount, 2);
+    QCOMPARE(outcome.hits, Hits{2});
+
+    outcome = findSlots(file.dir.filePath(QStringLiteral("none.dat")), 0, 0, q);
+    QCOMPARE(outcome.status, FindOutcome::Status::Failed);
+    QVERIFY2(outcome.message.contains(QLatin1String("none.dat")), qPrintable(outcome.message));
+
+    // The program's file replaced behind its back is not searched.
+    outcome = findSlots(file.path, 1, 1, q);
+    QCOMPARE(outcome.status, FindOutcome::Status::Failed);
+    QVERIFY2(outcome.message.contains(QLatin1String("replaced")), qPrintable(outcome.message));
+}
+
+void TestFindSearch::cancelled()
+{
+    Fixture file(fileSlots());
+    std::atomic<bool> cancel{true};
+    const FindOutcome outcome = findSlots(file.path, 0, 0, FindQuery{}, &cancel);
+    QCOMPARE(outcome.status, FindOutcome::Status::Cancelled);
+    QVERIFY(outcome.hits.empty());
+}
+
+QTEST_GUILESS_MAIN(TestFindSearch)
+#include "tst_find_search.moc"

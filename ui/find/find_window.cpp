@@ -1,0 +1,553 @@
+#include "ui/find/find_window.h"
+
+#include "commands/duplicates.h"
+#include "commands/settings.h"
+#include "commands/slot_table_model.h"
+#include "ui/main/app_context.h"
+#include "ui/main/site_opener.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A category condition box: any (unchecked), must be ticked (checked), must not be ticked
+// (partly checked, its name struck through), in that order of clicks.
+class CategoryBox : public QCheckBox {
+public:
+    explicit CategoryBox(QWidget* parent) : QCheckBox(parent)
+    {
+        setTristate(true);
+        connect(this, &QCheckBox::stateChanged, this, [this] { showState(); });
+        showState();
+    }
+    Tick tick() const
+    {
+        switch (checkState()) {
+        case Qt::Checked:
+            return Tick::Ticked;
+        case Qt::PartiallyChecked:
+            return Tick::NotTicked;
+        default:
+            return Tick::Any;
+        }
+    }
+
+protected:
+    void nextCheckState() override
+    {
+        setCheckState(checkState() == Qt::Unchecked ? Qt::Checked
+                      : checkState() == Qt::Checked ? Qt::PartiallyChecked
+                                                    : Qt::Unchecked);
+    }
+
+private:
+    void showState()
+    {
+        QFont f = font();
+        f.setStrikeOut(checkState() == Qt::PartiallyChecked);
+        setFont(f);
+        setToolTip(checkState() == Qt::Checked ? QStringLiteral("Only entries with this category")
+                   : checkState() == Qt::PartiallyChecked
+                       ? QStringLiteral("Only entries without this category")
+                       : QStringLiteral("Any entry; click for only entries with this category"));
+    }
+};
+
+// Deleted entries are listed greyed, with their texts as stored.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(SlotTableModel::DeletedRole).toBool()) {
+            option->palette.setColor(QPalette::Text,
+                                     option->palette.color(QPalette::Disabled, QPalette::Text));
+            option->palette.setColor(QPalette::HighlightedText,
+                                     option->palette.color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+};
+
+QString number(qsizetype n)
+{
+    return QLocale(QLocale::English).toString(qlonglong(n));
+}
+
+const QSize DefaultSize(960, 600);
+
+} // namespace
+
+FindWindow::FindWindow(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Window), m_app(app)
+{
+    setObjectName(QStringLiteral("find"));
+    setWindowTitle(QStringLiteral("FIND"));
+    // A close from the frame discards the window; AppContext then creates it afresh.
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_pool.setMaxThreadCount(1);
+    createControls();
+    restoreSize();
+}
+
+FindWindow::~FindWindow()
+{
+    // The search thread posts to this window; it must be over first.
+    if (m_running)
+        m_running->cancel = true;
+    m_pool.waitForDone();
+}
+
+void FindWindow::createControls()
+{
+    auto* layout = new QVBoxLayout(this);
+
+    auto* searchRow = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("FIND"), this);
+    label->setObjectName(QStringLiteral("find_label"));
+    m_text = new QLineEdit(this);
+    m_text->setObjectName(QStringLiteral("find_text"));
+    m_text->setClearButtonEnabled(true);
+    m_text->setPlaceholderText(QStringLiteral("text in the address, the name or the comment"));
+    label->setBuddy(m_text);
+    searchRow->addWidget(label);
+    searchRow->addWidget(m_text, 1);
+    layout->addLayout(searchRow);
+
+    auto* optionRow = new QHBoxLayout;
+    auto addOption = [this, optionRow](const char* name, const QString& caption, bool on) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(QLatin1String(name));
+        box->setChecked(on);
+        connect(box, &QCheckBox::toggled, this, &FindWindow::queryChanged);
+        optionRow->addWidget(box);
+        return box;
+    };
+    m_inAddress = addOption("find_address", QStringLiteral("ADDRESS"), true);
+    m_inName = addOption("find_name", QStringLiteral("HP NAME"), true);
+    m_inComment = addOption("find_comment", QStringLiteral("COMMENT"), true);
+    optionRow->addSpacing(16);
+    m_kana = addOption("find_kana", QStringLiteral("HIRAGANA = KATAKANA"), true);
+    m_deleted = addOption("find_deleted", QStringLiteral("DELETED ENTRIES"), false);
+    optionRow->addStretch(1);
+    m_duplicates = addOption("find_duplicates", QStringLiteral("DUPLICATES"), false);
+    m_duplicates->setToolTip(QStringLiteral("List the groups of entries with the same address, "
+                                            "largest group first"));
+    connect(m_duplicates, &QCheckBox::toggled, this, &FindWindow::find_duplicates_Toggled);
+    layout->addLayout(optionRow);
+
+    createCategoryRow(layout);
+
+    m_model = new SlotTableModel(this);
+    m_model->setDataFile(&m_app.run.data_handle);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("find_table"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new RowDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(SlotTableModel::SlotColumn, Qt::AscendingOrder);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    // Fixed row heights: the view never asks a row's size, so it reads only the rows it paints.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->resizeSection(SlotTableModel::SlotColumn, 70);
+    header->resizeSection(SlotTableModel::NameColumn, 220);
+    header->resizeSection(SlotTableModel::AddressColumn, 280);
+    header->resizeSection(SlotTableModel::CommentColumn, 200);
+    header->setStretchLastSection(true);
+    connect(m_table, &QTableView::activated, this, &FindWindow::find_table_Activated);
+    layout->addWidget(m_table, 1);
+
+    auto* statusRow = new QHBoxLayout;
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("find_count"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("find_progress"));
+    m_progress->setMaximumWidth(240);
+    m_progress->hide();
+    statusRow->addWidget(m_count, 1);
+    statusRow->addWidget(m_progress);
+    layout->addLayout(statusRow);
+
+    m_buttons = new QHBoxLayout;
+    auto addButton = [this](const char* name, const QString& caption,
+                            void (FindWindow::*handler)()) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1String(name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, handler);
+        m_buttons->addWidget(button);
+        return button;
+    };
+    addButton("find_show", QStringLiteral("SHOW"), &FindWindow::find_show_Click);
+    addButton("open_site", QStringLiteral("OPEN SITE"), &FindWindow::open_site_Click);
+    m_buttons->addStretch(1);
+    addButton("find_close", QStringLiteral("CLOSE"), &FindWindow::find_close_Click);
+    layout->addLayout(m_buttons);
+
+    auto* openSite = new QAction(QStringLiteral("OPEN SITE"), this);
+    openSite->setObjectName(QStringLiteral("find_open_site"));
+    openSite->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
+    openSite->setShortcutContext(Qt::WindowShortcut);
+    connect(openSite, &QAction::triggered, this, &FindWindow::open_site_Click);
+    addAction(openSite);
+    auto* focusSearch = new QAction(this);
+    focusSearch->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    connect(focusSearch, &QAction::triggered, this, &FindWindow::find);
+    addAction(focusSearch);
+
+    connect(m_text, &QLineEdit::textChanged, this, &FindWindow::queryChanged);
+    connect(m_text, &QLineEdit::returnPressed, this, &FindWindow::find_text_Return);
+
+    m_pause = new QTimer(this);
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(PauseMs);
+    connect(m_pause, &QTimer::timeout, this, &FindWindow::startSearch);
+    m_progressDelay = new QTimer(this);
+    m_progressDelay->setSingleShot(true);
+    m_progressDelay->setInterval(ProgressMs);
+    connect(m_progressDelay, &QTimer::timeout, this, &FindWindow::showProgress);
+    m_progressPoll = new QTimer(this);
+    m_progressPoll->setInterval(50);
+    connect(m_progressPoll, &QTimer::timeout, this, [this] {
+        if (m_running && m_running->total > 0) {
+            m_progress->setMaximum(m_running->total);
+            m_progress->setValue(m_running->done);
+        }
+    });
+}
+
+void FindWindow::createCategoryRow(QLayout* into)
+{
+    auto* group = new QGroupBox(QStringLiteral("CATEGORIES"), this);
+    group->setObjectName(QStringLiteral("find_categories"));
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setVerticalSpacing(0);
+    // Three rows of eight, category 1 to 8 in the first.
+    for (int k = 1; k <= 24; ++k) {
+        auto* box = new CategoryBox(group);
+        box->setObjectName(QStringLiteral("category%1").arg(k));
+        connect(box, &QCheckBox::stateChanged, this, &FindWindow::queryChanged);
+        grid->addWidget(box, (k - 1) / 8, (k - 1) % 8);
+        m_category[std::size_t(k - 1)] = box;
+    }
+    into->addWidget(group);
+}
+
+void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
+{
+    for (std::size_t k = 0; k < 24; ++k) {
+        QString caption = names[k];
+        m_category[k]->setText(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
+    }
+    m_model->setCategoryNames(names);
+}
+
+void FindWindow::restoreSize()
+{
+    const auto settings = openSettings();
+    const QSize size = settings->value(QStringLiteral("find/size")).toSize();
+    // A missing or broken value means the default.
+    resize(size.isValid() && size.width() >= 200 && size.height() >= 150 && size.width() <= 10000 &&
+                   size.height() <= 10000
+               ? size
+               : DefaultSize);
+}
+
+void FindWindow::saveSize() const
+{
+    const auto settings = openSettings();
+    settings->setValue(QStringLiteral("find/size"), size());
+}
+
+void FindWindow::find()
+{
+    if (!isVisible()) {
+        // At first, beside main (its parent) rather than over it.
+        if (const QWidget* main = parentWidget(); main && !property("placed").toBool()) {
+            move(main->frameGeometry().topRight() + QPoint(8, 0));
+            setProperty("placed", true);
+        }
+        show();
+    }
+    raise();
+    activateWindow();
+    m_text->setFocus();
+    m_text->selectAll();
+    startSearch();
+}
+
+FindQuery FindWindow::query() const
+{
+    FindQuery q;
+    q.text = m_text->text();
+    q.inAddress = m_inAddress->isChecked();
+    q.inName = m_inName->isChecked();
+    q.inComment = m_inComment->isChecked();
+    q.kanaAsOne = m_kana->isChecked();
+    q.includeDeleted = m_deleted->isChecked();
+    for (int k = 0; k < 24; ++k)
+        q.categories[std::size_t(k)] =
+            static_cast<CategoryBox*>(m_category[std::size_t(k)])->tick();
+    return q;
+}
+
+bool FindWindow::searchPending() const
+{
+    return m_pause->isActive() || m_shownGeneration != m_generation;
+}
+
+void FindWindow::queryChanged()
+{
+    if (m_running)
+        m_running->cancel = true;
+    m_pause->start();
+}
+
+void FindWindow::startSearch()
+{
+    m_pause->stop();
+    if (m_running)
+        m_running->cancel = true;
+    const int generation = ++m_generation;
+    auto running = std::make_shared<Running>();
+    m_running = running;
+    const DataFile& file = m_app.run.data_handle;
+    const QString path = file.isOpen() ? file.path() : QString();
+    const quint64 device = file.device();
+    const quint64 inode = file.inode();
+    const FindQuery q = query();
+    const bool duplicates = duplicatesMode();
+    m_progressDelay->start();
+    QPointer<FindWindow> self(this);
+    m_pool.start([self, running, generation, path, device, inode, q, duplicates] {
+        Found found = run(path, device, inode, q, duplicates, &running->cancel,
+                          [&running](int done, int total) {
+                              running->done = done;
+                              running->total = total;
+                          });
+        if (found.outcome.status == FindOutcome::Status::Cancelled)
+            return;
+        // The window waits for this thread before it goes, so it is still there.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, found = std::move(found)]() mutable {
+                if (self)
+                    self->searchDone(generation, std::move(found));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 inode,
+                                  const FindQuery& query, bool duplicates,
+                                  const std::atomic<bool>* cancel, const FindProgress& progress)
+{
+    Found found;
+    found.duplicates = duplicates;
+    if (!duplicates) {
+        found.outcome = findSlots(path, device, inode, query, cancel, progress);
+        return found;
+    }
+    DuplicateOutcome groups = findDuplicates(path, device, inode, cancel, progress);
+    found.outcome.status =
+        groups.status == DuplicateOutcome::Status::Done        ? FindOutcome::Status::Done
+        : groups.status == DuplicateOutcome::Status::Cancelled ? FindOutcome::Status::Cancelled
+                                                               : FindOutcome::Status::Failed;
+    found.outcome.hits = std::move(groups.members);
+    found.outcome.slotCount = groups.slotCount;
+    found.outcome.message = groups.message;
+    found.groupStarts = std::move(groups.groupStarts);
+    return found;
+}
+
+void FindWindow::searchDone(int generation, Found found)
+{
+    // A later search is on its way; this one's hits are already out of date.
+    if (generation != m_generation)
+        return;
+    m_shownGeneration = generation;
+    m_progressDelay->stop();
+    m_progressPoll->stop();
+    m_progress->hide();
+    m_running.reset();
+
+    FindOutcome& outcome = found.outcome;
+    std::vector<int> hits = std::move(outcome.hits);
+    const qsizetype hitCount = qsizetype(hits.size());
+    if (found.duplicates) {
+        m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
+    } else {
+        const int column = m_table->horizontalHeader()->sortIndicatorSection();
+        const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
+        QString message;
+        const DataFile& file = m_app.run.data_handle;
+        if (outcome.status == FindOutcome::Status::Done &&
+            !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
+            sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
+        m_model->setSlots(std::move(hits), outcome.slotCount);
+    }
+    showCount(found, hitCount);
+    if (m_showFirstWhenDone) {
+        m_showFirstWhenDone = false;
+        if (m_model->rowCount() > 0)
+            showRow(0);
+    }
+    emit searchFinished();
+}
+
+void FindWindow::showCount(const Found& found, qsizetype hits)
+{
+    const FindOutcome& outcome = found.outcome;
+    if (outcome.status == FindOutcome::Status::Failed) {
+        m_count->setText(outcome.message);
+        return;
+    }
+    const QString entries =
+        QStringLiteral("%1 of %2 entries").arg(number(hits), number(outcome.slotCount));
+    if (!found.duplicates) {
+        m_count->setText(entries);
+        return;
+    }
+    const qsizetype groups = qsizetype(found.groupStarts.size());
+    m_count->setText(QStringLiteral("%1 %2 of the same address: %3")
+                         .arg(number(groups),
+                              groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
+                              entries));
+}
+
+bool FindWindow::duplicatesMode() const
+{
+    return m_duplicates->isChecked();
+}
+
+void FindWindow::find_duplicates_Toggled(bool on)
+{
+    // The groups are of live entries by address: the other conditions do not apply, and the
+    // groups keep their order.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_inAddress, m_inName, m_inComment,
+                                                      m_kana, m_deleted})
+        w->setEnabled(!on);
+    findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
+    m_table->setSortingEnabled(!on);
+    m_table->verticalHeader()->setVisible(on);
+}
+
+void FindWindow::showProgress()
+{
+    if (!m_running)
+        return;
+    m_progress->setRange(0, qMax(1, m_running->total.load()));
+    m_progress->setValue(m_running->done);
+    m_progress->show();
+    m_progressPoll->start();
+}
+
+void FindWindow::find_text_Return()
+{
+    if (searchPending()) {
+        // The hits of the query as typed, as soon as they are found.
+        m_showFirstWhenDone = true;
+        if (m_pause->isActive())
+            startSearch();
+        return;
+    }
+    if (m_model->rowCount() > 0)
+        showRow(0);
+    else
+        m_app.beep();
+}
+
+void FindWindow::find_table_Activated(const QModelIndex& index)
+{
+    if (index.isValid())
+        showRow(index.row());
+}
+
+int FindWindow::chosenRow() const
+{
+    const QModelIndex current = m_table->currentIndex();
+    if (current.isValid())
+        return current.row();
+    return m_model->rowCount() > 0 ? 0 : -1;
+}
+
+void FindWindow::find_show_Click()
+{
+    const int row = chosenRow();
+    if (row < 0) {
+        m_app.beep();
+        return;
+    }
+    showRow(row);
+}
+
+void FindWindow::showRow(int row)
+{
+    const int n = m_model->slotAt(row);
+    if (n > 0)
+        emit slotChosen(n);
+}
+
+void FindWindow::open_site_Click()
+{
+    const int row = chosenRow();
+    if (row < 0) {
+        m_app.warn(QStringLiteral("No entry is listed, so there is no site to open"));
+        return;
+    }
+    const SlotTableModel::Row& entry = m_model->rowAt(row);
+    if (!entry.readable) {
+        m_app.warn(entry.message);
+        return;
+    }
+    open_site(m_app, entry.record.address);
+}
+
+void FindWindow::find_close_Click()
+{
+    hide();
+}
+
+void FindWindow::closeEvent(QCloseEvent* event)
+{
+    saveSize();
+    QWidget::closeEvent(event);
+}
+
+void FindWindow::hideEvent(QHideEvent* event)
+{
+    saveSize();
+    QWidget::hideEvent(event);
+}
+
+void FindWindow::changeEvent(QEvent* event)
+{
+    // Back in the window after a record command: the rows shown are read again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_model->refreshRows();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "commands/find_search.h"
+
+#include <QThreadPool>
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <memory>
+
+class AppContext;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+class SlotTableModel;
+
+// find: the whole list searched by text and category and shown as a table of hits. Modeless and
+// resizable; its size is kept in the settings file. Results follow the typing after a short pause;
+// the search runs off the GUI thread, and a new keystroke cancels the one in flight. Enter or a
+// double-click shows the hit's slot in main, as VIEW NEXT shows one.
+class FindWindow : public QWidget {
+    Q_OBJECT
+public:
+    FindWindow(AppContext& app, QWidget* parent);
+    ~FindWindow() override;
+
+    // VIEW FIND: shows the window with the search box focused and its text selected, and the list
+    // searched afresh.
+    void find();
+    // The current item entry file's 24 category names, for the condition boxes and the table.
+    void setCategoryNames(const std::array<QString, 24>& names);
+
+    // The query the controls describe.
+    FindQuery query() const;
+    SlotTableModel* model() const { return m_model; }
+    QTableView* table() const { return m_table; }
+    // DUPLICATES: the window lists the groups of live entries with the same address.
+    bool duplicatesMode() const;
+    // True from a change of the query until its search has finished.
+    bool searchPending() const;
+
+    static constexpr int PauseMs = 150;    // typing pause before a search starts
+    static constexpr int ProgressMs = 200; // a search shows its progress only after this
+
+signals:
+    // A search finished and the table shows its hits (or its failure is in the count line).
+    void searchFinished();
+    // Enter, a double-click or SHOW on a hit: slot n is to be shown in main.
+    void slotChosen(int n);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createControls();
+    void createCategoryRow(QLayout* into);
+    void restoreSize();
+    void saveSize() const;
+
+    void queryChanged(); // every edit: cancel the search in flight, wait for a pause
+    void startSearch();  // the query as it stands now, on the pool's thread
+    // What a search found: the hits, or in DUPLICATES mode the groups.
+    struct Found {
+        FindOutcome outcome;
+        bool duplicates = false;
+        std::vector<int> groupStarts;
+    };
+    static Found run(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
+                     bool duplicates, const std::atomic<bool>* cancel,
+                     const FindProgress& progress);
+    void searchDone(int generation, Found found);
+    void showCount(const Found& found, qsizetype hits);
+    void find_duplicates_Toggled(bool on);
+    void showProgress();
+
+    void find_text_Return(); // Enter in the search box: the first hit in main
+    void find_table_Activated(const QModelIndex& index);
+    void find_show_Click();
+    void open_site_Click();
+    void find_close_Click();
+    // The row OPEN SITE and SHOW act on: the current row, else the first.
+    int chosenRow() const;
+    void showRow(int row);
+
+    AppContext& m_app;
+    QLineEdit* m_text = nullptr;
+    QCheckBox* m_inAddress = nullptr;
+    QCheckBox* m_inName = nullptr;
+    QCheckBox* m_inComment = nullptr;
+    QCheckBox* m_kana = nullptr;
+    QCheckBox* m_deleted = nullptr;
+    QCheckBox* m_duplicates = nullptr;
+    std::array<QCheckBox*, 24> m_category{};
+    QTableView* m_table = nullptr;
+    SlotTableModel* m_model = nullptr;
+    QLabel* m_count = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QHBoxLayout* m_buttons = nullptr; // the button row under the table
+    QTimer* m_pause = nullptr;
+    QTimer* m_progressDelay = nullptr;
+    QTimer* m_progressPoll = nullptr;
+
+    // The search in flight: its number, its cancel flag and its progress, shared with its thread.
+    struct Running {
+        std::atomic<bool> cancel{false};
+        std::atomic<int> done{0};
+        std::atomic<int> total{0};
+    };
+    std::shared_ptr<Running> m_running;
+    int m_generation = 0;
+    int m_shownGeneration = 0;
+    bool m_showFirstWhenDone = false;
+    QThreadPool m_pool;
+};

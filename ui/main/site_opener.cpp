@@ -1,0 +1,19 @@
+#include "ui/main/site_opener.h"
+
+#include "commands/messages.h"
+#include "ui/main/app_context.h"
+
+#include <QDesktopServices>
+
+SiteOpener& siteOpener()
+{
+    static SiteOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+void open_site(AppContext& app, const QString& address)
+{
+    const OpenSiteOutcome outcome = openSite(address, siteOpener());
+    if (outcome.status != OpenSiteOutcome::Status::Opened)
+        app.warn(messages::text(outcome.error));
+}
