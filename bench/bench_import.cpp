@@ -1,6 +1,7 @@
 #include "bench/bench_support.h"
 #include "commands/bookmark_import.h"
 #include "store/data_file.h"
+#include "store/run_state.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -116,14 +117,15 @@ double parseAlone()
 // One whole import into an empty data file.
 bool importOnce(const QString& source, const QString& target, int* written, QString* message)
 {
-    DataFile data;
+    RunState run;
+    DataFile& data = run.data_handle;
     if (data.open(target, message) != DataFile::OpenResult::Opened)
         return false;
     bookmark_in::Plan plan;
     if (!bookmark_in::readPlan(source, data, &plan, message))
         return false;
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, {});
-    *written = bookmark_in::write(data, plan, choices, nullptr, message);
+    *written = bookmark_in::write(run, plan, choices, nullptr, message);
     return *written >= 0;
 }
 

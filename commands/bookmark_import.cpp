@@ -432,8 +432,8 @@ QByteArray buildSlots(const Plan& plan, const Choices& choices)
     return out;
 }
 
-int write(DataFile& list, const Plan& plan, const Choices& choices, SlotBatch* placed,
-          QString* message)
+int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
+          QString* message, QStringList* warnings)
 {
     // Made a block at a time as the batch is written: the slots are never held whole.
     const SlotMaker maker(plan, choices);
@@ -443,7 +443,7 @@ int write(DataFile& list, const Plan& plan, const Choices& choices, SlotBatch* p
         return 0;
     }
     const auto fill = [&maker](int first, int n, char* out) { maker.fill(first, n, out); };
-    if (!writeSlots(list, maker.count(), fill, placed, message))
+    if (!writeSlots(run, maker.count(), fill, placed, message, warnings))
         return -1;
     return maker.count();
 }

@@ -1,14 +1,21 @@
 #include "commands/data_file_open.h"
 
+#include "commands/slot_write.h"
+
 namespace commands {
 
 std::optional<CommandError> open_data_file(RunState& run)
 {
     QString report;
+    // The old file's journal and backup end with it.
+    run.safety.close();
     const DataFile::OpenResult result = run.data_handle.open(run.data_file, &report);
     run.dsp_no = 0;
     run.rec_count =
         result == DataFile::OpenResult::Failed ? 0 : qMax(0, run.data_handle.slotCount());
+    // The journal and the backups go with the lock: only a copy that may write the file has them.
+    // What they have to tell waits in the safety net for the window.
+    openSafetyNet(run, nullptr);
     if (result != DataFile::OpenResult::Opened)
         return CommandError::store(report);
     return std::nullopt;
@@ -16,6 +23,8 @@ std::optional<CommandError> open_data_file(RunState& run)
 
 void close_files(RunState& run)
 {
+    // The journal first (and a backup still being flushed), while the file's lock is still held.
+    run.safety.close();
     run.data_handle.close();
 }
 

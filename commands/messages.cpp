@@ -99,6 +99,23 @@ QString text(const CommandError& error)
         return QStringLiteral("The address %1 names no site to open").arg(quoted(error.path));
     case Kind::OpenFailed:
         return QStringLiteral("The desktop could not open %1 in a browser").arg(quoted(error.path));
+    case Kind::SlotGone:
+        return QStringLiteral("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
+                              "written")
+            .arg(error.expected)
+            .arg(quoted(error.path))
+            .arg(error.count);
+    case Kind::ChangedSinceWritten:
+    case Kind::ChangedSinceUndone:
+        return QStringLiteral(
+                   "Slot %1 has been changed since %2 (by another program, or by another "
+                   "copy of FELDO ZORVAL); nothing was written")
+            .arg(error.expected)
+            .arg(error.kind == Kind::ChangedSinceWritten ? QStringLiteral("this program wrote it")
+                                                         : QStringLiteral("it was undone"));
+    case Kind::NotDeletedSlot:
+        return QStringLiteral("Slot %1 is not a deleted entry; nothing was written")
+            .arg(error.expected);
     }
     return error.detail;
 }

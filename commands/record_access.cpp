@@ -77,7 +77,7 @@ SiteRecord entryRecord(RunState& run, const EntryFields& fields)
 bool writeRecord(RunState& run, int n, const SiteRecord& record, std::optional<CommandError>* error)
 {
     QString report;
-    if (writeSlot(run.data_handle, n, record, &report))
+    if (writeSlot(run, n, record, &report))
         return true;
     *error = run.data_handle.writeFailure() == DataFile::WriteFailure::Replaced
                  ? CommandError::about(CommandError::Kind::DataFileReplaced, run.data_handle.path())

@@ -1,14 +1,122 @@
 #include "commands/slot_write.h"
 
+#include "commands/settings.h"
+#include "store/env_file.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <cstring>
 #include <limits>
 
-bool writeSlot(DataFile& file, int n, const SiteRecord& record, QString* message)
+namespace {
+
+int positiveSetting(QSettings& settings, const QString& key, int fallback)
 {
-    return file.write(n, record, message);
+    bool ok = false;
+    const int value = settings.value(key, fallback).toInt(&ok);
+    return ok && value >= 1 && value <= 1'000'000 ? value : fallback;
 }
 
-bool writeSlots(DataFile& file, QByteArrayView slotBytes, SlotBatch* placed, QString* message)
+} // namespace
+
+QStringList backupCompanions(const RunState& run)
+{
+    return {QDir::current().filePath(env_file_name), run.item_file};
+}
+
+SafetyLimits safetyLimits()
+{
+    SafetyLimits limits;
+    const auto settings = openSettings();
+    limits.backupsKept =
+        positiveSetting(*settings, QStringLiteral("backup/kept"), limits.backupsKept);
+    limits.journalRecords =
+        positiveSetting(*settings, QStringLiteral("journal/records"), limits.journalRecords);
+    return limits;
+}
+
+void openSafetyNet(RunState& run, QStringList* warnings)
+{
+    run.safety.open(run.data_handle, safetyLimits(), warnings);
+}
+
+bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind kind,
+                    QString* message, QStringList* warnings)
+{
+    // With nobody to give them to, the warnings wait in the safety net for the window.
+    QStringList kept;
+    if (!warnings)
+        warnings = &kept;
+    struct Keep {
+        RunState& run;
+        QStringList& kept;
+        ~Keep()
+        {
+            for (const QString& warning : kept)
+                run.safety.addWarning(warning);
+        }
+    } keep{run, kept};
+    DataFile& file = run.data_handle;
+    const int count = file.isOpen() ? file.slotCount() : -1;
+    // Whatever DataFile refuses (nothing open, read-only, a slot out of range, a wrong size) it
+    // refuses with its own message, before anything is backed up or journaled.
+    if (!file.isOpen() || file.isReadOnly() || count < 0 || n < 1 || n > count + 1 ||
+        bytes.size() != slot::Size)
+        return file.writeBytes(n, bytes, message);
+
+    QString warning;
+    run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
+    if (!warning.isEmpty())
+        warnings->append(warning);
+
+    QString why;
+    Journal* journal = run.safety.journal(&why);
+    if (!journal) {
+        if (message)
+            *message = why + QStringLiteral("; nothing was written");
+        return false;
+    }
+
+    journal::Record record;
+    record.kind = kind;
+    record.slot = n;
+    record.extended = n == count + 1;
+    record.time = QDateTime::currentMSecsSinceEpoch();
+    record.before = QByteArray(slot::Size, ' ');
+    if (!record.extended) {
+        // A short last slot reads as its bytes filled up with spaces, as it is kept here.
+        if (file.readSlots(n, 1, record.before.data(), &why) < 0) {
+            if (message)
+                *message = why + QStringLiteral("; nothing was written");
+            return false;
+        }
+    }
+    record.after = bytes;
+
+    warning.clear();
+    if (!journal->append(record, &why, &warning)) {
+        if (message)
+            *message = why + QStringLiteral("; nothing was written");
+        return false;
+    }
+    if (!warning.isEmpty())
+        warnings->append(warning);
+    if (!file.writeBytes(n, bytes, message)) {
+        // The slot is as it was, so the record describes nothing that happened.
+        journal->dropLast(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool writeSlot(RunState& run, int n, const SiteRecord& record, QString* message,
+               QStringList* warnings)
+{
+    return writeSlotBytes(run, n, slot::encode(record), journal::Kind::Write, message, warnings);
+}
+
+bool writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed, QString* message,
+                QStringList* warnings)
 {
     if (slotBytes.size() % slot::Size != 0 ||
         slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1) {
@@ -18,28 +126,30 @@ bool writeSlots(DataFile& file, QByteArrayView slotBytes, SlotBatch* placed, QSt
     }
     const char* bytes = slotBytes.data();
     return writeSlots(
-        file, int(slotBytes.size() / slot::Size),
+        run, int(slotBytes.size() / slot::Size),
         [bytes](int first, int n, char* out) {
             std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
         },
-        placed, message);
+        placed, message, warnings);
 }
 
-bool writeSlots(DataFile& file, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
-                QString* message)
+bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
+                QString* message, QStringList* warnings)
 {
+    DataFile& file = run.data_handle;
     if (count < 0) {
         if (message)
             *message = QStringLiteral("No slots to write; nothing was written");
         return false;
     }
     const int slotCount = file.slotCount();
-    if (slotCount < 0) {
+    if (!file.isOpen() || file.isReadOnly() || slotCount < 0) {
+        // DataFile refuses these with its own message, before anything is backed up.
+        if (!file.isOpen() || file.isReadOnly())
+            return file.writeBatch({}, count, fill, message);
         if (message)
-            *message = file.isOpen() ? QStringLiteral("Cannot read data file \"%1\"; nothing was "
-                                                      "written")
-                                           .arg(file.path())
-                                     : QStringLiteral("No data file is open; nothing was written");
+            *message = QStringLiteral("Cannot read data file \"%1\"; nothing was written")
+                           .arg(file.path());
         return false;
     }
 
@@ -57,6 +167,17 @@ bool writeSlots(DataFile& file, int count, const DataFile::SlotFill& fill, SlotB
             break;
         reuse.append(hit);
         from = hit + 1;
+    }
+
+    if (count > 0) {
+        QString warning;
+        run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
+        if (!warning.isEmpty()) {
+            if (warnings)
+                warnings->append(warning);
+            else
+                run.safety.addWarning(warning);
+        }
     }
     if (!file.writeBatch(reuse, count, fill, message))
         return false;

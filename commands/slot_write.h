@@ -1,16 +1,27 @@
 #pragma once
 
-#include "store/data_file.h"
+#include "store/journal.h"
+#include "store/run_state.h"
+#include "store/safety_net.h"
 #include "store/site_record.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Every slot write of every command goes through here, so whatever must accompany a write
-// happens in one place. Slot n as DataFile::write takes it; on failure `message` says why and
-// the file is as it was.
-bool writeSlot(DataFile& file, int n, const SiteRecord& record, QString* message);
+// happens in one place: the day's backup before the first write of a day, then the journal record
+// (the slot's bytes before and after), flushed, then the slot itself. Slot n of run.data_handle as
+// DataFile::write takes it. On failure `message` says why, and the data file and the journal are
+// as they were: a journal record that cannot be written means the slot is not written either. A
+// backup that cannot be made stops nothing; it is told in `warnings` once a day.
+bool writeSlot(RunState& run, int n, const SiteRecord& record, QString* message,
+               QStringList* warnings = nullptr);
+
+// The same for the 384 stored bytes of a slot, journaled as `kind` (an undo, a redo).
+bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind kind,
+                    QString* message, QStringList* warnings = nullptr);
 
 // Where a batch went: the deleted slots it filled, in order, then the slots it added at the end.
 struct SlotBatch {
@@ -20,12 +31,27 @@ struct SlotBatch {
 };
 
 // A batch of stored slots (slotBytes.size() / 384 of them, in order, as slot::encode makes them)
-// put where APPEND would put each one: the first deleted slots of the file first, in slot order,
-// then new slots at the end. All slots are written, then flushed once; if anything fails the file
-// is put back as it was, length and every byte, nothing counts as written and `message` says why.
-// `placed`, when given, receives where the slots went.
-bool writeSlots(DataFile& file, QByteArrayView slotBytes, SlotBatch* placed, QString* message);
+// put into run.data_handle where APPEND would put each one: the first deleted slots of the file
+// first, in slot order, then new slots at the end. The day's backup comes first, as for
+// writeSlot; then all slots are written and flushed once; if anything fails the file is put back
+// as it was, length and every byte, nothing counts as written and `message` says why. A batch is
+// not journaled (RECORD UNDO does not take it back; the day's backup made before it does), and a
+// journaled write of a slot the batch changed can no longer be undone, since the slot no longer
+// holds what that write left. `placed`, when given, receives where the slots went.
+bool writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed, QString* message,
+                QStringList* warnings = nullptr);
 // The same for `count` slots made on demand by `fill` (see DataFile::writeBatch), so that a large
 // batch is never held whole.
-bool writeSlots(DataFile& file, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
-                QString* message);
+bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
+                QString* message, QStringList* warnings = nullptr);
+
+// The files backed up with the data file: env.dat in the working folder and the current item entry
+// file.
+QStringList backupCompanions(const RunState& run);
+
+// The limits from the settings file: "backup/kept" (7) and "journal/records" (1000); a value that
+// is not a whole number from 1 up means the default.
+SafetyLimits safetyLimits();
+
+// Opens the safety net of the data file just opened in run.data_handle (see SafetyNet::open).
+void openSafetyNet(RunState& run, QStringList* warnings);

@@ -251,7 +251,20 @@ bool DataFile::read(int n, SiteRecord* record, QString* message) const
 
 bool DataFile::write(int n, const SiteRecord& record, QString* message)
 {
+    return writeBytes(n, slot::encode(record), message);
+}
+
+bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
+{
     m_writeFailure = WriteFailure::Other;
+    if (slotBytes.size() != slot::Size) {
+        setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: %3 bytes are not "
+                                           "a slot; nothing was written")
+                                .arg(n)
+                                .arg(quoted(m_path))
+                                .arg(slotBytes.size()));
+        return false;
+    }
     if (m_fd < 0) {
         setMessage(message, QStringLiteral("No data file is open; nothing was written"));
         return false;
@@ -306,7 +319,7 @@ bool DataFile::write(int n, const SiteRecord& record, QString* message)
         return false;
     }
 
-    QByteArray bytes = slot::encode(record);
+    QByteArray bytes = slotBytes;
     qint64 offset = qint64(n - 1) * slot::Size;
     if (offset > oldLength) {
         // After a short last slot the gap would read as NUL bytes; spaces keep that slot reading

@@ -68,6 +68,9 @@ public:
     // the path no longer names the open file (removed or replaced behind the program's back), and
     // when the file holds more than MaxSlots slots or n is beyond MaxSlots.
     bool write(int n, const SiteRecord& record, QString* message);
+    // The same for the 384 stored bytes of a slot as they are, so that a slot written back (an
+    // undo) is byte for byte what it held, whatever its texts decode to.
+    bool writeBytes(int n, const QByteArray& bytes, QString* message);
 
     // Writes `count` slots in one batch: the first reuse.size() of them into the slots numbered
     // in `reuse` (each 1 <= n <= slotCount()), the rest one after the other from slot

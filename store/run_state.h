@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/data_file.h"
+#include "store/safety_net.h"
 #include "store/site_record.h"
 
 #include <QString>
@@ -13,6 +14,7 @@ struct RunState {
     QString item_file; // current item entry file
     QString data_file; // current data file
     DataFile data_handle;
+    SafetyNet safety; // the journal and the daily backup of data_handle
     QString edit_flags = blank_flags;
     // Not of the design: the item entry file whose names the main window shows, so that DATA SAVE
     // never writes one environment's names into another's file.

@@ -8,6 +8,7 @@
 #include "store/bookmark_writer.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
+#include "store/run_state.h"
 #include "store/store_fixture.h"
 
 #include <QDir>
@@ -193,7 +194,8 @@ void TestBookmarkImport::importsFile()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sites.dat"));
-    DataFile data;
+    RunState run;
+    DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
 
     Plan plan;
@@ -215,7 +217,7 @@ void TestBookmarkImport::importsFile()
         }
     }
     SlotBatch placed;
-    const int written = write(data, plan, choices, &placed, &message);
+    const int written = write(run, plan, choices, &placed, &message);
     QVERIFY2(written >= 0, qPrintable(message));
     QCOMPARE(written, int(expected.size() / 384));
     QCOMPARE(placed.firstAdded, 1);
@@ -391,7 +393,8 @@ void TestBookmarkImport::duplicatesAgainstTheList()
         slotOf(QByteArray(24, '?'), "https://toolbar.example.jp/", "deleted") +
         slotOf(flagsWith({}), "https://www.example.com/a?x=1&y=2#frag/", "typed");
     putFile(path, before);
-    DataFile data;
+    RunState run;
+    DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
     Plan plan;
     QString message;
@@ -407,7 +410,7 @@ void TestBookmarkImport::duplicatesAgainstTheList()
     // Written: the deleted slot 2 first, then the end.
     choices.includeInList = false;
     SlotBatch placed;
-    QCOMPARE(write(data, plan, choices, &placed, &message), 7);
+    QCOMPARE(write(run, plan, choices, &placed, &message), 7);
     QCOMPARE(placed.reused, QList<int>({2}));
     QCOMPARE(placed.firstAdded, 4);
     QCOMPARE(placed.added, 6);
@@ -446,11 +449,12 @@ void TestBookmarkImport::batchFillsDeletedSlotsThenTheEnd()
     for (int i = 1; i <= count; ++i)
         batch += slotOf(flagsWith({}), "http://new" + QByteArray::number(i) + "/", "new");
 
-    DataFile data;
+    RunState run;
+    DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
     SlotBatch placed;
     QString message;
-    QVERIFY2(writeSlots(data, batch, &placed, &message), qPrintable(message));
+    QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
     QByteArray expected = file;
     for (int i = 0; i < count; ++i) {
         const int n = where[i];
@@ -493,14 +497,15 @@ void TestBookmarkImport::batchFailureLeavesTheFileAsItWas()
         batch += slotOf(flagsWith({i}), "http://new" + QByteArray::number(i) + "/", "new");
 
     const int status = inChild([&] {
-        DataFile data;
+        RunState run;
+        DataFile& data = run.data_handle;
         if (data.open(path, nullptr) != DataFile::OpenResult::Opened)
             return false;
         if (!fillDiskAt(rlim_t(file.size() + extra)))
             return false;
         QString message;
         // Success would be the failure of this test.
-        return !writeSlots(data, batch, nullptr, &message) && message.contains(path) &&
+        return !writeSlots(run, batch, nullptr, &message) && message.contains(path) &&
                message.contains(QLatin1String("nothing was written"));
     });
     QCOMPARE(status, 0);
@@ -515,10 +520,11 @@ void TestBookmarkImport::batchRefusedOnReadOnlyFile()
     putFile(path, file);
     DataFile holder;
     QCOMPARE(holder.open(path, nullptr), DataFile::OpenResult::Opened);
-    DataFile second; // another copy of the program: read-only
+    RunState secondRun; // another copy of the program: read-only
+    DataFile& second = secondRun.data_handle;
     QCOMPARE(second.open(path, nullptr), DataFile::OpenResult::OpenedReadOnly);
     QString message;
-    QVERIFY(!writeSlots(second, slotOf(flagsWith({}), "http://b/", "b"), nullptr, &message));
+    QVERIFY(!writeSlots(secondRun, slotOf(flagsWith({}), "http://b/", "b"), nullptr, &message));
     QVERIFY2(message.contains(QLatin1String("read-only")), qPrintable(message));
     QCOMPARE(fileBytes(path), file);
 }
@@ -538,21 +544,23 @@ void TestBookmarkImport::largeBatchAcrossBlocks()
                         "entry " + QByteArray::number(i));
 
     const int status = inChild([&] {
-        DataFile data;
+        RunState run;
+        DataFile& data = run.data_handle;
         if (data.open(path, nullptr) != DataFile::OpenResult::Opened ||
             !fillDiskAt(rlim_t(before.size() + 6500 * 384)))
             return false;
         QString message;
-        return !writeSlots(data, batch, nullptr, &message);
+        return !writeSlots(run, batch, nullptr, &message);
     });
     QCOMPARE(status, 0);
     QCOMPARE(fileBytes(path), before);
 
-    DataFile data;
+    RunState run;
+    DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
     SlotBatch placed;
     QString message;
-    QVERIFY2(writeSlots(data, batch, &placed, &message), qPrintable(message));
+    QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
     QCOMPARE(placed.reused, QList<int>({1}));
     QCOMPARE(placed.firstAdded, 3);
     QCOMPARE(placed.added, 6999);
@@ -585,7 +593,8 @@ void TestBookmarkImport::roundTripOfOwnExport()
     for (const auto& [address, name] : sites)
         file += slotOf(flagsWith({2}), sjis(address), sjis(name), "comment");
     putFile(source, file);
-    DataFile data;
+    RunState run;
+    DataFile& data = run.data_handle;
     QCOMPARE(data.open(source, nullptr), DataFile::OpenResult::Opened);
     const QString html = dir.filePath(QStringLiteral("BookMark.htm"));
     bookmark::Options options;
@@ -595,12 +604,13 @@ void TestBookmarkImport::roundTripOfOwnExport()
              qPrintable(message));
 
     const QString target = dir.filePath(QStringLiteral("target.dat"));
-    DataFile empty;
+    RunState emptyRun;
+    DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
     Plan plan;
     QVERIFY2(readPlan(html, empty, &plan, &message), qPrintable(message));
     QCOMPARE(plan.encoding, utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Shift_JIS"));
-    QCOMPARE(write(empty, plan, defaultChoices(plan, categories({})), nullptr, &message), 4);
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, categories({})), nullptr, &message), 4);
     empty.close();
     QByteArray expected;
     for (const auto& [address, name] : sites) {
@@ -623,7 +633,8 @@ void TestBookmarkImport::roundTripOfGroupedExport()
     const QByteArray c = slotOf(flagsWith({}), "https://c.example.jp/", "none");
     const QByteArray d = slotOf(QByteArray(24, '?'), "https://d.example.jp/", "deleted");
     putFile(source, a + d + b + c);
-    DataFile data;
+    RunState run;
+    DataFile& data = run.data_handle;
     QCOMPARE(data.open(source, nullptr), DataFile::OpenResult::Opened);
     bookmark::Options options;
     options.groupByCategory = true;
@@ -636,14 +647,15 @@ void TestBookmarkImport::roundTripOfGroupedExport()
              qPrintable(message));
 
     const QString target = dir.filePath(QStringLiteral("target.dat"));
-    DataFile empty;
+    RunState emptyRun;
+    DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
     Plan plan;
     QVERIFY2(readPlan(html, empty, &plan, &message), qPrintable(message));
     QCOMPARE(int(plan.entries.size()), 4); // c, a (News), a (Travel), b
     QCOMPARE(plan.entries[2].state, State::Repeated);
     QCOMPARE(plan.entries[2].sameAs, 1);
-    QCOMPARE(write(empty, plan, defaultChoices(plan, names), nullptr, &message), 3);
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, names), nullptr, &message), 3);
     empty.close();
     QCOMPARE(fileBytes(target),
              c + slotOf(flagsWith({1, 3}), "https://a.example.jp/", sjis(QStringLiteral("両方"))) +

@@ -3,6 +3,7 @@
 #include "commands/duplicates.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
+#include "commands/undo.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 
@@ -203,6 +204,11 @@ void FindWindow::createControls()
     };
     addButton("find_show", QStringLiteral("SHOW"), &FindWindow::find_show_Click);
     addButton("open_site", QStringLiteral("OPEN SITE"), &FindWindow::open_site_Click);
+    // Deleted entries are listed only with DELETED ENTRIES, and only those can be restored.
+    m_restore =
+        addButton("find_restore", QStringLiteral("RESTORE"), &FindWindow::find_restore_Click);
+    m_restore->setVisible(false);
+    connect(m_deleted, &QCheckBox::toggled, m_restore, &QWidget::setVisible);
     m_buttons->addStretch(1);
     addButton("find_close", QStringLiteral("CLOSE"), &FindWindow::find_close_Click);
     layout->addLayout(m_buttons);
@@ -525,6 +531,19 @@ void FindWindow::open_site_Click()
         return;
     }
     open_site(m_app, entry.record.address);
+}
+
+void FindWindow::find_restore_Click()
+{
+    const int row = chosenRow();
+    const int n = row < 0 ? 0 : m_model->slotAt(row);
+    if (n <= 0) {
+        m_app.beep();
+        return;
+    }
+    const RecordOutcome outcome = commands::restore(m_app.run, n);
+    emit restored(outcome);
+    m_model->refreshRows();
 }
 
 void FindWindow::find_close_Click()

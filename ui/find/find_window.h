@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/find_search.h"
+#include "commands/record_outcome.h"
 
 #include <QThreadPool>
 #include <QWidget>
@@ -52,6 +53,9 @@ signals:
     void searchFinished();
     // Enter, a double-click or SHOW on a hit: slot n is to be shown in main.
     void slotChosen(int n);
+    // RESTORE wrote (or refused) slot n: main presents the outcome as it presents a record
+    // command's.
+    void restored(const RecordOutcome& outcome);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,6 +89,8 @@ private:
     void find_show_Click();
     void open_site_Click();
     void find_close_Click();
+    // RESTORE: the chosen row's deleted slot made live again, shown in main.
+    void find_restore_Click();
     // The row OPEN SITE and SHOW act on: the current row, else the first.
     int chosenRow() const;
     void showRow(int row);
@@ -103,6 +109,7 @@ private:
     QLabel* m_count = nullptr;
     QProgressBar* m_progress = nullptr;
     QHBoxLayout* m_buttons = nullptr; // the button row under the table
+    QPushButton* m_restore = nullptr;
     QTimer* m_pause = nullptr;
     QTimer* m_progressDelay = nullptr;
     QTimer* m_progressPoll = nullptr;

@@ -315,8 +315,11 @@ void ImportDialog::Command1_Click()
     SlotBatch placed;
     QString message;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int written = write(run.data_handle, m_plan, m_choices, &placed, &message);
+    QStringList warnings;
+    const int written = write(run, m_plan, m_choices, &placed, &message, &warnings);
     QApplication::restoreOverrideCursor();
+    for (const QString& warning : warnings)
+        m_app.warn(warning);
     if (written < 0) {
         m_label2->setText(message);
         m_app.warn(message);

@@ -12,6 +12,7 @@
 #include "ui/files/message_dialog.h"
 #include "ui/find/find_window.h"
 #include "ui/import/import_dialog.h"
+#include "ui/main/backup_progress.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 
@@ -19,7 +20,10 @@
 #include <QMessageBox>
 #include <utility>
 
-AppContext::AppContext() = default;
+AppContext::AppContext()
+{
+    run.safety.setBackupWaiter([this](BackupJob& job) { waitForBackup(job, m_main); });
+}
 
 AppContext::~AppContext()
 {
@@ -299,6 +303,14 @@ FindWindow* AppContext::find()
             m_main->activateWindow();
         }
     });
+    connect(m_find, &FindWindow::restored, m_main, [this](const RecordOutcome& outcome) {
+        m_main->present(outcome);
+        // As SHOW does: main comes to the front with the entry, ready for the record commands.
+        if (outcome.written > 0) {
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
     return m_find;
 }
 
@@ -334,8 +346,15 @@ void AppContext::show_notice(const QString& text)
     message()->show_notice(text);
 }
 
+void AppContext::tellSafetyNetWarnings()
+{
+    for (const QString& warning : run.safety.takeWarnings())
+        warn(warning);
+}
+
 void AppContext::open_data_file()
 {
     if (const auto error = commands::open_data_file(run))
         warn(messages::text(*error));
+    tellSafetyNetWarnings();
 }

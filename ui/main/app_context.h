@@ -72,6 +72,9 @@ public:
     // Opens data_file as the run's data file: rec_count from it, dsp_no 0; a failure or a file
     // in use by another copy is told.
     void open_data_file();
+    // What the journal and the backups have to tell (a damaged journal tail, a backup that
+    // failed), in warning boxes.
+    void tellSafetyNetWarnings();
 
 signals:
     void beeped();

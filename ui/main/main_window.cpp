@@ -7,6 +7,7 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/start_up.h"
+#include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
 #include "ui/common/captions.h"
@@ -141,6 +142,10 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::file_delete_Click);
     addCommand(file, "file_update", QStringLiteral("RECORD UPDATE"),
                QKeySequence(QStringLiteral("Ctrl+U")), &MainWindow::file_update_Click);
+    addCommand(file, "file_undo", QStringLiteral("RECORD UNDO"),
+               QKeySequence(QStringLiteral("Ctrl+R")), &MainWindow::file_undo_Click);
+    addCommand(file, "file_redo", QStringLiteral("RECORD REDO"),
+               QKeySequence(QStringLiteral("Ctrl+Shift+R")), &MainWindow::file_redo_Click);
     addCommand(file, "file_import", QStringLiteral("IMPORT BOOKMARK"),
                QKeySequence(QStringLiteral("Ctrl+L")), &MainWindow::file_import_Click);
     addCommand(file, "quit", QStringLiteral("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
@@ -240,6 +245,7 @@ void MainWindow::load_sequence(EnvTable& table)
     present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
+    m_app.tellSafetyNetWarnings(); // the journal, if it has a damaged end
     refresh_caption();
 }
 
@@ -285,6 +291,7 @@ void MainWindow::present(const commands::SetDataOutcome& outcome)
     present(outcome.categories);
     if (outcome.openWarning)
         m_app.warn(messages::text(*outcome.openWarning));
+    m_app.tellSafetyNetWarnings(); // the new file's journal, if it has a damaged end
     clear_entry();
     setWindowTitle(commands::set_data_caption);
 }
@@ -354,6 +361,7 @@ void MainWindow::present(const RecordOutcome& outcome)
         clear_entry();
     if (outcome.closeDeleteQuestion)
         emit deleteQuestionClosed();
+    m_app.tellSafetyNetWarnings();
 }
 
 void MainWindow::delete_confirm()
@@ -416,6 +424,16 @@ void MainWindow::file_update_Click()
 void MainWindow::file_import_Click()
 {
     emit importRequested();
+}
+
+void MainWindow::file_undo_Click()
+{
+    present(commands::record_undo(m_app.run));
+}
+
+void MainWindow::file_redo_Click()
+{
+    present(commands::record_redo(m_app.run));
 }
 
 void MainWindow::quit_Click()

@@ -105,6 +105,8 @@ private:
     void file_delete_Click();
     void file_update_Click();
     void file_import_Click();
+    void file_undo_Click();
+    void file_redo_Click();
     void quit_Click();
     void niew_n_Click();
     void view_b_Click();

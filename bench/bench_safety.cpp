@@ -1,0 +1,235 @@
+#include "bench/bench_support.h"
+#include "commands/slot_write.h"
+#include "store/backup.h"
+#include "store/data_file.h"
+#include "store/run_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The safety net's costs beside the machine's own limits, measured in the same run over the same
+// files: a slot write with its journal record beside a bare pwrite + fdatasync of one slot, and
+// the first write of a day (the day's backup of a 1,000,000-slot file, then the slot) beside a
+// bare copy_file_range of the file plus one synced slot write.
+
+namespace {
+
+bench::Workspace* workspace = nullptr;
+
+struct Outcome {
+    std::string name;
+    double commandSeconds = 0;
+    double limitSeconds = 0;
+    double goal = 0; // 0: reported only
+    std::string limitName;
+};
+std::vector<Outcome> outcomes;
+std::string running;
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "zorval_bench_safety: %s\n", qPrintable(what));
+    std::exit(2);
+}
+
+// `command` then `limit`, each timed, every iteration, each after `before` (untimed).
+void timePair(benchmark::State& state, const std::function<void()>& command,
+              const std::function<void()>& limit, double goal, const std::string& limitName,
+              const std::function<void()>& before = {})
+{
+    double commandTotal = 0;
+    double limitTotal = 0;
+    for (auto _ : state) {
+        if (before)
+            before();
+        const double t0 = bench::now();
+        command();
+        const double t1 = bench::now();
+        if (before)
+            before();
+        const double t2 = bench::now();
+        limit();
+        const double t3 = bench::now();
+        state.SetIterationTime(t1 - t0);
+        commandTotal += t1 - t0;
+        limitTotal += t3 - t2;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["limit_ms"] = 1000 * limitTotal / iterations;
+    state.counters["ratio"] = commandTotal / limitTotal;
+    outcomes.push_back(
+        {running, commandTotal / iterations, limitTotal / iterations, goal, limitName});
+}
+
+// The data file opened as the program opens it, the safety net with it.
+void openRun(RunState& run, const QString& path)
+{
+    QString message;
+    run.data_file = path;
+    if (run.data_handle.open(path, &message) != DataFile::OpenResult::Opened)
+        die(message);
+    run.rec_count = run.data_handle.slotCount();
+    QStringList warnings;
+    run.safety.open(run.data_handle, SafetyLimits{}, &warnings);
+    if (!warnings.isEmpty())
+        die(warnings.join(u'\n'));
+}
+
+void bareSlotWrite(int fd, const QByteArray& bytes, int n)
+{
+    if (::pwrite(fd, bytes.constData(), slot::Size, off_t(n - 1) * slot::Size) != slot::Size ||
+        ::fdatasync(fd) != 0)
+        die(QStringLiteral("bare slot write failed"));
+}
+
+// A slot write with its journal record; the day's backup is made before the timing starts.
+void journaledWrite(benchmark::State& state)
+{
+    const int total = 10'000;
+    const QString folder = workspace->filePath(QStringLiteral("journaled"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/sites.dat");
+    QFile::remove(path);
+    if (!QFile::copy(workspace->dataFile(bench::Kind::Live, total), path))
+        die(QStringLiteral("cannot copy the data file"));
+    backup::setToday([] { return QDate(2026, 12, 20); });
+    RunState run;
+    openRun(run, path);
+    const int n = total / 2;
+    SiteRecord record;
+    QString message;
+    if (!run.data_handle.read(n, &record, &message) || !writeSlot(run, n, record, &message))
+        die(message);
+    const QByteArray bytes = slot::encode(record);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    timePair(
+        state,
+        [&] {
+            if (!writeSlot(run, n, record, &message))
+                die(message);
+        },
+        [&] { bareSlotWrite(fd, bytes, n); }, 2.5, "pwrite+fdatasync");
+    ::close(fd);
+}
+
+// Copies `from` to a new file `to` with copy_file_range; with `flush`, fsync'd.
+void bareCopy(const QString& from, const QString& to, bool flush)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (in < 0 || out < 0 || ::fstat(in, &st) != 0)
+        die(QStringLiteral("cannot open the copy"));
+    qint64 left = qint64(st.st_size);
+    while (left > 0) {
+        const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (got <= 0)
+            die(QStringLiteral("copy_file_range failed"));
+        left -= got;
+    }
+    if (flush && ::fsync(out) != 0)
+        die(QStringLiteral("fsync failed"));
+    ::close(in);
+    ::close(out);
+}
+
+// The first write of a day on 1,000,000 slots: each iteration is a new day, so each makes the
+// day's backup. `flushedLimit` says whether the bare copy beside it is flushed to the disk as the
+// backup is.
+void firstWriteOfDay(benchmark::State& state, bool flushedLimit)
+{
+    const int total = 1'000'000;
+    const QString path = workspace->dataFile(bench::Kind::Live, total);
+    const QString folder = backup::folderFor(path);
+    const QString bareTarget = workspace->filePath(QStringLiteral("bare-copy"));
+    static int day = 0;
+    backup::setToday([] { return QDate(2027, 1, 1).addDays(day); });
+    RunState run;
+    openRun(run, path);
+    const int n = total / 2;
+    SiteRecord record;
+    QString message;
+    if (!run.data_handle.read(n, &record, &message))
+        die(message);
+    const QByteArray bytes = slot::encode(record);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    timePair(
+        state,
+        [&] {
+            if (!writeSlot(run, n, record, &message))
+                die(message);
+        },
+        [&] {
+            bareCopy(path, bareTarget, flushedLimit);
+            bareSlotWrite(fd, bytes, n);
+        },
+        flushedLimit ? 1.5 : 0,
+        flushedLimit ? "copy_file_range+fsync+slot write" : "copy_file_range+slot write",
+        [&] {
+            // Each side writes a new file into an empty folder, and the next day comes.
+            QDir(folder).removeRecursively();
+            QFile::remove(bareTarget);
+            ++day;
+            ::sync();
+        });
+    ::close(fd);
+    QDir(folder).removeRecursively();
+    QFile::remove(bareTarget);
+    QFile::remove(path + QStringLiteral(".journal"));
+}
+
+bool printSummary()
+{
+    std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
+                "limit is");
+    int missed = 0;
+    for (const Outcome& o : outcomes) {
+        const double ratio = o.commandSeconds / o.limitSeconds;
+        const bool ok = o.goal == 0 || ratio <= o.goal;
+        missed += ok ? 0 : 1;
+        char goal[16] = "-";
+        if (o.goal > 0)
+            std::snprintf(goal, sizeof goal, "%.1f", o.goal);
+        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), ratio, goal,
+                    1000 * o.commandSeconds, 1000 * o.limitSeconds, o.limitName.c_str(),
+                    ok ? "" : "   MISSED");
+    }
+    std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
+    return missed == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Workspace space;
+    if (!space.isValid())
+        die(QStringLiteral("cannot make a temporary folder"));
+    workspace = &space;
+    const auto add = [](const char* name, std::function<void(benchmark::State&)> body,
+                        int iterations) {
+        auto* b = benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
+            running = name;
+            body(state);
+        });
+        b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    };
+    add("SlotWrite/journaled", journaledWrite, 200);
+    add(
+        "FirstWriteOfDay/1000000", [](benchmark::State& s) { firstWriteOfDay(s, true); }, 5);
+    add(
+        "FirstWriteOfDay/1000000_unflushed_limit",
+        [](benchmark::State& s) { firstWriteOfDay(s, false); }, 5);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return printSummary() ? 0 : 1;
+}

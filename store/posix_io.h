@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+// Small helpers over the system calls the journal and the backups share.
+namespace posix_io {
+
+inline QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+inline QString quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// Up to `length` bytes at `offset`; fewer only at the end of the file. -1 with errno set.
+inline qint64 readFully(int fd, char* buffer, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, buffer + done, size_t(length - done), off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// All `length` bytes at `offset`, or false with errno set (a write that makes no progress is EIO).
+inline bool writeFully(int fd, const char* buffer, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t put =
+            ::pwrite(fd, buffer + done, size_t(length - done), off_t(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+inline int truncateFile(int fd, qint64 length)
+{
+    int rc;
+    while ((rc = ::ftruncate(fd, off_t(length))) != 0 && errno == EINTR) {
+    }
+    return rc;
+}
+
+// A rename is on the disk only once the folder holding it is flushed.
+inline bool syncFolder(const QString& folder)
+{
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+inline QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace posix_io

@@ -1,0 +1,506 @@
+#include "commands/slot_write.h"
+#include "commands/undo.h"
+#include "store/backup.h"
+#include "store/store_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray padded(const QByteArray& text, int width)
+{
+    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
+}
+
+// One stored slot from the layout: 24 flag bytes, then three fields of 120 bytes.
+QByteArray slotBytes(const QByteArray& flags, const QByteArray& address,
+                     const QByteArray& name = "name", const QByteArray& comment = "comment")
+{
+    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
+}
+
+const QByteArray deletedFlags(24, '?');
+const QByteArray liveA = slotBytes("@.@.....................", "http://a.example/");
+const QByteArray deletedB = slotBytes(deletedFlags, "http://b.example/", "B", "gone");
+const QByteArray liveC = slotBytes("...........@............", "http://c.example/");
+const QByteArray startFile = liveA + deletedB + liveC;
+
+SiteRecord recordOf(const QByteArray& bytes)
+{
+    return slot::decode(bytes.constData(), bytes.size());
+}
+
+QByteArray withSlot(QByteArray file, int n, const QByteArray& bytes)
+{
+    const qsizetype at = qsizetype(n - 1) * slot::Size;
+    return at >= file.size() ? file + bytes : file.replace(at, slot::Size, bytes);
+}
+
+// A working folder with sites.dat open as the program opens it: the data file, then its
+// safety net.
+class Work {
+public:
+    explicit Work(const QByteArray& data = startFile) : m_old(QDir::currentPath())
+    {
+        QDir::setCurrent(m_dir.path());
+        putFile(dataPath(), data);
+        open();
+    }
+    ~Work()
+    {
+        run.safety.close();
+        run.data_handle.close();
+        QDir::setCurrent(m_old);
+    }
+    void open()
+    {
+        QString message;
+        run.data_file = dataPath();
+        QVERIFY(run.data_handle.open(run.data_file, &message) == DataFile::OpenResult::Opened);
+        run.rec_count = run.data_handle.slotCount();
+        QStringList warnings;
+        openSafetyNet(run, &warnings);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    }
+    void reopen()
+    {
+        run.safety.close();
+        run.data_handle.close();
+        open();
+    }
+    QString dataPath() const { return m_dir.filePath(QStringLiteral("sites.dat")); }
+    QString journalPath() const { return dataPath() + QStringLiteral(".journal"); }
+    QByteArray data() const { return fileBytes(dataPath()); }
+    QByteArray journalBytes() const { return fileBytes(journalPath()); }
+    bool write(int n, const QByteArray& bytes)
+    {
+        QString message;
+        const bool ok = writeSlot(run, n, recordOf(bytes), &message);
+        if (!ok)
+            qWarning("%s", qPrintable(message));
+        return ok;
+    }
+    // A change made by another program: straight into the file, not through the journal.
+    void writeBehindTheBack(int n, const QByteArray& bytes) const
+    {
+        QFile file(dataPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(n - 1) * slot::Size));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+
+    RunState run;
+
+private:
+    QString m_old;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TestUndo : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        backup::setToday([] { return QDate(2026, 12, 20); });
+    }
+    void cleanupTestCase() { backup::setToday({}); }
+
+    void undoGivesTheFileBack_data();
+    void undoGivesTheFileBack();
+    void undoOfAnAppendAtTheEndMarksTheSlotDeleted();
+    void severalUndosWalkBackAndRedosForward();
+    void newWriteEndsRedo();
+    void undoRefusedWhenTheSlotChanged_data();
+    void undoRefusedWhenTheSlotChanged();
+    void redoRefusedWhenTheSlotChanged();
+    void undoAfterTheProgramStartsAgain();
+    void undoPastADamagedJournalTail();
+    void nothingToUndoOrRedo();
+    void readOnlyCopyWritesNothing();
+    void restore_data();
+    void restore();
+    void restoreIsUndoable();
+    void journalThatCannotBeWrittenStopsTheWrite();
+    void fullDiskDuringTheJournalWrite();
+    void failedSlotWriteTakesItsRecordBack();
+    void firstWriteOfTheDayMakesTheBackup();
+    void limitsFromTheSettingsFile_data();
+    void limitsFromTheSettingsFile();
+    void journalKeepsTheNumberSet();
+};
+
+void TestUndo::undoGivesTheFileBack_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("APPEND into the deleted slot")
+        << 2 << slotBytes("@.......................", "http://new.example/", "New", "");
+    QTest::newRow("UPDATE") << 1
+                            << slotBytes("@.@.@...................", "http://a.example/x", "A2");
+    QTest::newRow("DELETE") << 3 << slotBytes(deletedFlags, "http://c.example/");
+    QTest::newRow("DELETE after editing the fields")
+        << 1 << slotBytes(deletedFlags, "http://typed.example/", "typed", "typed");
+    // Bytes that are no code page 932 text come back as they were.
+    QTest::newRow("UPDATE of a slot of odd bytes")
+        << 3 << slotBytes("........................", "http://\x81/", "\xff\xfe");
+}
+
+void TestUndo::undoGivesTheFileBack()
+{
+    QFETCH(int, slot);
+    QFETCH(QByteArray, written);
+    Work work;
+    QVERIFY(work.write(slot, written));
+    const QByteArray afterWrite = work.data();
+    QCOMPARE(afterWrite, withSlot(startFile, slot, slot::encode(recordOf(written))));
+
+    const SlotOutcome undone = recordUndo(work.run);
+    QCOMPARE(int(undone.result), int(SlotOutcome::Result::Written));
+    QCOMPARE(undone.slot, slot);
+    QCOMPARE(work.data(), startFile);
+    QCOMPARE(slot::encode(undone.record),
+             slot::encode(recordOf(startFile.mid((slot - 1) * slot::Size, slot::Size))));
+
+    const SlotOutcome redone = recordRedo(work.run);
+    QCOMPARE(int(redone.result), int(SlotOutcome::Result::Written));
+    QCOMPARE(redone.slot, slot);
+    QCOMPARE(work.data(), afterWrite);
+}
+
+void TestUndo::undoOfAnAppendAtTheEndMarksTheSlotDeleted()
+{
+    Work work;
+    const QByteArray appended = slotBytes("..@.....................", "http://d.example/", "D");
+    QVERIFY(work.write(4, appended));
+    QCOMPARE(recordUndo(work.run).slot, 4);
+    // The file keeps its length; the new slot is a deleted one that keeps its texts.
+    QCOMPARE(work.data(), startFile + slotBytes(deletedFlags, "http://d.example/", "D"));
+    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Written));
+    QCOMPARE(work.data(), startFile + appended);
+}
+
+void TestUndo::severalUndosWalkBackAndRedosForward()
+{
+    Work work;
+    const QByteArray one = slotBytes("@.......................", "http://1.example/");
+    const QByteArray two = slotBytes(".@......................", "http://2.example/");
+    const QByteArray three = slotBytes(deletedFlags, "http://1.example/");
+    QVERIFY(work.write(2, one));
+    const QByteArray afterOne = work.data();
+    QVERIFY(work.write(3, two));
+    const QByteArray afterTwo = work.data();
+    QVERIFY(work.write(2, three));
+    const QByteArray afterThree = work.data();
+
+    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(work.data(), afterTwo);
+    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(work.data(), afterOne);
+    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(work.data(), startFile);
+    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+
+    QCOMPARE(recordRedo(work.run).slot, 2);
+    QCOMPARE(work.data(), afterOne);
+    QCOMPARE(recordRedo(work.run).slot, 3);
+    // Undo and redo mix: one back, then forward to the end.
+    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(work.data(), afterOne);
+    QCOMPARE(recordRedo(work.run).slot, 3);
+    QCOMPARE(recordRedo(work.run).slot, 2);
+    QCOMPARE(work.data(), afterThree);
+    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Nothing));
+}
+
+void TestUndo::newWriteEndsRedo()
+{
+    Work work;
+    QVERIFY(work.write(1, slotBytes("@.......................", "http://x.example/")));
+    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    QVERIFY(work.write(3, slotBytes("@.......................", "http://y.example/")));
+    const QByteArray now = work.data();
+    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(work.data(), now);
+    // The undo goes to the new write, then past the undone one to what came before it.
+    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(work.data(), startFile);
+    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+}
+
+void TestUndo::undoRefusedWhenTheSlotChanged_data()
+{
+    QTest::addColumn<QByteArray>("changed");
+    QTest::newRow("another program's entry")
+        << slotBytes("........................", "http://other.example/");
+    QTest::newRow("one byte of the comment")
+        << slotBytes("@.......................", "http://x.example/", "name", "commenT");
+}
+
+void TestUndo::undoRefusedWhenTheSlotChanged()
+{
+    QFETCH(QByteArray, changed);
+    Work work;
+    QVERIFY(work.write(1, slotBytes("@.......................", "http://x.example/")));
+    work.writeBehindTheBack(1, changed);
+    const QByteArray data = work.data();
+    const QByteArray journal = work.journalBytes();
+    const SlotOutcome outcome = recordUndo(work.run);
+    QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Refused));
+    QVERIFY2(outcome.message.contains(QStringLiteral("Slot 1 has been changed")),
+             qPrintable(outcome.message));
+    QCOMPARE(work.data(), data);
+    QCOMPARE(work.journalBytes(), journal);
+}
+
+void TestUndo::redoRefusedWhenTheSlotChanged()
+{
+    Work work;
+    QVERIFY(work.write(1, slotBytes("@.......................", "http://x.example/")));
+    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    work.writeBehindTheBack(1, liveC);
+    const QByteArray data = work.data();
+    const SlotOutcome outcome = recordRedo(work.run);
+    QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Refused));
+    QCOMPARE(work.data(), data);
+}
+
+void TestUndo::undoAfterTheProgramStartsAgain()
+{
+    Work work;
+    QVERIFY(work.write(2, slotBytes("@.......................", "http://x.example/")));
+    QVERIFY(work.write(3, slotBytes(deletedFlags, "http://c.example/")));
+    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    work.reopen();
+    // The undo of slot 3 is in the journal too: the next undo is slot 2's write, the redo slot 3.
+    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(work.data(), startFile);
+    QCOMPARE(recordRedo(work.run).slot, 2);
+    QCOMPARE(recordRedo(work.run).slot, 3);
+}
+
+void TestUndo::undoPastADamagedJournalTail()
+{
+    Work work;
+    QVERIFY(work.write(2, slotBytes("@.......................", "http://x.example/")));
+    const QByteArray y = slotBytes("@.......................", "http://y.example/");
+    QVERIFY(work.write(1, y));
+    work.run.safety.close();
+    work.run.data_handle.close();
+    // The last record cut short, as by a crash in the middle of its write.
+    QFile::resize(work.journalPath(), journal::RecordSize + 300);
+    QString message;
+    QVERIFY(work.run.data_handle.open(work.dataPath(), &message) == DataFile::OpenResult::Opened);
+    QStringList warnings;
+    openSafetyNet(work.run, &warnings);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains(QStringLiteral("300 bytes")), qPrintable(warnings[0]));
+    // Slot 1's write has no record left; slot 2's can still be undone.
+    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(work.data(), withSlot(startFile, 1, y));
+}
+
+void TestUndo::nothingToUndoOrRedo()
+{
+    Work work;
+    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(work.data(), startFile);
+    QVERIFY(!QFile::exists(work.journalPath()));
+}
+
+void TestUndo::readOnlyCopyWritesNothing()
+{
+    Work work;
+    QVERIFY(work.write(1, slotBytes("@.......................", "http://x.example/")));
+    const QByteArray data = work.data();
+    const QByteArray journal = work.journalBytes();
+    // A second copy of the program: the file is locked by the first.
+    RunState second;
+    QString message;
+    QCOMPARE(second.data_handle.open(work.dataPath(), &message),
+             DataFile::OpenResult::OpenedReadOnly);
+    openSafetyNet(second, nullptr);
+    for (const SlotOutcome& outcome :
+         {recordUndo(second), recordRedo(second), restoreSlot(second, 2)}) {
+        QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Failed));
+        QVERIFY2(outcome.message.contains(QStringLiteral("read-only")),
+                 qPrintable(outcome.message));
+    }
+    QVERIFY(!writeSlot(second, 1, recordOf(liveC), &message));
+    QCOMPARE(work.data(), data);
+    QCOMPARE(work.journalBytes(), journal);
+}
+
+void TestUndo::restore_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<bool>("deleteFirst"); // deleted through the program, so journaled
+    QTest::addColumn<QByteArray>("expected");
+    // The deletion is in the journal: the slot comes back byte for byte, categories and all.
+    QTest::newRow("deleted by the program") << 1 << true << liveA;
+    QTest::newRow("deleted before the journal")
+        << 2 << false << slotBytes(QByteArray(24, '.'), "http://b.example/", "B", "gone");
+}
+
+void TestUndo::restore()
+{
+    QFETCH(int, slot);
+    QFETCH(bool, deleteFirst);
+    QFETCH(QByteArray, expected);
+    Work work;
+    if (deleteFirst) {
+        QByteArray deleted = startFile.mid((slot - 1) * slot::Size, slot::Size);
+        deleted.replace(0, 24, deletedFlags);
+        QVERIFY(work.write(slot, deleted));
+    }
+    const SlotOutcome outcome = restoreSlot(work.run, slot);
+    QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Written));
+    QCOMPARE(outcome.slot, slot);
+    QCOMPARE(work.data(), withSlot(startFile, slot, expected));
+    QCOMPARE(slot::encode(outcome.record), expected);
+}
+
+void TestUndo::restoreIsUndoable()
+{
+    Work work;
+    QVERIFY(work.write(3, slotBytes(deletedFlags, "http://c.example/")));
+    const QByteArray deleted = work.data();
+    QVERIFY(restoreSlot(work.run, 3).result == SlotOutcome::Result::Written);
+    QCOMPARE(work.data(), startFile);
+    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(work.data(), deleted);
+    // A live slot is not restored.
+    const SlotOutcome live = restoreSlot(work.run, 1);
+    QCOMPARE(int(live.result), int(SlotOutcome::Result::Refused));
+    QCOMPARE(work.data(), deleted);
+    // An appended slot undone at the end is deleted with its marks in the journal.
+    QVERIFY(work.write(4, slotBytes("@@@.....................", "http://d.example/")));
+    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    QVERIFY(restoreSlot(work.run, 4).result == SlotOutcome::Result::Written);
+    QCOMPARE(work.data().right(slot::Size),
+             slotBytes("@@@.....................", "http://d.example/"));
+}
+
+void TestUndo::journalThatCannotBeWrittenStopsTheWrite()
+{
+    Work work;
+    work.run.safety.close();
+    // Something that is no journal stands at its name.
+    QVERIFY(QDir().mkdir(work.journalPath()));
+    QStringList warnings;
+    openSafetyNet(work.run, &warnings);
+    QCOMPARE(warnings.size(), 1);
+    QString message;
+    QVERIFY(!writeSlot(work.run, 1, recordOf(liveC), &message));
+    QVERIFY2(message.contains(work.journalPath()) &&
+                 message.contains(QStringLiteral("nothing was written")),
+             qPrintable(message));
+    QCOMPARE(work.data(), startFile);
+}
+
+void TestUndo::fullDiskDuringTheJournalWrite()
+{
+    Work work;
+    QVERIFY(work.write(1, slotBytes("@.......................", "http://x.example/")));
+    QVERIFY(work.write(2, slotBytes("@.......................", "http://y.example/")));
+    const QByteArray data = work.data();
+    const QByteArray journal = work.journalBytes();
+    // No write may reach past 100 bytes into the third record's place: the data file (three
+    // slots) is below that, the record is not.
+    const int status = inChild([&] {
+        if (!fillDiskAt(rlim_t(2 * journal::RecordSize + 100)))
+            return false;
+        QString message;
+        return !writeSlot(work.run, 3, recordOf(liveA), &message) &&
+               message.contains(QStringLiteral("journal"));
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(work.data(), data);
+    QCOMPARE(work.journalBytes(), journal);
+}
+
+void TestUndo::failedSlotWriteTakesItsRecordBack()
+{
+    // A data file of ten slots; files may not grow past it: the journal's first record fits,
+    // the slot appended at the end does not.
+    QByteArray ten;
+    for (int k = 0; k < 10; ++k)
+        ten += liveA;
+    Work work(ten);
+    const int status = inChild([&] {
+        if (!fillDiskAt(rlim_t(ten.size())))
+            return false;
+        QString message;
+        return !writeSlot(work.run, 11, recordOf(liveC), &message) &&
+               work.run.safety.journalIfOpen().records().empty();
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(work.data(), ten);
+    QCOMPARE(work.journalBytes(), QByteArray());
+}
+
+void TestUndo::firstWriteOfTheDayMakesTheBackup()
+{
+    Work work;
+    putFile(QDir::current().filePath(QStringLiteral("env.dat")), "env\r\n");
+    work.run.item_file = QStringLiteral("env001.zvl");
+    putFile(QDir::current().filePath(work.run.item_file), "items\r\n");
+    QVERIFY(work.write(1, liveC));
+    QString warning;
+    work.run.safety.finishBackup(&warning);
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QCOMPARE(fileBytes(QStringLiteral("backup/sites.dat.2026-12-20")), startFile);
+    QCOMPARE(fileBytes(QStringLiteral("backup/env.dat.2026-12-20")), QByteArray("env\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("backup/env001.zvl.2026-12-20")), QByteArray("items\r\n"));
+    QVERIFY(work.write(2, liveC));
+    QCOMPARE(fileBytes(QStringLiteral("backup/sites.dat.2026-12-20")), startFile);
+}
+
+void TestUndo::limitsFromTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("records");
+    QTest::newRow("no settings file") << QByteArray() << 7 << 1000;
+    QTest::newRow("both set") << QByteArray("[backup]\nkept=3\n[journal]\nrecords=50\n") << 3 << 50;
+    QTest::newRow("not numbers") << QByteArray("[backup]\nkept=many\n[journal]\nrecords=\n") << 7
+                                 << 1000;
+    QTest::newRow("zero and negative")
+        << QByteArray("[backup]\nkept=0\n[journal]\nrecords=-5\n") << 7 << 1000;
+}
+
+void TestUndo::limitsFromTheSettingsFile()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, kept);
+    QFETCH(int, records);
+    Work work;
+    if (!ini.isEmpty())
+        putFile(QDir::current().filePath(QStringLiteral("zorval.ini")), ini);
+    const SafetyLimits limits = safetyLimits();
+    QCOMPARE(limits.backupsKept, kept);
+    QCOMPARE(limits.journalRecords, records);
+}
+
+void TestUndo::journalKeepsTheNumberSet()
+{
+    Work work;
+    putFile(QDir::current().filePath(QStringLiteral("zorval.ini")), "[journal]\nrecords=2\n");
+    work.reopen();
+    for (int k = 1; k <= 3; ++k)
+        QVERIFY(work.write(k, liveC));
+    work.reopen();
+    // Opened again, the journal holds the newest two writes: two undos, then nothing.
+    QCOMPARE(int(work.run.safety.journalIfOpen().records().size()), 2);
+    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(work.data(), withSlot(startFile, 1, liveC));
+}
+
+QTEST_GUILESS_MAIN(TestUndo)
+#include "tst_undo.moc"
