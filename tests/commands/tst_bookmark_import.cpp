@@ -5,6 +5,7 @@
 #include "bookmark_expected.h"
 #include "commands/bookmark_import.h"
 #include "commands/slot_write.h"
+#include "store/backup.h"
 #include "store/bookmark_writer.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
@@ -89,6 +90,7 @@ private slots:
     void batchFailureLeavesTheFileAsItWas();
     void batchRefusedOnReadOnlyFile();
     void largeBatchAcrossBlocks();
+    void batchTakesTheDaysBackupFirst();
     void roundTripOfOwnExport_data();
     void roundTripOfOwnExport();
     void roundTripOfGroupedExport();
@@ -566,6 +568,33 @@ void TestBookmarkImport::largeBatchAcrossBlocks()
     QCOMPARE(placed.added, 6999);
     data.close();
     QCOMPARE(fileBytes(path), batch.left(384) + before.mid(384) + batch.mid(384));
+}
+
+// With the safety net open, the import's batch is preceded by the day's backup of the data file
+// as it was.
+void TestBookmarkImport::batchTakesTheDaysBackupFirst()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    const QByteArray before = slotOf(flagsWith({1}), "http://kept/", "kept");
+    putFile(path, before);
+    RunState run;
+    QCOMPARE(run.data_handle.open(path, nullptr), DataFile::OpenResult::Opened);
+    QStringList warnings;
+    openSafetyNet(run, &warnings);
+    Plan plan;
+    QString message;
+    QVERIFY2(readPlan(dataPath("chromium-export.html"), run.data_handle, &plan, &message),
+             qPrintable(message));
+    QCOMPARE(write(run, plan, defaultChoices(plan, categories({})), nullptr, &message, &warnings),
+             3);
+    QString warning;
+    run.safety.finishBackup(&warning);
+    QVERIFY2(warnings.isEmpty() && warning.isEmpty(), qPrintable(warnings.join(u'\n') + warning));
+    QCOMPARE(fileBytes(backup::folderFor(path) + QLatin1Char('/') +
+                       backup::nameFor(path, backup::today())),
+             before);
+    QCOMPARE(fileBytes(path).size(), 4 * 384);
 }
 
 // The program's own export read back: the same addresses and names, spaces aside (the export
