@@ -12,6 +12,7 @@
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
 #include "ui/find/find_window.h"
+#include "ui/import/import_dialog.h"
 #include "ui/links/link_check_window.h"
 #include "ui/main/backup_progress.h"
 #include "ui/main/del_form.h"
@@ -49,6 +50,7 @@ void AppContext::start()
     connect(m_main, &MainWindow::environmentSetRequested, this, [this] { envcont()->initenv(); });
     connect(m_main, &MainWindow::itemChangeRequested, this, [this] { item()->item_change(); });
     connect(m_main, &MainWindow::bookmarkRequested, this, [this] { bookmark()->bookmark(); });
+    connect(m_main, &MainWindow::importRequested, this, [this] { importDialog()->showImport(); });
     connect(m_main, &MainWindow::findRequested, this, [this] {
         std::array<QString, 24> names;
         for (int k = 1; k <= 24; ++k)
@@ -160,6 +162,16 @@ FileAccess* AppContext::fileaccess()
         fileentry()->showModeless();
     });
     connect(m_fileaccess, &FileAccess::filePicked, this, [this](const QString& path) {
+        if (m_fileaccess->pickFor() == FileAccess::PickFor::Import) {
+            if (!m_import) {
+                warn(messages::text(
+                    CommandError::about(CommandError::Kind::ImportTargetClosed, path)));
+                return;
+            }
+            m_fileaccess->hide();
+            m_import->setFileName(path);
+            return;
+        }
         if (!m_bookmark) {
             warn(messages::text(CommandError::about(CommandError::Kind::PickTargetClosed, path)));
             return;
@@ -222,6 +234,7 @@ BookMarkF* AppContext::bookmark()
     createOnce(
         m_bookmark, *this, [this] { return m_main ? m_main->groupTitle() : QString(); },
         m_main.data());
+    m_bookmark->setCategoryNames([this] { return categoryNames(); });
     connect(m_bookmark, &BookMarkF::pickRequested, this,
             [this] { fileaccess()->openInPickMode(); });
     return m_bookmark;
@@ -230,6 +243,36 @@ BookMarkF* AppContext::bookmark()
 BookMarkF* AppContext::bookmarkIfCreated() const
 {
     return m_bookmark;
+}
+
+ImportDialog* AppContext::importDialog()
+{
+    if (m_import)
+        return m_import;
+    createOnce(m_import, *this, m_main.data());
+    m_import->setCategoryNames([this] { return categoryNames(); });
+    connect(m_import, &ImportDialog::pickRequested, this,
+            [this] { fileaccess()->openInPickMode(FileAccess::PickFor::Import); });
+    connect(m_import, &ImportDialog::listWritten, this, [this] {
+        if (m_main)
+            m_main->refresh_caption();
+    });
+    return m_import;
+}
+
+std::array<QString, 24> AppContext::categoryNames() const
+{
+    std::array<QString, 24> names;
+    if (m_main) {
+        for (int k = 1; k <= 24; ++k)
+            names[size_t(k - 1)] = m_main->categoryCaption(k);
+    }
+    return names;
+}
+
+ImportDialog* AppContext::importDialogIfCreated() const
+{
+    return m_import;
 }
 
 DelForm* AppContext::del_form()

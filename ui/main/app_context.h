@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 
 class MainWindow;
 class EnvCont;
@@ -12,6 +13,7 @@ class ItemEditor;
 class FileAccess;
 class FileEntry;
 class BookMarkF;
+class ImportDialog;
 class DelForm;
 class MessageDialog;
 class FindWindow;
@@ -49,6 +51,10 @@ public:
     FileEntry* fileentry();
     BookMarkF* bookmark();
     BookMarkF* bookmarkIfCreated() const;
+    ImportDialog* importDialog();
+    ImportDialog* importDialogIfCreated() const;
+    // The 24 category names as the main window shows them (empty before it exists).
+    std::array<QString, 24> categoryNames() const;
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
@@ -98,6 +104,7 @@ private:
     QPointer<FileAccess> m_fileaccess;
     QPointer<FileEntry> m_fileentry;
     QPointer<BookMarkF> m_bookmark;
+    QPointer<ImportDialog> m_import;
     QPointer<DelForm> m_delForm;
     QPointer<MessageDialog> m_message;
     QPointer<FindWindow> m_find;
