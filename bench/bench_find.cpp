@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -35,12 +36,21 @@ bench::Workspace* workspace = nullptr;
 
 struct Outcome {
     std::string name;
-    double commandSeconds = 0;
-    double limitSeconds = 0;
-    double goal = 0;
+    std::vector<double> commandSeconds; // one per iteration
+    std::vector<double> limitSeconds;   // the same iterations' reads
+    double goal = 0;                    // 0: reported only
     std::string note;
 };
 std::vector<Outcome> outcomes;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 [[noreturn]] void die(const QString& what)
 {
@@ -56,19 +66,28 @@ int openForReading(const QString& path)
     return fd;
 }
 
-// `command` then the plain read of `path`, each timed, every iteration.
+// `command` then the plain read of `path`, each timed, every iteration. Every iteration gives one
+// ratio (both sides meet the same state of the machine); the figure is their median.
 void timeAgainstRead(benchmark::State& state, const std::string& name, const QString& path,
                      const std::function<std::string()>& command, double goal)
 {
     const int fd = openForReading(path);
     bench::AlignedBuffer buffer(bench::PlainChunk);
     const long long length = bench::plainRead(fd, buffer); // warm the page cache
+    Outcome* outcome = nullptr;
+    for (Outcome& o : outcomes) {
+        if (o.name == name)
+            outcome = &o;
+    }
+    if (!outcome) {
+        outcomes.push_back({name, {}, {}, goal, {}});
+        outcome = &outcomes.back();
+    }
     double commandTotal = 0;
     double limitTotal = 0;
-    std::string note;
     for (auto _ : state) {
         const double t0 = bench::now();
-        note = command();
+        outcome->note = command();
         const double t1 = bench::now();
         if (bench::plainRead(fd, buffer) != length)
             die(QStringLiteral("short read of %1").arg(path));
@@ -76,6 +95,8 @@ void timeAgainstRead(benchmark::State& state, const std::string& name, const QSt
         state.SetIterationTime(t1 - t0);
         commandTotal += t1 - t0;
         limitTotal += t2 - t1;
+        outcome->commandSeconds.push_back(t1 - t0);
+        outcome->limitSeconds.push_back(t2 - t1);
     }
     ::close(fd);
     const double iterations = double(state.iterations());
@@ -83,13 +104,6 @@ void timeAgainstRead(benchmark::State& state, const std::string& name, const QSt
     state.counters["ratio"] = commandTotal / limitTotal;
     if (goal > 0)
         state.counters["goal"] = goal;
-    for (Outcome& o : outcomes) {
-        if (o.name == name) {
-            o = {name, commandTotal / iterations, limitTotal / iterations, goal, note};
-            return;
-        }
-    }
-    outcomes.push_back({name, commandTotal / iterations, limitTotal / iterations, goal, note});
 }
 
 void findBench(benchmark::State& state, const std::string& name, bench::Kind kind,
@@ -264,19 +278,23 @@ bool windowRows(const char* self)
 
 bool printSummary()
 {
-    std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
-                "limit is");
+    std::printf("\nmedians over every iteration\n");
+    std::printf("%-40s %8s %6s %12s %12s %6s  %s\n", "benchmark", "ratio", "goal", "command",
+                "limit", "runs", "limit is");
     int missed = 0;
     for (const Outcome& o : outcomes) {
-        const double ratio = o.commandSeconds / o.limitSeconds;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < o.commandSeconds.size(); ++i)
+            ratios.push_back(o.commandSeconds[i] / o.limitSeconds[i]);
+        const double ratio = median(ratios);
         const bool ok = o.goal == 0 || ratio <= o.goal;
         missed += ok ? 0 : 1;
         char goal[16] = "-";
         if (o.goal > 0)
             std::snprintf(goal, sizeof goal, "%.1f", o.goal);
-        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  read (%s)%s\n", o.name.c_str(), ratio, goal,
-                    1000 * o.commandSeconds, 1000 * o.limitSeconds, o.note.c_str(),
-                    ok ? "" : "   MISSED");
+        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms %6zu  read (%s)%s\n", o.name.c_str(), ratio,
+                    goal, 1000 * median(o.commandSeconds), 1000 * median(o.limitSeconds),
+                    ratios.size(), o.note.c_str(), ok ? "" : "   MISSED");
     }
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
     return missed == 0;

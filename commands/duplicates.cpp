@@ -90,6 +90,16 @@ int loweredEnd(const unsigned char* address, int length)
     return end ? int(end - address) : length;
 }
 
+// The eight bytes at address[i], those from `length` on as zero. An address is followed by the
+// rest of its slot (and a block by its padding), so all eight may be loaded.
+inline std::uint64_t wordAt(const unsigned char* address, int i, int length)
+{
+    std::uint64_t w;
+    std::memcpy(&w, address + i, sizeof w);
+    const int keep = length - i;
+    return keep >= 8 ? w : w & ((std::uint64_t(1) << (8 * keep)) - 1);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // Code page 932 addresses hashed with the processor's CRC instruction: two sums of different
 // seeds side by side.
@@ -99,9 +109,7 @@ __attribute__((target("sse4.2"))) std::uint64_t crcHash(const unsigned char* add
     std::uint64_t a = 0x9E3779B9u ^ std::uint64_t(length);
     std::uint64_t b = 0x85EBCA6Bu;
     for (int i = 0; i < length; i += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, address + i, std::size_t(qMin(8, length - i)));
-        w = loweredFirst(w, lowerTo - i);
+        const std::uint64_t w = loweredFirst(wordAt(address, i, length), lowerTo - i);
         a = _mm_crc32_u64(a, w);
         b = _mm_crc32_u64(b, w ^ 0x5851F42D4C957F2DULL);
     }
@@ -120,8 +128,7 @@ std::uint64_t addressHash(const unsigned char* address, int length)
 #endif
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ std::uint64_t(length);
     for (int i = 0; i < length; i += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, address + i, std::size_t(qMin(8, length - i)));
+        const std::uint64_t w = wordAt(address, i, length);
         h = (h ^ loweredFirst(w, lowerTo - i)) * 0xFF51AFD7ED558CCDULL;
         h ^= h >> 29;
     }
@@ -155,7 +162,14 @@ void bucketSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& co
     // counts[b] is now where bucket b + 1 begins.
     std::uint32_t begin = 0;
     for (std::uint32_t end : counts) {
-        std::sort(sorted.begin() + begin, sorted.begin() + end);
+        // A bucket holds a handful of entries: an insertion sort.
+        for (std::uint32_t i = begin + 1; i < end; ++i) {
+            const std::uint64_t k = sorted[i];
+            std::uint32_t j = i;
+            for (; j > begin && sorted[j - 1] > k; --j)
+                sorted[j] = sorted[j - 1];
+            sorted[j] = k;
+        }
         begin = end;
     }
     keys.swap(sorted);

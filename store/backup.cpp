@@ -127,7 +127,15 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
         return fail(QStringLiteral("Not a regular file"));
     }
 
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
+    // A copy cut short by a crash leaves its temporary file; only this copy of the program (it
+    // holds the data file's lock) writes here, so any of that name is such a leftover.
+    const QString prefix = QStringLiteral(".") + name + QLatin1Char('.');
+    const QStringList leftovers =
+        QDir(folder).entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& leftover : leftovers)
+        ::unlink(QFile::encodeName(folder + QLatin1Char('/') + leftover).constData());
+
+    QByteArray temporary = QFile::encodeName(folder + QLatin1Char('/') + prefix) + "XXXXXX";
     const int to = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (to < 0) {
         const int error = errno;

@@ -107,4 +107,9 @@ for scale in 1 2; do
     access=$(find_window '^FILE ACCESS$'); click_twips "$access" 600 1140
     click_twips "$access" 6307 427
     save fileentry '^OPEN FILE ENTRY$'; finish
+    # FIND with a Japanese query typed into its search box (focused when it opens).
+    start; press_start; keys "$main" ctrl+f
+    found=$(find_window '^FIND$'); xdotool windowfocus --sync "$found" 2>/dev/null || true
+    xdotool type --delay 80 'ニュース'; sleep 0.8
+    save find '^FIND$'; finish
 done

@@ -74,6 +74,7 @@ class TestDuplicates : public QObject {
     Q_OBJECT
 private slots:
     void groupsLargestFirst();
+    void fewAmongMany();
     void noneAndFailures();
 };
 
@@ -87,6 +88,25 @@ void TestDuplicates::groupsLargestFirst()
     // Equal sizes keep the order of their first slots.
     QCOMPARE(groups(outcome), (QList<QList<int>>{{1, 2, 11}, {5, 6, 7}, {13, 14}}));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), file());
+}
+
+void TestDuplicates::fewAmongMany()
+{
+    // 640 slots with two groups: few enough candidates to be read again one by one.
+    QByteArray bytes;
+    for (int n = 1; n <= 640; ++n) {
+        QByteArray address = "http://site" + QByteArray::number(n) + ".example/";
+        if (n == 500)
+            address = "HTTP://SITE7.example/";
+        if (n == 600 || n == 601)
+            address = "http://site9.example";
+        bytes += slotBytes(liveFlags(), address, "n");
+    }
+    WorkFolder folder;
+    folder.write(QStringLiteral("sites.dat"), bytes);
+    const DuplicateOutcome outcome = findDuplicates(folder.path(QStringLiteral("sites.dat")), 0, 0);
+    QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
+    QCOMPARE(groups(outcome), (QList<QList<int>>{{9, 600, 601}, {7, 500}}));
 }
 
 void TestDuplicates::noneAndFailures()

@@ -57,6 +57,13 @@ void TestBackup::copyIsWholeAndNamedAfterTheDay()
         qPrintable(message));
     QCOMPARE(fileBytes(folder + QStringLiteral("/sites.dat.2026-12-20")), bytes);
     QCOMPARE(done.load(), qint64(bytes.size()));
+    // The temporary file of a copy cut short goes with the next copy of that name; other files
+    // stay.
+    putFile(folder + QStringLiteral("/.sites.dat.2026-12-20.Ab3xYz"), "half");
+    putFile(folder + QStringLiteral("/.sites.dat.2026-12-20.notes.txt"), "mine");
+    QVERIFY(backup::copyWhole(source, folder, QStringLiteral("sites.dat.2026-12-20"), nullptr,
+                              &message));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/.sites.dat.2026-12-20.notes.txt")));
     // No temporary file is left beside it.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("sites.dat.2026-12-20")});

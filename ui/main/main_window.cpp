@@ -170,6 +170,8 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+I")), &MainWindow::item_change_Click);
     addCommand(tools, "bookmark", QStringLiteral("MAKE BOOKMARK "),
                QKeySequence(QStringLiteral("Ctrl+M")), &MainWindow::bookmark_Click);
+    addCommand(tools, "check_links", QStringLiteral("CHECK LINKS"),
+               QKeySequence(QStringLiteral("Ctrl+T")), &MainWindow::check_links_Click);
 }
 
 // A line edit claims Ctrl+A, Ctrl+U and Ctrl+E for editing; in this window the menu commands win,
@@ -481,4 +483,9 @@ void MainWindow::item_change_Click()
 void MainWindow::bookmark_Click()
 {
     emit bookmarkRequested();
+}
+
+void MainWindow::check_links_Click()
+{
+    emit checkLinksRequested();
 }

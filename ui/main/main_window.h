@@ -78,6 +78,7 @@ signals:
     void bookmarkRequested();
     void importRequested();
     void findRequested();
+    void checkLinksRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +116,7 @@ private:
     void initenv_Click();
     void item_change_Click();
     void bookmark_Click();
+    void check_links_Click();
 
     AppContext& m_app;
     std::array<QLineEdit*, 4> m_text{};
