@@ -1,7 +1,9 @@
 #include "ui/import/import_dialog.h"
 
 #include "store/cp932.h"
+#include "ui/common/captions.h"
 #include "ui/common/text_box.h"
+#include "ui/common/user_text_combo.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
@@ -127,6 +129,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(120, 3600, 9360, 480));
     m_label2->setWordWrap(true);
+    m_label2->setTextFormat(Qt::PlainText); // file names and folder names as they are
 
     static const char* const checks[4] = {
         "ALSO ENTRIES ALREADY IN THE LIST", "CUT ADDRESSES LONGER THAN 120 BYTES",
@@ -232,8 +235,11 @@ void ImportDialog::fillMapping()
     const auto addRow = [&](const QString& caption, QList<int>* target, int i) {
         const int row = m_list2->rowCount();
         m_list2->insertRow(row);
-        m_list2->setItem(row, 0, new QTableWidgetItem(caption));
-        auto* combo = new QComboBox;
+        // Folder and tag names as typed; a cut one is whole in its tooltip.
+        auto* item = new QTableWidgetItem(caption);
+        item->setToolTip(plainToolTip(caption));
+        m_list2->setItem(row, 0, item);
+        auto* combo = new UserTextCombo;
         combo->setObjectName(QStringLiteral("Combo%1").arg(row + 1));
         combo->addItem(QStringLiteral("(NONE)"));
         for (int k = 1; k <= 24; ++k)
