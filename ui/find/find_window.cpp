@@ -227,9 +227,10 @@ void FindWindow::createControls()
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(SlotTableModel::SlotColumn, 70);
-    header->resizeSection(SlotTableModel::NameColumn, 220);
-    header->resizeSection(SlotTableModel::AddressColumn, 280);
-    header->resizeSection(SlotTableModel::CommentColumn, 200);
+    // At the default size every column, CATEGORIES last, is in view.
+    header->resizeSection(SlotTableModel::NameColumn, 200);
+    header->resizeSection(SlotTableModel::AddressColumn, 250);
+    header->resizeSection(SlotTableModel::CommentColumn, 180);
     // The link check's result beside the address it is about.
     header->moveSection(header->visualIndex(SlotTableModel::LinkColumn),
                         header->visualIndex(SlotTableModel::AddressColumn) + 1);

@@ -6,7 +6,6 @@
 #include "ui/common/user_text_combo.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
-#include "ui/main/ui_font.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -100,7 +99,6 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     auto* label1 = new QLabel(QStringLiteral("BOOKMARK FILE"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(twipsRect(120, 120, 1935, 255));
-    label1->setFont(labelFont());
     m_text1 = new TextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2160, 120, 5160, 270));
