@@ -191,17 +191,23 @@ public:
         m_slotBits = std::max(1, int(std::bit_width(unsigned(count))));
         m_bits = std::max(10, int(std::bit_width(unsigned(count) + unsigned(count) / 2)));
         m_bytes = (std::size_t(1) << m_bits) * sizeof(std::uint64_t);
+        // Mapped on a boundary of the processor's large pages, so that the table takes a few
+        // entries of its address cache instead of thousands.
+        constexpr std::size_t large = std::size_t(2) << 20;
+        m_mapped = m_bytes + large;
         void* memory =
-            ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             return;
-        ::madvise(memory, m_bytes, MADV_HUGEPAGE); // fewer misses of the address cache
-        m_entries = static_cast<std::uint64_t*>(memory);
+        m_memory = memory;
+        const auto at = (reinterpret_cast<std::uintptr_t>(memory) + large - 1) & ~(large - 1);
+        m_entries = reinterpret_cast<std::uint64_t*>(at);
+        ::madvise(m_entries, m_bytes, MADV_HUGEPAGE);
     }
     ~HashTable()
     {
-        if (m_entries)
-            ::munmap(m_entries, m_bytes);
+        if (m_memory)
+            ::munmap(m_memory, m_mapped);
     }
     HashTable(const HashTable&) = delete;
     HashTable& operator=(const HashTable&) = delete;
@@ -233,6 +239,8 @@ private:
     int m_slotBits = 1;
     int m_bits = 10;
     std::size_t m_bytes = 0;
+    std::size_t m_mapped = 0;
+    void* m_memory = nullptr;
     std::uint64_t* m_entries = nullptr;
 };
 
@@ -295,8 +303,30 @@ DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quin
     alignas(64) std::uint64_t words[16];
     SlotBlocks::Walk walk = blocks.forEachBlock(
         [&](const char* data, int first, int n) {
-            // The block's hashes first, their entries fetched meanwhile; then into the table.
+            // Each entry is fetched when its hash is made and filled a few slots later, so that
+            // many fetches run at once and each is done by the time it is used. Slots go into
+            // the table in slot order.
+            constexpr std::size_t Ahead = 24;
+            const auto add = [&](int s, int run) {
+                Candidate c{s, run, s >= first, {}};
+                if (c.known)
+                    c.key = addressKey(QByteArrayView(
+                        data + qsizetype(s - first) * slot::Size + slot::AddressOffset, Width));
+                candidates.push_back(std::move(c));
+            };
             std::size_t live = 0;
+            std::size_t inserted = 0;
+            const auto insertNext = [&] {
+                const Hashed& e = hashed[inserted++];
+                int earlier = 0;
+                const std::ptrdiff_t at = table.insert(e.hash, e.slot, &earlier);
+                if (at < 0)
+                    return;
+                const auto [it, isNew] = runAt.try_emplace(at, int(runAt.size()));
+                if (isNew)
+                    add(earlier, it->second);
+                add(e.slot, it->second);
+            };
             for (int i = 0; i < n; ++i) {
                 const char* bytes = data + qsizetype(i) * slot::Size;
                 if (deletedSlot(bytes))
@@ -308,24 +338,11 @@ DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quin
                 const std::uint64_t h = mix(words, length);
                 table.prefetch(h);
                 hashed[live++] = {h, first + i};
+                if (live - inserted > Ahead)
+                    insertNext();
             }
-            const auto add = [&](int s, int run) {
-                Candidate c{s, run, s >= first, {}};
-                if (c.known)
-                    c.key = addressKey(QByteArrayView(
-                        data + qsizetype(s - first) * slot::Size + slot::AddressOffset, Width));
-                candidates.push_back(std::move(c));
-            };
-            for (std::size_t k = 0; k < live; ++k) {
-                int earlier = 0;
-                const std::ptrdiff_t at = table.insert(hashed[k].hash, hashed[k].slot, &earlier);
-                if (at < 0)
-                    continue;
-                const auto [it, isNew] = runAt.try_emplace(at, int(runAt.size()));
-                if (isNew)
-                    add(earlier, it->second);
-                add(hashed[k].slot, it->second);
-            }
+            while (inserted < live)
+                insertNext();
             if (progress)
                 progress(first + n - 1, count);
             return true;
