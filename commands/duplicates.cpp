@@ -182,15 +182,21 @@ bool deletedSlot(const char* flags)
     return ((w[0] ^ marks) | (w[1] ^ marks) | (w[2] ^ marks)) == 0;
 }
 
-// An open-addressing table of the hashes seen, sized up front: each entry is a hash's high bits
-// with the number of the first slot that had it in the low bits, 0 for none.
+// An open-addressing table of the hashes seen, sized up front: each entry is some of a hash's bits
+// (its tag) with the number of the first slot that had it in the low bits, 0 for none. A file of
+// up to 4 Mi slots has entries of 32 bits (a tag of 10 bits or more), so that the table takes half
+// the memory and the processor's caches hold more of it; a larger file has entries of 64 bits.
+// Equal hashes always meet at the same entry; an entry met by a different hash with the same tag
+// only makes one more candidate, told apart by its key.
 class HashTable {
 public:
-    HashTable(int count)
+    explicit HashTable(int count)
     {
         m_slotBits = std::max(1, int(std::bit_width(unsigned(count))));
         m_bits = std::max(10, int(std::bit_width(unsigned(count) + unsigned(count) / 2)));
-        m_bytes = (std::size_t(1) << m_bits) * sizeof(std::uint64_t);
+        m_narrow = m_slotBits <= 22;
+        m_tagBits = (m_narrow ? 32 : 64) - m_slotBits;
+        m_bytes = (std::size_t(1) << m_bits) * (m_narrow ? 4 : 8);
         // Mapped on a boundary of the processor's large pages, so that the table takes a few
         // entries of its address cache instead of thousands.
         constexpr std::size_t large = std::size_t(2) << 20;
@@ -201,7 +207,7 @@ public:
             return;
         m_memory = memory;
         const auto at = (reinterpret_cast<std::uintptr_t>(memory) + large - 1) & ~(large - 1);
-        m_entries = reinterpret_cast<std::uint64_t*>(at);
+        m_entries = reinterpret_cast<char*>(at);
         ::madvise(m_entries, m_bytes, MADV_HUGEPAGE);
     }
     ~HashTable()
@@ -214,34 +220,51 @@ public:
 
     bool isValid() const { return m_entries != nullptr; }
     std::size_t home(std::uint64_t h) const { return std::size_t(h >> (64 - m_bits)); }
-    void prefetch(std::uint64_t h) const { __builtin_prefetch(m_entries + home(h), 1); }
-    // Puts slot `n` in under `h`; when the hash was there already, returns where (and the slot
-    // that had it in `earlier`), else -1.
+    void prefetch(std::uint64_t h) const
+    {
+        __builtin_prefetch(m_entries + home(h) * (m_narrow ? 4 : 8), 1);
+    }
+    // Puts slot `n` in under `h`; when an entry of its tag was met on the way, returns where (and
+    // the slot in it in `earlier`), else -1.
     std::ptrdiff_t insert(std::uint64_t h, int n, int* earlier)
     {
-        const std::uint64_t slotMask = (std::uint64_t(1) << m_slotBits) - 1;
-        const std::uint64_t tag = h & ~slotMask;
+        // The tag: the hash's bits below those of its home (the top bits when wide).
+        const std::uint64_t tag =
+            m_narrow ? (h >> (64 - m_bits - m_tagBits)) & ((std::uint64_t(1) << m_tagBits) - 1)
+                     : h >> m_slotBits;
+        return m_narrow ? insertAs<std::uint32_t>(home(h), tag, n, earlier)
+                        : insertAs<std::uint64_t>(home(h), tag, n, earlier);
+    }
+
+private:
+    template <typename Entry>
+    std::ptrdiff_t insertAs(std::size_t from, std::uint64_t tag, int n, int* earlier)
+    {
+        auto* entries = reinterpret_cast<Entry*>(m_entries);
+        const Entry slotMask = Entry((Entry(1) << m_slotBits) - 1);
+        const Entry tagged = Entry(tag << m_slotBits);
         const std::size_t mask = (std::size_t(1) << m_bits) - 1;
-        for (std::size_t i = home(h);; i = (i + 1) & mask) {
-            const std::uint64_t e = m_entries[i];
+        for (std::size_t i = from;; i = (i + 1) & mask) {
+            const Entry e = entries[i];
             if (e == 0) {
-                m_entries[i] = tag | std::uint64_t(n);
+                entries[i] = Entry(tagged | Entry(n));
                 return -1;
             }
-            if ((e & ~slotMask) == tag) {
+            if (Entry(e & ~slotMask) == tagged) {
                 *earlier = int(e & slotMask);
                 return std::ptrdiff_t(i);
             }
         }
     }
 
-private:
     int m_slotBits = 1;
+    int m_tagBits = 1;
     int m_bits = 10;
+    bool m_narrow = true;
     std::size_t m_bytes = 0;
     std::size_t m_mapped = 0;
     void* m_memory = nullptr;
-    std::uint64_t* m_entries = nullptr;
+    char* m_entries = nullptr;
 };
 
 } // namespace
