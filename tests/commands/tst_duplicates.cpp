@@ -131,8 +131,8 @@ void TestDuplicates::acrossBlocks()
 {
     QFETCH(int, copies);
     // 8,000 slots, more than two blocks: the last `copies` slots repeat the first ones, their
-    // hosts in capitals and without the trailing "/". Every address is 50 bytes or more, so that
-    // each reaches past the first vector of a scan.
+    // hosts in capitals and without the trailing "/". The addresses are 61 to 65 bytes long, on
+    // both sides of the end of a scan's first vector of 64 bytes.
     const int total = 8000;
     const auto address = [](int n) {
         return "http://site" + QByteArray::number(n) + ".example/" + QByteArray(40, 'p') + "/";
