@@ -492,7 +492,12 @@ bool Matcher::storedFormAt(const unsigned char* field, int end, int pos) const
 {
     for (const QByteArray& form : m_forms) {
         const int size = int(form.size());
-        if (pos + size <= end && std::memcmp(field + pos, form.constData(), std::size_t(size)) == 0)
+        // The first two bytes (or the one) compared in place, the call to compare the whole form
+        // only for a form that may be there.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(form.constData());
+        if (pos + size > end || field[pos] != bytes[0] || (size > 1 && field[pos + 1] != bytes[1]))
+            continue;
+        if (std::memcmp(field + pos, bytes, std::size_t(size)) == 0)
             return !joinsPrevious(field, end, pos + size);
     }
     return false;
