@@ -4,7 +4,8 @@
 #     GROUP BY CATEGORY with LEAVE OUT DELETED), made from the sample's data file and entries of
 #     our own, imported into a new Firefox profile: each entry's title and address (and folder)
 #     in Firefox against the data file;
-#  2. tests/data/firefox-export.html, and the export this Firefox writes of it, read by IMPORT
+#  2. tests/data/firefox-export.html, the export this Firefox writes of it, and its export of a
+#     profile made up here (nested folders, tags, a long and a repeated address), read by IMPORT
 #     BOOKMARK, written again by MAKE BOOKMARK and imported into Firefox: every link accounted
 #     for in the preview, and those that fit (addresses of at most 120 bytes in code page 932)
 #     back in Firefox with the same titles and addresses.

@@ -307,6 +307,12 @@ def browser_form(url):
     return out + ("?" + query if parts.query else "") + ("#" + parts.fragment if parts.fragment else "")
 
 
+# The characters that code page 932 stores as the bytes of a JIS character and reads back in the
+# form Windows gives those bytes (the README's "What you see and type"): 〜 ‖ − — ¢ £ ¬.
+WINDOWS_FORMS = str.maketrans("\u301c\u2016\u2212\u2014\u00a2\u00a3\u00ac",
+                              "\uff5e\u2225\uff0d\u2015\uffe0\uffe1\uffe2")
+
+
 def compare(label, expected, got, log):
     """Each expected entry against Firefox's, by address within its folder; returns the counts."""
     unused = list(got)
@@ -327,7 +333,11 @@ def compare(label, expected, got, log):
             log("  %s: MISSING in Firefox: %s %r %r" % (label, "/".join(folder), title, url))
             continue
         unused.remove(match)
-        if match[1] != title:
+        if match[1] != title and match[1] == title.translate(WINDOWS_FORMS):
+            counts["title in the Windows form of a JIS character"] += 1
+            log("  %s: title in the Windows form of a JIS character at %s: %r -> %r"
+                % (label, url, title, match[1]))
+        elif match[1] != title:
             counts["title differs"] += 1
             log("  %s: TITLE differs at %s: expected %r, Firefox %r"
                 % (label, url, title, match[1]))
@@ -361,6 +371,60 @@ def cut(name):
     return out
 
 
+def make_profile(path):
+    """A bookmark file in Firefox's format that looks like a profile used for years: nested
+    folders, the toolbar and other bookmarks, tags, keywords, separators, Japanese and ASCII
+    names, entities, an address longer than 120 bytes, the same address in two folders, an
+    emoji, a place: query. Firefox imports it and writes its own export of it."""
+    import html as h
+    n = [0]
+    def link(url, title, extra=""):
+        n[0] += 1
+        return '<DT><A HREF="%s" ADD_DATE="%d" LAST_MODIFIED="%d"%s>%s</A>' % (
+            h.escape(url), 1600000000 + n[0], 1600000100 + n[0], extra, h.escape(title))
+    def folder(name, items, extra=""):
+        return (['<DT><H3 ADD_DATE="1600000000" LAST_MODIFIED="1600000001"%s>%s</H3>'
+                 % (extra, h.escape(name)), "<DL><p>"] + ["    " + i for i in items]
+                + ["</DL><p>"])
+    news = [link("https://news%d.example.jp/" % k, "ニュースサイト%d 速報" % k,
+                 ' TAGS="ニュース"' if k % 2 else "") for k in range(1, 9)]
+    local = [link("https://%s.example.jp/local/" % p, "%sの地方紙" % j)
+             for p, j in (("hokkaido", "北海道"), ("okinawa", "沖縄"), ("kyoto", "京都"))]
+    dev = [link("https://docs.example.org/qt/%d.html" % k, "Qt 6 docs — part %d" % k)
+           for k in range(1, 7)]
+    dev += [link("https://dev.example.com/search?q=c%2B%2B&sort=new", "C++ search & sort <new>",
+                 ' SHORTCUTURL="cpp"'),
+            link("ftp://ftp.example.org/pub/", "FTP archive"),
+            link("https://news1.example.jp/", "ニュースサイト1 (開発にも)")]
+    travel = [link("https://travel.example.jp/%E4%BA%AC%E9%83%BD/", "京都の旅 ～ 紅葉"),
+              link("https://travel.example.jp/plan?from=%E6%9D%B1%E4%BA%AC&to=%E5%A4%A7%E9%98%AA"
+                   "&date=2026-12-20&people=2&" + "x" * 90, "とても長いアドレスの旅行計画"),
+              link("https://hotel.example.jp/", "ﾎﾃﾙ予約　ｻｲﾄ")]
+    hobby = [link("https://music.example.jp/%d" % k, "音楽 #%d ♪" % k) for k in range(1, 5)]
+    hobby += [link("https://cake.example.fr/", "Gâteau 🍰"),
+              link("https://photo.example.jp/", "写真 &quot;作品&quot; 集"),  # typed as shown
+              link("https://jis.example.jp/", "波ダッシュ〜 ‖ − ¢ £ ¬"),
+              link("place:sort=8&maxResults=10", "よく見るページ")]
+    menu = (folder("ニュース", news + ["<HR>"] + folder("地方紙", local))
+            + folder("開発", dev) + folder("旅行", travel) + folder("趣味", hobby)
+            + [link("https://www.example.com/", "Example Domain"),
+               link("https://bank.example.jp/login", "銀行 ログイン", ' TAGS="大事,お金"')])
+    toolbar = folder("Bookmarks Toolbar",
+                     [link("https://mail.example.jp/", "メール"),
+                      link("https://calendar.example.jp/", "予定表")]
+                     + folder("よく使う", [link("https://dict.example.jp/", "辞書")]),
+                     ' PERSONAL_TOOLBAR_FOLDER="true"')
+    other = folder("Other Bookmarks",
+                   [link("https://later.example.jp/%d" % k, "あとで読む %d" % k)
+                    for k in range(1, 6)], ' UNFILED_BOOKMARKS_FOLDER="true"')
+    lines = ["<!DOCTYPE NETSCAPE-Bookmark-file-1>",
+             '<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">',
+             "<TITLE>Bookmarks</TITLE>", "<H1>Bookmarks Menu</H1>", "", "<DL><p>"]
+    lines += ["    " + i for i in menu + toolbar + other] + ["</DL>", ""]
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines))
+
+
 def main():
     firefox, helper, source, work = sys.argv[1:5]
     log_lines = []
@@ -390,10 +454,16 @@ def main():
     first, regenerated = firefox_import(firefox, original, work, "original", log)
     fresh = os.path.join(work, "firefox-153-export.html")
     shutil.copyfile(regenerated, fresh)
+    made = os.path.join(work, "profile.html")
+    make_profile(made)
+    _, regenerated = firefox_import(firefox, made, work, "profile", log)
+    profile_export = os.path.join(work, "firefox-153-profile-export.html")
+    shutil.copyfile(regenerated, profile_export)
     for label, html, in_firefox in (("firefox-export.html", original, first),
-                                    ("this Firefox's own export of it", fresh, None)):
+                                    ("this Firefox's own export of it", fresh, None),
+                                    ("this Firefox's export of a profile", profile_export, None)):
         if in_firefox is None:
-            in_firefox, _ = firefox_import(firefox, fresh, work, "fresh", log)
+            in_firefox, _ = firefox_import(firefox, html, work, "again-%d" % len(log_lines), log)
         target = os.path.join(work, "imported-%d.dat" % len(log_lines))
         run = subprocess.run([helper, "import", html, target, items], check=True,
                              capture_output=True)
@@ -409,18 +479,22 @@ def main():
         html_back = target + ".htm"
         subprocess.run([helper, "export", "sjis", target, items, html_back], check=True)
         back, _ = firefox_import(firefox, html_back, work, "back-%d" % len(log_lines), log)
-        # What fits: the links Firefox has whose address takes at most 120 bytes in code page 932
-        # and that the import writes (not javascript:, no character code page 932 lacks).
-        written = {e["address"] for e in entries if e["written"]}
-        fits = [(("menu",), cut(t.replace(" ", "")), u.replace(" ", "")) for _, t, u in in_firefox
-                if u in written and (cp932_bytes(u) or 999) <= TEXT]
-        kept = {f[2] for f in fits}
-        skipped = [(t, u) for _, t, u in in_firefox if u.replace(" ", "") not in kept]
-        for t, u in skipped:
-            log("    left out (does not fit or not written): %r %r" % (t, u))
-        for _, t, u in in_firefox:
-            if u.replace(" ", "") in kept and cut(t.replace(" ", "")) != t.replace(" ", ""):
-                log("    compared with its name cut to 120 bytes, as the import stores it: %r" % u)
+        # What fits: the links the import writes (an address of at most 120 bytes in code page
+        # 932, not javascript:, not one seen earlier in the file, no character code page 932
+        # lacks), as Firefox held them at first, their names as a slot holds them. The preview
+        # lists the file's links in Firefox's order: the two are paired one to one.
+        fits = []
+        for (folder, t, u), e in zip(in_firefox, entries):
+            if u != e["address"] and u != browser_form(e["address"]):
+                totals["not accounted for"] += 1
+                log("    the preview's entry %r is not Firefox's %r" % (e["address"], u))
+            elif e["written"]:
+                fits.append((("menu",), cut(t.replace(" ", "")), u.replace(" ", "")))
+                if cut(t.replace(" ", "")) != t.replace(" ", ""):
+                    log("    compared with its name cut to 120 bytes, as the import stores it: "
+                        "%r" % u)
+            else:
+                log("    left out: %s %r %r" % (e["preview"], t[:30], u[:60]))
         totals += compare(label + " back", fits, back, log)
 
     log("Totals: " + ", ".join("%s %d" % kv for kv in sorted(totals.items())))
