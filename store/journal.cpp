@@ -263,7 +263,15 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
         // Room that cannot be made (a full disk) only costs that.
         ok = writeFully(m_fd, bytes.constData(), bytes.size(), at);
         if (ok) {
-            const QByteArray room(qsizetype(RoomRecords) * journal::RecordSize, '\0');
+            // Room for as many records as the file already holds (RoomRecords at first), up to
+            // where the journal is next cut back: an append that grows the file flushes its new
+            // length too and measured about twice the cost of one into the room, so such appends
+            // grow rarer as the journal grows.
+            const qint64 untilCutBack = 2 * qint64(m_keep) - qint64(m_records.size()) - 1;
+            const qint64 roomRecords =
+                qBound(qint64(RoomRecords), at / journal::RecordSize,
+                       qMax(qint64(RoomRecords), qMin(untilCutBack, qint64(MaxRoomRecords))));
+            const QByteArray room(qsizetype(roomRecords) * journal::RecordSize, '\0');
             newSize = writeFully(m_fd, room.constData(), room.size(), at + bytes.size())
                           ? at + bytes.size() + room.size()
                           : fileLength(m_fd); // the room written in part, if at all
