@@ -5,7 +5,7 @@
 namespace commands {
 
 std::optional<CommandError> make_bookmark(const QString& path, const QString& title,
-                                          const RunState& run)
+                                          const RunState& run, const bookmark::Options& options)
 {
     if (path.isEmpty()) {
         CommandError error;
@@ -13,7 +13,7 @@ std::optional<CommandError> make_bookmark(const QString& path, const QString& ti
         return error;
     }
     QString report;
-    if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, &report))
+    if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, options, &report))
         return std::nullopt;
     return CommandError::store(report);
 }

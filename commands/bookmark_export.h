@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_error.h"
+#include "store/bookmark_writer.h"
 #include "store/run_state.h"
 
 #include <optional>
@@ -8,8 +9,10 @@
 namespace commands {
 
 // GENERATE BOOKMARK FILE: the bookmark file `path` written whole from slots 1 .. rec_count of the
-// open data file, under the main window's group title `title`.
+// open data file, under the main window's group title `title`, shaped by the export options
+// (all off: the default file).
 std::optional<CommandError> make_bookmark(const QString& path, const QString& title,
-                                          const RunState& run);
+                                          const RunState& run,
+                                          const bookmark::Options& options = {});
 
 } // namespace commands

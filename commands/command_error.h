@@ -20,6 +20,7 @@ struct CommandError {
         DeletingOpenDataFile, // `path` is the data file in use, opened as `detail`
         NamesFromAnotherFile, // DATA SAVE: item_file is `path`, the names shown come from `detail`
         PickTargetClosed,     // the bookmark dialog closed before `path` was picked for it
+        ImportTargetClosed,   // the import dialog closed before `path` was picked for it
         DriveNotReady,        // the drive `path` cannot be read
         NoBookmarkFileName,   // GENERATE with an empty BOOKMARK FILENAME
         Store,                // a read or write of the store failed; `detail` is its report

@@ -73,6 +73,10 @@ QString text(const CommandError& error)
         return QStringLiteral("The bookmark dialog has been closed; %1 was not taken as the "
                               "bookmark file name.")
             .arg(quoted(error.path));
+    case Kind::ImportTargetClosed:
+        return QStringLiteral("The import dialog has been closed; %1 was not taken as the file to "
+                              "import.")
+            .arg(quoted(error.path));
     case Kind::DriveNotReady:
         return QStringLiteral("The drive %1 is not ready.").arg(quoted(error.path));
     case Kind::NoBookmarkFileName:

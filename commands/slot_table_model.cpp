@@ -19,6 +19,19 @@ QString trimmedRight(const QString& text)
 
 constexpr int RowsKept = 512;
 
+// The hash a link result is kept under: of the slot's 384 bytes, a short last slot filled up
+// with spaces as it reads. Empty when the slot cannot be read.
+QByteArray slotHash(const DataFile& file, int n)
+{
+    char bytes[slot::Size];
+    QString ignored;
+    const qint64 got = file.readSlots(n, 1, bytes, &ignored);
+    if (got <= 0)
+        return {};
+    std::memset(bytes + got, ' ', size_t(slot::Size - got));
+    return linkSlotHash(QByteArrayView(bytes, slot::Size));
+}
+
 } // namespace
 
 SlotTableModel::SlotTableModel(QObject* parent) : QAbstractTableModel(parent), m_rows(RowsKept) {}
@@ -61,6 +74,25 @@ void SlotTableModel::refreshRows()
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
+void SlotTableModel::setLinkResults(const LinkResults* results)
+{
+    m_links = results;
+    refreshRows(); // the rows read so far carry no hash
+}
+
+void SlotTableModel::linkResultsChanged()
+{
+    if (!m_slots.empty())
+        emit dataChanged(index(0, LinkColumn), index(rowCount() - 1, LinkColumn));
+}
+
+const LinkResult* SlotTableModel::linkResult(const Row& row) const
+{
+    if (!m_links || !row.readable || row.deleted || row.hash.isEmpty())
+        return nullptr;
+    return m_links->find(row.slot, row.hash);
+}
+
 int SlotTableModel::slotAt(int row) const
 {
     return row >= 0 && row < rowCount() ? m_slots[std::size_t(row)] : 0;
@@ -80,6 +112,8 @@ const SlotTableModel::Row& SlotTableModel::rowAt(int row) const
         read->readable = false;
     } else {
         read->deleted = is_deleted(read->record);
+        if (m_links)
+            read->hash = slotHash(*m_file, n);
     }
     if (m_rows.insert(n, read))
         return *m_rows.object(n);
@@ -105,6 +139,12 @@ QString SlotTableModel::columnText(const Row& row, int column) const
         }
         return ticked.join(QStringLiteral(", "));
     }
+    case LinkColumn: {
+        if (!row.readable || row.deleted)
+            return QString();
+        const LinkResult* result = linkResult(row);
+        return linkOutcomeText(result ? result->outcome : LinkOutcome::NotChecked);
+    }
     default:
         return QString();
     }
@@ -123,6 +163,8 @@ QString SlotTableModel::columnTitle(int column)
         return QStringLiteral("COMMENT");
     case CategoriesColumn:
         return QStringLiteral("CATEGORIES");
+    case LinkColumn:
+        return QStringLiteral("LINK");
     default:
         return QString();
     }
@@ -143,8 +185,13 @@ QVariant SlotTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        if (index.column() == LinkColumn) {
+            const LinkResult* result = linkResult(rowAt(index.row()));
+            return result ? linkResultText(*result) : columnText(rowAt(index.row()), LinkColumn);
+        }
+        return columnText(rowAt(index.row()), index.column());
+    case Qt::DisplayRole:
         return columnText(rowAt(index.row()), index.column());
     case Qt::TextAlignmentRole:
         return index.column() == SlotColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -153,6 +200,10 @@ QVariant SlotTableModel::data(const QModelIndex& index, int role) const
         return slotAt(index.row());
     case DeletedRole:
         return rowAt(index.row()).deleted;
+    case LinkRole: {
+        const LinkResult* result = linkResult(rowAt(index.row()));
+        return int(result ? result->outcome : LinkOutcome::NotChecked);
+    }
     default:
         return {};
     }
@@ -182,8 +233,12 @@ void SlotTableModel::sort(int column, Qt::SortOrder order)
         return;
     QString message;
     std::vector<int> sorted = m_slots;
-    const bool ok = m_file && sortSlots(sorted, m_file->path(), m_file->device(), m_file->inode(),
-                                        column, order, &message);
+    const LinkResults none;
+    const bool ok =
+        m_file && (column == LinkColumn
+                       ? sortByLink(sorted, *m_file, m_links ? *m_links : none, order, &message)
+                       : sortSlots(sorted, m_file->path(), m_file->device(), m_file->inode(),
+                                   column, order, &message));
     if (!ok)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -301,5 +356,62 @@ bool sortSlots(std::vector<int>& list, const QString& path, quint64 device, quin
                          [&less](const Key& a, const Key& b) { return less(b, a); });
     for (std::size_t i = 0; i < keys.size(); ++i)
         list[i] = keys[i].slot;
+    return true;
+}
+
+bool linkOutcomes(const DataFile& file, const std::vector<int>& list, const LinkResults& results,
+                  std::vector<LinkOutcome>* outcomes, QString* message)
+{
+    outcomes->assign(list.size(), LinkOutcome::NotChecked);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto entry = results.entries().constFind(list[i]);
+        if (entry == results.entries().constEnd())
+            continue;
+        char bytes[slot::Size];
+        const qint64 got = file.readSlots(list[i], 1, bytes, message);
+        if (got < 0)
+            return false;
+        if (got == 0 || slot::bytesDeleted(bytes, got))
+            continue;
+        std::memset(bytes + got, ' ', size_t(slot::Size - got));
+        if (linkSlotHash(QByteArrayView(bytes, slot::Size)) == entry->hash)
+            (*outcomes)[i] = entry->result.outcome;
+    }
+    return true;
+}
+
+bool sortByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
+                Qt::SortOrder order, QString* message)
+{
+    std::vector<LinkOutcome> outcomes;
+    if (!linkOutcomes(file, list, results, &outcomes, message))
+        return false;
+    // OK, MOVED, GONE, ERROR, UNREACHABLE, NOT CHECKED.
+    static constexpr int rank[] = {5, 0, 1, 2, 3, 4};
+    std::vector<std::pair<int, int>> keyed;
+    keyed.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        keyed.emplace_back(rank[int(outcomes[i])], list[i]);
+    const bool ascending = order == Qt::AscendingOrder;
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = keyed[i].second;
+    return true;
+}
+
+bool filterByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
+                  LinkOutcome only, QString* message)
+{
+    std::vector<LinkOutcome> outcomes;
+    if (!linkOutcomes(file, list, results, &outcomes, message))
+        return false;
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (outcomes[i] == only)
+            kept.push_back(list[i]);
+    }
+    list = std::move(kept);
     return true;
 }

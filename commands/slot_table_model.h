@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/link_results.h"
 #include "store/site_record.h"
 
 #include <QAbstractTableModel>
@@ -24,10 +25,11 @@ public:
         AddressColumn,
         CommentColumn,
         CategoriesColumn,
+        LinkColumn, // the link check's result (see commands/link_results.h)
         ColumnCount
     };
     // Beyond Qt's roles: the slot number of the row, and whether its slot is deleted.
-    enum Role { SlotRole = Qt::UserRole + 1, DeletedRole };
+    enum Role { SlotRole = Qt::UserRole + 1, DeletedRole, LinkRole };
 
     // One listed slot as read from the file; `readable` false when it could not be read (then
     // `message` says why).
@@ -37,6 +39,7 @@ public:
         bool deleted = false;
         bool readable = true;
         QString message;
+        QByteArray hash; // of the slot's 384 bytes, which a link result must match
     };
 
     explicit SlotTableModel(QObject* parent = nullptr);
@@ -54,6 +57,12 @@ public:
     int groupAt(int row) const;
     // Forgets the rows read, so the next paint reads them again (after a slot was written).
     void refreshRows();
+    // The link check results the LINK column shows (not owned; none: every row NOT CHECKED), and
+    // the signal that they have changed.
+    void setLinkResults(const LinkResults* results);
+    void linkResultsChanged();
+    // The row's link result while its slot holds the bytes it was checked with; nullptr if none.
+    const LinkResult* linkResult(const Row& row) const;
 
     const std::vector<int>& slotList() const { return m_slots; }
     int slotCount() const { return m_slotCount; }
@@ -76,6 +85,7 @@ public:
 
 private:
     const DataFile* m_file = nullptr;
+    const LinkResults* m_links = nullptr;
     std::array<QString, 24> m_names;
     std::vector<int> m_slots;
     int m_slotCount = 0;
@@ -83,6 +93,18 @@ private:
     mutable QCache<int, Row> m_rows; // by slot number
     mutable Row m_scratch;           // when the cache cannot hold a row
 };
+
+// The link outcome of each listed slot as the file holds it now: NotChecked where the slot has no
+// result or has changed since its check. Reads only the slots that have a result. False with
+// `message` when one cannot be read.
+bool linkOutcomes(const DataFile& file, const std::vector<int>& list, const LinkResults& results,
+                  std::vector<LinkOutcome>* outcomes, QString* message);
+// The listed slots ordered by their link outcome (stable; OK first), or, with `only`, just those
+// with that outcome, in their order.
+bool sortByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
+                Qt::SortOrder order, QString* message);
+bool filterByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
+                  LinkOutcome only, QString* message);
 
 // The listed slots in the order of one table column (stable: equal keys keep slot order),
 // reading the slots from the file at `path` in blocks. Sorting by slot needs no read. False with

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -112,4 +114,78 @@ bool writeSlot(RunState& run, int n, const SiteRecord& record, QString* message,
                QStringList* warnings)
 {
     return writeSlotBytes(run, n, slot::encode(record), journal::Kind::Write, message, warnings);
+}
+
+bool writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed, QString* message,
+                QStringList* warnings)
+{
+    if (slotBytes.size() % slot::Size != 0 ||
+        slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1) {
+        if (message)
+            *message = QStringLiteral("A batch of slots must be whole slots; nothing was written");
+        return false;
+    }
+    const char* bytes = slotBytes.data();
+    return writeSlots(
+        run, int(slotBytes.size() / slot::Size),
+        [bytes](int first, int n, char* out) {
+            std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
+        },
+        placed, message, warnings);
+}
+
+bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
+                QString* message, QStringList* warnings)
+{
+    DataFile& file = run.data_handle;
+    if (count < 0) {
+        if (message)
+            *message = QStringLiteral("No slots to write; nothing was written");
+        return false;
+    }
+    const int slotCount = file.slotCount();
+    if (!file.isOpen() || file.isReadOnly() || slotCount < 0) {
+        // DataFile refuses these with its own message, before anything is backed up.
+        if (!file.isOpen() || file.isReadOnly())
+            return file.writeBatch({}, count, fill, message);
+        if (message)
+            *message = QStringLiteral("Cannot read data file \"%1\"; nothing was written")
+                           .arg(file.path());
+        return false;
+    }
+
+    // The deleted slots APPEND would fill, in slot order, as many as the batch needs.
+    QList<int> reuse;
+    int from = 1;
+    while (reuse.size() < count && from <= slotCount) {
+        const int hit = file.scan(from, slotCount, DataFile::Match::Deleted, nullptr, message);
+        if (hit < 0) {
+            if (message)
+                *message += QStringLiteral("; nothing was written");
+            return false;
+        }
+        if (hit == 0)
+            break;
+        reuse.append(hit);
+        from = hit + 1;
+    }
+
+    if (count > 0) {
+        QString warning;
+        run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
+        if (!warning.isEmpty()) {
+            if (warnings)
+                warnings->append(warning);
+            else
+                run.safety.addWarning(warning);
+        }
+    }
+    if (!file.writeBatch(reuse, count, fill, message))
+        return false;
+    if (placed) {
+        placed->added = count - int(reuse.size());
+        placed->firstAdded = placed->added > 0 ? slotCount + 1 : 0;
+        placed->reused = std::move(reuse);
+    }
+    return true;
 }

@@ -5,6 +5,8 @@
 #include "store/safety_net.h"
 #include "store/site_record.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,28 @@ bool writeSlot(RunState& run, int n, const SiteRecord& record, QString* message,
 // The same for the 384 stored bytes of a slot, journaled as `kind` (an undo, a redo).
 bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind kind,
                     QString* message, QStringList* warnings = nullptr);
+
+// Where a batch went: the deleted slots it filled, in order, then the slots it added at the end.
+struct SlotBatch {
+    QList<int> reused;
+    int firstAdded = 0; // the first slot added at the end, 0 when none was
+    int added = 0;      // how many were added there
+};
+
+// A batch of stored slots (slotBytes.size() / 384 of them, in order, as slot::encode makes them)
+// put into run.data_handle where APPEND would put each one: the first deleted slots of the file
+// first, in slot order, then new slots at the end. The day's backup comes first, as for
+// writeSlot; then all slots are written and flushed once; if anything fails the file is put back
+// as it was, length and every byte, nothing counts as written and `message` says why. A batch is
+// not journaled (RECORD UNDO does not take it back; the day's backup made before it does), and a
+// journaled write of a slot the batch changed can no longer be undone, since the slot no longer
+// holds what that write left. `placed`, when given, receives where the slots went.
+bool writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed, QString* message,
+                QStringList* warnings = nullptr);
+// The same for `count` slots made on demand by `fill` (see DataFile::writeBatch), so that a large
+// batch is never held whole.
+bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
+                QString* message, QStringList* warnings = nullptr);
 
 // The files backed up with the data file: env.dat in the working folder and the current item entry
 // file.

@@ -307,6 +307,12 @@ namespace bookmark {
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
            QString* message)
 {
+    return write(out, groupTitle, data, recCount, Options(), message);
+}
+
+bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
+           const Options& options, QString* message)
+{
     if (!out || !out->isWritable()) {
         setMessage(message, QStringLiteral("The file is not open for writing"));
         return false;
@@ -316,16 +322,20 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
         return false;
     }
 
-    static const QByteArray head =
-        bytes(QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
-                             "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                             "charset=Shift_JIS\">\r\n"
-                             "<!-- これは FELDO ZORVAL Ver1.2 によって生成されたﾌｧｲﾙです｡\r\n"
-                             "ﾌﾟﾛｸﾞﾗﾑが読み書きを実行します｡\r\n"
-                             "編集禁止! -->\r\n"));
-    static const QByteArray titleEnd = bytes(QStringLiteral(" のﾌﾞｯｸﾏｰｸ</TITLE>\r\n"));
-    static const QByteArray h1End = bytes(QStringLiteral(" のﾌﾞｯｸﾏｰｸ</H1>\r\n"));
-    const QByteArray title = escaped(cp932::encode(groupTitle));
+    const QString headText =
+        QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+                       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                       "charset=%1\">\r\n"
+                       "<!-- これは FELDO ZORVAL Ver1.2 によって生成されたﾌｧｲﾙです｡\r\n"
+                       "ﾌﾟﾛｸﾞﾗﾑが読み書きを実行します｡\r\n"
+                       "編集禁止! -->\r\n");
+    const bool utf8 = options.utf8;
+    const auto text = [utf8](const QString& t) { return utf8 ? t.toUtf8() : bytes(t); };
+    static const QByteArray sjisHead = bytes(headText.arg(QStringLiteral("Shift_JIS")));
+    const QByteArray head = utf8 ? headText.arg(QStringLiteral("UTF-8")).toUtf8() : sjisHead;
+    const QByteArray titleEnd = text(QStringLiteral(" のﾌﾞｯｸﾏｰｸ</TITLE>\r\n"));
+    const QByteArray h1End = text(QStringLiteral(" のﾌﾞｯｸﾏｰｸ</H1>\r\n"));
+    const QByteArray title = escaped(text(groupTitle));
 
     Output output(out);
     if (!output.allocate(message) || !output.append(head, message) ||
@@ -347,39 +357,97 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
         block.reset(static_cast<char*>(memory));
     }
     const ByteTables& tables = byteTables();
-    char padded[slot::Size];
-    for (int first = 1; first <= recCount; first += BlockSlots) {
-        const int count = qMin(BlockSlots, recCount - first + 1);
-        const qint64 got = data.readSlots(first, count, block.get(), message);
-        if (got < 0)
-            return false;
-        for (int i = 0; i < count; ++i) {
-            const qint64 at = qint64(i) * slot::Size;
-            const qint64 avail = qMin<qint64>(got - at, slot::Size);
-            if (avail <= 0) {
-                setMessage(message,
-                           QStringLiteral("Cannot read slot %1 of data file \"%2\": the file "
-                                          "ends before it")
-                               .arg(first + i)
-                               .arg(data.path()));
+
+    // One pass over the slots: with `category` 0 the entries that are not grouped (all of them
+    // when grouping is off), else those that carry that category. `used` collects the categories
+    // met, so that only folders with entries are written.
+    bool used[24] = {};
+    const auto pass = [&](int category) {
+        char padded[slot::Size];
+        const bool indent = category > 0;
+        for (int first = 1; first <= recCount; first += BlockSlots) {
+            const int count = qMin(BlockSlots, recCount - first + 1);
+            const qint64 got = data.readSlots(first, count, block.get(), message);
+            if (got < 0)
                 return false;
+            for (int i = 0; i < count; ++i) {
+                const qint64 at = qint64(i) * slot::Size;
+                const qint64 avail = qMin<qint64>(got - at, slot::Size);
+                if (avail <= 0) {
+                    setMessage(message,
+                               QStringLiteral("Cannot read slot %1 of data file \"%2\": the file "
+                                              "ends before it")
+                                   .arg(first + i)
+                                   .arg(data.path()));
+                    return false;
+                }
+                const char* stored = block.get() + at;
+                if (avail < slot::Size) {
+                    // A short last slot reads as its bytes filled up with spaces.
+                    std::memcpy(padded, stored, size_t(avail));
+                    std::memset(padded + avail, ' ', size_t(slot::Size - avail));
+                    stored = padded;
+                }
+                if (options.leaveOutDeleted && slot::bytesDeleted(stored, slot::Size))
+                    continue;
+                if (options.groupByCategory) {
+                    const char* flags = stored + slot::FlagsOffset;
+                    if (category == 0) {
+                        bool any = false;
+                        for (int k = 0; k < 24; ++k) {
+                            if (flags[k] == '@')
+                                used[k] = any = true;
+                        }
+                        if (any)
+                            continue;
+                    } else if (flags[category - 1] != '@') {
+                        continue;
+                    }
+                }
+                char* const start = output.end();
+                char* line = start;
+                if (indent)
+                    line = put(line, "    ");
+                line = put(line, "    <DT><A HREF=\"");
+                line = putField(tables, line, stored + slot::AddressOffset, SiteRecord::TextWidth);
+                line = put(line, "\"ADD_DATE=\"000000000\" LAST_VISIT=\"000000000\" "
+                                 "LAST_MODIFIED=\"000000000\">");
+                line = putField(tables, line, stored + slot::NameOffset, SiteRecord::TextWidth);
+                line = put(line, "</A>\r\n");
+                if (utf8) {
+                    // The line as written in code page 932 (broken sequences already made
+                    // "?"), read back and written in UTF-8: at most 1.5 times as long.
+                    const QByteArray converted =
+                        cp932::decode(QByteArrayView(start, line - start)).toUtf8();
+                    if (converted.size() > MaxEntryLine) {
+                        setMessage(message, QStringLiteral("An entry line is too long"));
+                        return false;
+                    }
+                    std::memcpy(start, converted.constData(), size_t(converted.size()));
+                    line = start + converted.size();
+                }
+                output.setEnd(line);
+                if (!output.flushIfFull(message))
+                    return false;
             }
-            const char* stored = block.get() + at;
-            if (avail < slot::Size) {
-                // A short last slot reads as its bytes filled up with spaces.
-                std::memcpy(padded, stored, size_t(avail));
-                std::memset(padded + avail, ' ', size_t(slot::Size - avail));
-                stored = padded;
-            }
-            char* line = output.end();
-            line = put(line, "    <DT><A HREF=\"");
-            line = putField(tables, line, stored + slot::AddressOffset, SiteRecord::TextWidth);
-            line = put(line, "\"ADD_DATE=\"000000000\" LAST_VISIT=\"000000000\" "
-                             "LAST_MODIFIED=\"000000000\">");
-            line = putField(tables, line, stored + slot::NameOffset, SiteRecord::TextWidth);
-            line = put(line, "</A>\r\n");
-            output.setEnd(line);
-            if (!output.flushIfFull(message))
+        }
+        return true;
+    };
+    if (!pass(0))
+        return false;
+    if (options.groupByCategory) {
+        for (int k = 1; k <= 24; ++k) {
+            if (!used[k - 1])
+                continue;
+            QString name = options.categoryNames[size_t(k - 1)].trimmed();
+            if (name.isEmpty())
+                name = QStringLiteral("CATEGORY %1").arg(k);
+            if (!output.append(QByteArrayLiteral("    <DT><H3 ADD_DATE=\"000000000\" "
+                                                 "LAST_MODIFIED=\"000000000\">"),
+                               message) ||
+                !output.append(escaped(text(name)), message) ||
+                !output.append(QByteArrayLiteral("</H3>\r\n    <DL><p>\r\n"), message) ||
+                !pass(k) || !output.append(QByteArrayLiteral("    </DL><p>\r\n"), message))
                 return false;
         }
     }
@@ -388,6 +456,12 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
 
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
                QString* message)
+{
+    return writeFile(path, groupTitle, data, recCount, Options(), message);
+}
+
+bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
+               const Options& options, QString* message)
 {
     const auto fail = [&](const QString& reason) {
         setMessage(message,
@@ -404,7 +478,7 @@ bool writeFile(const QString& path, const QString& groupTitle, const DataFile& d
     QString reason;
     if (!file.open(path, &reason))
         return fail(reason);
-    if (!write(file.device(), groupTitle, data, recCount, &reason)) {
+    if (!write(file.device(), groupTitle, data, recCount, options, &reason)) {
         file.cancel();
         return fail(reason);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 
 class DataFile;
 class QIODevice;
@@ -12,11 +13,28 @@ class QIODevice;
 // &quot;, as they do in the group title, so a browser imports exactly what was typed.
 namespace bookmark {
 
+// Choices for tools that read the file differently; all off gives the file above, byte for byte.
+struct Options {
+    // UTF-8 throughout, with a charset line that says so, for tools that read only UTF-8.
+    bool utf8 = false;
+    // Deleted slots give no line.
+    bool leaveOutDeleted = false;
+    // The entries with no category first, then one folder (<DT><H3>name</H3> and a nested
+    // <DL><p>) per category that has entries, in category order, named from `categoryNames`;
+    // an entry with several categories stands in each of their folders.
+    bool groupByCategory = false;
+    std::array<QString, 24> categoryNames;
+
+    bool isDefault() const { return !utf8 && !leaveOutDeleted && !groupByCategory; }
+};
+
 // Writes the whole file to `out`, reading the slots in blocks and writing through a buffer, so
 // neither the list nor the output is ever held whole. On failure `message` gives the reason: the
 // device's error, or the data file's read failure.
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
            QString* message);
+bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
+           const Options& options, QString* message);
 
 // Writes the file at `path` (relative to the working folder) through a new file in the same
 // folder that replaces the old file only once every byte is on the disk (see ReplaceFile: a link
@@ -25,5 +43,7 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
 // `Cannot write bookmark file "<path>": <reason>`.
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
                QString* message);
+bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
+               const Options& options, QString* message);
 
 } // namespace bookmark

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -363,6 +364,159 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
     }
     m_writeFailure = WriteFailure::None;
     return true;
+}
+
+bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count, QString* message)
+{
+    return writeBatch(
+        reuse, count,
+        [bytes](int first, int n, char* out) {
+            std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
+        },
+        message);
+}
+
+bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fill,
+                          QString* message)
+{
+    m_writeFailure = WriteFailure::Other;
+    if (m_fd < 0) {
+        setMessage(message, QStringLiteral("No data file is open; nothing was written"));
+        return false;
+    }
+    if (m_readOnly) {
+        setMessage(message, QStringLiteral("Data file %1 is open read-only because %2; nothing "
+                                           "was written")
+                                .arg(quoted(m_path), m_readOnlyReason));
+        return false;
+    }
+    const QString cannot = QStringLiteral("Cannot write data file %1: %2; nothing was written");
+    if (count < 0 || reuse.size() > count) {
+        setMessage(message, cannot.arg(quoted(m_path), QStringLiteral("no slots to write")));
+        return false;
+    }
+    if (count == 0)
+        return true;
+
+    if (!isFile(m_path)) {
+        m_writeFailure = WriteFailure::Replaced;
+        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
+                                           "program; nothing was written.")
+                                .arg(quoted(m_path)));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        setMessage(message, cannot.arg(quoted(m_path), reason(errno)));
+        return false;
+    }
+    const qint64 oldLength = qint64(st.st_size);
+    // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
+    if (exactSlotCountForLength(oldLength) > MaxSlots) {
+        setMessage(message, cannot.arg(quoted(m_path), tooManySlots()));
+        return false;
+    }
+    const int oldCount = slotCountForLength(oldLength);
+    const qint64 appended = qint64(count - reuse.size());
+    if (qint64(oldCount) + appended > MaxSlots) {
+        setMessage(
+            message,
+            cannot.arg(quoted(m_path),
+                       QStringLiteral("FELDO ZORVAL numbers at most %1 slots").arg(MaxSlots)));
+        return false;
+    }
+    for (int n : reuse) {
+        if (n < 1 || n > oldCount) {
+            setMessage(message,
+                       QStringLiteral("Cannot write slot %1 of data file %2: it has %3 slots; "
+                                      "nothing was written")
+                           .arg(n)
+                           .arg(quoted(m_path))
+                           .arg(oldCount));
+            return false;
+        }
+    }
+
+    // What a failure must put back: the old bytes of every reused slot, and the old bytes from
+    // where the new slots begin to the old end (a short last slot, or a part slot past it).
+    struct Saved {
+        qint64 offset;
+        QByteArray bytes;
+    };
+    std::vector<Saved> saved;
+    saved.reserve(size_t(reuse.size()) + 1);
+    const auto save = [&](qint64 offset, qint64 length) {
+        QByteArray before(qMax<qint64>(0, qMin(length, oldLength - offset)), Qt::Uninitialized);
+        errno = 0;
+        if (readFully(m_fd, before.data(), before.size(), offset) != before.size())
+            return false;
+        saved.push_back({offset, std::move(before)});
+        return true;
+    };
+    for (int n : reuse) {
+        if (!save(qint64(n - 1) * slot::Size, slot::Size)) {
+            setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+            return false;
+        }
+    }
+    qint64 endOffset = qint64(oldCount) * slot::Size;
+    qint64 pad = 0;
+    if (endOffset > oldLength) {
+        // After a short last slot the new slots would start past the end: the gap is filled with
+        // spaces, so that slot reads exactly as it did.
+        pad = endOffset - oldLength;
+        endOffset = oldLength;
+    }
+    if (appended > 0 && endOffset < oldLength && !save(endOffset, oldLength - endOffset)) {
+        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        return false;
+    }
+
+    bool ok = true;
+    int error = 0;
+    // The padding first: a reused short last slot is then written whole over it.
+    if (appended > 0 && pad > 0) {
+        const QByteArray spaces(pad, ' ');
+        ok = writeFully(m_fd, spaces.constData(), pad, endOffset);
+    }
+    // A block of slots at a time: 3072 slots, 1.125 MiB.
+    constexpr int Block = ScanBlockSlots;
+    QByteArray block(qsizetype(qMin(count, Block)) * slot::Size, Qt::Uninitialized);
+    for (qsizetype i = 0; ok && i < reuse.size(); ++i) {
+        fill(int(i), 1, block.data());
+        ok = writeFully(m_fd, block.constData(), slot::Size, qint64(reuse[i] - 1) * slot::Size);
+    }
+    qint64 at = endOffset + pad;
+    for (int first = int(reuse.size()); ok && first < count; first += Block) {
+        const int n = qMin(Block, count - first);
+        fill(first, n, block.data());
+        ok = writeFully(m_fd, block.constData(), qint64(n) * slot::Size, at);
+        at += qint64(n) * slot::Size;
+    }
+    if (ok && ::fdatasync(m_fd) != 0)
+        ok = false;
+    if (ok) {
+        m_writeFailure = WriteFailure::None;
+        return true;
+    }
+    error = errno;
+
+    bool restored = true;
+    for (const Saved& s : saved)
+        restored = writeFully(m_fd, s.bytes.constData(), s.bytes.size(), s.offset) && restored;
+    int rc;
+    while ((rc = ::ftruncate(m_fd, off_t(oldLength))) != 0 && errno == EINTR) {
+    }
+    restored = restored && rc == 0;
+    if (restored)
+        ::fdatasync(m_fd);
+    QString text = cannot.arg(quoted(m_path), reason(error));
+    if (!restored)
+        text = QStringLiteral("Cannot write data file %1: %2; the file could not be put back as "
+                              "it was")
+                   .arg(quoted(m_path), reason(error));
+    setMessage(message, text);
+    return false;
 }
 
 qint64 DataFile::readSlots(int first, int count, char* buffer, QString* message) const

@@ -3,7 +3,9 @@
 #include "store/file_identity.h"
 #include "store/site_record.h"
 
+#include <QList>
 #include <QString>
+#include <functional>
 #include <limits>
 
 // The open data file: 384-byte slots, numbered from 1, read and written in place. Every operation
@@ -69,6 +71,19 @@ public:
     // The same for the 384 stored bytes of a slot as they are, so that a slot written back (an
     // undo) is byte for byte what it held, whatever its texts decode to.
     bool writeBytes(int n, const QByteArray& bytes, QString* message);
+
+    // Writes `count` slots in one batch: the first reuse.size() of them into the slots numbered
+    // in `reuse` (each 1 <= n <= slotCount()), the rest one after the other from slot
+    // slotCount() + 1 on. `fill(first, n, out)` puts the stored bytes of the batch's slots first
+    // .. first + n - 1 (counted from 0) at `out`, n * 384 bytes; it is asked for them in order,
+    // a block at a time, so a large batch is never held whole. Everything is written, then
+    // flushed to the device once. On any failure every byte written is put back and the file
+    // cut to its old length, so it is exactly as it was; `message` says why. Refused, with
+    // nothing written, for the same reasons as write().
+    using SlotFill = std::function<void(int first, int n, char* out)>;
+    bool writeBatch(const QList<int>& reuse, int count, const SlotFill& fill, QString* message);
+    // The same from `bytes`, count * 384 bytes in memory.
+    bool writeBatch(const QList<int>& reuse, const char* bytes, int count, QString* message);
 
     // What a scan looks for in each slot it reads.
     enum class Match {

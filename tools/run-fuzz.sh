@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
-targets=(line_reader env_file item_file slot cp932 journal)
+targets=(line_reader env_file item_file slot cp932 journal link_results bookmark_import)
 [ $# -ge 2 ] && targets=("${@:2}")
 
 CC=clang-14 CXX=clang++-14 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

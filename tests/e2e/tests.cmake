@@ -8,4 +8,12 @@ if(Python3_Interpreter_FOUND)
         SKIP_RETURN_CODE 77
         TIMEOUT 90
         ENVIRONMENT "HOME=${CMAKE_CURRENT_BINARY_DIR}/home;LC_ALL=C.UTF-8")
+    # CHECK LINKS against an HTTP server the script runs on 127.0.0.1.
+    add_test(NAME e2e_links
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/links_run.py
+                     $<TARGET_FILE:zorval>)
+    set_tests_properties(e2e_links PROPERTIES
+        SKIP_RETURN_CODE 77
+        TIMEOUT 90
+        ENVIRONMENT "HOME=${CMAKE_CURRENT_BINARY_DIR}/home;LC_ALL=C.UTF-8")
 endif()

@@ -2,10 +2,12 @@
 
 #include "commands/bookmark_export.h"
 #include "commands/messages.h"
+#include "commands/settings.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +21,8 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
     setWindowTitle(QStringLiteral("BOOKMARK(NETSCAPE)"));
     // A close from the frame discards the dialog; AppContext then creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(twipsSize(6810, 1080));
+    // The design's 1080 twips and a row for the export options below its buttons.
+    setFixedSize(twipsSize(6810, 1440));
     move(twipsToPixels(1275), twipsToPixels(5805));
 
     auto* label = new QLabel(QStringLiteral("BOOKMARK FILENAME"), this);
@@ -44,6 +47,50 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(5280, 600, 1335, 375));
     connect(cancel, &QPushButton::clicked, this, &BookMarkF::Command2_Click);
+
+    // Export options, all off by default: the file is then the design's, byte for byte.
+    static const struct {
+        const char* caption;
+        const char* key;
+        int left;
+        int width;
+    } options[3] = {{"UTF-8", "export/utf8", 120, 1335},
+                    {"LEAVE OUT DELETED", "export/leaveOutDeleted", 1560, 2295},
+                    {"GROUP BY CATEGORY", "export/groupByCategory", 4080, 2535}};
+    const auto settings = openSettings();
+    for (int i = 0; i < 3; ++i) {
+        m_check[i] = new QCheckBox(QLatin1String(options[i].caption), this);
+        m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
+        m_check[i]->setGeometry(twipsRect(options[i].left, 1080, options[i].width, 270));
+        m_check[i]->setChecked(settings->value(QLatin1String(options[i].key), false).toBool());
+        m_check[i]->setProperty("settingsKey", QLatin1String(options[i].key));
+        connect(m_check[i], &QCheckBox::toggled, this, &BookMarkF::optionToggled);
+    }
+    m_check[0]->setToolTip(QStringLiteral("Write the file in UTF-8, for tools that read only "
+                                          "UTF-8; off: Shift_JIS"));
+    m_check[1]->setToolTip(QStringLiteral("Deleted entries give no line"));
+    m_check[2]->setToolTip(QStringLiteral("One folder per category, named after it; entries "
+                                          "without a category at the top"));
+}
+
+void BookMarkF::optionToggled()
+{
+    auto* box = qobject_cast<QCheckBox*>(sender());
+    if (!box)
+        return;
+    const auto settings = openSettings();
+    settings->setValue(box->property("settingsKey").toString(), box->isChecked());
+}
+
+bookmark::Options BookMarkF::options() const
+{
+    bookmark::Options out;
+    out.utf8 = m_check[0]->isChecked();
+    out.leaveOutDeleted = m_check[1]->isChecked();
+    out.groupByCategory = m_check[2]->isChecked();
+    if (m_categoryNames)
+        out.categoryNames = m_categoryNames();
+    return out;
 }
 
 void BookMarkF::bookmark()
@@ -66,7 +113,8 @@ QString BookMarkF::fileName() const
 void BookMarkF::Command1_Click()
 {
     show();
-    if (const auto error = commands::make_bookmark(fileName(), m_groupTitle(), m_app.run)) {
+    if (const auto error =
+            commands::make_bookmark(fileName(), m_groupTitle(), m_app.run, options())) {
         // The dialog stays up with the name, so the user can correct it and try again.
         m_app.warn(messages::text(*error));
         return;

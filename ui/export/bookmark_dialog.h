@@ -1,9 +1,13 @@
 #pragma once
 
+#include "store/bookmark_writer.h"
+
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class AppContext;
+class QCheckBox;
 class QLineEdit;
 
 // BookMark_F: names the bookmark file and writes it. Hidden by its buttons it keeps Text1;
@@ -19,6 +23,14 @@ public:
     void setFileName(const QString& path);
     QString fileName() const;
 
+    // The export options, as the three boxes show them; remembered in the settings file.
+    bookmark::Options options() const;
+    // Where the names of the category folders come from (the main window's 24 captions).
+    void setCategoryNames(std::function<std::array<QString, 24>()> names)
+    {
+        m_categoryNames = std::move(names);
+    }
+
 signals:
     // FILE MENU OPEN: the file access dialog in pick mode.
     void pickRequested();
@@ -29,6 +41,10 @@ private:
     void Command3_Click(); // FILE MENU OPEN
 
     AppContext& m_app;
+    void optionToggled();
+
     std::function<QString()> m_groupTitle;
+    std::function<std::array<QString, 24>()> m_categoryNames;
     QLineEdit* m_text1 = nullptr;
+    QCheckBox* m_check[3] = {};
 };

@@ -153,11 +153,14 @@ void FileAccess::openInDeleteMode()
     showModeless();
 }
 
-void FileAccess::openInPickMode()
+void FileAccess::openInPickMode(PickFor target)
 {
+    m_pickFor = target;
     setMode(Mode::Pick);
     showModeless();
-    m_combo1->setEditText(QStringLiteral("*.htm"));
+    // Browsers name their exports "bookmarks.html".
+    m_combo1->setEditText(target == PickFor::Import ? QStringLiteral("*.htm;*.html")
+                                                    : QStringLiteral("*.htm"));
     m_file1->setPattern(m_combo1->currentText());
 }
 

@@ -17,18 +17,22 @@ class FileAccess : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { Open, Delete, Pick };
+    // Whose file name pick mode's OK fills in.
+    enum class PickFor { Bookmark, Import };
 
     FileAccess(AppContext& app, QWidget* parent);
     // FILE OPEN
     void openInOpenMode();
     // FILE DELETE
     void openInDeleteMode();
-    // BookMark_F's FILE MENU OPEN
-    void openInPickMode();
+    // BookMark_F's FILE MENU OPEN, or the import dialog's (which lists *.htm and *.html files)
+    void openInPickMode(PickFor target = PickFor::Bookmark);
     // del_form's "DELETE OK!." in file mode: deletes the file named by the joined path.
     void delete_ok();
 
     Mode mode() const { return m_mode; }
+    // Whose file pick mode was last opened for.
+    PickFor pickFor() const { return m_pickFor; }
     QString fileName() const;
     // The FOLDER text immediately followed by the FILE NAME text, nothing added or trimmed.
     QString joinedPath() const;
@@ -38,8 +42,8 @@ signals:
     // environment dialog in locked mode.
     void entryPrepared();
     void entryRequested();
-    // OK in pick mode: `path` is to become the bookmark file name; the wiring hides this dialog
-    // once it is taken.
+    // OK in pick mode: `path` is to become the bookmark file name, or the file to import (as
+    // pickFor() says); the wiring hides this dialog once it is taken.
     void filePicked(const QString& path);
     // DELETE: del_form in file mode.
     void deleteRequested();
@@ -62,6 +66,7 @@ private:
 
     AppContext& m_app;
     Mode m_mode = Mode::Open;
+    PickFor m_pickFor = PickFor::Bookmark;
     QLineEdit* m_text1;
     QLineEdit* m_text2;
     QComboBox* m_combo1;

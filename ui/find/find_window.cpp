@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -94,6 +95,16 @@ QString number(qsizetype n)
 
 const QSize DefaultSize(960, 600);
 
+// The LINK filter's choices, in order; the first lists every entry.
+const std::array<std::pair<const char*, LinkOutcome>, 6> linkChoices = {{
+    {"OK", LinkOutcome::Ok},
+    {"MOVED", LinkOutcome::Moved},
+    {"GONE", LinkOutcome::Gone},
+    {"ERROR", LinkOutcome::Error},
+    {"UNREACHABLE", LinkOutcome::Unreachable},
+    {"NOT CHECKED", LinkOutcome::NotChecked},
+}};
+
 } // namespace
 
 FindWindow::FindWindow(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Window), m_app(app)
@@ -146,6 +157,17 @@ void FindWindow::createControls()
     optionRow->addSpacing(16);
     m_kana = addOption("find_kana", QStringLiteral("HIRAGANA = KATAKANA"), true);
     m_deleted = addOption("find_deleted", QStringLiteral("DELETED ENTRIES"), false);
+    auto* linkLabel = new QLabel(QStringLiteral("LINK"), this);
+    m_linkFilter = new QComboBox(this);
+    m_linkFilter->setObjectName(QStringLiteral("find_link"));
+    m_linkFilter->addItem(QStringLiteral("ANY"));
+    for (const auto& [caption, outcome] : linkChoices)
+        m_linkFilter->addItem(QLatin1String(caption), int(outcome));
+    linkLabel->setBuddy(m_linkFilter);
+    connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::queryChanged);
+    searchRow->addSpacing(16);
+    searchRow->addWidget(linkLabel);
+    searchRow->addWidget(m_linkFilter);
     optionRow->addStretch(1);
     m_duplicates = addOption("find_duplicates", QStringLiteral("DUPLICATES"), false);
     m_duplicates->setToolTip(QStringLiteral("List the groups of entries with the same address, "
@@ -157,6 +179,7 @@ void FindWindow::createControls()
 
     m_model = new SlotTableModel(this);
     m_model->setDataFile(&m_app.run.data_handle);
+    m_model->setLinkResults(&m_links);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("find_table"));
     m_table->setModel(m_model);
@@ -177,6 +200,10 @@ void FindWindow::createControls()
     header->resizeSection(SlotTableModel::NameColumn, 220);
     header->resizeSection(SlotTableModel::AddressColumn, 280);
     header->resizeSection(SlotTableModel::CommentColumn, 200);
+    // The link check's result beside the address it is about.
+    header->moveSection(header->visualIndex(SlotTableModel::LinkColumn),
+                        header->visualIndex(SlotTableModel::AddressColumn) + 1);
+    header->resizeSection(SlotTableModel::LinkColumn, 110);
     header->setStretchLastSection(true);
     connect(m_table, &QTableView::activated, this, &FindWindow::find_table_Activated);
     layout->addWidget(m_table, 1);
@@ -204,6 +231,14 @@ void FindWindow::createControls()
     };
     addButton("find_show", QStringLiteral("SHOW"), &FindWindow::find_show_Click);
     addButton("open_site", QStringLiteral("OPEN SITE"), &FindWindow::open_site_Click);
+    addButton("find_check_links", QStringLiteral("CHECK LINKS"),
+              &FindWindow::find_check_links_Click);
+    m_newAddress = addButton("find_new_address", QStringLiteral("use the new address"),
+                             &FindWindow::find_new_address_Click);
+    m_newAddress->setEnabled(false);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &FindWindow::updateNewAddress);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FindWindow::updateNewAddress);
     // Deleted entries are listed only with DELETED ENTRIES, and only those can be restored.
     m_restore =
         addButton("find_restore", QStringLiteral("RESTORE"), &FindWindow::find_restore_Click);
@@ -235,6 +270,23 @@ void FindWindow::createControls()
     m_progressDelay->setSingleShot(true);
     m_progressDelay->setInterval(ProgressMs);
     connect(m_progressDelay, &QTimer::timeout, this, &FindWindow::showProgress);
+    // A running check's results reach the table a few times a second, not at every answer.
+    m_linkRefresh = new QTimer(this);
+    m_linkRefresh->setSingleShot(true);
+    m_linkRefresh->setInterval(250);
+    connect(m_linkRefresh, &QTimer::timeout, this, [this] {
+        m_model->linkResultsChanged();
+        updateNewAddress();
+    });
+    connect(&m_app, &AppContext::linkResultChanged, this, &FindWindow::linkResultChanged);
+    connect(&m_app, &AppContext::linkCheckFinished, this, [this](const QString& dataPath) {
+        if (dataPath != m_app.run.data_handle.path())
+            return;
+        reloadLinks();
+        // The filter picks rows by result: the list is made again.
+        if (m_linkFilter->currentIndex() > 0 && isVisible())
+            startSearch();
+    });
     m_progressPoll = new QTimer(this);
     m_progressPoll->setInterval(50);
     connect(m_progressPoll, &QTimer::timeout, this, [this] {
@@ -303,6 +355,7 @@ void FindWindow::find()
     activateWindow();
     m_text->setFocus();
     m_text->selectAll();
+    reloadLinks();
     startSearch();
 }
 
@@ -403,7 +456,7 @@ void FindWindow::searchDone(int generation, Found found)
 
     FindOutcome& outcome = found.outcome;
     std::vector<int> hits = std::move(outcome.hits);
-    const qsizetype hitCount = qsizetype(hits.size());
+    qsizetype hitCount = qsizetype(hits.size());
     if (found.duplicates) {
         m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
     } else {
@@ -411,9 +464,16 @@ void FindWindow::searchDone(int generation, Found found)
         const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
         QString message;
         const DataFile& file = m_app.run.data_handle;
-        if (outcome.status == FindOutcome::Status::Done &&
-            !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
+        const int linkChoice = m_linkFilter->currentIndex();
+        if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
+            filterByLink(hits, file, m_links, linkChoices[std::size_t(linkChoice - 1)].second,
+                         &message);
+        if (outcome.status == FindOutcome::Status::Done && column == SlotTableModel::LinkColumn)
+            sortByLink(hits, file, m_links, order, &message);
+        else if (outcome.status == FindOutcome::Status::Done &&
+                 !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
             sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
+        hitCount = qsizetype(hits.size()); // the LINK filter may have left some out
         m_model->setSlots(std::move(hits), outcome.slotCount);
     }
     showCount(found, hitCount);
@@ -455,7 +515,7 @@ void FindWindow::find_duplicates_Toggled(bool on)
     // The groups are of live entries by address: the other conditions do not apply, and the
     // groups keep their order.
     for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_inAddress, m_inName, m_inComment,
-                                                      m_kana, m_deleted})
+                                                      m_kana, m_deleted, m_linkFilter})
         w->setEnabled(!on);
     findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
     m_table->setSortingEnabled(!on);
@@ -531,6 +591,60 @@ void FindWindow::open_site_Click()
         return;
     }
     open_site(m_app, entry.record.address);
+}
+
+void FindWindow::find_check_links_Click()
+{
+    std::vector<int> listed = m_model->slotList();
+    if (listed.empty()) {
+        m_app.beep();
+        return;
+    }
+    emit checkLinksRequested(QList<int>(listed.begin(), listed.end()));
+}
+
+void FindWindow::find_new_address_Click()
+{
+    const int row = chosenRow();
+    const LinkResult* result = row >= 0 ? m_model->linkResult(m_model->rowAt(row)) : nullptr;
+    if (!result || result->outcome != LinkOutcome::Moved) {
+        m_app.beep();
+        return;
+    }
+    emit newAddressRequested(m_model->slotAt(row), result->finalAddress);
+}
+
+void FindWindow::reloadLinks()
+{
+    const DataFile& file = m_app.run.data_handle;
+    QString note;
+    if (file.isOpen())
+        m_links.load(LinkResults::sidePath(file.path()), &note); // damaged: none, as if unchecked
+    else
+        m_links.clear();
+    // A check still under way knows more than the file.
+    if (const LinkResults* underWay = m_app.linkResultsUnderWay(file.path()))
+        m_links = *underWay;
+    m_model->refreshRows();
+    updateNewAddress();
+}
+
+void FindWindow::linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
+                                   const LinkResult& result)
+{
+    if (dataPath != m_app.run.data_handle.path())
+        return;
+    m_links.set(slot, hash, result);
+    if (!m_linkRefresh->isActive())
+        m_linkRefresh->start();
+}
+
+void FindWindow::updateNewAddress()
+{
+    const QModelIndex current = m_table->currentIndex();
+    const LinkResult* result =
+        current.isValid() ? m_model->linkResult(m_model->rowAt(current.row())) : nullptr;
+    m_newAddress->setEnabled(result && result->outcome == LinkOutcome::Moved);
 }
 
 void FindWindow::find_restore_Click()

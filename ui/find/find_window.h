@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/find_search.h"
+#include "commands/link_results.h"
 #include "commands/record_outcome.h"
 
 #include <QThreadPool>
@@ -11,6 +12,7 @@
 
 class AppContext;
 class QCheckBox;
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -51,6 +53,9 @@ public:
 signals:
     // A search finished and the table shows its hits (or its failure is in the count line).
     void searchFinished();
+    // CHECK LINKS over the slots the table lists; "use the new address" for a MOVED entry.
+    void checkLinksRequested(const QList<int>& listed);
+    void newAddressRequested(int slot, const QString& address);
     // Enter, a double-click or SHOW on a hit: slot n is to be shown in main.
     void slotChosen(int n);
     // RESTORE wrote (or refused) slot n: main presents the outcome as it presents a record
@@ -89,6 +94,14 @@ private:
     void find_show_Click();
     void open_site_Click();
     void find_close_Click();
+    // The link check: CHECK LINKS over the entries the table shows; "use the new address" puts
+    // a MOVED entry's final address into main's Text1, with that entry shown there.
+    void find_check_links_Click();
+    void find_new_address_Click();
+    void reloadLinks();
+    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
+                           const LinkResult& result);
+    void updateNewAddress();
     // RESTORE: the chosen row's deleted slot made live again, shown in main.
     void find_restore_Click();
     // The row OPEN SITE and SHOW act on: the current row, else the first.
@@ -109,6 +122,10 @@ private:
     QLabel* m_count = nullptr;
     QProgressBar* m_progress = nullptr;
     QHBoxLayout* m_buttons = nullptr; // the button row under the table
+    QComboBox* m_linkFilter = nullptr;
+    QPushButton* m_newAddress = nullptr;
+    QTimer* m_linkRefresh = nullptr;
+    LinkResults m_links; // of the open data file, as its side file and a running check hold them
     QPushButton* m_restore = nullptr;
     QTimer* m_pause = nullptr;
     QTimer* m_progressDelay = nullptr;

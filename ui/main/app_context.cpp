@@ -3,6 +3,7 @@
 #include "commands/data_file_entry.h"
 #include "commands/data_file_open.h"
 #include "commands/environment_table.h"
+#include "commands/link_run.h"
 #include "commands/messages.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
@@ -11,11 +12,14 @@
 #include "ui/files/file_entry.h"
 #include "ui/files/message_dialog.h"
 #include "ui/find/find_window.h"
+#include "ui/import/import_dialog.h"
+#include "ui/links/link_check_window.h"
 #include "ui/main/backup_progress.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <utility>
 
@@ -46,6 +50,7 @@ void AppContext::start()
     connect(m_main, &MainWindow::environmentSetRequested, this, [this] { envcont()->initenv(); });
     connect(m_main, &MainWindow::itemChangeRequested, this, [this] { item()->item_change(); });
     connect(m_main, &MainWindow::bookmarkRequested, this, [this] { bookmark()->bookmark(); });
+    connect(m_main, &MainWindow::importRequested, this, [this] { importDialog()->showImport(); });
     connect(m_main, &MainWindow::findRequested, this, [this] {
         std::array<QString, 24> names;
         for (int k = 1; k <= 24; ++k)
@@ -53,6 +58,7 @@ void AppContext::start()
         find()->setCategoryNames(names);
         find()->find();
     });
+    connect(m_main, &MainWindow::checkLinksRequested, this, [this] { linkcheck()->check_links(); });
     // The environment dialog exists from the first step of the load sequence on: env.dat is read
     // into its table.
     EnvCont* env = envcont();
@@ -156,6 +162,16 @@ FileAccess* AppContext::fileaccess()
         fileentry()->showModeless();
     });
     connect(m_fileaccess, &FileAccess::filePicked, this, [this](const QString& path) {
+        if (m_fileaccess->pickFor() == FileAccess::PickFor::Import) {
+            if (!m_import) {
+                warn(messages::text(
+                    CommandError::about(CommandError::Kind::ImportTargetClosed, path)));
+                return;
+            }
+            m_fileaccess->hide();
+            m_import->setFileName(path);
+            return;
+        }
         if (!m_bookmark) {
             warn(messages::text(CommandError::about(CommandError::Kind::PickTargetClosed, path)));
             return;
@@ -218,6 +234,7 @@ BookMarkF* AppContext::bookmark()
     createOnce(
         m_bookmark, *this, [this] { return m_main ? m_main->groupTitle() : QString(); },
         m_main.data());
+    m_bookmark->setCategoryNames([this] { return categoryNames(); });
     connect(m_bookmark, &BookMarkF::pickRequested, this,
             [this] { fileaccess()->openInPickMode(); });
     return m_bookmark;
@@ -226,6 +243,36 @@ BookMarkF* AppContext::bookmark()
 BookMarkF* AppContext::bookmarkIfCreated() const
 {
     return m_bookmark;
+}
+
+ImportDialog* AppContext::importDialog()
+{
+    if (m_import)
+        return m_import;
+    createOnce(m_import, *this, m_main.data());
+    m_import->setCategoryNames([this] { return categoryNames(); });
+    connect(m_import, &ImportDialog::pickRequested, this,
+            [this] { fileaccess()->openInPickMode(FileAccess::PickFor::Import); });
+    connect(m_import, &ImportDialog::listWritten, this, [this] {
+        if (m_main)
+            m_main->refresh_caption();
+    });
+    return m_import;
+}
+
+std::array<QString, 24> AppContext::categoryNames() const
+{
+    std::array<QString, 24> names;
+    if (m_main) {
+        for (int k = 1; k <= 24; ++k)
+            names[size_t(k - 1)] = m_main->categoryCaption(k);
+    }
+    return names;
+}
+
+ImportDialog* AppContext::importDialogIfCreated() const
+{
+    return m_import;
 }
 
 DelForm* AppContext::del_form()
@@ -268,12 +315,55 @@ FindWindow* AppContext::find()
             m_main->activateWindow();
         }
     });
+    connect(m_find, &FindWindow::checkLinksRequested, this,
+            [this](const QList<int>& listed) { linkcheck()->check_links(listed); });
+    connect(m_find, &FindWindow::newAddressRequested, m_main,
+            [this](int slot, const QString& address) {
+                // RECORD UPDATE writes over the entry main shows: the entry comes first, then its
+                // new address, for the user to check and store. Nothing is written here.
+                if (!m_main->show_slot(slot))
+                    return;
+                m_main->text(1)->setText(address);
+                m_main->raise();
+                m_main->activateWindow();
+                m_main->text(1)->setFocus();
+            });
     return m_find;
 }
 
 FindWindow* AppContext::findIfCreated() const
 {
     return m_find;
+}
+
+LinkCheckWindow* AppContext::linkcheck()
+{
+    if (m_linkcheck)
+        return m_linkcheck;
+    LinkCheckWindow* window = createOnce(m_linkcheck, *this, m_main.data());
+    // Whoever shows link results (the FIND table) learns of new ones from here.
+    connect(window, &LinkCheckWindow::resultChanged, this, [this, window](int slot) {
+        const LinkRun& check = window->run();
+        const auto entry = check.results().entries().constFind(slot);
+        if (entry != check.results().entries().constEnd())
+            emit linkResultChanged(check.dataPath(), slot, entry->hash, entry->result);
+    });
+    connect(window, &LinkCheckWindow::runFinished, this,
+            [this, window] { emit linkCheckFinished(window->run().dataPath()); });
+    return window;
+}
+
+LinkCheckWindow* AppContext::linkcheckIfCreated() const
+{
+    return m_linkcheck;
+}
+
+const LinkResults* AppContext::linkResultsUnderWay(const QString& dataPath) const
+{
+    if (!m_linkcheck || !m_linkcheck->run().isRunning() ||
+        m_linkcheck->run().dataPath() != dataPath)
+        return nullptr;
+    return &m_linkcheck->run().results();
 }
 
 void AppContext::beep()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 
 class MainWindow;
 class EnvCont;
@@ -12,9 +13,13 @@ class ItemEditor;
 class FileAccess;
 class FileEntry;
 class BookMarkF;
+class ImportDialog;
 class DelForm;
 class MessageDialog;
 class FindWindow;
+class LinkCheckWindow;
+class LinkResults;
+struct LinkResult;
 class QMessageBox;
 class QWidget;
 
@@ -46,11 +51,20 @@ public:
     FileEntry* fileentry();
     BookMarkF* bookmark();
     BookMarkF* bookmarkIfCreated() const;
+    ImportDialog* importDialog();
+    ImportDialog* importDialogIfCreated() const;
+    // The 24 category names as the main window shows them (empty before it exists).
+    std::array<QString, 24> categoryNames() const;
     DelForm* del_form();
     DelForm* delFormIfCreated() const;
     MessageDialog* message();
     FindWindow* find();
     FindWindow* findIfCreated() const;
+    LinkCheckWindow* linkcheck();
+    LinkCheckWindow* linkcheckIfCreated() const;
+    // The results of a check under way over the data file at `dataPath` (they are newer than its
+    // side file), nullptr when none is running.
+    const LinkResults* linkResultsUnderWay(const QString& dataPath) const;
 
     // The system beep; the program's only signal at either end of the list.
     void beep();
@@ -74,6 +88,11 @@ signals:
     void beeped();
     void warned(const QString& text);
     void programEnded();
+    // The link check window's run found `result` for `slot` (holding the bytes of `hash`) of the
+    // data file at `dataPath`; the run is over (its results written beside the data file).
+    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
+                           const LinkResult& result);
+    void linkCheckFinished(const QString& dataPath);
 
 private:
     void enterFile(int k);
@@ -85,9 +104,11 @@ private:
     QPointer<FileAccess> m_fileaccess;
     QPointer<FileEntry> m_fileentry;
     QPointer<BookMarkF> m_bookmark;
+    QPointer<ImportDialog> m_import;
     QPointer<DelForm> m_delForm;
     QPointer<MessageDialog> m_message;
     QPointer<FindWindow> m_find;
+    QPointer<LinkCheckWindow> m_linkcheck;
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;

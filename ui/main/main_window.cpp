@@ -3,6 +3,7 @@
 #include "commands/append_record.h"
 #include "commands/categories.h"
 #include "commands/delete_record.h"
+#include "commands/dropped_link.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/start_up.h"
@@ -19,11 +20,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
@@ -37,6 +41,7 @@ MainWindow::MainWindow(AppContext& app) : m_app(app)
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     createControls();
     createMenus();
+    setAcceptDrops(true);
     move(twipsToPixels(3705), twipsToPixels(3240));
 }
 
@@ -141,6 +146,8 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+R")), &MainWindow::file_undo_Click);
     addCommand(file, "file_redo", QStringLiteral("RECORD REDO"),
                QKeySequence(QStringLiteral("Ctrl+Shift+R")), &MainWindow::file_redo_Click);
+    addCommand(file, "file_import", QStringLiteral("IMPORT BOOKMARK"),
+               QKeySequence(QStringLiteral("Ctrl+L")), &MainWindow::file_import_Click);
     addCommand(file, "quit", QStringLiteral("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
                &MainWindow::quit_Click);
 
@@ -163,6 +170,8 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+I")), &MainWindow::item_change_Click);
     addCommand(tools, "bookmark", QStringLiteral("MAKE BOOKMARK "),
                QKeySequence(QStringLiteral("Ctrl+M")), &MainWindow::bookmark_Click);
+    addCommand(tools, "check_links", QStringLiteral("CHECK LINKS"),
+               QKeySequence(QStringLiteral("Ctrl+T")), &MainWindow::check_links_Click);
 }
 
 // A line edit claims Ctrl+A, Ctrl+U and Ctrl+E for editing; in this window the menu commands win,
@@ -177,7 +186,57 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // ADDRESS takes a dropped link whole, as the window does; the other boxes take dropped text
+    // as text boxes do.
+    if (watched == m_text[0]) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            DroppedLink link;
+            if (drag->mimeData() && linkFromMime(*drag->mimeData(), &link)) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (takeLink(drop->mimeData())) {
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::takeLink(const QMimeData* mime)
+{
+    DroppedLink link;
+    if (!mime || !linkFromMime(*mime, &link))
+        return false;
+    setBoxValue(m_text[0], link.address);
+    if (!link.title.isEmpty())
+        setBoxValue(m_text[1], link.title);
+    activateWindow();
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    DroppedLink link;
+    if (event->mimeData() && linkFromMime(*event->mimeData(), &link))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    DroppedLink link;
+    if (event->mimeData() && linkFromMime(*event->mimeData(), &link))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (takeLink(event->mimeData()))
+        event->acceptProposedAction();
 }
 
 void MainWindow::load_sequence(EnvTable& table)
@@ -364,6 +423,11 @@ void MainWindow::file_update_Click()
     present(commands::update(m_app.run, entryFields()));
 }
 
+void MainWindow::file_import_Click()
+{
+    emit importRequested();
+}
+
 void MainWindow::file_undo_Click()
 {
     present(commands::record_undo(m_app.run));
@@ -419,4 +483,9 @@ void MainWindow::item_change_Click()
 void MainWindow::bookmark_Click()
 {
     emit bookmarkRequested();
+}
+
+void MainWindow::check_links_Click()
+{
+    emit checkLinksRequested();
 }

@@ -13,6 +13,10 @@ class AppContext;
 class QAction;
 class QCheckBox;
 class QLineEdit;
+class QMimeData;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QPushButton;
 
 // The main window: the fields of one site entry, the 24 category boxes, the record buttons and
@@ -72,15 +76,23 @@ signals:
     void environmentSetRequested();
     void itemChangeRequested();
     void bookmarkRequested();
+    void importRequested();
     void findRequested();
+    void checkLinksRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A link dragged from a browser fills ADDRESS (and HP NAME with its title); nothing is
+    // written until APPEND.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
     void createMenus();
+    bool takeLink(const QMimeData* mime);
     QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
                         const QKeySequence& shortcut, void (MainWindow::*handler)());
 
@@ -93,6 +105,7 @@ private:
     void file_append_Click();
     void file_delete_Click();
     void file_update_Click();
+    void file_import_Click();
     void file_undo_Click();
     void file_redo_Click();
     void quit_Click();
@@ -103,6 +116,7 @@ private:
     void initenv_Click();
     void item_change_Click();
     void bookmark_Click();
+    void check_links_Click();
 
     AppContext& m_app;
     std::array<QLineEdit*, 4> m_text{};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Reading a NETSCAPE bookmark file as browsers write it: the text decoded to UTF-8 first, then
+// parsed by an HTML5 parser (gumbo), which tokenises as browsers do (entities, unclosed <DT> and
+// <p>, tags in any case, attributes in any order and quoting).
+namespace bookmark_in {
+
+// The file's bytes as UTF-8, and the character set they were read in.
+struct DecodedText {
+    QByteArray utf8;
+    QString encoding; // "UTF-8", "Shift_JIS", "UTF-16LE", ... as shown to the user
+};
+
+// Decides the file's character set and converts it to UTF-8: a byte order mark first (UTF-8,
+// UTF-16); else the charset of a META tag near the start (Shift_JIS and its other names read
+// with the program's own code page 932 converter); else UTF-8 when every byte sequence is valid
+// UTF-8, code page 932 otherwise. Fails, with `message`, for a character set this program cannot
+// read and for binary data (NUL bytes outside UTF-16).
+bool decode(const QByteArray& bytes, DecodedText* out, QString* message);
+
+// True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF).
+bool isUtf8(const QByteArray& bytes);
+
+// One link of the file, in file order.
+struct Link {
+    QString address;     // HREF, leading and trailing white space removed
+    QString title;       // the link's text, runs of white space made one space, trimmed
+    QStringList folders; // names of the folders it stands in, outermost first
+    QStringList tags;    // TAGS, split at commas, trimmed, empty ones left out
+};
+
+using LinkSink = std::function<void(Link&&)>;
+
+// A large file is parsed in pieces of about `pieceBytes` each, cut only in front of a <DT> tag
+// in text (never inside a tag, a comment or the text of TITLE, SCRIPT and the like); each piece
+// after the first begins with the folders still open at the cut, written out again, so every
+// link lands in the folders it had in the whole file while the parser never holds more than one
+// piece's tree. A file smaller than a piece is parsed whole.
+constexpr qsizetype DefaultPieceBytes = 1 << 20;
+
+// Elements nested deeper than this (folders, or tags never closed) are refused: the parser's work
+// grows with the square of the depth.
+constexpr int MaxDepth = 5000;
+
+// Calls `sink` for every <A> element of the UTF-8 text in document order. Returns false, with
+// `message`, when the elements nest deeper than MaxDepth or the parser gives up.
+bool parse(const QByteArray& utf8, const LinkSink& sink, QString* message,
+           qsizetype pieceBytes = DefaultPieceBytes);
+
+} // namespace bookmark_in

@@ -1,0 +1,535 @@
+#include "commands/link_check.h"
+
+#include "store/data_file.h"
+#include "store/site_record.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSet>
+#include <QSettings>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+#ifndef ZORVAL_VERSION
+#define ZORVAL_VERSION "0"
+#endif
+
+struct LinkChecker::Job {
+    int index = 0; // into m_targets
+    QUrl url;      // the address asked for now: the entry's, then each redirect's
+    QString host;  // the host whose share of requests this job holds or waits for
+    int redirects = 0;
+    bool permanent = true; // every redirect so far was 301 or 308
+    bool useGet = false;
+    bool timedOut = false;
+    QPointer<QNetworkReply> reply;
+    QTimer* timer = nullptr;
+    // A GET is cut off at its headers; what they said is kept here.
+    int status = 0;
+    QByteArray reasonPhrase;
+    QByteArray location;
+};
+
+namespace {
+
+// Times are kept to the second, as the side file stores them.
+QDateTime nowToTheSecond()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString seconds(int ms)
+{
+    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000, 'f', 1);
+}
+
+QString unreachableReason(QNetworkReply* reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("name not found");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("connection closed before an answer");
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("TLS failure: %1").arg(reply->errorString());
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("timed out");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("no network: %1").arg(reply->errorString());
+    default:
+        break;
+    }
+    return reply->errorString();
+}
+
+} // namespace
+
+LinkCheckOptions LinkCheckOptions::fromSettings(QSettings& settings)
+{
+    LinkCheckOptions options;
+    bool ok = false;
+    const double secs = settings.value(QStringLiteral("links/timeout_seconds")).toDouble(&ok);
+    if (ok && secs >= 0.1 && secs <= 600)
+        options.timeoutMs = int(secs * 1000);
+    options.userAgent = linkCheckUserAgent();
+    return options;
+}
+
+QByteArray linkCheckUserAgent()
+{
+    return QByteArray("FELDO-ZORVAL/") + ZORVAL_VERSION + " (link check)";
+}
+
+int linkRecheckDays(QSettings& settings)
+{
+    bool ok = false;
+    const int days = settings.value(QStringLiteral("links/recheck_days")).toInt(&ok);
+    return ok && days >= 1 && days <= 36500 ? days : 30;
+}
+
+bool checkableAddress(const QString& address, QUrl* url, QString* reason)
+{
+    const QString text = address.trimmed();
+    const QUrl parsed(text, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (text.isEmpty()) {
+        *reason = QStringLiteral("no address");
+        return false;
+    }
+    if (!parsed.isValid() || parsed.isRelative()) {
+        *reason = QStringLiteral("not an http or https address");
+        if (!parsed.isValid() && (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                                  text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)))
+            *reason = QStringLiteral("not a valid address");
+        return false;
+    }
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        *reason = QStringLiteral("%1: is not checked").arg(scheme);
+        return false;
+    }
+    if (parsed.host().isEmpty()) {
+        *reason = QStringLiteral("no host name");
+        return false;
+    }
+    *url = parsed;
+    return true;
+}
+
+bool collectLinkTargets(const DataFile& file, int count, const QList<int>& only,
+                        QList<LinkTarget>* targets, QString* message)
+{
+    targets->clear();
+    const QSet<int> wanted(only.begin(), only.end());
+    constexpr int Block = 1024;
+    std::vector<char> buffer(size_t(Block) * slot::Size);
+    for (int first = 1; first <= count; first += Block) {
+        const int n = qMin(Block, count - first + 1);
+        const qint64 got = file.readSlots(first, n, buffer.data(), message);
+        if (got < 0)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const int slotNo = first + i;
+            const qint64 at = qint64(i) * slot::Size;
+            const qint64 avail = qMin<qint64>(got - at, slot::Size);
+            if (avail <= 0)
+                break;
+            if (!wanted.isEmpty() && !wanted.contains(slotNo))
+                continue;
+            // A short last slot reads as its bytes filled up with spaces, as everywhere else.
+            char bytes[slot::Size];
+            std::memset(bytes, ' ', sizeof bytes);
+            std::memcpy(bytes, buffer.data() + at, size_t(avail));
+            if (slot::bytesDeleted(bytes, slot::Size))
+                continue;
+            const SiteRecord record = slot::decode(bytes, slot::Size);
+            targets->append(LinkTarget{slotNo, linkSlotHash(QByteArrayView(bytes, slot::Size)),
+                                       record.address.trimmed()});
+        }
+    }
+    return true;
+}
+
+LinkPlan planLinkCheck(const QList<LinkTarget>& targets, const LinkResults& known, int recheckDays,
+                       const QDateTime& now)
+{
+    LinkPlan plan;
+    for (const LinkTarget& target : targets) {
+        QUrl url;
+        QString reason;
+        if (!checkableAddress(target.address, &url, &reason)) {
+            plan.notCheckable.append(target);
+            continue;
+        }
+        if (recheckDays > 0) {
+            const LinkResult* before = known.find(target.slot, target.hash);
+            if (before && before->outcome != LinkOutcome::NotChecked &&
+                before->checkedAt.isValid() &&
+                before->checkedAt.secsTo(now) < qint64(recheckDays) * 86400) {
+                ++plan.recent;
+                continue;
+            }
+        }
+        plan.contact.append(target);
+    }
+    return plan;
+}
+
+LinkChecker::LinkChecker(LinkCheckOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    if (m_options.userAgent.isEmpty())
+        m_options.userAgent = linkCheckUserAgent();
+}
+
+LinkChecker::~LinkChecker()
+{
+    if (m_running)
+        endRun(true);
+}
+
+void LinkChecker::start(const QList<LinkTarget>& targets)
+{
+    if (m_running)
+        endRun(true);
+    m_targets = targets;
+    m_jobs.clear();
+    m_hosts.clear();
+    m_hostOrder.clear();
+    m_inFlight = 0;
+    m_done = 0;
+    m_running = true;
+    const quint64 run = ++m_run;
+    QTimer::singleShot(0, this, [this, run] {
+        if (m_running && m_run == run)
+            kick();
+    });
+}
+
+void LinkChecker::kick()
+{
+    m_manager = new QNetworkAccessManager(this);
+    // Nothing is remembered from one site for the next: no cookies, no cache.
+    m_manager->setCookieJar(nullptr);
+    m_manager->setCache(nullptr);
+    QList<int> notCheckable;
+    for (int i = 0; i < m_targets.size(); ++i) {
+        QUrl url;
+        QString reason;
+        if (checkableAddress(m_targets[i].address, &url, &reason))
+            queue(url.host().toLower(), Waiting{i, nullptr}, false);
+        else
+            notCheckable.append(i);
+    }
+    const quint64 run = m_run;
+    for (int i : notCheckable) {
+        LinkResult result;
+        QUrl url;
+        checkableAddress(m_targets[i].address, &url, &result.reason);
+        result.checkedAt = nowToTheSecond();
+        ++m_done;
+        emit checked(m_targets[i], result);
+        if (!m_running || m_run != run)
+            return;
+    }
+    if (!notCheckable.isEmpty())
+        emit progress(m_done, total());
+    if (m_done == total())
+        endRun(false);
+    else
+        pump();
+}
+
+void LinkChecker::queue(const QString& hostName, Waiting waiting, bool front)
+{
+    Host& host = m_hosts[hostName];
+    if (front)
+        host.waiting.push_front(waiting);
+    else
+        host.waiting.push_back(waiting);
+    if (!host.listed) {
+        host.listed = true;
+        if (front)
+            m_hostOrder.push_front(hostName);
+        else
+            m_hostOrder.push_back(hostName);
+    }
+}
+
+void LinkChecker::pump()
+{
+    if (m_pumping) {
+        m_pumpAgain = true;
+        return;
+    }
+    m_pumping = true;
+    do {
+        m_pumpAgain = false;
+        // At most maxParallel / maxPerHost hosts are full, so few are passed over each turn.
+        std::vector<QString> full;
+        while (m_running && m_inFlight < m_options.maxParallel && !m_hostOrder.empty()) {
+            const QString name = m_hostOrder.front();
+            m_hostOrder.pop_front();
+            Host& host = m_hosts[name];
+            if (host.waiting.empty()) {
+                host.listed = false;
+                continue;
+            }
+            if (host.active >= m_options.maxPerHost) {
+                full.push_back(name);
+                continue;
+            }
+            const Waiting next = host.waiting.front();
+            host.waiting.pop_front();
+            Job* job = next.job;
+            if (!job) {
+                auto made = std::make_unique<Job>();
+                made->index = next.index;
+                QString reason;
+                checkableAddress(m_targets[next.index].address, &made->url, &reason);
+                job = made.get();
+                m_jobs.push_back(std::move(made));
+            }
+            job->host = name;
+            ++host.active;
+            ++m_inFlight;
+            if (host.waiting.empty())
+                host.listed = false;
+            else
+                m_hostOrder.push_back(name);
+            send(job);
+        }
+        for (auto it = full.rbegin(); it != full.rend(); ++it)
+            m_hostOrder.push_front(*it);
+    } while (m_pumpAgain && m_running);
+    m_pumping = false;
+}
+
+void LinkChecker::send(Job* job)
+{
+    // A user name and password written into an address are the user's to give a site, not the
+    // check's: the request goes without them.
+    QUrl address = job->url;
+    address.setUserInfo(QString());
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    job->status = 0;
+    job->reasonPhrase.clear();
+    job->location.clear();
+    job->timedOut = false;
+    QNetworkReply* reply = job->useGet ? m_manager->get(request) : m_manager->head(request);
+    job->reply = reply;
+    job->timer = new QTimer(reply);
+    job->timer->setSingleShot(true);
+    connect(job->timer, &QTimer::timeout, this, [job] {
+        job->timedOut = true;
+        if (job->reply)
+            job->reply->abort();
+    });
+    if (job->useGet)
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, job] { onHeaders(job); });
+    connect(reply, &QNetworkReply::finished, this, [this, job] { onFinished(job); });
+    job->timer->start(m_options.timeoutMs);
+}
+
+// A GET is only a HEAD the server refused: once its status line and headers are in, the body is
+// not wanted, and the request is dropped.
+void LinkChecker::onHeaders(Job* job)
+{
+    QNetworkReply* reply = job->reply;
+    if (!reply || job->status != 0)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    job->status = status.toInt();
+    job->reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    job->location = reply->rawHeader("Location");
+    // Taken as finished now. The reply is deleted rather than aborted, which ends the transfer
+    // without a second error when the whole error page came with the headers.
+    onFinished(job);
+}
+
+void LinkChecker::onFinished(Job* job)
+{
+    QNetworkReply* reply = job->reply;
+    if (!reply)
+        return;
+    job->reply = nullptr;
+    job->timer->stop();
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    int status = job->status;
+    QByteArray phrase = job->reasonPhrase;
+    QByteArray location = job->location;
+    if (status == 0) {
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (code.isValid() && !job->timedOut) {
+            status = code.toInt();
+            phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+            location = reply->rawHeader("Location");
+        }
+    }
+
+    LinkResult result;
+    result.checkedAt = nowToTheSecond();
+    result.httpCode = status;
+    if (job->redirects > 0)
+        result.finalAddress = job->url.toString(QUrl::FullyEncoded);
+
+    if (status <= 0) {
+        result.outcome = LinkOutcome::Unreachable;
+        result.reason =
+            job->timedOut ? QStringLiteral("timed out after %1 s").arg(seconds(m_options.timeoutMs))
+                          : unreachableReason(reply);
+        complete(job, result);
+        return;
+    }
+
+    if (isRedirect(status)) {
+        const QUrl next = job->url.resolved(QUrl::fromEncoded(location.trimmed()));
+        if (location.trimmed().isEmpty() || !next.isValid()) {
+            result.outcome = LinkOutcome::Error;
+            result.reason = QStringLiteral("redirect without a valid Location");
+            complete(job, result);
+            return;
+        }
+        if (job->redirects >= m_options.maxRedirects) {
+            result.outcome = LinkOutcome::Error;
+            result.reason = QStringLiteral("more than %1 redirects").arg(m_options.maxRedirects);
+            result.finalAddress = next.toString(QUrl::FullyEncoded);
+            complete(job, result);
+            return;
+        }
+        ++job->redirects;
+        job->permanent = job->permanent && (status == 301 || status == 308);
+        job->url = next;
+        const QString scheme = next.scheme().toLower();
+        if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+            next.host().isEmpty()) {
+            // Moved somewhere this check does not follow: the address is all it can report.
+            result.outcome = LinkOutcome::Moved;
+            result.permanent = job->permanent;
+            result.finalAddress = next.toString(QUrl::FullyEncoded);
+            complete(job, result);
+            return;
+        }
+        if (next.host().toLower() == job->host) {
+            send(job);
+        } else {
+            release(job);
+            queue(next.host().toLower(), Waiting{job->index, job}, true);
+            pump();
+        }
+        return;
+    }
+
+    // Many servers answer HEAD with 405 or 501, and some with another error while GET works: an
+    // error is only reported once GET says so too.
+    if (!job->useGet && status >= 400) {
+        job->useGet = true;
+        send(job);
+        return;
+    }
+
+    if (status >= 200 && status < 300) {
+        result.outcome = job->redirects > 0 ? LinkOutcome::Moved : LinkOutcome::Ok;
+        result.permanent = job->redirects > 0 && job->permanent;
+    } else if (status == 404 || status == 410) {
+        result.outcome = LinkOutcome::Gone;
+    } else {
+        result.outcome = LinkOutcome::Error;
+        result.reason = QString::fromLatin1(phrase).trimmed();
+    }
+    complete(job, result);
+}
+
+void LinkChecker::complete(Job* job, const LinkResult& result)
+{
+    release(job);
+    const int index = job->index;
+    retire(job);
+    ++m_done;
+    const quint64 run = m_run;
+    emit checked(m_targets[index], result);
+    if (!m_running || m_run != run)
+        return;
+    emit progress(m_done, total());
+    if (!m_running || m_run != run)
+        return;
+    if (m_done == total())
+        endRun(false);
+    else
+        pump();
+}
+
+void LinkChecker::release(Job* job)
+{
+    Host& host = m_hosts[job->host];
+    --host.active;
+    --m_inFlight;
+    if (!host.waiting.empty() && !host.listed) {
+        host.listed = true;
+        m_hostOrder.push_back(job->host);
+    }
+}
+
+// Its reply is already let go; nothing refers to the job any more.
+void LinkChecker::retire(Job* job)
+{
+    const auto it = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                 [job](const std::unique_ptr<Job>& j) { return j.get() == job; });
+    if (it == m_jobs.end())
+        return;
+    std::swap(*it, m_jobs.back());
+    m_jobs.pop_back();
+}
+
+void LinkChecker::stop()
+{
+    if (m_running)
+        endRun(true);
+}
+
+void LinkChecker::endRun(bool stopped)
+{
+    m_running = false;
+    for (const auto& job : m_jobs) {
+        if (QNetworkReply* reply = job->reply) {
+            job->reply = nullptr;
+            job->timer->stop(); // it would fire into a job that is gone
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+    m_jobs.clear();
+    m_hosts.clear();
+    m_hostOrder.clear();
+    m_inFlight = 0;
+    if (m_manager) {
+        m_manager->deleteLater();
+        m_manager = nullptr;
+    }
+    emit finished(stopped);
+}

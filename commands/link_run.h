@@ -1,0 +1,72 @@
+#pragma once
+
+#include "commands/link_check.h"
+#include "commands/link_results.h"
+
+#include <QObject>
+#include <QString>
+
+class DataFile;
+
+// CHECK LINKS over one data file: the entries read from it, the results remembered in its side
+// file, the check, and the side file written again as results come in. The data file is only
+// ever read.
+class LinkRun : public QObject {
+    Q_OBJECT
+public:
+    explicit LinkRun(QObject* parent = nullptr);
+    // A run still going is stopped and what it found so far is written to the side file.
+    ~LinkRun() override;
+
+    // Reads the live entries of slots 1 .. count and the side file beside the file, keeping only
+    // the results whose slot still holds the same bytes. `only`, when not empty, names the slots
+    // the run is to check (results of the others are kept as they are). False when the data file
+    // cannot be read (with `message`); a damaged side file is no failure, but `sideNote()` says
+    // so.
+    bool prepare(const DataFile& file, int count, const QList<int>& only, QString* message);
+
+    // The addresses a run contacts: all of the checkable ones, or only those not checked in the
+    // last recheckDays days (the entries are as prepare() read them).
+    LinkPlan plan(bool skipRecent) const;
+    int recheckDays() const { return m_recheckDays; }
+    void setRecheckDays(int days) { m_recheckDays = days; }
+
+    // Runs the plan: NOT CHECKED results of addresses that are not http/https are recorded at
+    // once, from inside this call; the contacted ones (total()) as the answers come. The side file
+    // is written every SaveEvery results and at the end.
+    void start(bool skipRecent, const LinkCheckOptions& options);
+    void stop();
+    bool isRunning() const { return m_checker && m_checker->isRunning(); }
+
+    const LinkResults& results() const { return m_results; }
+    const QList<LinkTarget>& entries() const { return m_entries; }
+    // The result of an entry as read by prepare(), nullptr when it has none.
+    const LinkResult* resultOf(int slot) const;
+    QString sidePath() const { return m_sidePath; }
+    QString sideNote() const { return m_sideNote; }
+    QString dataPath() const { return m_dataPath; }
+    int done() const { return m_checker ? m_checker->done() : 0; }
+    int total() const { return m_checker ? m_checker->total() : 0; }
+
+    static constexpr int SaveEvery = 500;
+
+signals:
+    void resultChanged(int slot);
+    void progress(int done, int total);
+    // The run is over; `saveError` is empty when the side file was written.
+    void finished(bool stopped, const QString& saveError);
+
+private:
+    bool save(QString* message);
+
+    QString m_dataPath;
+    QString m_sidePath;
+    QString m_sideNote;
+    QList<LinkTarget> m_entries; // every live entry
+    QList<int> m_only;
+    QHash<int, QByteArray> m_hashes;
+    LinkResults m_results;
+    LinkChecker* m_checker = nullptr;
+    int m_unsaved = 0;
+    int m_recheckDays = 30;
+};

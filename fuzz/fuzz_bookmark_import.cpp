@@ -1,0 +1,36 @@
+// Any bytes read as a bookmark file, whole and in pieces of a size the input picks: nothing
+// crashes, and every entry the plan holds gives exactly one slot when written.
+#include "commands/bookmark_import.h"
+#include "fuzz_check.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const qsizetype piece = 1 + data[0] * 7;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const DataFile none;
+    for (qsizetype pieceBytes : {bookmark_in::DefaultPieceBytes, piece}) {
+        bookmark_in::Plan plan;
+        QString message;
+        if (!bookmark_in::planFromBytes(bytes, none, &plan, &message, pieceBytes)) {
+            FUZZ_CHECK(!message.isEmpty());
+            continue;
+        }
+        bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, {});
+        choices.acceptUnmappable = true;
+        choices.cutLongAddresses = true;
+        choices.includeInList = true;
+        choices.folderInComment = true;
+        const QByteArray stored = bookmark_in::buildSlots(plan, choices);
+        FUZZ_CHECK(stored.size() == qsizetype(bookmark_in::writtenCount(plan, choices)) * 384);
+        for (qsizetype at = 0; at < stored.size(); at += 384) {
+            for (int k = 0; k < 24; ++k)
+                FUZZ_CHECK(stored[at + k] == '.' || stored[at + k] == '@');
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,695 @@
+// IMPORT BOOKMARK's reading, planning and writing against browsers' own files and small files in
+// their formats: every file imported into a real data file and the slots compared byte for byte
+// with slots built here from the format's rules.
+
+#include "bookmark_expected.h"
+#include "commands/bookmark_import.h"
+#include "commands/slot_write.h"
+#include "store/backup.h"
+#include "store/bookmark_writer.h"
+#include "store/cp932.h"
+#include "store/data_file.h"
+#include "store/run_state.h"
+#include "store/store_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace bookmark_in;
+
+namespace {
+
+QByteArray sjis(const QString& text)
+{
+    return cp932::encode(text);
+}
+
+QByteArray padded(const QByteArray& text, int width)
+{
+    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
+}
+
+QByteArray flagsWith(std::initializer_list<int> set)
+{
+    QByteArray flags(24, '.');
+    for (int k : set)
+        flags[k - 1] = '@';
+    return flags;
+}
+
+QByteArray slotOf(const QByteArray& flags, const QByteArray& address, const QByteArray& name,
+                  const QByteArray& comment = {})
+{
+    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
+}
+
+QString dataPath(const char* name)
+{
+    return QStringLiteral(ZORVAL_TEST_DATA "/") + QLatin1String(name);
+}
+
+std::array<QString, 24> categories(std::initializer_list<std::pair<int, QString>> names)
+{
+    std::array<QString, 24> out;
+    for (int k = 1; k <= 24; ++k)
+        out[size_t(k - 1)] = QStringLiteral("category %1").arg(k);
+    for (const auto& [k, name] : names)
+        out[size_t(k - 1)] = name;
+    return out;
+}
+
+const QString firefoxLongName =
+    QStringLiteral("とても長い名前のブックマークとても長い名前のブックマークとても長い名前のブック"
+                   "マークとても長い名前のブックマークとても長い名前の");
+const QString chromiumLong = QStringLiteral(
+    "https://travel.example.jp/segment01/segment02/segment03/segment04/segment05/segment06/"
+    "segment07/segment08/segment09/segment10/segment11/segment12/index.html");
+
+enum Options { Defaults = 0, All = 1 };
+
+} // namespace
+
+class TestBookmarkImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importsFile_data();
+    void importsFile();
+    void previewAccountsForEveryEntry();
+    void piecesGiveTheSameResult_data();
+    void piecesGiveTheSameResult();
+    void decodesCharacterSets_data();
+    void decodesCharacterSets();
+    void refusesWhatIsNoBookmarkFile_data();
+    void refusesWhatIsNoBookmarkFile();
+    void duplicatesAgainstTheList();
+    void batchFillsDeletedSlotsThenTheEnd_data();
+    void batchFillsDeletedSlotsThenTheEnd();
+    void batchFailureLeavesTheFileAsItWas_data();
+    void batchFailureLeavesTheFileAsItWas();
+    void batchRefusedOnReadOnlyFile();
+    void largeBatchAcrossBlocks();
+    void batchTakesTheDaysBackupFirst();
+    void roundTripOfOwnExport_data();
+    void roundTripOfOwnExport();
+    void roundTripOfGroupedExport();
+};
+
+// Each file into an empty data file, with the default choices and with every choice taken.
+void TestBookmarkImport::importsFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Category 3 is "趣味" (a folder), 5 "ニュース" (a tag), 9 "料理", 11 "毎日" (a tag).
+    const QByteArray news = slotOf(flagsWith({5, 11}), "https://news.example.jp/",
+                                   sjis(QStringLiteral("毎日のニュース")));
+    const QByteArray search =
+        slotOf(flagsWith({}), "https://example.jp/%E6%A4%9C%E7%B4%A2?q=%E6%9D%B1%E4%BA%AC&lang=ja",
+               sjis(QStringLiteral("東京で検索 <テスト>")));
+    const QByteArray chiho =
+        slotOf(flagsWith({}), "https://chiho.example.jp/", sjis(QStringLiteral("ﾁﾎｳｼ　(半角ｶﾅ)")));
+    const QByteArray quote = slotOf(flagsWith({}), "https://www.example.com/a?x=1&y=2#frag",
+                                    sjis(QStringLiteral("\"引用\" & '単引用'")));
+    const QByteArray cafe = slotOf(flagsWith({3}), "https://cafe.example.fr/menu",
+                                   sjis(QStringLiteral("Caf? ? ケーキ")));
+    const QByteArray place = slotOf(flagsWith({3}), "place:sort=8&maxResults=10",
+                                    sjis(QStringLiteral("よく見るページ")));
+    const QByteArray longName =
+        slotOf(flagsWith({3}), "https://long.example.jp/", sjis(firefoxLongName.left(60)));
+    const QByteArray noTitle = slotOf(flagsWith({3}), "https://notitle.example.jp/", "");
+    const QByteArray toolbar = slotOf(flagsWith({}), "https://toolbar.example.jp/",
+                                      sjis(QStringLiteral("ツールバーの項目")));
+    const QByteArray other =
+        slotOf(flagsWith({}), "https://other.example.jp/%EF%BD%9E%E3%83%81%E3%83%AB%E3%83%80/",
+               sjis(QStringLiteral("～－∥ 機種依存①")));
+    QTest::newRow("Firefox, defaults")
+        << dataPath("firefox-export.html") << int(Defaults)
+        << news + search + chiho + quote + place + longName + noTitle + toolbar + other;
+
+    // Every choice: "?" accepted, folder paths in COMMENT; "Bookmarks Toolbar" mapped to 24.
+    const auto withComment = [](QByteArray slot, const QString& path) {
+        return slot.left(264) + padded(sjis(path), 120);
+    };
+    QByteArray toolbarAll = withComment(toolbar, QStringLiteral("Bookmarks Toolbar"));
+    toolbarAll[23] = '@';
+    QTest::newRow("Firefox, every choice")
+        << dataPath("firefox-export.html") << int(All)
+        << withComment(news, QStringLiteral("ニュース＆新聞")) +
+               withComment(search, QStringLiteral("ニュース＆新聞")) +
+               withComment(chiho, QStringLiteral("ニュース＆新聞/地方紙")) + quote +
+               withComment(cafe, QStringLiteral("趣味")) +
+               withComment(place, QStringLiteral("趣味")) +
+               withComment(longName, QStringLiteral("趣味")) +
+               withComment(noTitle, QStringLiteral("趣味")) + toolbarAll +
+               withComment(other, QStringLiteral("Other Bookmarks"));
+
+    const QByteArray example =
+        slotOf(flagsWith({}), "https://www.example.org/", "Example & Co's page");
+    const QByteArray kyoto = slotOf(flagsWith({}), "https://kyoto.example.jp/temples",
+                                    sjis(QStringLiteral("京都のお寺 \"案内\"")));
+    const QByteArray washoku =
+        slotOf(flagsWith({9}), "https://recipe.example.jp/%E5%92%8C%E9%A3%9F",
+               sjis(QStringLiteral("和食 <基本>")));
+    QTest::newRow("Chromium, defaults")
+        << dataPath("chromium-export.html") << int(Defaults) << example + kyoto + washoku;
+
+    // Every choice: the long address cut, the repeated address written, the emoji as "?",
+    // "Bookmarks bar" mapped to 24.
+    const QString bar = QStringLiteral("Bookmarks bar");
+    const auto inBar = [&](QByteArray slot, const QString& path) {
+        slot[23] = '@';
+        return withComment(slot, path);
+    };
+    QTest::newRow("Chromium, every choice")
+        << dataPath("chromium-export.html") << int(All)
+        << inBar(example, bar) + inBar(kyoto, QStringLiteral("Bookmarks bar/旅行/京都")) +
+               inBar(slotOf(flagsWith({}), chromiumLong.toLatin1().left(120),
+                            sjis(QStringLiteral("長いアドレスの旅行記"))),
+                     QStringLiteral("Bookmarks bar/旅行")) +
+               inBar(slotOf(flagsWith({}), "https://WWW.Example.org", "Example again"), bar) +
+               withComment(slotOf(flagsWith({9}), "https://recipe.example.jp/curry",
+                                  sjis(QStringLiteral("カレー ? レシピ"))),
+                           QStringLiteral("料理")) +
+               withComment(washoku, QStringLiteral("料理"));
+
+    // Shift_JIS with no charset line, lower-case and unquoted markup, CR LF lines, a named
+    // entity, white space around an address; tags map too.
+    const QByteArray shop =
+        slotOf(flagsWith({11}), "https://shop.example.jp/", sjis(QStringLiteral("お店 … 一覧")));
+    const QByteArray music = slotOf(flagsWith({}), "https://music.example.jp/?a=1&b=2",
+                                    sjis(QStringLiteral("音楽　ﾁｬﾝﾈﾙ")));
+    const QByteArray radio =
+        slotOf(flagsWith({}), "https://radio.example.jp/", sjis(QStringLiteral("ラジオ")));
+    const QByteArray plain = slotOf(flagsWith({}), "https://plain.example.com/", "Plain & simple");
+    QTest::newRow("other browser, Shift_JIS, defaults")
+        << dataPath("other-browser-sjis.html") << int(Defaults) << shop + music + radio + plain;
+}
+
+void TestBookmarkImport::importsFile()
+{
+    QFETCH(QString, file);
+    QFETCH(int, options);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    RunState run;
+    DataFile& data = run.data_handle;
+    QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+
+    Plan plan;
+    QString message;
+    QVERIFY2(readPlan(file, data, &plan, &message), qPrintable(message));
+    Choices choices = defaultChoices(plan, categories({{3, QStringLiteral("趣味")},
+                                                       {5, QStringLiteral(" ニュース ")},
+                                                       {9, QStringLiteral("料理")},
+                                                       {11, QStringLiteral("毎日")}}));
+    if (options == All) {
+        choices.includeInList = true;
+        choices.cutLongAddresses = true;
+        choices.acceptUnmappable = true;
+        choices.folderInComment = true;
+        for (const QString& name :
+             {QStringLiteral("Bookmarks Toolbar"), QStringLiteral("Bookmarks bar")}) {
+            if (plan.folders.contains(name))
+                choices.folderCategory[plan.folders.indexOf(name)] = 24;
+        }
+    }
+    SlotBatch placed;
+    const int written = write(run, plan, choices, &placed, &message);
+    QVERIFY2(written >= 0, qPrintable(message));
+    QCOMPARE(written, int(expected.size() / 384));
+    QCOMPARE(placed.firstAdded, 1);
+    QCOMPARE(data.slotCount(), written);
+    data.close();
+    const QByteArray stored = fileBytes(path);
+    for (int i = 0; i < written; ++i)
+        QCOMPARE(stored.mid(i * 384, 384), expected.mid(i * 384, 384));
+    QCOMPARE(stored, expected);
+}
+
+// Every entry of the file is in the plan, with what happens to it.
+void TestBookmarkImport::previewAccountsForEveryEntry()
+{
+    DataFile none;
+    Plan plan;
+    QString message;
+    QVERIFY2(readPlan(dataPath("chromium-export.html"), none, &plan, &message),
+             qPrintable(message));
+    QCOMPARE(plan.encoding, QStringLiteral("UTF-8"));
+    QCOMPARE(int(plan.entries.size()), 8);
+    const Choices choices = defaultChoices(plan, categories({}));
+    QStringList states;
+    for (const Entry& e : plan.entries)
+        states.append(stateText(e, choices));
+    QCOMPARE(states, QStringList({
+                         QStringLiteral("NEW: WRITTEN"),
+                         QStringLiteral("NEW: WRITTEN"),
+                         QStringLiteral("ADDRESS LONGER THAN 120 BYTES: SKIPPED"),
+                         QStringLiteral("ALREADY EARLIER IN THIS FILE: SKIPPED"),
+                         QStringLiteral("JAVASCRIPT, NOT AN ADDRESS: SKIPPED"),
+                         QStringLiteral("NEW, CHARACTERS SHIFT-JIS CANNOT HOLD: SKIPPED"),
+                         QStringLiteral("NO ADDRESS: SKIPPED"),
+                         QStringLiteral("NEW: WRITTEN"),
+                     }));
+    // The original text is kept where the stored one differs.
+    QCOMPARE(plan.entries[5].rawName, QStringLiteral("カレー 🍛 レシピ"));
+    QCOMPARE(plan.folders, QStringList({QStringLiteral("Bookmarks bar"), QStringLiteral("旅行"),
+                                        QStringLiteral("京都"), QStringLiteral("料理")}));
+    QCOMPARE(folderPathText(plan, plan.entries[1]), QStringLiteral("Bookmarks bar/旅行/京都"));
+    QCOMPARE(writtenCount(plan, choices), 3);
+}
+
+// A large file is parsed in pieces; tiny pieces (cut in front of nearly every entry) give
+// exactly what the whole file gives.
+void TestBookmarkImport::piecesGiveTheSameResult_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("piece");
+    for (const char* f :
+         {"firefox-export.html", "chromium-export.html", "other-browser-sjis.html"}) {
+        for (int piece : {1, 40, 300}) {
+            QTest::addRow("%s, %d bytes", f, piece) << dataPath(f) << piece;
+        }
+    }
+}
+
+void TestBookmarkImport::piecesGiveTheSameResult()
+{
+    QFETCH(QString, file);
+    QFETCH(int, piece);
+    DataFile none;
+    Plan whole;
+    Plan pieces;
+    QString message;
+    QVERIFY2(readPlan(file, none, &whole, &message), qPrintable(message));
+    QVERIFY2(readPlan(file, none, &pieces, &message, piece), qPrintable(message));
+    QCOMPARE(pieces.entries.size(), whole.entries.size());
+    QCOMPARE(pieces.folders, whole.folders);
+    for (size_t i = 0; i < whole.entries.size(); ++i) {
+        QCOMPARE(pieces.entries[i].address, whole.entries[i].address);
+        QCOMPARE(pieces.entries[i].name, whole.entries[i].name);
+        QCOMPARE(folderPathText(pieces, pieces.entries[i]),
+                 folderPathText(whole, whole.entries[i]));
+    }
+    const Choices choices = defaultChoices(whole, categories({}));
+    QCOMPARE(buildSlots(pieces, choices), buildSlots(whole, choices));
+}
+
+void TestBookmarkImport::decodesCharacterSets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+
+    const QString body = QStringLiteral("<DL><p><DT><A HREF=\"https://a.example.jp/\">日本語の名前 "
+                                        "～</A></DL>");
+    const QByteArray utf8 = body.toUtf8();
+    QTest::newRow("UTF-8 byte order mark") << "\xEF\xBB\xBF" + utf8 << QStringLiteral("UTF-8");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
+    QTest::newRow("UTF-16LE byte order mark") << utf16 << QStringLiteral("UTF-16LE");
+    QTest::newRow("no charset, UTF-8") << utf8 << QStringLiteral("UTF-8");
+    QTest::newRow("no charset, code page 932") << sjis(body) << QStringLiteral("Shift_JIS");
+    QTest::newRow("META Shift_JIS")
+        << "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">" +
+               sjis(body)
+        << QStringLiteral("Shift_JIS");
+    QTest::newRow("meta charset windows-31j")
+        << "<meta charset='Windows-31J'>" + sjis(body) << QStringLiteral("Shift_JIS");
+    QTest::newRow("META UTF-8")
+        << "<meta http-equiv=content-type content=\"text/html;charset=utf-8\">" + utf8
+        << QStringLiteral("UTF-8");
+    QTest::newRow("META EUC-JP")
+        << "<meta charset=\"EUC-JP\">" +
+               QByteArray("<DL><p><DT><A HREF=\"https://a.example.jp/\">"
+                          "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE\xCC\xBE\xC1\xB0 \xA1\xC1</A></DL>")
+        << QStringLiteral("euc-jp");
+}
+
+void TestBookmarkImport::decodesCharacterSets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    DataFile none;
+    Plan plan;
+    QString message;
+    QVERIFY2(planFromBytes(bytes, none, &plan, &message), qPrintable(message));
+    QCOMPARE(plan.encoding, encoding);
+    QCOMPARE(int(plan.entries.size()), 1);
+    QCOMPARE(plan.entries[0].address, QByteArray("https://a.example.jp/"));
+    // "日本語の名前 ～" in code page 932, the wave dash as Windows writes it.
+    QCOMPARE(plan.entries[0].name,
+             QByteArray("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x96\xbc\x91\x4f \x81\x60"));
+    QVERIFY(!plan.entries[0].unmappable);
+}
+
+void TestBookmarkImport::refusesWhatIsNoBookmarkFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("binary") << "garbage.html"
+                            << QByteArray("\x7f"
+                                          "ELF\x02\x01\x01\0\0\0",
+                                          10)
+                            << QStringLiteral("binary data");
+    QTest::newRow("unknown charset")
+        << "odd.html" << QByteArray("<meta charset=\"x-no-such\"><dl></dl>")
+        << QStringLiteral("\"x-no-such\"");
+    QTest::newRow("nested without end") << "deep.html" << QByteArray("<dl><dt>").repeated(6000)
+                                        << QStringLiteral("nested more than 5000 deep");
+    QTest::newRow("missing") << "missing.html" << QByteArray() << QStringLiteral("No such file");
+    QTest::newRow("a folder") << "folder.html" << QByteArray() << QStringLiteral("Not a regular");
+}
+
+void TestBookmarkImport::refusesWhatIsNoBookmarkFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!bytes.isEmpty())
+        putFile(path, bytes);
+    if (name == QLatin1String("folder.html"))
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    DataFile none;
+    Plan plan;
+    QString message;
+    QVERIFY(!readPlan(path, none, &plan, &message));
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot import bookmark file \"%1\": ").arg(path)),
+             qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+}
+
+// The list's live entries count as already there by the one address rule; deleted ones do not.
+void TestBookmarkImport::duplicatesAgainstTheList()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    const QByteArray before =
+        slotOf(flagsWith({1}), "HTTPS://NEWS.example.jp", "old news") +
+        slotOf(QByteArray(24, '?'), "https://toolbar.example.jp/", "deleted") +
+        slotOf(flagsWith({}), "https://www.example.com/a?x=1&y=2#frag/", "typed");
+    putFile(path, before);
+    RunState run;
+    DataFile& data = run.data_handle;
+    QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    Plan plan;
+    QString message;
+    QVERIFY2(readPlan(dataPath("firefox-export.html"), data, &plan, &message), qPrintable(message));
+    QCOMPARE(plan.entries[0].state, State::InList);
+    QCOMPARE(plan.entries[3].state, State::InList);
+    QCOMPARE(plan.entries[9].state, State::New); // the deleted slot is not in the list
+    Choices choices = defaultChoices(plan, categories({}));
+    QCOMPARE(stateText(plan.entries[0], choices), QStringLiteral("ALREADY IN THE LIST: SKIPPED"));
+    choices.includeInList = true;
+    QCOMPARE(stateText(plan.entries[0], choices), QStringLiteral("ALREADY IN THE LIST: WRITTEN"));
+
+    // Written: the deleted slot 2 first, then the end.
+    choices.includeInList = false;
+    SlotBatch placed;
+    QCOMPARE(write(run, plan, choices, &placed, &message), 7);
+    QCOMPARE(placed.reused, QList<int>({2}));
+    QCOMPARE(placed.firstAdded, 4);
+    QCOMPARE(placed.added, 6);
+    const QByteArray after = fileBytes(path);
+    QCOMPARE(after.size(), 9 * 384);
+    QCOMPARE(after.left(384), before.left(384));
+    QCOMPARE(after.mid(2 * 384, 384), before.mid(2 * 384, 384));
+    QCOMPARE(after.mid(384 + 24, 30), padded("https://example.jp/%E6%A4%9C%E7", 30));
+}
+
+// writeSlots puts a batch where APPEND would put each slot.
+void TestBookmarkImport::batchFillsDeletedSlotsThenTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("where");
+    QTest::newRow("empty file") << QByteArray() << 3 << QList<int>{1, 2, 3};
+    QTest::newRow("two deleted, three written") << QByteArray("LDLD") << 3 << QList<int>{2, 4, 5};
+    QTest::newRow("more deleted than written") << QByteArray("DDDL") << 2 << QList<int>{1, 2};
+    QTest::newRow("none deleted") << QByteArray("LL") << 1 << QList<int>{3};
+}
+
+void TestBookmarkImport::batchFillsDeletedSlotsThenTheEnd()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(int, count);
+    QFETCH(QList<int>, where);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    QByteArray file;
+    for (int k = 1; k <= pattern.size(); ++k)
+        file += slotOf(pattern[k - 1] == 'D' ? QByteArray(24, '?') : flagsWith({k}),
+                       "http://slot" + QByteArray::number(k) + "/", "old");
+    putFile(path, file);
+    QByteArray batch;
+    for (int i = 1; i <= count; ++i)
+        batch += slotOf(flagsWith({}), "http://new" + QByteArray::number(i) + "/", "new");
+
+    RunState run;
+    DataFile& data = run.data_handle;
+    QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    SlotBatch placed;
+    QString message;
+    QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
+    QByteArray expected = file;
+    for (int i = 0; i < count; ++i) {
+        const int n = where[i];
+        if (n <= pattern.size())
+            expected.replace((n - 1) * 384, 384, batch.mid(i * 384, 384));
+        else
+            expected += batch.mid(i * 384, 384);
+    }
+    data.close();
+    QCOMPARE(fileBytes(path), expected);
+}
+
+// A disk that fills in the middle of the batch: every byte of the file stays as it was, the
+// deleted slots already written included.
+void TestBookmarkImport::batchFailureLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<int>("extra"); // bytes the disk takes past the old length
+    QTest::newRow("full at the end") << QByteArray("LDLD") << 0;
+    QTest::newRow("full in the third new slot") << QByteArray("LDLD") << 2 * 384 + 100;
+    QTest::newRow("empty file, full in the middle") << QByteArray() << 5 * 384 + 7;
+    QTest::newRow("short last slot") << QByteArray("LD") << 50;
+}
+
+void TestBookmarkImport::batchFailureLeavesTheFileAsItWas()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(int, extra);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    QByteArray file;
+    for (int k = 1; k <= pattern.size(); ++k)
+        file += slotOf(pattern[k - 1] == 'D' ? QByteArray(24, '?') : flagsWith({k}),
+                       "http://slot" + QByteArray::number(k) + "/", "old");
+    if (QByteArray(QTest::currentDataTag()) == "short last slot")
+        file += "....@..............short";
+    putFile(path, file);
+    QByteArray batch;
+    for (int i = 1; i <= 10; ++i)
+        batch += slotOf(flagsWith({i}), "http://new" + QByteArray::number(i) + "/", "new");
+
+    const int status = inChild([&] {
+        RunState run;
+        DataFile& data = run.data_handle;
+        if (data.open(path, nullptr) != DataFile::OpenResult::Opened)
+            return false;
+        if (!fillDiskAt(rlim_t(file.size() + extra)))
+            return false;
+        QString message;
+        // Success would be the failure of this test.
+        return !writeSlots(run, batch, nullptr, &message) && message.contains(path) &&
+               message.contains(QLatin1String("nothing was written"));
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(fileBytes(path), file);
+}
+
+void TestBookmarkImport::batchRefusedOnReadOnlyFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    const QByteArray file = slotOf(QByteArray(24, '?'), "http://a/", "deleted");
+    putFile(path, file);
+    DataFile holder;
+    QCOMPARE(holder.open(path, nullptr), DataFile::OpenResult::Opened);
+    RunState secondRun; // another copy of the program: read-only
+    DataFile& second = secondRun.data_handle;
+    QCOMPARE(second.open(path, nullptr), DataFile::OpenResult::OpenedReadOnly);
+    QString message;
+    QVERIFY(!writeSlots(secondRun, slotOf(flagsWith({}), "http://b/", "b"), nullptr, &message));
+    QVERIFY2(message.contains(QLatin1String("read-only")), qPrintable(message));
+    QCOMPARE(fileBytes(path), file);
+}
+
+// A batch of more slots than one block of the write (3072): written whole, and on a disk that
+// fills in the third block put back whole.
+void TestBookmarkImport::largeBatchAcrossBlocks()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    const QByteArray before = slotOf(QByteArray(24, '?'), "http://gone/", "deleted") +
+                              slotOf(flagsWith({1}), "http://kept/", "kept");
+    putFile(path, before);
+    QByteArray batch;
+    for (int i = 1; i <= 7000; ++i)
+        batch += slotOf(flagsWith({1 + i % 24}), "http://n" + QByteArray::number(i) + "/",
+                        "entry " + QByteArray::number(i));
+
+    const int status = inChild([&] {
+        RunState run;
+        DataFile& data = run.data_handle;
+        if (data.open(path, nullptr) != DataFile::OpenResult::Opened ||
+            !fillDiskAt(rlim_t(before.size() + 6500 * 384)))
+            return false;
+        QString message;
+        return !writeSlots(run, batch, nullptr, &message);
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(fileBytes(path), before);
+
+    RunState run;
+    DataFile& data = run.data_handle;
+    QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    SlotBatch placed;
+    QString message;
+    QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
+    QCOMPARE(placed.reused, QList<int>({1}));
+    QCOMPARE(placed.firstAdded, 3);
+    QCOMPARE(placed.added, 6999);
+    data.close();
+    QCOMPARE(fileBytes(path), batch.left(384) + before.mid(384) + batch.mid(384));
+}
+
+// With the safety net open, the import's batch is preceded by the day's backup of the data file
+// as it was.
+void TestBookmarkImport::batchTakesTheDaysBackupFirst()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    const QByteArray before = slotOf(flagsWith({1}), "http://kept/", "kept");
+    putFile(path, before);
+    RunState run;
+    QCOMPARE(run.data_handle.open(path, nullptr), DataFile::OpenResult::Opened);
+    QStringList warnings;
+    openSafetyNet(run, &warnings);
+    Plan plan;
+    QString message;
+    QVERIFY2(readPlan(dataPath("chromium-export.html"), run.data_handle, &plan, &message),
+             qPrintable(message));
+    QCOMPARE(write(run, plan, defaultChoices(plan, categories({})), nullptr, &message, &warnings),
+             3);
+    QString warning;
+    run.safety.finishBackup(&warning);
+    QVERIFY2(warnings.isEmpty() && warning.isEmpty(), qPrintable(warnings.join(u'\n') + warning));
+    QCOMPARE(fileBytes(backup::folderFor(path) + QLatin1Char('/') +
+                       backup::nameFor(path, backup::today())),
+             before);
+    QCOMPARE(fileBytes(path).size(), 4 * 384);
+}
+
+// The program's own export read back: the same addresses and names, spaces aside (the export
+// drops them), in Shift_JIS and in UTF-8.
+void TestBookmarkImport::roundTripOfOwnExport_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("Shift_JIS") << false;
+    QTest::newRow("UTF-8") << true;
+}
+
+void TestBookmarkImport::roundTripOfOwnExport()
+{
+    QFETCH(bool, utf8);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.dat"));
+    const QList<std::pair<QString, QString>> sites = {
+        {QStringLiteral("https://news.example.jp/?a=1&b=<2>"),
+         QStringLiteral("毎日 の\"ニュース\"")},
+        {QStringLiteral("https://kana.example.jp/ﾃｽﾄ"), QStringLiteral("ﾁﾎｳｼ　全角空白 & 半角")},
+        {QStringLiteral("http://a.example.com/x y"), QStringLiteral("Two words")},
+        {QStringLiteral("https://b.example.com/"), QString()},
+    };
+    QByteArray file;
+    for (const auto& [address, name] : sites)
+        file += slotOf(flagsWith({2}), sjis(address), sjis(name), "comment");
+    putFile(source, file);
+    RunState run;
+    DataFile& data = run.data_handle;
+    QCOMPARE(data.open(source, nullptr), DataFile::OpenResult::Opened);
+    const QString html = dir.filePath(QStringLiteral("BookMark.htm"));
+    bookmark::Options options;
+    options.utf8 = utf8;
+    QString message;
+    QVERIFY2(bookmark::writeFile(html, QStringLiteral("グループ"), data, 4, options, &message),
+             qPrintable(message));
+
+    const QString target = dir.filePath(QStringLiteral("target.dat"));
+    RunState emptyRun;
+    DataFile& empty = emptyRun.data_handle;
+    QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
+    Plan plan;
+    QVERIFY2(readPlan(html, empty, &plan, &message), qPrintable(message));
+    QCOMPARE(plan.encoding, utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Shift_JIS"));
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, categories({})), nullptr, &message), 4);
+    empty.close();
+    QByteArray expected;
+    for (const auto& [address, name] : sites) {
+        expected += slotOf(flagsWith({}), sjis(QString(address).remove(QLatin1Char(' '))),
+                           sjis(QString(name).remove(QLatin1Char(' '))));
+    }
+    QCOMPARE(fileBytes(target), expected);
+}
+
+// Exported grouped by category and imported with the same category names: every entry comes
+// back once, with all its categories (one in two folders gives its second folder's category to
+// the first), deleted entries left out.
+void TestBookmarkImport::roundTripOfGroupedExport()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.dat"));
+    const QByteArray a =
+        slotOf(flagsWith({1, 3}), "https://a.example.jp/", sjis(QStringLiteral("両方")));
+    const QByteArray b = slotOf(flagsWith({3}), "https://b.example.jp/", "travel only");
+    const QByteArray c = slotOf(flagsWith({}), "https://c.example.jp/", "none");
+    const QByteArray d = slotOf(QByteArray(24, '?'), "https://d.example.jp/", "deleted");
+    putFile(source, a + d + b + c);
+    RunState run;
+    DataFile& data = run.data_handle;
+    QCOMPARE(data.open(source, nullptr), DataFile::OpenResult::Opened);
+    bookmark::Options options;
+    options.groupByCategory = true;
+    options.leaveOutDeleted = true;
+    const auto names = categories({{1, QStringLiteral("ニュース")}, {3, QStringLiteral("旅行")}});
+    options.categoryNames = names;
+    const QString html = dir.filePath(QStringLiteral("BookMark.htm"));
+    QString message;
+    QVERIFY2(bookmark::writeFile(html, QStringLiteral("G"), data, 4, options, &message),
+             qPrintable(message));
+
+    const QString target = dir.filePath(QStringLiteral("target.dat"));
+    RunState emptyRun;
+    DataFile& empty = emptyRun.data_handle;
+    QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
+    Plan plan;
+    QVERIFY2(readPlan(html, empty, &plan, &message), qPrintable(message));
+    QCOMPARE(int(plan.entries.size()), 4); // c, a (News), a (Travel), b
+    QCOMPARE(plan.entries[2].state, State::Repeated);
+    QCOMPARE(plan.entries[2].sameAs, 1);
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, names), nullptr, &message), 3);
+    empty.close();
+    QCOMPARE(fileBytes(target),
+             c + slotOf(flagsWith({1, 3}), "https://a.example.jp/", sjis(QStringLiteral("両方"))) +
+                 slotOf(flagsWith({3}), "https://b.example.jp/", "travelonly"));
+}
+
+QTEST_GUILESS_MAIN(TestBookmarkImport)
+#include "tst_bookmark_import.moc"

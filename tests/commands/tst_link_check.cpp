@@ -1,0 +1,451 @@
+// The link check against a server of the test's own on loopback addresses: each kind of answer
+// and the result it gives, the requests sent for it, and the limits on requests at once.
+
+#include "commands/link_check.h"
+#include "http_fixture.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(LinkOutcome)
+
+namespace {
+
+struct Run {
+    QHash<int, LinkResult> results;
+    QList<QPair<int, int>> progress;
+    bool stopped = false;
+};
+
+Run runCheck(const QList<LinkTarget>& targets, const LinkCheckOptions& options, int waitMs = 20'000)
+{
+    Run run;
+    LinkChecker checker(options);
+    QObject::connect(
+        &checker, &LinkChecker::checked,
+        [&](const LinkTarget& t, const LinkResult& r) { run.results.insert(t.slot, r); });
+    QObject::connect(&checker, &LinkChecker::progress, [&](int done, int total) {
+        run.progress.append({done, total});
+    });
+    QSignalSpy finished(&checker, &LinkChecker::finished);
+    checker.start(targets);
+    if (finished.wait(waitMs))
+        run.stopped = finished.first().first().toBool();
+    else
+        qWarning("the check did not finish");
+    return run;
+}
+
+LinkTarget target(int slot, const QString& address)
+{
+    return LinkTarget{slot, QByteArray(64, 'a'), address};
+}
+
+} // namespace
+
+class TstLinkCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answers_data();
+    void answers();
+    void requestHeaders();
+    void tlsFailure();
+    void redirectToAnotherHost();
+    void notCheckable_data();
+    void notCheckable();
+    void limits_data();
+    void limits();
+    void stopEndsAtOnce();
+    void planSkipsRecent();
+    void settings();
+
+private:
+    http::Server m_server;
+};
+
+void TstLinkCheck::initTestCase()
+{
+    QVERIFY(m_server.isListening());
+    using http::Route;
+    m_server.route("/ok", Route::answer(200));
+    m_server.route("/moved", Route::redirect(301, "/ok"));
+    m_server.route("/found", Route::redirect(302, "/ok"));
+    m_server.route("/see-other", Route::redirect(303, "/ok"));
+    m_server.route("/temporary", Route::redirect(307, "/ok"));
+    m_server.route("/permanent", Route::redirect(308, "/ok"));
+    m_server.route("/chain", Route::redirect(301, "/found")); // 301 then 302: not permanent
+    m_server.route("/moved-gone", Route::redirect(301, "/missing"));
+    m_server.route("/r1", Route::redirect(301, "/r2"));
+    m_server.route("/r2", Route::redirect(301, "/r3"));
+    m_server.route("/r3", Route::redirect(301, "/r4"));
+    m_server.route("/r4", Route::redirect(301, "/r5"));
+    m_server.route("/r5", Route::redirect(301, "/ok"));
+    m_server.route("/loop", Route::redirect(301, "/loop"));
+    m_server.route("/to-ftp", Route::redirect(301, "ftp://files.example/x"));
+    m_server.route("/missing", Route::answer(404));
+    m_server.route("/removed", Route::answer(410));
+    m_server.route("/broken", Route::answer(500));
+    m_server.route("/forbidden", Route::answer(403));
+    // HEAD refused; GET's headers promise a body that never comes, so only a check that stops
+    // at the headers finishes in time.
+    for (const auto& [path, headStatus, endless] :
+         {std::tuple{"/nohead", 405, true}, {"/head-501", 501, true}, {"/head-404", 404, false}}) {
+        Route r = Route::answer(200);
+        r.headStatus = headStatus;
+        r.endlessBody = endless;
+        m_server.route(path, r);
+    }
+    // An error page whose body never ends: the result comes from the headers alone.
+    Route endlessMissing = Route::answer(404);
+    endlessMissing.endlessBody = true;
+    m_server.route("/endless-404", endlessMissing);
+    Route slow = Route::answer(200);
+    slow.never = true;
+    m_server.route("/slow", slow);
+    Route cookie = Route::redirect(302, "/ok");
+    cookie.setCookie = "session=secret";
+    m_server.route("/cookie", cookie);
+}
+
+void TstLinkCheck::answers_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<LinkOutcome>("outcome");
+    QTest::addColumn<bool>("permanent");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("finalAddress");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QList<QByteArray>>("requests");
+
+    const auto at = [this](const char* path) { return m_server.url(path); };
+    using L = QList<QByteArray>;
+    constexpr int normal = 10'000;
+    QTest::newRow("200") << at("/ok") << normal << LinkOutcome::Ok << false << 200 << QString()
+                         << QString() << L{"HEAD /ok"};
+    QTest::newRow("301 to another path")
+        << at("/moved") << normal << LinkOutcome::Moved << true << 200 << at("/ok") << QString()
+        << L{"HEAD /moved", "HEAD /ok"};
+    QTest::newRow("302") << at("/found") << normal << LinkOutcome::Moved << false << 200
+                         << at("/ok") << QString() << L{"HEAD /found", "HEAD /ok"};
+    QTest::newRow("303") << at("/see-other") << normal << LinkOutcome::Moved << false << 200
+                         << at("/ok") << QString() << L{"HEAD /see-other", "HEAD /ok"};
+    QTest::newRow("307") << at("/temporary") << normal << LinkOutcome::Moved << false << 200
+                         << at("/ok") << QString() << L{"HEAD /temporary", "HEAD /ok"};
+    QTest::newRow("308") << at("/permanent") << normal << LinkOutcome::Moved << true << 200
+                         << at("/ok") << QString() << L{"HEAD /permanent", "HEAD /ok"};
+    QTest::newRow("301 then 302") << at("/chain") << normal << LinkOutcome::Moved << false << 200
+                                  << at("/ok") << QString()
+                                  << L{"HEAD /chain", "HEAD /found", "HEAD /ok"};
+    QTest::newRow("five redirects")
+        << at("/r1") << normal << LinkOutcome::Moved << true << 200 << at("/ok") << QString()
+        << L{"HEAD /r1", "HEAD /r2", "HEAD /r3", "HEAD /r4", "HEAD /r5", "HEAD /ok"};
+    QTest::newRow("sixth redirect")
+        << at("/loop") << normal << LinkOutcome::Error << false << 301 << at("/loop")
+        << QStringLiteral("more than 5 redirects") << L(6, "HEAD /loop");
+    QTest::newRow("moved to ftp") << at("/to-ftp") << normal << LinkOutcome::Moved << true << 301
+                                  << QStringLiteral("ftp://files.example/x") << QString()
+                                  << L{"HEAD /to-ftp"};
+    QTest::newRow("301 to a 404") << at("/moved-gone") << normal << LinkOutcome::Gone << false
+                                  << 404 << at("/missing") << QString()
+                                  << L{"HEAD /moved-gone", "HEAD /missing", "GET /missing"};
+    QTest::newRow("404") << at("/missing") << normal << LinkOutcome::Gone << false << 404
+                         << QString() << QString() << L{"HEAD /missing", "GET /missing"};
+    QTest::newRow("404 with a body that never ends")
+        << at("/endless-404") << normal << LinkOutcome::Gone << false << 404 << QString()
+        << QString() << L{"HEAD /endless-404", "GET /endless-404"};
+    QTest::newRow("410") << at("/removed") << normal << LinkOutcome::Gone << false << 410
+                         << QString() << QString() << L{"HEAD /removed", "GET /removed"};
+    QTest::newRow("500") << at("/broken") << normal << LinkOutcome::Error << false << 500
+                         << QString() << QStringLiteral("Internal Server Error")
+                         << L{"HEAD /broken", "GET /broken"};
+    QTest::newRow("403") << at("/forbidden") << normal << LinkOutcome::Error << false << 403
+                         << QString() << QStringLiteral("Forbidden")
+                         << L{"HEAD /forbidden", "GET /forbidden"};
+    QTest::newRow("HEAD refused (405)")
+        << at("/nohead") << normal << LinkOutcome::Ok << false << 200 << QString() << QString()
+        << L{"HEAD /nohead", "GET /nohead"};
+    QTest::newRow("HEAD not implemented (501)")
+        << at("/head-501") << normal << LinkOutcome::Ok << false << 200 << QString() << QString()
+        << L{"HEAD /head-501", "GET /head-501"};
+    QTest::newRow("404 to HEAD only")
+        << at("/head-404") << normal << LinkOutcome::Ok << false << 200 << QString() << QString()
+        << L{"HEAD /head-404", "GET /head-404"};
+    QTest::newRow("no answer within the limit")
+        << at("/slow") << 300 << LinkOutcome::Unreachable << false << 0 << QString()
+        << QStringLiteral("timed out after 0.3 s") << L{"HEAD /slow"};
+    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/").arg(http::closedPort())
+                                 << normal << LinkOutcome::Unreachable << false << 0 << QString()
+                                 << QStringLiteral("connection refused") << L{};
+}
+
+void TstLinkCheck::answers()
+{
+    QFETCH(QString, address);
+    QFETCH(int, timeoutMs);
+    QFETCH(LinkOutcome, outcome);
+    QFETCH(bool, permanent);
+    QFETCH(int, code);
+    QFETCH(QString, finalAddress);
+    QFETCH(QString, reason);
+    QFETCH(QList<QByteArray>, requests);
+
+    m_server.clearLog();
+    LinkCheckOptions options;
+    options.timeoutMs = timeoutMs;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const Run run = runCheck({target(7, address)}, options);
+    QVERIFY(!run.stopped);
+    QCOMPARE(run.results.size(), 1);
+    const LinkResult r = run.results.value(7);
+    QCOMPARE(r.outcome, outcome);
+    QCOMPARE(r.permanent, permanent);
+    QCOMPARE(r.httpCode, code);
+    QCOMPARE(r.finalAddress, finalAddress);
+    QCOMPARE(r.reason, reason);
+    QVERIFY(r.checkedAt >= before && r.checkedAt <= QDateTime::currentDateTimeUtc());
+    QCOMPARE(m_server.requestLines(), requests);
+    QCOMPARE(run.progress, (QList<QPair<int, int>>{{1, 1}}));
+}
+
+void TstLinkCheck::requestHeaders()
+{
+    m_server.clearLog();
+    const Run run = runCheck({target(1, m_server.url("/cookie"))}, LinkCheckOptions{});
+    QCOMPARE(run.results.value(1).outcome, LinkOutcome::Moved);
+    QCOMPARE(m_server.heads().size(), 2);
+    for (const QByteArray& head : m_server.heads()) {
+        QVERIFY2(head.contains("\r\nUser-Agent: " + linkCheckUserAgent() + "\r\n"), head);
+        // A cookie one answer sets is never sent back.
+        QVERIFY2(!head.toLower().contains("\r\ncookie:"), head);
+    }
+    QVERIFY(linkCheckUserAgent().startsWith("FELDO-ZORVAL/1."));
+
+    // A user name and password in the address are not sent.
+    m_server.clearLog();
+    QString withUser = m_server.url("/ok");
+    withUser.insert(int(qstrlen("http://")), QStringLiteral("someone:secret@"));
+    const Run second = runCheck({target(2, withUser)}, LinkCheckOptions{});
+    QCOMPARE(second.results.value(2).outcome, LinkOutcome::Ok);
+    QCOMPARE(m_server.heads().size(), 1);
+    QVERIFY2(!m_server.heads().first().toLower().contains("\r\nauthorization:"),
+             m_server.heads().first());
+    QVERIFY2(!m_server.heads().first().contains("secret"), m_server.heads().first());
+}
+
+// A redirect to another host waits for that host's share of requests and is followed there.
+void TstLinkCheck::redirectToAnotherHost()
+{
+    http::Server other(QHostAddress(QStringLiteral("127.0.0.3")));
+    QVERIFY(other.isListening());
+    other.route("/away", http::Route::redirect(301, m_server.url("/ok").toLatin1()));
+    m_server.clearLog();
+    QList<LinkTarget> targets;
+    for (int i = 1; i <= 6; ++i)
+        targets.append(target(i, other.url("/away")));
+    const Run run = runCheck(targets, {});
+    QCOMPARE(run.results.size(), 6);
+    for (const LinkResult& r : run.results) {
+        QCOMPARE(r.outcome, LinkOutcome::Moved);
+        QVERIFY(r.permanent);
+        QCOMPARE(r.finalAddress, m_server.url("/ok"));
+    }
+    QCOMPARE(other.heads().size(), 6);
+    QCOMPARE(m_server.requestLines(), QList<QByteArray>(6, "HEAD /ok"));
+    QVERIFY(other.maxWaiting() <= 2);
+}
+
+// A server whose certificate no one vouches for: UNREACHABLE, with the TLS failure as its reason.
+void TstLinkCheck::tlsFailure()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this machine's Qt has no TLS backend");
+    QFile certFile(QStringLiteral(ZORVAL_TEST_DATA "/tls_test_cert.pem"));
+    QFile keyFile(QStringLiteral(ZORVAL_TEST_DATA "/tls_test_key.pem"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const Run run =
+        runCheck({target(1, QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))}, {});
+    const LinkResult r = run.results.value(1);
+    QCOMPARE(r.outcome, LinkOutcome::Unreachable);
+    QVERIFY2(r.reason.startsWith(QLatin1String("TLS failure: ")), qPrintable(r.reason));
+    QCOMPARE(r.httpCode, 0);
+}
+
+void TstLinkCheck::notCheckable_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("ftp") << QStringLiteral("ftp://files.example/a")
+                         << QStringLiteral("ftp: is not checked");
+    QTest::newRow("mailto") << QStringLiteral("mailto:someone@example.com")
+                            << QStringLiteral("mailto: is not checked");
+    QTest::newRow("scheme only") << QStringLiteral("http://") << QStringLiteral("no host name");
+    QTest::newRow("no scheme") << QStringLiteral("www.example.com/page")
+                               << QStringLiteral("not an http or https address");
+    QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("no address");
+    QTest::newRow("bad port") << QStringLiteral("http://example.com:99999/")
+                              << QStringLiteral("not a valid address");
+}
+
+void TstLinkCheck::notCheckable()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+    m_server.clearLog();
+    // Beside one checked address, so both kinds of result come from the same run.
+    const Run run = runCheck({target(1, address), target(2, m_server.url("/ok"))}, {});
+    QCOMPARE(run.results.value(1).outcome, LinkOutcome::NotChecked);
+    QCOMPARE(run.results.value(1).reason, reason);
+    QCOMPARE(run.results.value(2).outcome, LinkOutcome::Ok);
+    QCOMPARE(m_server.requestLines(), QList<QByteArray>{"HEAD /ok"});
+    QCOMPARE(run.progress.last(), (QPair<int, int>{2, 2}));
+}
+
+// Answers are held back until the checker has as many requests out as it may; then no more may
+// come, and once released the run ends with every result.
+void TstLinkCheck::limits_data()
+{
+    QTest::addColumn<int>("hosts");
+    QTest::addColumn<int>("perHostMax");
+    QTest::addColumn<int>("totalMax");
+    QTest::newRow("one host: 2 at once") << 1 << 2 << 2;
+    QTest::newRow("six hosts: 8 at once, 2 to each") << 6 << 2 << 8;
+}
+
+void TstLinkCheck::limits()
+{
+    QFETCH(int, hosts);
+    QFETCH(int, perHostMax);
+    QFETCH(int, totalMax);
+    std::vector<std::unique_ptr<http::Server>> servers;
+    QList<LinkTarget> targets;
+    for (int h = 0; h < hosts; ++h) {
+        servers.push_back(
+            std::make_unique<http::Server>(QHostAddress(QStringLiteral("127.0.0.%1").arg(h + 2))));
+        QVERIFY(servers.back()->isListening());
+        servers.back()->route("/ok", http::Route::answer(200));
+        servers.back()->hold(true);
+    }
+    for (int i = 0; i < 40; ++i)
+        targets.append(target(i + 1, servers[size_t(i % hosts)]->url("/ok")));
+
+    LinkChecker checker(LinkCheckOptions{});
+    int results = 0;
+    connect(&checker, &LinkChecker::checked, this, [&] { ++results; });
+    QSignalSpy finished(&checker, &LinkChecker::finished);
+    checker.start(targets);
+    const auto waitingNow = [&] {
+        int n = 0;
+        for (const auto& s : servers)
+            n += s->waiting();
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(waitingNow(), totalMax, 10'000);
+    QTest::qWait(300); // room for a request past the limit to arrive
+    QCOMPARE(waitingNow(), totalMax);
+    for (const auto& s : servers) {
+        QVERIFY(s->waiting() <= perHostMax);
+        s->release(); // from now on every request is answered at once
+    }
+    QVERIFY(finished.wait(20'000));
+    QCOMPARE(results, 40);
+    int requests = 0;
+    for (const auto& s : servers) {
+        QVERIFY(s->maxWaiting() <= perHostMax);
+        requests += int(s->heads().size());
+    }
+    QCOMPARE(requests, 40);
+}
+
+void TstLinkCheck::stopEndsAtOnce()
+{
+    http::Server server(QHostAddress(QStringLiteral("127.0.0.9")));
+    server.route("/ok", http::Route::answer(200));
+    server.hold(true);
+    QList<LinkTarget> targets;
+    for (int i = 1; i <= 10; ++i)
+        targets.append(target(i, server.url("/ok")));
+    LinkChecker checker(LinkCheckOptions{});
+    int results = 0;
+    connect(&checker, &LinkChecker::checked, this, [&] { ++results; });
+    QSignalSpy finished(&checker, &LinkChecker::finished);
+    checker.start(targets);
+    QTRY_COMPARE_WITH_TIMEOUT(server.waiting(), 2, 10'000);
+    checker.stop();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(!checker.isRunning());
+    // The aborted requests' connections close; nothing more is asked or reported.
+    QTRY_COMPARE_WITH_TIMEOUT(server.abandoned(), 2, 10'000);
+    server.release();
+    QTest::qWait(100);
+    QCOMPARE(results, 0);
+    QCOMPARE(server.heads().size(), 2);
+    QCOMPARE(finished.size(), 1);
+}
+
+void TstLinkCheck::planSkipsRecent()
+{
+    const QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+    LinkResults known;
+    LinkResult recent{LinkOutcome::Ok, false, 200, {}, {}, now.addDays(-2)};
+    LinkResult old{LinkOutcome::Gone, false, 404, {}, {}, now.addDays(-40)};
+    LinkResult notChecked{LinkOutcome::NotChecked, false, 0, {}, QStringLiteral("x"), now};
+    known.set(1, QByteArray(64, 'a'), recent);
+    known.set(2, QByteArray(64, 'a'), old);
+    known.set(3, QByteArray(64, 'b'), recent); // slot 3 has changed since
+    known.set(4, QByteArray(64, 'a'), notChecked);
+    QList<LinkTarget> targets;
+    for (int slot = 1; slot <= 5; ++slot)
+        targets.append(target(slot, QStringLiteral("http://site%1.example/").arg(slot)));
+    targets.append(target(6, QStringLiteral("ftp://site.example/")));
+
+    const auto slotsOf = [](const QList<LinkTarget>& list) {
+        QList<int> out;
+        for (const LinkTarget& t : list)
+            out.append(t.slot);
+        return out;
+    };
+    const LinkPlan all = planLinkCheck(targets, known, 0, now);
+    QCOMPARE(slotsOf(all.contact), (QList<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(slotsOf(all.notCheckable), QList<int>{6});
+    QCOMPARE(all.recent, 0);
+    const LinkPlan skip = planLinkCheck(targets, known, 30, now);
+    QCOMPARE(slotsOf(skip.contact), (QList<int>{2, 3, 4, 5}));
+    QCOMPARE(skip.recent, 1);
+}
+
+void TstLinkCheck::settings()
+{
+    QTemporaryDir dir;
+    QSettings ini(dir.filePath(QStringLiteral("zorval.ini")), QSettings::IniFormat);
+    QCOMPARE(LinkCheckOptions::fromSettings(ini).timeoutMs, 10'000);
+    QCOMPARE(linkRecheckDays(ini), 30);
+    ini.setValue(QStringLiteral("links/timeout_seconds"), 2.5);
+    ini.setValue(QStringLiteral("links/recheck_days"), 7);
+    QCOMPARE(LinkCheckOptions::fromSettings(ini).timeoutMs, 2'500);
+    QCOMPARE(LinkCheckOptions::fromSettings(ini).userAgent, linkCheckUserAgent());
+    QCOMPARE(linkRecheckDays(ini), 7);
+    ini.setValue(QStringLiteral("links/timeout_seconds"), QStringLiteral("soon"));
+    ini.setValue(QStringLiteral("links/recheck_days"), -3);
+    QCOMPARE(LinkCheckOptions::fromSettings(ini).timeoutMs, 10'000);
+    QCOMPARE(linkRecheckDays(ini), 30);
+}
+
+QTEST_GUILESS_MAIN(TstLinkCheck)
+#include "tst_link_check.moc"

@@ -1,0 +1,255 @@
+// IMPORT BOOKMARK driven as a user does: Ctrl+L, the file name typed, Enter to read the preview,
+// Enter again to import; the options, FILE MENU OPEN, and a list that cannot be written.
+
+#include "gui_fixture.h"
+#include "store/data_file.h"
+#include "ui/files/file_access.h"
+#include "ui/import/import_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
+#include <QTableWidget>
+
+using namespace fixture;
+
+namespace {
+
+const QString firefox = QStringLiteral(ZORVAL_TEST_DATA "/firefox-export.html");
+
+QByteArray sourceBytes()
+{
+    QFile f(firefox);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestImportDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void typeEnterEnterImports();
+    void optionsAndMapping();
+    void fileMenuOpenPicks();
+    void importOnlyWhatWasPreviewed();
+    void failureWritesNothing();
+    void unreadableFileIsTold();
+
+private:
+    static ImportDialog* openWithCtrlL(Program& program)
+    {
+        program.shortcut(Qt::Key_L);
+        ImportDialog* dialog = program.app.importDialogIfCreated();
+        if (dialog && !QTest::qWaitFor([&] { return dialog->isVisible(); }))
+            return nullptr;
+        return dialog;
+    }
+    template <typename T> static T* child(QWidget* dialog, const QString& name)
+    {
+        return dialog->findChild<T*>(name);
+    }
+    static void typeAndEnter(ImportDialog* dialog, const QString& name)
+    {
+        auto* edit = child<QLineEdit>(dialog, QStringLiteral("Text1"));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+void TestImportDialog::typeEnterEnterImports()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("sites.dat"), patternFile("LD"));
+    folder.write(QStringLiteral("bookmarks.html"), sourceBytes());
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->objectName(), QStringLiteral("import"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("IMPORT BOOKMARK"));
+    QCOMPARE(program.action("file_import")->text(), QStringLiteral("IMPORT BOOKMARK"));
+    auto* text1 = child<QLineEdit>(dialog, QStringLiteral("Text1"));
+    QTRY_COMPARE(QApplication::focusWidget(), text1);
+    auto* import = child<QPushButton>(dialog, QStringLiteral("Command1"));
+    QCOMPARE(import->text(), QStringLiteral("IMPORT"));
+    QVERIFY(import->isDefault());
+
+    typeAndEnter(dialog, QStringLiteral("bookmarks.html"));
+    auto* preview = child<QTableView>(dialog, QStringLiteral("List1"));
+    QCOMPARE(preview->model()->rowCount(), 11);
+    QCOMPARE(preview->model()->index(5, 0).data().toString(),
+             QStringLiteral("JAVASCRIPT, NOT AN ADDRESS: SKIPPED"));
+    QCOMPARE(preview->model()->index(4, 2).data().toString(), QStringLiteral("Café 🍰 ケーキ"));
+    auto* summary = child<QLabel>(dialog, QStringLiteral("Label2"));
+    QVERIFY2(summary->text().contains(QLatin1String("9 will be written")),
+             qPrintable(summary->text()));
+    QCOMPARE(QApplication::focusWidget(), import);
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LD")); // nothing written yet
+
+    // The second Enter presses the default button.
+    QTest::keyClick(import, Qt::Key_Return);
+    const QByteArray after = folder.read(QStringLiteral("sites.dat"));
+    QCOMPARE(after.size(), 10 * 384); // slot 2 reused, eight added
+    QCOMPARE(after.left(384), patternFile("L"));
+    QCOMPARE(after.mid(384, 384),
+             slotBytes(liveFlags(), "https://news.example.jp/",
+                       "\x96\x88\x93\xfa\x82\xcc\x83\x6a\x83\x85\x81\x5b\x83\x58"));
+    QCOMPARE(program.app.run.rec_count, 10);
+    QCOMPARE(program.main->windowTitle(),
+             QStringLiteral("FELDO ZORVAL    Ver1.22       REC:10   DSP:0"));
+    QVERIFY2(summary->text().contains(QLatin1String("9 entries of bookmarks.html were written")),
+             qPrintable(summary->text()));
+    // Read again against the list: what was written is now already there.
+    QCOMPARE(preview->model()->index(0, 0).data().toString(),
+             QStringLiteral("ALREADY IN THE LIST: SKIPPED"));
+    QVERIFY(program.app.warnings().isEmpty());
+}
+
+void TestImportDialog::optionsAndMapping()
+{
+    WorkFolder folder;
+    folder.write(QStringLiteral("env.dat"), envDat(1, {}, {QStringLiteral("sites.dat")}));
+    QStringList names{QStringLiteral("Group")};
+    for (int k = 1; k <= 24; ++k)
+        names << (k == 2 ? QStringLiteral("Other Bookmarks") : QStringLiteral("c%1").arg(k));
+    folder.write(QStringLiteral("env001.zvl"), lines(names));
+    folder.write(QStringLiteral("bookmarks.html"), sourceBytes());
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    typeAndEnter(dialog, QStringLiteral("bookmarks.html"));
+
+    // The folder named like category 2 maps to it; the toolbar is mapped by hand to 5.
+    auto* mapping = child<QTableWidget>(dialog, QStringLiteral("List2"));
+    QCOMPARE(mapping->rowCount(), 5 + 3); // five folders, three tags
+    QCOMPARE(mapping->item(4, 0)->text(), QStringLiteral("FOLDER Other Bookmarks"));
+    auto* other = qobject_cast<QComboBox*>(mapping->cellWidget(4, 1));
+    QCOMPARE(other->currentIndex(), 2);
+    auto* toolbar = qobject_cast<QComboBox*>(mapping->cellWidget(3, 1));
+    QCOMPARE(toolbar->currentIndex(), 0);
+    toolbar->setCurrentIndex(5);
+
+    // "?" accepted: the cafe comes in; the folder path goes into COMMENT.
+    QTest::mouseClick(child<QCheckBox>(dialog, QStringLiteral("Check3")), Qt::LeftButton);
+    QTest::mouseClick(child<QCheckBox>(dialog, QStringLiteral("Check4")), Qt::LeftButton);
+    auto* preview = child<QTableView>(dialog, QStringLiteral("List1"));
+    QCOMPARE(preview->model()->index(4, 0).data().toString(),
+             QStringLiteral("NEW, CHARACTERS SHIFT-JIS CANNOT HOLD: WRITTEN"));
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    const QByteArray after = folder.read(QStringLiteral("sites.dat"));
+    QCOMPARE(after.size(), 10 * 384);
+    QCOMPARE(after.mid(8 * 384, 384),
+             slotBytes(liveFlags({5}), "https://toolbar.example.jp/",
+                       "\x83\x63\x81\x5b\x83\x8b\x83\x6f\x81\x5b\x82\xcc\x8d\x80\x96\xda",
+                       "Bookmarks Toolbar"));
+    QCOMPARE(after.mid(9 * 384, 24), liveFlags({2}));
+}
+
+void TestImportDialog::fileMenuOpenPicks()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("bookmarks.html"), sourceBytes());
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    auto* pick = child<QPushButton>(dialog, QStringLiteral("Command3"));
+    QCOMPARE(pick->text(), QStringLiteral("FILE MENU OPEN"));
+    QTest::mouseClick(pick, Qt::LeftButton);
+    FileAccess* access = program.app.fileaccessIfCreated();
+    QVERIFY(access);
+    QTRY_VERIFY(access->isVisible());
+    QCOMPARE(access->mode(), FileAccess::Mode::Pick);
+    QCOMPARE(child<QComboBox>(access, QStringLiteral("Combo1"))->currentText(),
+             QStringLiteral("*.htm;*.html"));
+    auto* name = child<QLineEdit>(access, QStringLiteral("Text1"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("bookmarks.html"));
+    QTest::mouseClick(child<QPushButton>(access, QStringLiteral("Command4")), Qt::LeftButton);
+    QTRY_VERIFY(!access->isVisible());
+    QCOMPARE(dialog->fileName(), access->joinedPath());
+    QCOMPARE(int(dialog->plan().entries.size()), 11);
+
+    // The bookmark dialog's pick mode still fills the bookmark file name.
+    QVERIFY(program.app.bookmark());
+}
+
+// IMPORT with a name the preview has not read reads it first and writes nothing.
+void TestImportDialog::importOnlyWhatWasPreviewed()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("bookmarks.html"), sourceBytes());
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    auto* edit = child<QLineEdit>(dialog, QStringLiteral("Text1"));
+    QTest::keyClicks(edit, QStringLiteral("bookmarks.html"));
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(int(dialog->plan().entries.size()), 11);
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), QByteArray());
+    // An entry appended after the preview: the preview is read again, nothing written.
+    program.type(1, QStringLiteral("https://news.example.jp"));
+    QTest::mouseClick(program.button(1), Qt::LeftButton);
+    QCOMPARE(program.app.run.rec_count, 1);
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 384);
+    QCOMPARE(dialog->plan().entries[0].state, bookmark_in::State::InList);
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 9 * 384);
+    // CANCEL hides and keeps the name.
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command2")), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(openWithCtrlL(program), dialog);
+    QCOMPARE(dialog->fileName(), QStringLiteral("bookmarks.html"));
+}
+
+// The list open read-only (another copy of the program holds it): told, nothing written.
+void TestImportDialog::failureWritesNothing()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("sites.dat"), patternFile("LDL"));
+    folder.write(QStringLiteral("bookmarks.html"), sourceBytes());
+    DataFile other;
+    QCOMPARE(other.open(folder.path(QStringLiteral("sites.dat")), nullptr),
+             DataFile::OpenResult::Opened);
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    typeAndEnter(dialog, QStringLiteral("bookmarks.html"));
+    const int warningsBefore = int(program.app.warnings().size());
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(int(program.app.warnings().size()), warningsBefore + 1);
+    QVERIFY2(program.app.warnings().last().contains(QLatin1String("nothing was written")),
+             qPrintable(program.app.warnings().last()));
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LDL"));
+    QCOMPARE(program.app.run.rec_count, 3);
+}
+
+void TestImportDialog::unreadableFileIsTold()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("garbage.html"), QByteArray("\0\x01\x02binary", 9));
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    typeAndEnter(dialog, QStringLiteral("garbage.html"));
+    QCOMPARE(program.app.warnings().size(), 1);
+    QVERIFY(program.app.warnings().first().contains(QLatin1String("binary data")));
+    QCOMPARE(child<QTableView>(dialog, QStringLiteral("List1"))->model()->rowCount(), 0);
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), QByteArray());
+}
+
+QTEST_MAIN(TestImportDialog)
+#include "tst_import_dialog.moc"

@@ -1,0 +1,347 @@
+#include "ui/import/import_dialog.h"
+
+#include "store/cp932.h"
+#include "ui/common/text_box.h"
+#include "ui/main/app_context.h"
+#include "ui/main/twips.h"
+#include "ui/main/ui_font.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+
+using namespace bookmark_in;
+
+namespace {
+
+// The preview: one row per entry of the file, made only for the rows on screen.
+class PreviewModel : public QAbstractTableModel {
+public:
+    PreviewModel(const Plan& plan, const Choices& choices) : m_plan(plan), m_choices(choices) {}
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void changed()
+    {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_plan.entries.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 4;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char* const titles[4] = {"WHAT HAPPENS", "ADDRESS", "HP NAME", "FOLDER"};
+        return QLatin1String(titles[section]);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const Entry& e = m_plan.entries[size_t(index.row())];
+        if (role == Qt::ForegroundRole && !writes(e, m_choices))
+            return QColor(Qt::darkGray);
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        switch (index.column()) {
+        case 0:
+            return stateText(e, m_choices);
+        case 1:
+            // What the file holds where the stored form differs, as the user is to see it.
+            return e.rawAddress.isEmpty() ? cp932::decode(e.address) : e.rawAddress;
+        case 2:
+            return e.rawName.isEmpty() ? cp932::decode(e.name) : e.rawName;
+        case 3:
+            return folderPathText(m_plan, e);
+        }
+        return {};
+    }
+
+private:
+    const Plan& m_plan;
+    const Choices& m_choices;
+};
+
+} // namespace
+
+ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_app(app)
+{
+    setObjectName(QStringLiteral("import"));
+    setWindowTitle(QStringLiteral("IMPORT BOOKMARK"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(twipsSize(9600, 6720));
+    move(twipsToPixels(1275), twipsToPixels(2400));
+
+    auto* label1 = new QLabel(QStringLiteral("BOOKMARK FILE"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(twipsRect(120, 120, 1935, 255));
+    label1->setFont(labelFont());
+    m_text1 = new TextBox(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setGeometry(twipsRect(2160, 120, 5160, 270));
+    connect(m_text1, &QLineEdit::returnPressed, this, &ImportDialog::Text1_Enter);
+    auto* pick = new QPushButton(QStringLiteral("FILE MENU OPEN"), this);
+    pick->setObjectName(QStringLiteral("Command3"));
+    pick->setGeometry(twipsRect(7440, 90, 2040, 330));
+    pick->setAutoDefault(false);
+    connect(pick, &QPushButton::clicked, this, &ImportDialog::Command3_Click);
+
+    m_model = std::make_unique<PreviewModel>(m_plan, m_choices);
+    m_list1 = new QTableView(this);
+    m_list1->setObjectName(QStringLiteral("List1"));
+    m_list1->setGeometry(twipsRect(120, 540, 9360, 3000));
+    m_list1->setModel(m_model.get());
+    m_list1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list1->verticalHeader()->setDefaultSectionSize(twipsToPixels(270));
+    m_list1->horizontalHeader()->setStretchLastSection(true);
+    m_list1->setColumnWidth(0, twipsToPixels(3600));
+    m_list1->setColumnWidth(1, twipsToPixels(2400));
+    m_list1->setColumnWidth(2, twipsToPixels(2040));
+    m_list1->setWordWrap(false);
+
+    m_label2 = new QLabel(this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(twipsRect(120, 3600, 9360, 480));
+    m_label2->setWordWrap(true);
+
+    static const char* const checks[4] = {
+        "ALSO ENTRIES ALREADY IN THE LIST", "CUT ADDRESSES LONGER THAN 120 BYTES",
+        "WRITE \"?\" FOR WHAT SHIFT-JIS CANNOT HOLD", "FOLDER PATH INTO COMMENT"};
+    for (int i = 0; i < 4; ++i) {
+        m_check[i] = new QCheckBox(QLatin1String(checks[i]), this);
+        m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
+        m_check[i]->setGeometry(twipsRect(120, 4140 + 300 * i, 4800, 270));
+        connect(m_check[i], &QCheckBox::toggled, this, &ImportDialog::optionsChanged);
+    }
+
+    m_list2 = new QTableWidget(0, 2, this);
+    m_list2->setObjectName(QStringLiteral("List2"));
+    m_list2->setGeometry(twipsRect(5040, 4140, 4440, 1800));
+    m_list2->setHorizontalHeaderLabels(
+        {QStringLiteral("FOLDER OR TAG"), QStringLiteral("CATEGORY")});
+    m_list2->horizontalHeader()->setStretchLastSection(true);
+    m_list2->setColumnWidth(0, twipsToPixels(2280));
+    m_list2->verticalHeader()->hide();
+    m_list2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    m_label3 = new QLabel(QStringLiteral("Spaces are kept here; MAKE BOOKMARK leaves them out of "
+                                         "addresses and names."),
+                          this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setGeometry(twipsRect(120, 5400, 4800, 480));
+    m_label3->setWordWrap(true);
+
+    m_import = new QPushButton(QStringLiteral("IMPORT"), this);
+    m_import->setObjectName(QStringLiteral("Command1"));
+    m_import->setGeometry(twipsRect(5520, 6120, 1815, 435));
+    m_import->setDefault(true);
+    connect(m_import, &QPushButton::clicked, this, &ImportDialog::Command1_Click);
+    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->setGeometry(twipsRect(7560, 6120, 1815, 435));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &ImportDialog::Command2_Click);
+
+    QWidget::setTabOrder(m_text1, pick);
+    QWidget::setTabOrder(pick, m_list1);
+    refresh();
+}
+
+ImportDialog::~ImportDialog() = default;
+
+std::array<QString, 24> ImportDialog::categoryNames() const
+{
+    return m_categoryNames ? m_categoryNames() : std::array<QString, 24>();
+}
+
+void ImportDialog::showImport()
+{
+    show();
+    raise();
+    activateWindow();
+    m_text1->setFocus();
+}
+
+void ImportDialog::setFileName(const QString& path)
+{
+    setBoxValue(m_text1, path);
+    if (readPreview())
+        m_import->setFocus();
+}
+
+QString ImportDialog::fileName() const
+{
+    return m_text1->text();
+}
+
+bool ImportDialog::readPreview()
+{
+    Plan plan;
+    QString message;
+    QApplication::setOverrideCursor(Qt::WaitCursor); // a large file takes a second or two
+    const bool ok = readPlan(fileName(), m_app.run.data_handle, &plan, &message);
+    QApplication::restoreOverrideCursor();
+    m_plan = ok ? std::move(plan) : Plan();
+    m_planned = ok;
+    m_plannedList = m_app.run.data_file;
+    m_plannedCount = m_app.run.rec_count;
+    Choices choices = defaultChoices(m_plan, categoryNames());
+    choices.includeInList = m_check[0]->isChecked();
+    choices.cutLongAddresses = m_check[1]->isChecked();
+    choices.acceptUnmappable = m_check[2]->isChecked();
+    choices.folderInComment = m_check[3]->isChecked();
+    m_choices = choices;
+    static_cast<PreviewModel*>(m_model.get())->reset();
+    fillMapping();
+    refresh();
+    if (!ok) {
+        m_label2->setText(message);
+        m_app.warn(message);
+    }
+    return ok;
+}
+
+void ImportDialog::fillMapping()
+{
+    m_list2->setRowCount(0);
+    const std::array<QString, 24> names = categoryNames();
+    const auto addRow = [&](const QString& caption, QList<int>* target, int i) {
+        const int row = m_list2->rowCount();
+        m_list2->insertRow(row);
+        m_list2->setItem(row, 0, new QTableWidgetItem(caption));
+        auto* combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("Combo%1").arg(row + 1));
+        combo->addItem(QStringLiteral("(NONE)"));
+        for (int k = 1; k <= 24; ++k)
+            combo->addItem(QStringLiteral("%1 %2").arg(k).arg(names[size_t(k - 1)]));
+        combo->setCurrentIndex((*target)[i]);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, target, i](int k) {
+            (*target)[i] = k;
+            refresh();
+        });
+        m_list2->setCellWidget(row, 1, combo);
+    };
+    for (int i = 0; i < m_plan.folders.size(); ++i)
+        addRow(QStringLiteral("FOLDER ") + m_plan.folders[i], &m_choices.folderCategory, i);
+    for (int i = 0; i < m_plan.tags.size(); ++i)
+        addRow(QStringLiteral("TAG ") + m_plan.tags[i], &m_choices.tagCategory, i);
+}
+
+void ImportDialog::optionsChanged()
+{
+    m_choices.includeInList = m_check[0]->isChecked();
+    m_choices.cutLongAddresses = m_check[1]->isChecked();
+    m_choices.acceptUnmappable = m_check[2]->isChecked();
+    m_choices.folderInComment = m_check[3]->isChecked();
+    refresh();
+}
+
+void ImportDialog::refresh()
+{
+    static_cast<PreviewModel*>(m_model.get())->changed();
+    if (!m_planned) {
+        m_label2->setText(QStringLiteral("Type the name of a bookmark file and press Enter."));
+        return;
+    }
+    const int total = int(m_plan.entries.size());
+    if (total == 0) {
+        m_label2->setText(QStringLiteral("%1 (%2): no bookmarks in this file.")
+                              .arg(m_plan.file, m_plan.encoding));
+        return;
+    }
+    QStringList parts;
+    const auto part = [&](int n, const char* what) {
+        if (n > 0)
+            parts.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(what)));
+    };
+    part(m_plan.count(State::New), "new");
+    part(m_plan.count(State::InList) + m_plan.count(State::Repeated), "already in the list");
+    part(m_plan.count(State::LongAddress), "with an address longer than 120 bytes");
+    part(m_plan.count(State::NotAnAddress), "not an address");
+    part(m_plan.unmappable(), "with characters Shift-JIS cannot hold");
+    part(m_plan.namesCut(), "with the name cut to 120 bytes");
+    m_label2->setText(QStringLiteral("%1 entries (%2): %3. %4 will be written.")
+                          .arg(total)
+                          .arg(m_plan.encoding, parts.join(QStringLiteral(", ")))
+                          .arg(writtenCount(m_plan, m_choices)));
+}
+
+void ImportDialog::Text1_Enter()
+{
+    if (readPreview())
+        m_import->setFocus();
+}
+
+void ImportDialog::Command1_Click()
+{
+    // Nothing is written that the preview has not shown: a new name is read first, and so is
+    // the same file when the list has changed since (another data file, or entries added).
+    RunState& run = m_app.run;
+    const bool listChanged =
+        m_planned && (m_plannedList != run.data_file || m_plannedCount != run.rec_count);
+    if (!m_planned || m_plan.file != fileName() || listChanged) {
+        if (readPreview())
+            m_import->setFocus();
+        if (listChanged && m_planned)
+            m_label2->setText(QStringLiteral("The list has changed since the preview was read; "
+                                             "it is read again. ") +
+                              m_label2->text());
+        return;
+    }
+    SlotBatch placed;
+    QString message;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList warnings;
+    const int written = write(run, m_plan, m_choices, &placed, &message, &warnings);
+    QApplication::restoreOverrideCursor();
+    for (const QString& warning : warnings)
+        m_app.warn(warning);
+    if (written < 0) {
+        m_label2->setText(message);
+        m_app.warn(message);
+        return;
+    }
+    const int count = run.data_handle.slotCount();
+    if (count >= 0)
+        run.rec_count = count;
+    emit listWritten();
+    const QString file = m_plan.file;
+    readPreview(); // the entries just written are now in the list
+    m_label2->setText(
+        written == 0 ? QStringLiteral("No entry was written: none is chosen.")
+                     : QStringLiteral("%1 entries of %2 were written.").arg(written).arg(file));
+}
+
+void ImportDialog::Command2_Click()
+{
+    hide();
+}
+
+void ImportDialog::Command3_Click()
+{
+    emit pickRequested();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "commands/bookmark_import.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class AppContext;
+class QAbstractTableModel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+
+// import, "IMPORT BOOKMARK": reads a browser's bookmark file (or this program's own export) into
+// a preview that says what will happen to every entry, lets the user choose what is written and
+// map folders and tags to categories, then writes the chosen entries in one batch, where APPEND
+// would put them. Hidden by CANCEL it keeps its contents; closed from its frame it is discarded.
+class ImportDialog : public QWidget {
+    Q_OBJECT
+public:
+    ImportDialog(AppContext& app, QWidget* parent);
+    ~ImportDialog() override;
+
+    // IMPORT BOOKMARK: shows the dialog, modeless, with the focus in the file name box.
+    void showImport();
+    // The file access dialog's pick mode: the chosen file, read into the preview at once.
+    void setFileName(const QString& path);
+    QString fileName() const;
+
+    // Reads the file named in Text1 into the preview; a failure is told and empties it.
+    bool readPreview();
+
+    // Where the category names for the folder and tag mapping come from.
+    void setCategoryNames(std::function<std::array<QString, 24>()> names)
+    {
+        m_categoryNames = std::move(names);
+    }
+
+    const bookmark_in::Plan& plan() const { return m_plan; }
+
+signals:
+    // FILE MENU OPEN: the file access dialog in pick mode for this dialog.
+    void pickRequested();
+    // Entries were written: rec_count has changed and the caption is to follow.
+    void listWritten();
+
+public:
+    const bookmark_in::Choices& choices() const { return m_choices; }
+
+private:
+    void Text1_Enter();
+    void Command1_Click(); // IMPORT
+    void Command2_Click(); // CANCEL
+    void Command3_Click(); // FILE MENU OPEN
+    void optionsChanged();
+    void fillMapping();
+    void refresh();
+
+    std::array<QString, 24> categoryNames() const;
+
+    AppContext& m_app;
+    std::function<std::array<QString, 24>()> m_categoryNames;
+    bookmark_in::Plan m_plan;
+    bookmark_in::Choices m_choices;
+    bool m_planned = false;
+    QString m_plannedList; // the data file and its slot count the preview was read against
+    int m_plannedCount = 0;
+    QLineEdit* m_text1;
+    QTableView* m_list1;
+    std::unique_ptr<QAbstractTableModel> m_model;
+    QTableWidget* m_list2;
+    QLabel* m_label2;
+    QLabel* m_label3;
+    QCheckBox* m_check[4];
+    QPushButton* m_import;
+};

@@ -1,0 +1,186 @@
+#include "ui/links/link_check_window.h"
+
+#include "commands/link_run.h"
+#include "commands/messages.h"
+#include "commands/record_access.h"
+#include "commands/settings.h"
+#include "ui/main/app_context.h"
+#include "ui/main/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_app(app), m_run(new LinkRun(this))
+{
+    setObjectName(QStringLiteral("linkcheck"));
+    setWindowTitle(QStringLiteral("CHECK LINKS"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setWordWrap(true);
+    m_label->setMinimumWidth(560);
+    // Room for the summary's lines from the start, so the window never has to grow.
+    m_label->setMinimumHeight(m_label->fontMetrics().lineSpacing() * 3);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_bar->setFormat(QStringLiteral("%v / %m"));
+    m_bar->setRange(0, 1);
+    m_bar->setValue(0);
+    m_stop = new QPushButton(QStringLiteral("STOP"), this);
+    m_stop->setObjectName(QStringLiteral("Command1"));
+    m_stop->setEnabled(false);
+    connect(m_stop, &QPushButton::clicked, this, &LinkCheckWindow::Command1_Click);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_bar, 1);
+    row->addWidget(m_stop);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label);
+    layout->addLayout(row);
+
+    connect(m_run, &LinkRun::resultChanged, this, &LinkCheckWindow::resultChanged);
+    connect(m_run, &LinkRun::progress, this, &LinkCheckWindow::onProgress);
+    connect(m_run, &LinkRun::finished, this, &LinkCheckWindow::onFinished);
+}
+
+QString LinkCheckWindow::questionText(int addresses)
+{
+    return QStringLiteral("This contacts every site in the list (%1 addresses). Go on?")
+        .arg(addresses);
+}
+
+QString LinkCheckWindow::statusText() const
+{
+    return m_label->text();
+}
+
+void LinkCheckWindow::check_links(const QList<int>& only)
+{
+    if (m_run->isRunning() || m_question) {
+        show();
+        raise();
+        activateWindow();
+        if (m_question)
+            m_question->raise();
+        return;
+    }
+    const RunState& state = m_app.run;
+    if (const auto error = commands::dataFileUnready(state)) {
+        m_app.warn(messages::text(*error));
+        return;
+    }
+    QString message;
+    if (!m_run->prepare(state.data_handle, state.rec_count, only, &message)) {
+        m_app.warn(message);
+        return;
+    }
+    m_run->setRecheckDays(linkRecheckDays(*openSettings()));
+    const LinkPlan every = m_run->plan(false);
+    const LinkPlan fresh = m_run->plan(true);
+    if (every.contact.isEmpty()) {
+        // Nothing to contact, so nothing to ask: the entries are listed as not checked.
+        begin(false);
+        return;
+    }
+
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("CHECK LINKS"),
+                                questionText(int(every.contact.size())),
+                                QMessageBox::Yes | QMessageBox::No, m_app.main());
+    box->setObjectName(QStringLiteral("link_check_question"));
+    box->setDefaultButton(QMessageBox::Yes);
+    // A damaged results file is no reason to stop, but the user should know why nothing shows
+    // as checked.
+    if (!m_run->sideNote().isEmpty())
+        box->setInformativeText(m_run->sideNote());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (fresh.recent > 0) {
+        auto* skip = new QCheckBox(QStringLiteral("Skip the %1 entries checked in the last %2 days")
+                                       .arg(fresh.recent)
+                                       .arg(m_run->recheckDays()),
+                                   box);
+        skip->setObjectName(QStringLiteral("skip_recent"));
+        box->setCheckBox(skip);
+        const int all = int(every.contact.size());
+        const int some = int(fresh.contact.size());
+        connect(skip, &QCheckBox::toggled, box,
+                [box, all, some](bool on) { box->setText(questionText(on ? some : all)); });
+    }
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
+        const bool skip = box->checkBox() && box->checkBox()->isChecked();
+        if (yes)
+            begin(skip);
+    });
+    m_question = box;
+    box->open();
+}
+
+void LinkCheckWindow::begin(bool skipRecent)
+{
+    const int total = int(m_run->plan(skipRecent).contact.size());
+    m_bar->setRange(0, qMax(1, total));
+    m_bar->setValue(0);
+    m_bar->setFormat(total > 0 ? QStringLiteral("%v / %m") : QStringLiteral("0 / 0"));
+    m_stop->setEnabled(true);
+    m_label->setText(
+        QStringLiteral("Checking %1 addresses of \"%2\"").arg(total).arg(m_run->dataPath()));
+    show();
+    raise();
+    m_run->start(skipRecent, LinkCheckOptions::fromSettings(*openSettings()));
+}
+
+void LinkCheckWindow::onProgress(int done, int total)
+{
+    m_bar->setMaximum(qMax(1, total));
+    m_bar->setValue(done);
+}
+
+void LinkCheckWindow::onFinished(bool stopped, const QString& saveError)
+{
+    m_stop->setEnabled(false);
+    const QString head = stopped
+                             ? QStringLiteral("Stopped after %1 of %2 addresses.")
+                                   .arg(m_run->done())
+                                   .arg(m_run->total())
+                             : QStringLiteral("Done: %1 addresses checked.").arg(m_run->total());
+    m_label->setText(head + QLatin1Char('\n') + summary());
+    if (!saveError.isEmpty())
+        m_app.warn(saveError + QStringLiteral(". The results of this run are not remembered."));
+    emit runFinished(stopped);
+}
+
+QString LinkCheckWindow::summary() const
+{
+    int counts[6] = {};
+    for (const LinkTarget& t : m_run->entries()) {
+        const LinkResult* r = m_run->resultOf(t.slot);
+        ++counts[int(r ? r->outcome : LinkOutcome::NotChecked)];
+    }
+    QStringList parts;
+    for (LinkOutcome o : {LinkOutcome::Ok, LinkOutcome::Moved, LinkOutcome::Gone,
+                          LinkOutcome::Error, LinkOutcome::Unreachable, LinkOutcome::NotChecked})
+        parts << QStringLiteral("%1 %2").arg(linkOutcomeText(o)).arg(counts[int(o)]);
+    return QStringLiteral("In the list: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+void LinkCheckWindow::Command1_Click()
+{
+    m_run->stop();
+}
+
+void LinkCheckWindow::closeEvent(QCloseEvent* event)
+{
+    m_run->stop();
+    event->accept();
+}
