@@ -61,15 +61,15 @@ struct Choices {
 };
 
 // Reads and plans the file at `path` against the entries of `list` (the open data file; a
-// closed one counts as empty). Fails, with `message` naming the file and the reason, for a file
-// that is missing, unreadable, not a regular file, larger than MaxFileBytes, binary, or in a
-// character set this program cannot read. `pieceBytes` as for parse().
-bool readPlan(const QString& path, const DataFile& list, Plan* plan, QString* message,
+// closed one counts as empty). Fails, with `error` (one of the Import kinds, its path the file),
+// for a file that is missing, unreadable, not a regular file, larger than MaxFileBytes, binary,
+// or in a character set this program cannot read. `pieceBytes` as for parse().
+bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
               qsizetype pieceBytes = DefaultPieceBytes);
 constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
-// The same from text already in memory; `file` only names it in the plan.
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, QString* message,
+// The same from text already in memory; `file` only names it in the plan (the error has no path).
+bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
                    qsizetype pieceBytes = DefaultPieceBytes);
 
 // The default choices: a folder or tag whose name equals one of the 24 category names (spaces
@@ -94,9 +94,10 @@ QByteArray buildSlots(const Plan& plan, const Choices& choices);
 
 // Writes the plan's slots in one batch through writeSlots, made a block at a time as they are
 // written: all or nothing. Returns the number of
-// entries written (0 when there were none to write) or -1 on failure, with `message`.
-// `warnings` as for writeSlots (a backup that could not be made).
+// entries written (0 when there were none to write) or -1 on failure, with `error` (the store's
+// report as CommandError::Kind::Store). `warnings` as for writeSlots (a backup that could not be
+// made).
 int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
-          QString* message, QStringList* warnings = nullptr);
+          CommandError* error, QStringList* warnings = nullptr);
 
 } // namespace bookmark_in

@@ -33,6 +33,18 @@ struct CommandError {
         ChangedSinceWritten,  // slot `expected` of `path` no longer holds what was written there
         ChangedSinceUndone,   // slot `expected` of `path` no longer holds what the undo left
         NotDeletedSlot,       // RESTORE: slot `expected` of `path` is not a deleted entry
+        // IMPORT BOOKMARK: the file to import is `path` (empty when the text came from memory).
+        ImportNoFileName,     // no file name is given
+        ImportMissing,        // `path` does not exist
+        ImportNotRegular,     // `path` names a folder, a FIFO or a device
+        ImportTooLarge,       // `path` is larger than `count` MiB
+        ImportUnreadable,     // `path` could not be read: `detail` is the system's reason
+        ImportBinary,         // `path` holds binary data (NUL bytes outside UTF-16)
+        ImportCharset,        // `path` declares the character set `detail`, which is not read
+        ImportTooDeep,        // `path` nests its elements more than `count` deep
+        ImportParserFailed,   // the HTML parser ran out of memory on `path`
+        ImportListUnreadable, // the open list `detail` could not be read to compare against
+        ImportListStore,      // reading the open list failed; `detail` is the store's report
     };
 
     Kind kind = Kind::Store;

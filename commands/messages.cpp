@@ -1,5 +1,7 @@
 #include "commands/messages.h"
 
+#include "commands/bookmark_import.h"
+
 #include <cstring>
 
 namespace messages {
@@ -18,6 +20,18 @@ QString environmentNotChanged(const CommandError& error)
 {
     return text(error) + QStringLiteral("\nThe environment was not changed.");
 }
+
+namespace {
+
+// Why IMPORT BOOKMARK could not read its file, after the file's name when there is one.
+QString importFailure(const CommandError& error, const QString& reason)
+{
+    if (error.path.isEmpty())
+        return reason;
+    return QStringLiteral("Cannot import bookmark file %1: %2").arg(quoted(error.path), reason);
+}
+
+} // namespace
 
 QString text(const CommandError& error)
 {
@@ -116,8 +130,77 @@ QString text(const CommandError& error)
     case Kind::NotDeletedSlot:
         return QStringLiteral("Slot %1 is not a deleted entry; nothing was written")
             .arg(error.expected);
+    case Kind::ImportNoFileName:
+        return QStringLiteral("Cannot import: no file name is given");
+    case Kind::ImportMissing:
+        return importFailure(error, QStringLiteral("No such file or directory"));
+    case Kind::ImportNotRegular:
+        return importFailure(error, QStringLiteral("Not a regular file"));
+    case Kind::ImportTooLarge:
+        return importFailure(error,
+                             QStringLiteral("the file is larger than %1 MiB").arg(error.count));
+    case Kind::ImportUnreadable:
+        return importFailure(error, error.detail);
+    case Kind::ImportBinary:
+        return importFailure(
+            error, QStringLiteral("it holds binary data, not the text of a bookmark file"));
+    case Kind::ImportCharset:
+        return importFailure(error, QStringLiteral("it declares the character set %1, which this "
+                                                   "program cannot read")
+                                        .arg(quoted(error.detail)));
+    case Kind::ImportTooDeep:
+        return importFailure(error, QStringLiteral("its elements are nested more than %1 deep, "
+                                                   "which no bookmark file is")
+                                        .arg(error.count));
+    case Kind::ImportParserFailed:
+        return importFailure(error, QStringLiteral("the HTML parser ran out of memory"));
+    case Kind::ImportListUnreadable:
+        return importFailure(error,
+                             QStringLiteral("Cannot read data file %1").arg(quoted(error.detail)));
+    case Kind::ImportListStore:
+        return importFailure(error, error.detail);
     }
     return error.detail;
+}
+
+QString importPrompt()
+{
+    return QStringLiteral("Type the name of a bookmark file and press Enter.");
+}
+
+QString importSummary(const bookmark_in::Plan& plan, const bookmark_in::Choices& choices)
+{
+    using bookmark_in::State;
+    const int total = int(plan.entries.size());
+    if (total == 0)
+        return QStringLiteral("%1 (%2): no bookmarks in this file.").arg(plan.file, plan.encoding);
+    QStringList parts;
+    const auto part = [&](int n, const char* what) {
+        if (n > 0)
+            parts.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(what)));
+    };
+    part(plan.count(State::New), "new");
+    part(plan.count(State::InList) + plan.count(State::Repeated), "already in the list");
+    part(plan.count(State::LongAddress), "with an address longer than 120 bytes");
+    part(plan.count(State::NotAnAddress), "not an address");
+    part(plan.unmappable(), "with characters Shift-JIS cannot hold");
+    part(plan.namesCut(), "with the name cut to 120 bytes");
+    return QStringLiteral("%1 entries (%2): %3. %4 will be written.")
+        .arg(total)
+        .arg(plan.encoding, parts.join(QStringLiteral(", ")))
+        .arg(bookmark_in::writtenCount(plan, choices));
+}
+
+QString importReadAgain(const QString& summary)
+{
+    return QStringLiteral("The list has changed since the preview was read; it is read again. ") +
+           summary;
+}
+
+QString importWritten(int written, const QString& file)
+{
+    return written == 0 ? QStringLiteral("No entry was written: none is chosen.")
+                        : QStringLiteral("%1 entries of %2 were written.").arg(written).arg(file);
 }
 
 QString storageNote(const storability::Result& result)

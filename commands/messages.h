@@ -5,6 +5,11 @@
 
 #include <QString>
 
+namespace bookmark_in {
+struct Plan;
+struct Choices;
+} // namespace bookmark_in
+
 // Every sentence the program shows about a failure is composed here from the error data, so the
 // wording stays consistent and could be translated in one place.
 namespace messages {
@@ -20,6 +25,14 @@ QString reason(int systemError);
 
 // A path as the messages show it: in double quotes.
 QString quoted(const QString& path);
+
+// IMPORT BOOKMARK's summary line: the prompt before a file is read; what the preview holds and how
+// many entries will be written; the same after the list changed and the preview was read again;
+// what IMPORT wrote from `file`.
+QString importPrompt();
+QString importSummary(const bookmark_in::Plan& plan, const bookmark_in::Choices& choices);
+QString importReadAgain(const QString& summary);
+QString importWritten(int written, const QString& file);
 
 // What will happen to a box's text when it is stored, one sentence a line; empty when it is
 // stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
