@@ -45,6 +45,8 @@ struct CommandError {
         ImportParserFailed,   // the HTML parser ran out of memory on `path`
         ImportListUnreadable, // the open list `detail` could not be read to compare against
         ImportListStore,      // reading the open list failed; `detail` is the store's report
+        LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `detail` is
+                              // the store's report
     };
 
     Kind kind = Kind::Store;

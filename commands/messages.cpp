@@ -1,6 +1,7 @@
 #include "commands/messages.h"
 
 #include "commands/bookmark_import.h"
+#include "commands/link_results.h"
 
 #include <cstring>
 
@@ -159,6 +160,8 @@ QString text(const CommandError& error)
                              QStringLiteral("Cannot read data file %1").arg(quoted(error.detail)));
     case Kind::ImportListStore:
         return importFailure(error, error.detail);
+    case Kind::LinkResultsNotSaved:
+        return error.detail + QStringLiteral(". The results of this run are not remembered.");
     }
     return error.detail;
 }
@@ -201,6 +204,37 @@ QString importWritten(int written, const QString& file)
 {
     return written == 0 ? QStringLiteral("No entry was written: none is chosen.")
                         : QStringLiteral("%1 entries of %2 were written.").arg(written).arg(file);
+}
+
+QString linkCheckQuestion(int addresses)
+{
+    return QStringLiteral("This contacts every site in the list (%1 addresses). Go on?")
+        .arg(addresses);
+}
+
+QString linkSkipRecent(int entries, int days)
+{
+    return QStringLiteral("Skip the %1 entries checked in the last %2 days").arg(entries).arg(days);
+}
+
+QString linkChecking(int addresses, const QString& dataPath)
+{
+    return QStringLiteral("Checking %1 addresses of %2").arg(addresses).arg(quoted(dataPath));
+}
+
+QString linkRunEnd(bool stopped, int done, int total)
+{
+    return stopped ? QStringLiteral("Stopped after %1 of %2 addresses.").arg(done).arg(total)
+                   : QStringLiteral("Done: %1 addresses checked.").arg(total);
+}
+
+QString linkSummary(const QList<int>& counts)
+{
+    QStringList parts;
+    for (LinkOutcome o : {LinkOutcome::Ok, LinkOutcome::Moved, LinkOutcome::Gone,
+                          LinkOutcome::Error, LinkOutcome::Unreachable, LinkOutcome::NotChecked})
+        parts << QStringLiteral("%1 %2").arg(linkOutcomeText(o)).arg(counts.value(int(o)));
+    return QStringLiteral("In the list: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 QString storageNote(const storability::Result& result)

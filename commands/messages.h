@@ -3,6 +3,7 @@
 #include "commands/command_error.h"
 #include "commands/storability.h"
 
+#include <QList>
 #include <QString>
 
 namespace bookmark_in {
@@ -33,6 +34,15 @@ QString importPrompt();
 QString importSummary(const bookmark_in::Plan& plan, const bookmark_in::Choices& choices);
 QString importReadAgain(const QString& summary);
 QString importWritten(int written, const QString& file);
+
+// CHECK LINKS: the question before a run, its box to skip entries checked lately, the status
+// line while it runs and when it ends, and the count of each outcome (`counts` indexed by
+// LinkOutcome).
+QString linkCheckQuestion(int addresses);
+QString linkSkipRecent(int entries, int days);
+QString linkChecking(int addresses, const QString& dataPath);
+QString linkRunEnd(bool stopped, int done, int total);
+QString linkSummary(const QList<int>& counts);
 
 // What will happen to a box's text when it is stored, one sentence a line; empty when it is
 // stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
