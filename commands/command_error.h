@@ -24,6 +24,7 @@ struct CommandError {
         DriveNotReady,        // the drive `path` cannot be read
         NoBookmarkFileName,   // GENERATE with an empty BOOKMARK FILENAME
         Store,                // a read or write of the store failed; `detail` is its report
+        StoreNothingWritten,  // the same before a write, so nothing was written
         NoSuchSlot,           // `path` holds `count` slots, and slot `expected` was asked for
         NoAddress,            // OPEN SITE: the entry has no address
         SchemeRefused,        // OPEN SITE: `path` is an address of the scheme `detail`

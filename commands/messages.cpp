@@ -99,6 +99,8 @@ QString text(const CommandError& error)
                               "FILENAME");
     case Kind::Store:
         return error.detail;
+    case Kind::StoreNothingWritten:
+        return error.detail + QStringLiteral("; nothing was written");
     case Kind::NoSuchSlot:
         return QStringLiteral("Data file %1 has no slot %2: it holds %3 slots; nothing is shown")
             .arg(quoted(error.path))
@@ -164,6 +166,21 @@ QString text(const CommandError& error)
         return error.detail + QStringLiteral(". The results of this run are not remembered.");
     }
     return error.detail;
+}
+
+QString nothingToUndo()
+{
+    return QStringLiteral("There is no record write to undo");
+}
+
+QString nothingToRedo()
+{
+    return QStringLiteral("There is no undone record write to redo");
+}
+
+QString backupInProgress()
+{
+    return QStringLiteral("Making today's backup of the data file...");
 }
 
 QString importPrompt()

@@ -27,6 +27,13 @@ QString reason(int systemError);
 // A path as the messages show it: in double quotes.
 QString quoted(const QString& path);
 
+// RECORD UNDO and RECORD REDO with nothing to take back or to write again.
+QString nothingToUndo();
+QString nothingToRedo();
+
+// The wait while the day's backup is made before the first write.
+QString backupInProgress();
+
 // IMPORT BOOKMARK's summary line: the prompt before a file is read; what the preview holds and how
 // many entries will be written; the same after the list changed and the preview was read again;
 // what IMPORT wrote from `file`.
