@@ -30,6 +30,7 @@ struct CommandError {
         SchemeRefused,        // OPEN SITE: `path` is an address of the scheme `detail`
         AddressInvalid,       // OPEN SITE: `path` names no site
         OpenFailed,           // OPEN SITE: the desktop could not open the address `path`
+        NoEntryListed,        // OPEN SITE in FIND: no entry is listed
         SlotGone,             // `path` holds `count` slots; the journal's slot `expected` is past
         ChangedSinceWritten,  // slot `expected` of `path` no longer holds what was written there
         ChangedSinceUndone,   // slot `expected` of `path` no longer holds what the undo left

@@ -3,6 +3,7 @@
 #include "commands/bookmark_import.h"
 #include "commands/link_results.h"
 
+#include <QLocale>
 #include <cstring>
 
 namespace messages {
@@ -116,6 +117,8 @@ QString text(const CommandError& error)
         return QStringLiteral("The address %1 names no site to open").arg(quoted(error.path));
     case Kind::OpenFailed:
         return QStringLiteral("The desktop could not open %1 in a browser").arg(quoted(error.path));
+    case Kind::NoEntryListed:
+        return QStringLiteral("No entry is listed, so there is no site to open");
     case Kind::SlotGone:
         return QStringLiteral("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
                               "written")
@@ -181,6 +184,21 @@ QString nothingToRedo()
 QString backupInProgress()
 {
     return QStringLiteral("Making today's backup of the data file...");
+}
+
+QString findCount(qsizetype hits, qsizetype entries)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("%1 of %2 entries")
+        .arg(english.toString(qlonglong(hits)), english.toString(qlonglong(entries)));
+}
+
+QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries)
+{
+    return QStringLiteral("%1 %2 of the same address: %3")
+        .arg(QLocale(QLocale::English).toString(qlonglong(groups)),
+             groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
+             findCount(members, entries));
 }
 
 QString importPrompt()

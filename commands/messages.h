@@ -34,6 +34,11 @@ QString nothingToRedo();
 // The wait while the day's backup is made before the first write.
 QString backupInProgress();
 
+// FIND's count line: "1,234 of 50,000 entries"; for DUPLICATES "3 groups of the same address: 7
+// of 50,000 entries".
+QString findCount(qsizetype hits, qsizetype entries);
+QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries);
+
 // IMPORT BOOKMARK's summary line: the prompt before a file is read; what the preview holds and how
 // many entries will be written; the same after the list changed and the preview was read again;
 // what IMPORT wrote from `file`.
