@@ -31,6 +31,12 @@ struct CommandError {
         AddressInvalid,       // OPEN SITE: `path` names no site
         OpenFailed,           // OPEN SITE: the desktop could not open the address `path`
         NoEntryListed,        // OPEN SITE in FIND: no entry is listed
+        NoDataFileOpen,       // a read of the open data file with none open
+        CannotReadDataFile,   // `path` could not be read: `systemError`
+        ReadNotRegular,       // `path`, to be read, names a folder, a FIFO or a device
+        ReplacedBeforeRead,   // `path` no longer names the open file; nothing was read
+        CannotReadSlot,       // slot `expected` of `path` is not there to read
+        SlotCutSinceOpened,   // slot `expected` of `path` is past its end since it was opened
         SlotGone,             // `path` holds `count` slots; the journal's slot `expected` is past
         ChangedSinceWritten,  // slot `expected` of `path` no longer holds what was written there
         ChangedSinceUndone,   // slot `expected` of `path` no longer holds what the undo left

@@ -119,6 +119,27 @@ QString text(const CommandError& error)
         return QStringLiteral("The desktop could not open %1 in a browser").arg(quoted(error.path));
     case Kind::NoEntryListed:
         return QStringLiteral("No entry is listed, so there is no site to open");
+    case Kind::NoDataFileOpen:
+        return QStringLiteral("No data file is open");
+    case Kind::CannotReadDataFile:
+        return QStringLiteral("Cannot read data file %1: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::ReadNotRegular:
+        return QStringLiteral("Cannot read data file %1: Not a regular file")
+            .arg(quoted(error.path));
+    case Kind::ReplacedBeforeRead:
+        return QStringLiteral("Data file %1 was removed or replaced by another program; nothing "
+                              "was read. Use SET DATA to open it again.")
+            .arg(quoted(error.path));
+    case Kind::CannotReadSlot:
+        return QStringLiteral("Cannot read slot %1 of data file %2")
+            .arg(error.expected)
+            .arg(quoted(error.path));
+    case Kind::SlotCutSinceOpened:
+        return QStringLiteral("Cannot read slot %1 of data file %2: the file is shorter than when "
+                              "it was opened")
+            .arg(error.expected)
+            .arg(quoted(error.path));
     case Kind::SlotGone:
         return QStringLiteral("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
                               "written")
