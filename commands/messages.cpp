@@ -140,6 +140,13 @@ QString text(const CommandError& error)
                               "it was opened")
             .arg(error.expected)
             .arg(quoted(error.path));
+    case Kind::BatchNotWholeSlots:
+        return QStringLiteral("A batch of slots must be whole slots; nothing was written");
+    case Kind::NoSlotsToWrite:
+        return QStringLiteral("No slots to write; nothing was written");
+    case Kind::CannotReadBeforeBatch:
+        return QStringLiteral("Cannot read data file %1; nothing was written")
+            .arg(quoted(error.path));
     case Kind::SlotGone:
         return QStringLiteral("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
                               "written")
