@@ -340,6 +340,22 @@ int writtenCount(const Plan& plan, const Choices& choices)
     return n;
 }
 
+messages::ImportTally tally(const Plan& plan, const Choices& choices)
+{
+    messages::ImportTally t;
+    t.file = plan.file;
+    t.encoding = plan.encoding;
+    t.total = int(plan.entries.size());
+    t.fresh = plan.count(State::New);
+    t.inList = plan.count(State::InList) + plan.count(State::Repeated);
+    t.longAddress = plan.count(State::LongAddress);
+    t.notAnAddress = plan.count(State::NotAnAddress);
+    t.unmappable = plan.unmappable();
+    t.namesCut = plan.namesCut();
+    t.written = writtenCount(plan, choices);
+    return t;
+}
+
 namespace {
 
 // Makes the stored slot of each entry written, with the marks and comments of each folder path

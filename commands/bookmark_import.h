@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/bookmark_parse.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "store/data_file.h"
 
@@ -84,6 +85,8 @@ QString stateText(const Entry& entry, const Choices& choices);
 QString folderPathText(const Plan& plan, const Entry& entry);
 // How many entries are written under these choices.
 int writtenCount(const Plan& plan, const Choices& choices);
+// The counts of the preview's summary line.
+messages::ImportTally tally(const Plan& plan, const Choices& choices);
 
 // The stored slots of every entry written, in file order, 384 bytes each, as APPEND would store
 // them: the category marks from the folder and tag mapping (an entry that is skipped because its

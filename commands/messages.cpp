@@ -1,8 +1,5 @@
 #include "commands/messages.h"
 
-#include "commands/bookmark_import.h"
-#include "commands/link_results.h"
-
 #include <QLocale>
 #include <cstring>
 
@@ -234,27 +231,26 @@ QString importPrompt()
     return QStringLiteral("Type the name of a bookmark file and press Enter.");
 }
 
-QString importSummary(const bookmark_in::Plan& plan, const bookmark_in::Choices& choices)
+QString importSummary(const ImportTally& tally)
 {
-    using bookmark_in::State;
-    const int total = int(plan.entries.size());
-    if (total == 0)
-        return QStringLiteral("%1 (%2): no bookmarks in this file.").arg(plan.file, plan.encoding);
+    if (tally.total == 0)
+        return QStringLiteral("%1 (%2): no bookmarks in this file.")
+            .arg(tally.file, tally.encoding);
     QStringList parts;
     const auto part = [&](int n, const char* what) {
         if (n > 0)
             parts.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(what)));
     };
-    part(plan.count(State::New), "new");
-    part(plan.count(State::InList) + plan.count(State::Repeated), "already in the list");
-    part(plan.count(State::LongAddress), "with an address longer than 120 bytes");
-    part(plan.count(State::NotAnAddress), "not an address");
-    part(plan.unmappable(), "with characters Shift-JIS cannot hold");
-    part(plan.namesCut(), "with the name cut to 120 bytes");
+    part(tally.fresh, "new");
+    part(tally.inList, "already in the list");
+    part(tally.longAddress, "with an address longer than 120 bytes");
+    part(tally.notAnAddress, "not an address");
+    part(tally.unmappable, "with characters Shift-JIS cannot hold");
+    part(tally.namesCut, "with the name cut to 120 bytes");
     return QStringLiteral("%1 entries (%2): %3. %4 will be written.")
-        .arg(total)
-        .arg(plan.encoding, parts.join(QStringLiteral(", ")))
-        .arg(bookmark_in::writtenCount(plan, choices));
+        .arg(tally.total)
+        .arg(tally.encoding, parts.join(QStringLiteral(", ")))
+        .arg(tally.written);
 }
 
 QString importReadAgain(const QString& summary)
@@ -291,12 +287,11 @@ QString linkRunEnd(bool stopped, int done, int total)
                    : QStringLiteral("Done: %1 addresses checked.").arg(total);
 }
 
-QString linkSummary(const QList<int>& counts)
+QString linkSummary(const QList<std::pair<QString, int>>& counts)
 {
     QStringList parts;
-    for (LinkOutcome o : {LinkOutcome::Ok, LinkOutcome::Moved, LinkOutcome::Gone,
-                          LinkOutcome::Error, LinkOutcome::Unreachable, LinkOutcome::NotChecked})
-        parts << QStringLiteral("%1 %2").arg(linkOutcomeText(o)).arg(counts.value(int(o)));
+    for (const auto& [outcome, count] : counts)
+        parts << QStringLiteral("%1 %2").arg(outcome).arg(count);
     return QStringLiteral("In the list: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 

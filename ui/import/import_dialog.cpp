@@ -265,7 +265,7 @@ void ImportDialog::optionsChanged()
 void ImportDialog::refresh()
 {
     static_cast<PreviewModel*>(m_model.get())->changed();
-    m_label2->setText(m_planned ? messages::importSummary(m_plan, m_choices)
+    m_label2->setText(m_planned ? messages::importSummary(tally(m_plan, m_choices))
                                 : messages::importPrompt());
 }
 

@@ -162,7 +162,11 @@ QString LinkCheckWindow::summary() const
         const LinkResult* r = m_run->resultOf(t.slot);
         ++counts[int(r ? r->outcome : LinkOutcome::NotChecked)];
     }
-    return messages::linkSummary(counts);
+    QList<std::pair<QString, int>> shown;
+    for (LinkOutcome o : {LinkOutcome::Ok, LinkOutcome::Moved, LinkOutcome::Gone,
+                          LinkOutcome::Error, LinkOutcome::Unreachable, LinkOutcome::NotChecked})
+        shown.append({linkOutcomeText(o), counts[int(o)]});
+    return messages::linkSummary(shown);
 }
 
 void LinkCheckWindow::Command1_Click()
