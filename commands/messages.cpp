@@ -30,6 +30,14 @@ QString importFailure(const CommandError& error, const QString& reason)
     return QStringLiteral("Cannot import bookmark file %1: %2").arg(quoted(error.path), reason);
 }
 
+// Why the link check results file is not used.
+QString linkResultsUnusable(const CommandError& error, const QString& reason)
+{
+    return QStringLiteral("Cannot use the link check results file %1: %2; every entry reads as "
+                          "not checked yet")
+        .arg(quoted(error.path), reason);
+}
+
 } // namespace
 
 QString text(const CommandError& error)
@@ -190,6 +198,15 @@ QString text(const CommandError& error)
                              QStringLiteral("Cannot read data file %1").arg(quoted(error.detail)));
     case Kind::ImportListStore:
         return importFailure(error, error.detail);
+    case Kind::LinkResultsNotRegular:
+        return linkResultsUnusable(error, QStringLiteral("Not a regular file"));
+    case Kind::LinkResultsTooLarge:
+        return linkResultsUnusable(
+            error, QStringLiteral("The file is larger than %1 MiB").arg(error.count));
+    case Kind::LinkResultsUnreadable:
+        return linkResultsUnusable(error, error.detail);
+    case Kind::LinkResultsDamaged:
+        return linkResultsUnusable(error, QStringLiteral("The file is damaged"));
     case Kind::LinkResultsNotSaved:
         return error.detail + QStringLiteral(". The results of this run are not remembered.");
     }
