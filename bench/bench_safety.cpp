@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,7 +18,10 @@
 // The safety net's costs beside the machine's own limits, measured in the same run over the same
 // files: a slot write with its journal record beside a bare pwrite + fdatasync of one slot, and
 // the first write of a day (the day's backup of a 1,000,000-slot file, then the slot) beside a
-// bare copy_file_range of the file plus one synced slot write.
+// bare copy_file_range of the file plus one synced slot write. As in the other benchmarks, each
+// iteration gives one ratio (both sides meet the same state of the machine) and the figure that
+// counts is their median, so that a burst of other programs' writes during one iteration cannot
+// fail the gate; the ratio of the total times is printed beside it.
 
 namespace {
 
@@ -25,13 +29,23 @@ bench::Workspace* workspace = nullptr;
 
 struct Outcome {
     std::string name;
-    double commandSeconds = 0;
+    double commandSeconds = 0; // the means
     double limitSeconds = 0;
-    double goal = 0; // 0: reported only
+    double ratio = 0; // the median of the iterations' ratios
+    double goal = 0;  // 0: reported only
     std::string limitName;
 };
 std::vector<Outcome> outcomes;
 std::string running;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 [[noreturn]] void die(const QString& what)
 {
@@ -46,6 +60,7 @@ void timePair(benchmark::State& state, const std::function<void()>& command,
 {
     double commandTotal = 0;
     double limitTotal = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         if (before)
             before();
@@ -60,12 +75,14 @@ void timePair(benchmark::State& state, const std::function<void()>& command,
         state.SetIterationTime(t1 - t0);
         commandTotal += t1 - t0;
         limitTotal += t3 - t2;
+        ratios.push_back((t1 - t0) / (t3 - t2));
     }
     const double iterations = double(state.iterations());
+    const double ratio = median(ratios);
     state.counters["limit_ms"] = 1000 * limitTotal / iterations;
-    state.counters["ratio"] = commandTotal / limitTotal;
+    state.counters["ratio"] = ratio;
     outcomes.push_back(
-        {running, commandTotal / iterations, limitTotal / iterations, goal, limitName});
+        {running, commandTotal / iterations, limitTotal / iterations, ratio, goal, limitName});
 }
 
 // The data file opened as the program opens it, the safety net with it.
@@ -188,19 +205,20 @@ void firstWriteOfDay(benchmark::State& state, bool flushedLimit)
 
 bool printSummary()
 {
-    std::printf("\n%-40s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "goal", "command", "limit",
-                "limit is");
+    std::printf("\nratio: median of the iterations' ratios; of means: mean command / mean limit\n");
+    std::printf("%-40s %8s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "of means", "goal",
+                "command", "limit", "limit is");
     int missed = 0;
     for (const Outcome& o : outcomes) {
-        const double ratio = o.commandSeconds / o.limitSeconds;
+        const double ratio = o.ratio;
         const bool ok = o.goal == 0 || ratio <= o.goal;
         missed += ok ? 0 : 1;
         char goal[16] = "-";
         if (o.goal > 0)
             std::snprintf(goal, sizeof goal, "%.1f", o.goal);
-        std::printf("%-40s %8.3f %6s %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), ratio, goal,
-                    1000 * o.commandSeconds, 1000 * o.limitSeconds, o.limitName.c_str(),
-                    ok ? "" : "   MISSED");
+        std::printf("%-40s %8.3f %8.3f %6s %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), ratio,
+                    o.commandSeconds / o.limitSeconds, goal, 1000 * o.commandSeconds,
+                    1000 * o.limitSeconds, o.limitName.c_str(), ok ? "" : "   MISSED");
     }
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
     return missed == 0;

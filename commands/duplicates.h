@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/scan_kernel.h"
+
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -27,3 +29,8 @@ struct DuplicateOutcome {
 DuplicateOutcome findDuplicates(const QString& path, quint64 device, quint64 inode,
                                 const std::atomic<bool>* cancel = nullptr,
                                 const std::function<void(int done, int total)>& progress = {});
+
+// The same with the byte scan's kernel named (tests run each the processor has).
+DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quint64 device,
+                                    quint64 inode, const std::atomic<bool>* cancel = nullptr,
+                                    const std::function<void(int done, int total)>& progress = {});

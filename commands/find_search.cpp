@@ -163,9 +163,11 @@ constexpr std::array<KernelFn, sizeof...(I)> table256(std::integer_sequence<int,
 }
 #endif
 
-// The fastest kernel this processor runs for these tests; none for more tests than it takes.
-KernelFn pickKernel(const RawTests& tests)
+// The vector kernel for these tests of the kind asked for (Fastest: the fastest this processor
+// runs); none for Plain or for more tests than a kernel takes.
+KernelFn pickKernel(const RawTests& tests, ScanKernel kind)
 {
+    kind = resolvedScanKernel(kind);
 #if ZORVAL_FIND_AVX2
     const std::size_t s = tests.singles.size();
     const std::size_t p1 = tests.pairs1.size();
@@ -174,22 +176,23 @@ KernelFn pickKernel(const RawTests& tests)
         return nullptr;
     const std::size_t at = (s * Kinds + p1) * Kinds + p2;
     constexpr auto indexes = std::make_integer_sequence<int, Kinds * Kinds * Kinds>();
-    if (__builtin_cpu_supports("avx512bw")) {
+    if (kind == ScanKernel::Avx512) {
         static constexpr auto table = table512(indexes);
         return table[at];
     }
-    if (__builtin_cpu_supports("avx2")) {
+    if (kind == ScanKernel::Avx2) {
         static constexpr auto table = table256(indexes);
         return table[at];
     }
 #endif
     (void)tests;
+    (void)kind;
     return nullptr;
 }
 
 class Matcher {
 public:
-    explicit Matcher(const FindQuery& query);
+    explicit Matcher(const FindQuery& query, ScanKernel kernel = ScanKernel::Fastest);
 
     // Appends the numbers of the matching slots among the `count` slots at `block`, the first of
     // them being slot `first`.
@@ -251,7 +254,7 @@ bool allQuestionMarks(const char* flags)
     return ((w[0] ^ marks) | (w[1] ^ marks) | (w[2] ^ marks)) == 0;
 }
 
-Matcher::Matcher(const FindQuery& query)
+Matcher::Matcher(const FindQuery& query, ScanKernel kernel)
     : m_kana(query.kanaAsOne), m_includeDeleted(query.includeDeleted), m_ticks(query.categories)
 {
     m_fields[0] = query.inAddress;
@@ -325,7 +328,7 @@ Matcher::Matcher(const FindQuery& query)
         else
             m_tests.pairs2.push_back(test);
     }
-    m_kernel = pickKernel(m_tests);
+    m_kernel = pickKernel(m_tests, kernel);
     buildNextBytes();
 }
 
@@ -489,7 +492,12 @@ bool Matcher::storedFormAt(const unsigned char* field, int end, int pos) const
 {
     for (const QByteArray& form : m_forms) {
         const int size = int(form.size());
-        if (pos + size <= end && std::memcmp(field + pos, form.constData(), std::size_t(size)) == 0)
+        // The first two bytes (or the one) compared in place, the call to compare the whole form
+        // only for a form that may be there.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(form.constData());
+        if (pos + size > end || field[pos] != bytes[0] || (size > 1 && field[pos + 1] != bytes[1]))
+            continue;
+        if (std::memcmp(field + pos, bytes, std::size_t(size)) == 0)
             return !joinsPrevious(field, end, pos + size);
     }
     return false;
@@ -647,6 +655,13 @@ void Matcher::scanBlock(const char* block, int count, int first, std::vector<int
 FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
                       const std::atomic<bool>* cancel, const FindProgress& progress)
 {
+    return findSlotsWith(ScanKernel::Fastest, path, device, inode, query, cancel, progress);
+}
+
+FindOutcome findSlotsWith(ScanKernel kernel, const QString& path, quint64 device, quint64 inode,
+                          const FindQuery& query, const std::atomic<bool>* cancel,
+                          const FindProgress& progress)
+{
     FindOutcome outcome;
     SlotBlocks blocks;
     if (!blocks.open(path, device, inode, &outcome.message)) {
@@ -654,7 +669,7 @@ FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const 
         return outcome;
     }
     outcome.slotCount = blocks.slotCount();
-    const Matcher matcher(query);
+    const Matcher matcher(query, kernel);
     const SlotBlocks::Walk walk = blocks.forEachBlock(
         [&](const char* data, int first, int count) {
             matcher.scanBlock(data, count, first, outcome.hits);

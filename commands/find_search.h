@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/scan_kernel.h"
+
 #include <QString>
 #include <array>
 #include <atomic>
@@ -48,6 +50,11 @@ using FindProgress = std::function<void(int done, int total)>;
 // at the next block once `cancel` is set. Never writes.
 FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
                       const std::atomic<bool>* cancel = nullptr, const FindProgress& progress = {});
+
+// The same with the byte scan's kernel named (tests run each the processor has).
+FindOutcome findSlotsWith(ScanKernel kernel, const QString& path, quint64 device, quint64 inode,
+                          const FindQuery& query, const std::atomic<bool>* cancel = nullptr,
+                          const FindProgress& progress = {});
 
 // Whether one stored slot (384 bytes) meets the query: the same rule, slot by slot.
 bool slotMatches(const char* slotBytes, const FindQuery& query);

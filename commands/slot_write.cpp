@@ -81,7 +81,8 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
         return file.writeBytes(n, bytes, message);
 
     QString warning;
-    run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
+    if (run.safety.backupDue())
+        run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
     if (!warning.isEmpty())
         warnings->append(warning);
 

@@ -219,8 +219,7 @@ void Journal::undoAppend(qint64 at, qint64 oldSize)
         const QByteArray zeros(end - at, '\0');
         writeFully(m_fd, zeros.constData(), zeros.size(), at);
     }
-    struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && qint64(st.st_size) > oldSize)
+    if (fileLength(m_fd) > oldSize)
         truncateFile(m_fd, oldSize);
     ::fdatasync(m_fd);
     m_fileSize = oldSize;
@@ -255,6 +254,7 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
     const qint64 at = m_length;
     const qint64 oldSize = m_fileSize;
     bool ok;
+    qint64 newSize = oldSize;
     if (at + bytes.size() <= oldSize) {
         // The record overwrites zeros made for it beforehand, so that most appends change no
         // length and their flush costs what a slot write's does.
@@ -263,8 +263,20 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
         // Room that cannot be made (a full disk) only costs that.
         ok = writeFully(m_fd, bytes.constData(), bytes.size(), at);
         if (ok) {
-            const QByteArray room(qsizetype(RoomRecords) * journal::RecordSize, '\0');
-            writeFully(m_fd, room.constData(), room.size(), at + bytes.size());
+            // Room for as many records as the file already holds (RoomRecords at first), up to
+            // where the journal is next cut back: an append that grows the file flushes its new
+            // length too and measured about twice the cost of one into the room, so such appends
+            // grow rarer as the journal grows.
+            const qint64 untilCutBack = 2 * qint64(m_keep) - qint64(m_records.size()) - 1;
+            const qint64 roomRecords =
+                qBound(qint64(RoomRecords), at / journal::RecordSize,
+                       qMax(qint64(RoomRecords), qMin(untilCutBack, qint64(MaxRoomRecords))));
+            const QByteArray room(qsizetype(roomRecords) * journal::RecordSize, '\0');
+            newSize = writeFully(m_fd, room.constData(), room.size(), at + bytes.size())
+                          ? at + bytes.size() + room.size()
+                          : fileLength(m_fd); // the room written in part, if at all
+            if (newSize < at + bytes.size())
+                newSize = at + bytes.size();
         }
         if (ok && ::fdatasync(m_fd) != 0)
             ok = false;
@@ -278,8 +290,9 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
                            .arg(quoted(m_path), reason(error));
         return false;
     }
-    struct stat st {};
-    m_fileSize = ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : at + bytes.size();
+    // No stat here: the size is known, and asking for the times would make the next append's
+    // write stamp a fine-grained time (see fileLength()).
+    m_fileSize = newSize;
     m_length = at + bytes.size();
     m_lastAppend = at;
     m_lastAppendOldSize = oldSize;

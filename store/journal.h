@@ -78,8 +78,10 @@ private:
     bool cutBack(QString* message);
     void undoAppend(qint64 at, qint64 oldSize);
 
-    // Records' worth of zeros written after a record that reaches the end of the file.
+    // Records' worth of zeros written after a record that reaches the end of the file: at least
+    // RoomRecords, as many as the file holds, at most MaxRoomRecords (see append()).
     static constexpr int RoomRecords = 32;
+    static constexpr int MaxRoomRecords = 1024;
 
     int m_fd = -1; // -1 while the journal is still to be made by the first append
     bool m_open = false;

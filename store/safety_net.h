@@ -51,6 +51,10 @@ public:
     // stops the write: a failure is told in `warning` (by the first write after it is known),
     // once a day.
     void backUpBeforeWrite(const DataFile& file, const QStringList& companions, QString* warning);
+    // Whether backUpBeforeWrite() has anything to do (a day's backup to make, or one to finish or
+    // report): when not, a write skips gathering the companions, which costs more than the rest
+    // of a slot write's own work.
+    bool backupDue() const { return m_writable && (m_job || m_backedUp != backup::today()); }
     // Waits for a backup still being finished; its failure, if any, in `warning` (once a day).
     void finishBackup(QString* warning);
 

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(readlink -f "${1:-$root/build/zorval}")
 out=$(mkdir -p "${2:-$root/docs/screenshots}" && cd "${2:-$root/docs/screenshots}" && pwd)
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import python3; do
     command -v "$tool" >/dev/null || { echo "needs $tool (import is in imagemagick)" >&2; exit 2; }
 done
 [ -x "$bin" ] || { echo "no program at $bin; build it first" >&2; exit 2; }
@@ -23,9 +23,11 @@ start_x() {
     read -r -u 3 num
     export DISPLAY=":$num"
 }
+web=
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    [ -n "$web" ] && kill "$web" 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -60,8 +62,13 @@ start() {
     kill -0 "$xpid" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1 || start_x
     rm -rf "$tmp/work"
     cp -r "$root/sample" "$tmp/work"
+    # A browser's export beside the sample, for IMPORT BOOKMARK.
+    cp "$root/tests/data/firefox-export.html" "$tmp/work/bookmarks.html"
+    [ "${1:-}" = loopback ] && loopback_list "$tmp/work/sites.dat"
+    # No proxy: the link check's picture contacts only the web server on this machine.
     (cd "$tmp/work" && HOME="$tmp" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
-        exec "$bin") >"$tmp/program.log" 2>&1 &
+        exec env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u all_proxy \
+        -u ALL_PROXY "$bin") >"$tmp/program.log" 2>&1 &
     app=$!
     splash=$(find_window '^Feldo Zorval')
     [ -n "$splash" ] || { echo "no splash window; see $tmp/program.log" >&2; cat "$tmp/program.log" >&2; exit 1; }
@@ -71,6 +78,36 @@ finish() {
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     app=
+}
+
+# CHECK LINKS must contact no site of the sample: a small web server on the loopback address
+# serves a page (OK), a folder named without its "/" (MOVED) and nothing else (GONE).
+start_web() {
+    mkdir -p "$tmp/site/docs"
+    echo '<p>ok</p>' >"$tmp/site/index.html"
+    echo '<p>docs</p>' >"$tmp/site/docs/index.html"
+    exec 4< <(cd "$tmp/site" && exec python3 -c '
+import http.server, sys
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args): pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+print(server.server_address[1], flush=True)
+server.serve_forever()')
+    web=$!
+    read -r -u 4 port
+}
+# The copied list with every address on that server, slot for slot (names and comments kept).
+loopback_list() {
+    python3 - "$1" "$port" <<'PY'
+import sys
+path, port = sys.argv[1], sys.argv[2]
+data = bytearray(open(path, "rb").read())
+ends = ["/", "/docs", "/gone.html", "/index.html", "/old/page.html"]
+for i in range(len(data) // 384):
+    address = ("http://127.0.0.1:%s%s" % (port, ends[i % len(ends)])).encode("ascii")
+    data[i * 384 + 24:i * 384 + 144] = address.ljust(120, b" ")
+open(path, "wb").write(bytes(data))
+PY
 }
 
 press_start() {
@@ -85,11 +122,14 @@ save() {
     local name=$1 caption=$2 w
     w=$(find_window "$caption")
     [ -n "$w" ] || { echo "window $name ($caption) did not appear" >&2; exit 1; }
+    # Placed beside main, a large window at scale 2 would reach past the screen's edge.
+    xdotool windowmove --sync "$w" 0 0 2>/dev/null || true
     sleep 0.3
     import -window "$w" "$out/$name-x$scale.png"
     echo "$out/$name-x$scale.png"
 }
 
+start_web
 for scale in 1 2; do
     start; save Opening '^Feldo Zorval'; finish
     start; press_start; save main '^FELDO ZORVAL'; finish
@@ -112,4 +152,15 @@ for scale in 1 2; do
     found=$(find_window '^FIND$'); xdotool windowfocus --sync "$found" 2>/dev/null || true
     xdotool type --delay 80 'ニュース'; sleep 0.8
     save find '^FIND$'; finish
+    # IMPORT BOOKMARK with a Firefox export read into its preview.
+    start; press_start; keys "$main" ctrl+l
+    dialog=$(find_window '^IMPORT BOOKMARK$'); xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool type --delay 40 'bookmarks.html'; keys "$dialog" Return; sleep 0.5
+    save import '^IMPORT BOOKMARK$'; finish
+    # CHECK LINKS over the list moved onto the loopback server: the question, then Yes and the
+    # finished run.
+    start loopback; press_start; keys "$main" ctrl+t
+    save link_check_question '^CHECK LINKS$'
+    keys "$(find_window '^CHECK LINKS$')" Return; sleep 2
+    save linkcheck '^CHECK LINKS$'; finish
 done

@@ -75,6 +75,8 @@ class TestDuplicates : public QObject {
 private slots:
     void groupsLargestFirst();
     void fewAmongMany();
+    void acrossBlocks_data();
+    void acrossBlocks();
     void noneAndFailures();
 };
 
@@ -87,6 +89,13 @@ void TestDuplicates::groupsLargestFirst()
     QCOMPARE(outcome.slotCount, 17);
     // Equal sizes keep the order of their first slots.
     QCOMPARE(groups(outcome), (QList<QList<int>>{{1, 2, 11}, {5, 6, 7}, {13, 14}}));
+    // Every byte scan this processor runs finds the same.
+    for (ScanKernel kernel : availableScanKernels()) {
+        const DuplicateOutcome with =
+            findDuplicatesWith(kernel, folder.path(QStringLiteral("sites.dat")), 0, 0);
+        QCOMPARE(with.status, DuplicateOutcome::Status::Done);
+        QCOMPARE(groups(with), (QList<QList<int>>{{1, 2, 11}, {5, 6, 7}, {13, 14}}));
+    }
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), file());
 }
 
@@ -107,6 +116,47 @@ void TestDuplicates::fewAmongMany()
     const DuplicateOutcome outcome = findDuplicates(folder.path(QStringLiteral("sites.dat")), 0, 0);
     QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
     QCOMPARE(groups(outcome), (QList<QList<int>>{{9, 600, 601}, {7, 500}}));
+}
+
+void TestDuplicates::acrossBlocks_data()
+{
+    QTest::addColumn<int>("copies");
+    // A copy's original is read in an earlier block of the walk: one read again alone, and so
+    // many that the file is read again in blocks.
+    QTest::newRow("one") << 1;
+    QTest::newRow("many") << 300;
+}
+
+void TestDuplicates::acrossBlocks()
+{
+    QFETCH(int, copies);
+    // 8,000 slots, more than two blocks: the last `copies` slots repeat the first ones, their
+    // hosts in capitals and without the trailing "/". The addresses are 61 to 65 bytes long, on
+    // both sides of the end of a scan's first vector of 64 bytes.
+    const int total = 8000;
+    const auto address = [](int n) {
+        return "http://site" + QByteArray::number(n) + ".example/" + QByteArray(40, 'p') + "/";
+    };
+    QByteArray bytes;
+    QList<QList<int>> expected;
+    for (int n = 1; n <= total; ++n) {
+        const int original = n - (total - copies);
+        QByteArray a = address(n);
+        if (original >= 1) {
+            a = "HTTP://SITE" + QByteArray::number(original) + ".EXAMPLE/" + QByteArray(40, 'p');
+            expected << QList<int>{original, n};
+        }
+        bytes += slotBytes(liveFlags(), a, "n");
+    }
+    WorkFolder folder;
+    folder.write(QStringLiteral("sites.dat"), bytes);
+    for (ScanKernel kernel : availableScanKernels()) {
+        const DuplicateOutcome outcome =
+            findDuplicatesWith(kernel, folder.path(QStringLiteral("sites.dat")), 0, 0);
+        QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
+        QCOMPARE(outcome.slotCount, total);
+        QCOMPARE(groups(outcome), expected);
+    }
 }
 
 void TestDuplicates::noneAndFailures()

@@ -157,6 +157,12 @@ void TestFindSearch::matching()
     QCOMPARE(outcome.status, FindOutcome::Status::Done);
     QCOMPARE(outcome.slotCount, 11);
     QCOMPARE(QList<int>(outcome.hits.begin(), outcome.hits.end()), expected);
+    // Every byte scan this processor runs finds the same.
+    for (ScanKernel kernel : availableScanKernels()) {
+        const FindOutcome with = findSlotsWith(kernel, file.path, 0, 0, query);
+        QCOMPARE(with.status, FindOutcome::Status::Done);
+        QCOMPARE(QList<int>(with.hits.begin(), with.hits.end()), expected);
+    }
     // The slot by slot rule agrees with the block search.
     const QList<QByteArray> stored = fileSlots();
     QList<int> bySlot;

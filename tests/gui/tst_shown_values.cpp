@@ -5,13 +5,17 @@
 #include "gui_fixture.h"
 #include "store/cp932.h"
 #include "ui/common/text_box.h"
+#include "ui/common/user_text_combo.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
 #include "ui/export/bookmark_dialog.h"
 #include "ui/files/file_access.h"
 #include "ui/files/file_entry.h"
+#include "ui/find/find_window.h"
+#include "ui/import/import_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -20,6 +24,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableWidget>
 
 using namespace fixture;
 
@@ -130,6 +135,8 @@ private slots:
     void sampleTitleAsOptionCaption();
     void longLabelHasTooltip();
     void ampersandShownAsTyped();
+    void findCategoryCaptions();
+    void importMappingShowsNames();
     void pasteBecomesOneLine_data();
     void pasteBecomesOneLine();
     void pasteIntoEveryBox();
@@ -350,6 +357,96 @@ void TestShownValues::ampersandShownAsTyped()
     QCOMPARE(program.main->itemEntry().names[2], QStringLiteral("A&B"));
 }
 
+// FIND's 24 condition boxes show the category names as typed: "&" without an access letter, a
+// name too long for its column shortened, and whole in the tooltip above what the state means.
+void TestShownValues::findCategoryCaptions()
+{
+    WorkFolder folder;
+    const QString longName = QStringLiteral("全角文字の全角文字の全角文字の");
+    QStringList items{QStringLiteral("Group")};
+    for (int k = 1; k <= 24; ++k)
+        items << (k == 3   ? QStringLiteral("R&D")
+                  : k == 5 ? longName
+                           : QStringLiteral("c%1").arg(k));
+    folder.write(QStringLiteral("env001.zvl"), cp932Lines(items));
+    folder.write(QStringLiteral("env.dat"), envDat(1, {}, {QStringLiteral("sites.dat")}));
+    Program program;
+    QVERIFY(program.start());
+    program.shortcut(Qt::Key_F);
+    FindWindow* find = program.app.findIfCreated();
+    QVERIFY(find);
+    QTRY_VERIFY(find->isVisible() && !find->searchPending());
+    auto* rd = child<QCheckBox>(find, QStringLiteral("category3"));
+    QCOMPARE(rd->text(), QStringLiteral("R&&D"));
+    QVERIFY(QKeySequence::mnemonic(rd->text()).isEmpty());
+    QCOMPARE(rd->toolTip(), QStringLiteral("Any entry; click for only entries with this category"));
+    // Alt+D is no access key: the box stays as it was.
+    QTest::keyClick(find, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(rd->checkState(), Qt::Unchecked);
+
+    auto* cut = child<QCheckBox>(find, QStringLiteral("category5"));
+    const int room = captionRoom(cut);
+    QVERIFY(cut->fontMetrics().horizontalAdvance(longName) > room);
+    QVERIFY2(cut->text().endsWith(QChar(0x2026)), qPrintable(cut->text()));
+    QVERIFY(longName.startsWith(cut->text().chopped(1)));
+    QVERIFY(cut->fontMetrics().horizontalAdvance(cut->text()) <= room);
+    QCOMPARE(cut->toolTip(),
+             longName + QStringLiteral("\nAny entry; click for only entries with this category"));
+    // A wider window gives the name more room, a click changes what the tooltip says.
+    const QString before = cut->text();
+    find->resize(find->width() * 3, find->height());
+    QTRY_VERIFY(cut->text() != before);
+    QVERIFY(cut->fontMetrics().horizontalAdvance(cut->text()) <= captionRoom(cut));
+    QTest::mouseClick(cut, Qt::LeftButton);
+    QCOMPARE(cut->checkState(), Qt::Checked);
+    QVERIFY(cut->toolTip().endsWith(QStringLiteral("Only entries with this category")));
+    // The names are searched by as they are.
+    QCOMPARE(find->query().categories[4], Tick::Ticked);
+}
+
+// The import's folder and tag mapping: each category choice is "k name" with the name as typed;
+// a choice too wide for its box is shortened there and whole in the box's tooltip.
+void TestShownValues::importMappingShowsNames()
+{
+    WorkFolder folder;
+    const QString longName = QStringLiteral("全角文字の全角文字の全角文字の全角文字の");
+    QStringList items{QStringLiteral("Group")};
+    for (int k = 1; k <= 24; ++k)
+        items << (k == 2   ? QStringLiteral("R&D")
+                  : k == 4 ? longName
+                           : QStringLiteral("c%1").arg(k));
+    folder.write(QStringLiteral("env001.zvl"), cp932Lines(items));
+    folder.write(QStringLiteral("env.dat"), envDat(1, {}, {QStringLiteral("sites.dat")}));
+    QFile source(QStringLiteral(ZORVAL_TEST_DATA "/firefox-export.html"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    folder.write(QStringLiteral("bookmarks.html"), source.readAll());
+    Program program;
+    QVERIFY(program.start());
+    program.shortcut(Qt::Key_L);
+    ImportDialog* dialog = program.app.importDialogIfCreated();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    auto* name = child<QLineEdit>(dialog, QStringLiteral("Text1"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("bookmarks.html"));
+    QTest::keyClick(name, Qt::Key_Return);
+    auto* mapping = child<QTableWidget>(dialog, QStringLiteral("List2"));
+    QVERIFY(mapping->rowCount() > 0);
+    auto* combo = qobject_cast<UserTextCombo*>(mapping->cellWidget(0, 1));
+    QVERIFY(combo);
+    QCOMPARE(combo->itemText(2), QStringLiteral("2 R&D"));
+    combo->setCurrentIndex(2);
+    QCOMPARE(combo->shownText(), QStringLiteral("2 R&D"));
+    QCOMPARE(combo->toolTip(), QString());
+    combo->setCurrentIndex(4);
+    const QString whole = QStringLiteral("4 ") + longName;
+    QCOMPARE(combo->currentText(), whole);
+    QVERIFY2(combo->shownText().endsWith(QChar(0x2026)), qPrintable(combo->shownText()));
+    QVERIFY(whole.startsWith(combo->shownText().chopped(1)));
+    QCOMPARE(combo->toolTip(), whole);
+    QCOMPARE(mapping->item(0, 0)->toolTip(), mapping->item(0, 0)->text());
+}
+
 void TestShownValues::pasteBecomesOneLine_data()
 {
     QTest::addColumn<QString>("pasted");
@@ -401,9 +498,16 @@ void TestShownValues::pasteIntoEveryBox()
     trigger(program, "item_change");
     trigger(program, "bookmark");
     trigger(program, "file_open");
+    trigger(program, "view_find");
+    trigger(program, "file_import");
     QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb\tc"));
-    const QList<QWidget*> windows = {program.main, program.app.envcont(), program.app.item(),
-                                     program.app.bookmark(), program.app.fileaccess()};
+    const QList<QWidget*> windows = {program.main,
+                                     program.app.envcont(),
+                                     program.app.item(),
+                                     program.app.bookmark(),
+                                     program.app.fileaccess(),
+                                     program.app.find(),
+                                     program.app.importDialog()};
     int boxes = 0;
     for (QWidget* window : windows) {
         for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
@@ -419,8 +523,11 @@ void TestShownValues::pasteIntoEveryBox()
             ++boxes;
         }
     }
-    // 4 in main, 16, 25, 1, and FILE NAME, FOLDER and FILE TYPE's box.
-    QCOMPARE(boxes, 4 + 16 + 25 + 1 + 3);
+    // 4 in main, 16, 25, 1, FILE NAME, FOLDER and FILE TYPE's box, FIND's search box and the
+    // import's BOOKMARK FILE.
+    QCOMPARE(boxes, 4 + 16 + 25 + 1 + 3 + 1 + 1);
+    // What FIND searches for is the pasted text made one line.
+    QCOMPARE(program.app.find()->query().text, QStringLiteral("a b c"));
 }
 
 // A TAB read from a slot is shown and written back as it was; only pasted ones become spaces.

@@ -58,6 +58,8 @@ private slots:
     void recordLayout();
     void missingJournalIsMadeByTheFirstAppend();
     void appendedRecordsReadBack();
+    void roomGrowsWithTheJournal_data();
+    void roomGrowsWithTheJournal();
     void cutAtEveryByteOfTheLastRecord();
     void damagedRecordEndsWhatIsTrusted();
     void notARegularFile();
@@ -136,6 +138,44 @@ void TestJournal::appendedRecordsReadBack()
     QCOMPARE(journal.records().size(), size_t(3));
     QCOMPARE(journal.records()[2].slot, 3);
     QCOMPARE(journal.records()[2].after, slotOf('D'));
+}
+
+void TestJournal::roomGrowsWithTheJournal_data()
+{
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<int>("room");
+    // The 34th record finds the first room full: the new room holds as many records as the file
+    // did (33), but never less than 32 however near the next cut back is.
+    QTest::newRow("far from the cut back") << 100 << 33;
+    QTest::newRow("near the cut back") << 20 << 32;
+}
+
+void TestJournal::roomGrowsWithTheJournal()
+{
+    QFETCH(int, keep);
+    QFETCH(int, room);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("j"));
+    QByteArray records;
+    {
+        Journal journal;
+        QString message;
+        QVERIFY(journal.open(path, keep, &message, nullptr));
+        for (int n = 1; n <= 34; ++n) {
+            QVERIFY2(journal.append(recordOf(n, 'a', 'b'), &message), qPrintable(message));
+            records += expectedBytes(1, false, quint32(n), 1'800'000'000'000 + n, 'a', 'b');
+            if (n == 33)
+                QCOMPARE(fileBytes(path), records);
+        }
+    }
+    QCOMPARE(fileBytes(path), records + QByteArray(room * journal::RecordSize, '\0'));
+    Journal journal;
+    QString message;
+    QString warning;
+    QVERIFY(journal.open(path, keep, &message, &warning));
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QCOMPARE(journal.records().size(), size_t(qMin(34, keep)));
+    QCOMPARE(journal.records().back().slot, 34);
 }
 
 void TestJournal::cutAtEveryByteOfTheLastRecord()

@@ -59,6 +59,11 @@ QString plainTip(const QString& text)
 
 } // namespace
 
+QString plainToolTip(const QString& text)
+{
+    return plainTip(text);
+}
+
 void setLabelText(QLabel* label, const QString& text)
 {
     label->setText(text);

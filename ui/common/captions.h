@@ -20,6 +20,9 @@ QString userCaption(const QAbstractButton* button);
 // Whether `text` fits beside the check mark or option mark of `button` in the button's font.
 bool captionFits(const QAbstractButton* button, const QString& text);
 
+// A tooltip that shows `text` as typed, line breaks included, even where it looks like markup.
+QString plainToolTip(const QString& text);
+
 // Sets a label's text that holds a name or path; where it is wider than the label, its tooltip
 // shows the whole text.
 void setLabelText(QLabel* label, const QString& text);

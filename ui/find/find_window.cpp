@@ -5,6 +5,8 @@
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
+#include "ui/common/captions.h"
+#include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 
@@ -29,14 +31,24 @@
 namespace {
 
 // A category condition box: any (unchecked), must be ticked (checked), must not be ticked
-// (partly checked, its name struck through), in that order of clicks.
+// (partly checked, its name struck through), in that order of clicks. Its caption is the
+// category's name as typed, shortened with "…" to the width the row gives it; its tooltip then
+// holds the whole name above what the state means.
 class CategoryBox : public QCheckBox {
 public:
     explicit CategoryBox(QWidget* parent) : QCheckBox(parent)
     {
         setTristate(true);
+        // The three rows share the window's width; a long name is shortened, never widens it.
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+        setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MMMM")) + 24);
         connect(this, &QCheckBox::stateChanged, this, [this] { showState(); });
         showState();
+    }
+    void setName(const QString& name)
+    {
+        m_name = name;
+        showName();
     }
     Tick tick() const
     {
@@ -57,18 +69,36 @@ protected:
                       : checkState() == Qt::Checked ? Qt::PartiallyChecked
                                                     : Qt::Unchecked);
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QCheckBox::resizeEvent(event);
+        showName();
+    }
 
 private:
+    void showName()
+    {
+        setUserCaption(this, m_name);
+        showTip();
+    }
     void showState()
     {
         QFont f = font();
         f.setStrikeOut(checkState() == Qt::PartiallyChecked);
         setFont(f);
-        setToolTip(checkState() == Qt::Checked ? QStringLiteral("Only entries with this category")
-                   : checkState() == Qt::PartiallyChecked
-                       ? QStringLiteral("Only entries without this category")
-                       : QStringLiteral("Any entry; click for only entries with this category"));
+        showTip();
     }
+    void showTip()
+    {
+        const QString state =
+            checkState() == Qt::Checked ? QStringLiteral("Only entries with this category")
+            : checkState() == Qt::PartiallyChecked
+                ? QStringLiteral("Only entries without this category")
+                : QStringLiteral("Any entry; click for only entries with this category");
+        setToolTip(captionFits(this, m_name) ? state : plainToolTip(m_name + u'\n' + state));
+    }
+
+    QString m_name;
 };
 
 // Deleted entries are listed greyed, with their texts as stored.
@@ -129,7 +159,7 @@ void FindWindow::createControls()
     auto* searchRow = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("FIND"), this);
     label->setObjectName(QStringLiteral("find_label"));
-    m_text = new QLineEdit(this);
+    m_text = new TextBox(this);
     m_text->setObjectName(QStringLiteral("find_text"));
     m_text->setClearButtonEnabled(true);
     m_text->setPlaceholderText(QStringLiteral("text in the address, the name or the comment"));
@@ -193,9 +223,10 @@ void FindWindow::createControls()
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(SlotTableModel::SlotColumn, 70);
-    header->resizeSection(SlotTableModel::NameColumn, 220);
-    header->resizeSection(SlotTableModel::AddressColumn, 280);
-    header->resizeSection(SlotTableModel::CommentColumn, 200);
+    // At the default size every column, CATEGORIES last, is in view.
+    header->resizeSection(SlotTableModel::NameColumn, 200);
+    header->resizeSection(SlotTableModel::AddressColumn, 250);
+    header->resizeSection(SlotTableModel::CommentColumn, 180);
     // The link check's result beside the address it is about.
     header->moveSection(header->visualIndex(SlotTableModel::LinkColumn),
                         header->visualIndex(SlotTableModel::AddressColumn) + 1);
@@ -306,6 +337,7 @@ void FindWindow::createCategoryRow(QLayout* into)
         box->setObjectName(QStringLiteral("category%1").arg(k));
         connect(box, &QCheckBox::stateChanged, this, &FindWindow::queryChanged);
         grid->addWidget(box, (k - 1) / 8, (k - 1) % 8);
+        grid->setColumnStretch((k - 1) % 8, 1);
         m_category[std::size_t(k - 1)] = box;
     }
     into->addWidget(group);
@@ -313,10 +345,8 @@ void FindWindow::createCategoryRow(QLayout* into)
 
 void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
 {
-    for (std::size_t k = 0; k < 24; ++k) {
-        QString caption = names[k];
-        m_category[k]->setText(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
-    }
+    for (std::size_t k = 0; k < 24; ++k)
+        static_cast<CategoryBox*>(m_category[k])->setName(names[k]);
     m_model->setCategoryNames(names);
 }
 

@@ -2,10 +2,11 @@
 
 #include "commands/messages.h"
 #include "store/cp932.h"
+#include "ui/common/captions.h"
 #include "ui/common/text_box.h"
+#include "ui/common/user_text_combo.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
-#include "ui/main/ui_font.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -99,7 +100,6 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     auto* label1 = new QLabel(QStringLiteral("BOOKMARK FILE"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(twipsRect(120, 120, 1935, 255));
-    label1->setFont(labelFont());
     m_text1 = new TextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2160, 120, 5160, 270));
@@ -128,6 +128,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(120, 3600, 9360, 480));
     m_label2->setWordWrap(true);
+    m_label2->setTextFormat(Qt::PlainText); // file names and folder names as they are
 
     static const char* const checks[4] = {
         "ALSO ENTRIES ALREADY IN THE LIST", "CUT ADDRESSES LONGER THAN 120 BYTES",
@@ -234,8 +235,11 @@ void ImportDialog::fillMapping()
     const auto addRow = [&](const QString& caption, QList<int>* target, int i) {
         const int row = m_list2->rowCount();
         m_list2->insertRow(row);
-        m_list2->setItem(row, 0, new QTableWidgetItem(caption));
-        auto* combo = new QComboBox;
+        // Folder and tag names as typed; a cut one is whole in its tooltip.
+        auto* item = new QTableWidgetItem(caption);
+        item->setToolTip(plainToolTip(caption));
+        m_list2->setItem(row, 0, item);
+        auto* combo = new UserTextCombo;
         combo->setObjectName(QStringLiteral("Combo%1").arg(row + 1));
         combo->addItem(QStringLiteral("(NONE)"));
         for (int k = 1; k <= 24; ++k)

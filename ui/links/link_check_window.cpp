@@ -28,6 +28,7 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText); // the data file's path as it is
     m_label->setMinimumWidth(560);
     // Room for the summary's lines from the start, so the window never has to grow.
     m_label->setMinimumHeight(m_label->fontMetrics().lineSpacing() * 3);
