@@ -37,6 +37,8 @@ struct CommandError {
         ReplacedBeforeRead,    // `path` no longer names the open file; nothing was read
         CannotReadSlot,        // slot `expected` of `path` is not there to read
         SlotCutSinceOpened,    // slot `expected` of `path` is past its end since it was opened
+        DuplicatesNoMemory,    // DUPLICATES: no memory for the table of `count` slots
+        ShorterWhileRead,      // `path` became shorter while it was read
         BatchNotWholeSlots,    // a batch of slots whose bytes are not whole slots
         NoSlotsToWrite,        // a batch of less than no slots
         CannotReadBeforeBatch, // `path` could not be read before a batch; nothing was written

@@ -145,6 +145,12 @@ QString text(const CommandError& error)
                               "it was opened")
             .arg(error.expected)
             .arg(quoted(error.path));
+    case Kind::DuplicatesNoMemory:
+        return QStringLiteral("Not enough memory to look for duplicates in %1 slots")
+            .arg(error.count);
+    case Kind::ShorterWhileRead:
+        return QStringLiteral("Cannot read data file %1: it became shorter while it was read")
+            .arg(quoted(error.path));
     case Kind::BatchNotWholeSlots:
         return QStringLiteral("A batch of slots must be whole slots; nothing was written");
     case Kind::NoSlotsToWrite:
