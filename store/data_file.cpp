@@ -1,5 +1,7 @@
 #include "store/data_file.h"
 
+#include "store/posix_io.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
@@ -13,56 +15,11 @@
 
 namespace {
 
-QString reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
-
-// Reads up to `length` bytes at `offset`, going on after short reads; stops early only at the end
-// of the file. Returns the bytes read, or -1 with errno set.
-qint64 readFully(int fd, char* buffer, qint64 length, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd, buffer + done, size_t(length - done), off_t(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-// Writes all `length` bytes at `offset`; a short write is followed by another for the rest, and a
-// write that makes no progress is a failure (errno set).
-bool writeFully(int fd, const char* buffer, qint64 length, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t put =
-            ::pwrite(fd, buffer + done, size_t(length - done), off_t(offset + done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (put == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += put;
-    }
-    return true;
-}
+// The system-call helpers the journal and the backups use too.
+using posix_io::quoted;
+using posix_io::readFully;
+using posix_io::reason;
+using posix_io::writeFully;
 
 void setMessage(QString* message, const QString& text)
 {
