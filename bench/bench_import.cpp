@@ -1,5 +1,6 @@
 #include "bench/bench_support.h"
 #include "commands/bookmark_import.h"
+#include "commands/messages.h"
 #include "store/data_file.h"
 #include "store/run_state.h"
 
@@ -98,16 +99,16 @@ double parseAlone()
     const double start = bench::now();
     const QByteArray bytes = readAll(exportPath);
     bookmark_in::DecodedText text;
-    QString message;
+    CommandError error;
     qint64 links = 0;
-    if (!bookmark_in::decode(bytes, &text, &message) || !bookmark_in::parse(
-                                                            text.utf8,
-                                                            [&](bookmark_in::Link&& link) {
-                                                                links += link.address.size() > 0;
-                                                                benchmark::DoNotOptimize(link);
-                                                            },
-                                                            &message))
-        die(message);
+    if (!bookmark_in::decode(bytes, &text, &error) || !bookmark_in::parse(
+                                                          text.utf8,
+                                                          [&](bookmark_in::Link&& link) {
+                                                              links += link.address.size() > 0;
+                                                              benchmark::DoNotOptimize(link);
+                                                          },
+                                                          &error))
+        die(messages::text(error));
     const double seconds = bench::now() - start;
     if (links != Entries)
         die(QStringLiteral("parsed %1 links").arg(links));
@@ -122,10 +123,15 @@ bool importOnce(const QString& source, const QString& target, int* written, QStr
     if (data.open(target, message) != DataFile::OpenResult::Opened)
         return false;
     bookmark_in::Plan plan;
-    if (!bookmark_in::readPlan(source, data, &plan, message))
+    CommandError error;
+    if (!bookmark_in::readPlan(source, data, &plan, &error)) {
+        *message = messages::text(error);
         return false;
+    }
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, {});
-    *written = bookmark_in::write(run, plan, choices, nullptr, message);
+    *written = bookmark_in::write(run, plan, choices, nullptr, &error);
+    if (*written < 0)
+        *message = messages::text(error);
     return *written >= 0;
 }
 

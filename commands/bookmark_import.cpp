@@ -16,10 +16,10 @@ namespace bookmark_in {
 
 namespace {
 
-void setMessage(QString* message, const QString& text)
+void setError(CommandError* error, const CommandError& what)
 {
-    if (message)
-        *message = text;
+    if (error)
+        *error = what;
 }
 
 // Code page 932 lead bytes: the byte after one of these belongs to the same character.
@@ -61,13 +61,15 @@ bool isBookmarklet(const QString& address)
 }
 
 // The address keys of the list's live entries.
-bool listKeys(const DataFile& list, QSet<QByteArray>* keys, QString* message)
+bool listKeys(const DataFile& list, QSet<QByteArray>* keys, CommandError* error)
 {
     if (!list.isOpen())
         return true;
     const int count = list.slotCount();
     if (count < 0) {
-        setMessage(message, QStringLiteral("Cannot read data file \"%1\"").arg(list.path()));
+        CommandError unreadable = CommandError::about(CommandError::Kind::ImportListUnreadable, {});
+        unreadable.detail = list.path();
+        setError(error, unreadable);
         return false;
     }
     constexpr int Block = DataFile::ScanBlockSlots;
@@ -75,9 +77,14 @@ bool listKeys(const DataFile& list, QSet<QByteArray>* keys, QString* message)
     keys->reserve(count);
     for (int first = 1; first <= count; first += Block) {
         const int n = qMin(Block, count - first + 1);
-        const qint64 got = list.readSlots(first, n, buffer.data(), message);
-        if (got < 0)
+        QString report;
+        const qint64 got = list.readSlots(first, n, buffer.data(), &report);
+        if (got < 0) {
+            CommandError failed = CommandError::about(CommandError::Kind::ImportListStore, {});
+            failed.detail = report;
+            setError(error, failed);
             return false;
+        }
         for (qint64 at = 0; at + slot::Size <= got; at += slot::Size) {
             const char* s = buffer.constData() + at;
             if (slot::bytesDeleted(s, slot::Size))
@@ -115,14 +122,14 @@ int Plan::unmappable() const
     return n;
 }
 
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, QString* message,
+bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
                    qsizetype pieceBytes)
 {
     DecodedText text;
-    if (!decode(bytes, &text, message))
+    if (!decode(bytes, &text, error))
         return false;
     QSet<QByteArray> keys;
-    if (!listKeys(list, &keys, message))
+    if (!listKeys(list, &keys, error))
         return false;
 
     Plan out;
@@ -200,44 +207,49 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, QS
         }
         out.entries.push_back(std::move(e));
     };
-    if (!parse(text.utf8, onLink, message, pieceBytes))
+    if (!parse(text.utf8, onLink, error, pieceBytes))
         return false;
     *plan = std::move(out);
     return true;
 }
 
-bool readPlan(const QString& path, const DataFile& list, Plan* plan, QString* message,
+bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
               qsizetype pieceBytes)
 {
-    const auto fail = [&](const QString& reason) {
-        setMessage(message,
-                   QStringLiteral("Cannot import bookmark file \"%1\": %2").arg(path, reason));
+    using Kind = CommandError::Kind;
+    const auto fail = [&](Kind kind, const QString& detail = {}) {
+        CommandError failed = CommandError::about(kind, path);
+        failed.detail = detail;
+        if (kind == Kind::ImportTooLarge)
+            failed.count = int(MaxFileBytes >> 20);
+        setError(error, failed);
         return false;
     };
-    if (path.isEmpty()) {
-        setMessage(message, QStringLiteral("Cannot import: no file name is given"));
-        return false;
-    }
+    if (path.isEmpty())
+        return fail(Kind::ImportNoFileName);
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(QStringLiteral("No such file or directory"));
+        return fail(Kind::ImportMissing);
     if (!info.isFile())
-        return fail(QStringLiteral("Not a regular file"));
+        return fail(Kind::ImportNotRegular);
     if (info.size() > MaxFileBytes)
-        return fail(QStringLiteral("the file is larger than %1 MiB").arg(MaxFileBytes >> 20));
+        return fail(Kind::ImportTooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return fail(Kind::ImportUnreadable, file.errorString());
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+        return fail(Kind::ImportUnreadable, file.errorString());
     if (bytes.size() > MaxFileBytes)
-        return fail(QStringLiteral("the file is larger than %1 MiB").arg(MaxFileBytes >> 20));
+        return fail(Kind::ImportTooLarge);
     file.close();
     plan->file = path;
-    QString reason;
-    if (!planFromBytes(bytes, list, plan, &reason, pieceBytes))
-        return fail(reason);
+    CommandError why;
+    if (!planFromBytes(bytes, list, plan, &why, pieceBytes)) {
+        why.path = path;
+        setError(error, why);
+        return false;
+    }
     return true;
 }
 
@@ -326,6 +338,22 @@ int writtenCount(const Plan& plan, const Choices& choices)
     for (const Entry& e : plan.entries)
         n += writes(e, choices);
     return n;
+}
+
+messages::ImportTally tally(const Plan& plan, const Choices& choices)
+{
+    messages::ImportTally t;
+    t.file = plan.file;
+    t.encoding = plan.encoding;
+    t.total = int(plan.entries.size());
+    t.fresh = plan.count(State::New);
+    t.inList = plan.count(State::InList) + plan.count(State::Repeated);
+    t.longAddress = plan.count(State::LongAddress);
+    t.notAnAddress = plan.count(State::NotAnAddress);
+    t.unmappable = plan.unmappable();
+    t.namesCut = plan.namesCut();
+    t.written = writtenCount(plan, choices);
+    return t;
 }
 
 namespace {
@@ -433,7 +461,7 @@ QByteArray buildSlots(const Plan& plan, const Choices& choices)
 }
 
 int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
-          QString* message, QStringList* warnings)
+          CommandError* error, QStringList* warnings)
 {
     // Made a block at a time as the batch is written: the slots are never held whole.
     const SlotMaker maker(plan, choices);
@@ -443,8 +471,11 @@ int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* pl
         return 0;
     }
     const auto fill = [&maker](int first, int n, char* out) { maker.fill(first, n, out); };
-    if (!writeSlots(run, maker.count(), fill, placed, message, warnings))
+    QString report;
+    if (!writeSlots(run, maker.count(), fill, placed, &report, warnings)) {
+        setError(error, CommandError::store(report));
         return -1;
+    }
     return maker.count();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/bookmark_parse.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "store/data_file.h"
 
@@ -61,15 +62,15 @@ struct Choices {
 };
 
 // Reads and plans the file at `path` against the entries of `list` (the open data file; a
-// closed one counts as empty). Fails, with `message` naming the file and the reason, for a file
-// that is missing, unreadable, not a regular file, larger than MaxFileBytes, binary, or in a
-// character set this program cannot read. `pieceBytes` as for parse().
-bool readPlan(const QString& path, const DataFile& list, Plan* plan, QString* message,
+// closed one counts as empty). Fails, with `error` (one of the Import kinds, its path the file),
+// for a file that is missing, unreadable, not a regular file, larger than MaxFileBytes, binary,
+// or in a character set this program cannot read. `pieceBytes` as for parse().
+bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
               qsizetype pieceBytes = DefaultPieceBytes);
 constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
-// The same from text already in memory; `file` only names it in the plan.
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, QString* message,
+// The same from text already in memory; `file` only names it in the plan (the error has no path).
+bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
                    qsizetype pieceBytes = DefaultPieceBytes);
 
 // The default choices: a folder or tag whose name equals one of the 24 category names (spaces
@@ -84,6 +85,8 @@ QString stateText(const Entry& entry, const Choices& choices);
 QString folderPathText(const Plan& plan, const Entry& entry);
 // How many entries are written under these choices.
 int writtenCount(const Plan& plan, const Choices& choices);
+// The counts of the preview's summary line.
+messages::ImportTally tally(const Plan& plan, const Choices& choices);
 
 // The stored slots of every entry written, in file order, 384 bytes each, as APPEND would store
 // them: the category marks from the folder and tag mapping (an entry that is skipped because its
@@ -94,9 +97,10 @@ QByteArray buildSlots(const Plan& plan, const Choices& choices);
 
 // Writes the plan's slots in one batch through writeSlots, made a block at a time as they are
 // written: all or nothing. Returns the number of
-// entries written (0 when there were none to write) or -1 on failure, with `message`.
-// `warnings` as for writeSlots (a backup that could not be made).
+// entries written (0 when there were none to write) or -1 on failure, with `error` (the store's
+// report as CommandError::Kind::Store). `warnings` as for writeSlots (a backup that could not be
+// made).
 int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
-          QString* message, QStringList* warnings = nullptr);
+          CommandError* error, QStringList* warnings = nullptr);
 
 } // namespace bookmark_in

@@ -12,10 +12,14 @@ namespace bookmark_in {
 
 namespace {
 
-void setMessage(QString* message, const QString& text)
+void setError(CommandError* error, CommandError::Kind kind, int count = 0,
+              const QString& detail = {})
 {
-    if (message)
-        *message = text;
+    if (!error)
+        return;
+    *error = CommandError::about(kind, QString());
+    error->count = count;
+    error->detail = detail;
 }
 
 char lowerAscii(char c)
@@ -144,7 +148,7 @@ bool isUtf8(const QByteArray& bytes)
     return true;
 }
 
-bool decode(const QByteArray& bytes, DecodedText* out, QString* message)
+bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         out->utf8 = bytes.sliced(3);
@@ -158,8 +162,7 @@ bool decode(const QByteArray& bytes, DecodedText* out, QString* message)
         return true;
     }
     if (std::memchr(bytes.constData(), '\0', size_t(bytes.size()))) {
-        setMessage(message, QStringLiteral("it holds binary data, not the text of a bookmark "
-                                           "file"));
+        setError(error, CommandError::Kind::ImportBinary);
         return false;
     }
     const QByteArray declared = metaCharset(bytes);
@@ -179,9 +182,7 @@ bool decode(const QByteArray& bytes, DecodedText* out, QString* message)
     }
     QStringDecoder decoder(declared.constData());
     if (!decoder.isValid()) {
-        setMessage(message, QStringLiteral("it declares the character set \"%1\", which this "
-                                           "program cannot read")
-                                .arg(QString::fromLatin1(declared)));
+        setError(error, CommandError::Kind::ImportCharset, 0, QString::fromLatin1(declared));
         return false;
     }
     out->utf8 = QString(decoder(bytes)).toUtf8();
@@ -525,7 +526,7 @@ private:
 
 } // namespace
 
-bool parse(const QByteArray& utf8, const LinkSink& sink, QString* message, qsizetype pieceBytes)
+bool parse(const QByteArray& utf8, const LinkSink& sink, CommandError* error, qsizetype pieceBytes)
 {
     if (pieceBytes < 1)
         pieceBytes = DefaultPieceBytes;
@@ -539,9 +540,7 @@ bool parse(const QByteArray& utf8, const LinkSink& sink, QString* message, qsize
     while (start < utf8.size() || start == 0) {
         const qsizetype cut = cuts.next(start + pieceBytes);
         if (cuts.maxDepth() > MaxDepth) {
-            setMessage(message, QStringLiteral("its elements are nested more than %1 deep, which "
-                                               "no bookmark file is")
-                                    .arg(MaxDepth));
+            setError(error, CommandError::Kind::ImportTooDeep, MaxDepth);
             return false;
         }
         const char* text = utf8.constData() + start;
@@ -561,7 +560,7 @@ bool parse(const QByteArray& utf8, const LinkSink& sink, QString* message, qsize
         }
         GumboOutput* output = gumbo_parse_with_options(&options, text, length);
         if (!output) {
-            setMessage(message, QStringLiteral("the HTML parser ran out of memory"));
+            setError(error, CommandError::Kind::ImportParserFailed);
             return false;
         }
         open = walker.walk(output->document);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/command_error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,9 +21,9 @@ struct DecodedText {
 // Decides the file's character set and converts it to UTF-8: a byte order mark first (UTF-8,
 // UTF-16); else the charset of a META tag near the start (Shift_JIS and its other names read
 // with the program's own code page 932 converter); else UTF-8 when every byte sequence is valid
-// UTF-8, code page 932 otherwise. Fails, with `message`, for a character set this program cannot
-// read and for binary data (NUL bytes outside UTF-16).
-bool decode(const QByteArray& bytes, DecodedText* out, QString* message);
+// UTF-8, code page 932 otherwise. Fails, with `error` (ImportCharset, ImportBinary; no path), for a
+// character set this program cannot read and for binary data (NUL bytes outside UTF-16).
+bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error);
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
 // U+10FFFF).
@@ -49,8 +51,9 @@ constexpr qsizetype DefaultPieceBytes = 1 << 20;
 constexpr int MaxDepth = 5000;
 
 // Calls `sink` for every <A> element of the UTF-8 text in document order. Returns false, with
-// `message`, when the elements nest deeper than MaxDepth or the parser gives up.
-bool parse(const QByteArray& utf8, const LinkSink& sink, QString* message,
+// `error` (ImportTooDeep, ImportParserFailed; no path), when the elements nest deeper than MaxDepth
+// or the parser gives up.
+bool parse(const QByteArray& utf8, const LinkSink& sink, CommandError* error,
            qsizetype pieceBytes = DefaultPieceBytes);
 
 } // namespace bookmark_in

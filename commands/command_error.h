@@ -6,33 +6,65 @@
 // reads is composed from it in one place (commands/messages.h).
 struct CommandError {
     enum class Kind {
-        NoDataFileNamed,      // the environment names no data file
-        DataFileNotOpen,      // `path`: its opening failed (told then)
-        DataFileCut,          // `path` holds `count` slots instead of `expected`
-        DataFileReadOnly,     // `path` is open read-only
-        DataFileReplaced,     // `path` no longer names the open file: removed or replaced
-        DataFileInUse,        // `path` is held by another copy of the program
-        DataFileNotWritable,  // `path` cannot be written: `systemError`
-        CannotCreateDataFile, // `path` could not be made: `systemError`
-        NotRegularDataFile,   // `path` names a folder, a FIFO or a device
-        NoDataPathForSlot,    // environment `count` names no data file
-        CannotDelete,         // `path` could not be deleted: `systemError`
-        DeletingOpenDataFile, // `path` is the data file in use, opened as `detail`
-        NamesFromAnotherFile, // DATA SAVE: item_file is `path`, the names shown come from `detail`
-        PickTargetClosed,     // the bookmark dialog closed before `path` was picked for it
-        ImportTargetClosed,   // the import dialog closed before `path` was picked for it
-        DriveNotReady,        // the drive `path` cannot be read
-        NoBookmarkFileName,   // GENERATE with an empty BOOKMARK FILENAME
-        Store,                // a read or write of the store failed; `detail` is its report
-        NoSuchSlot,           // `path` holds `count` slots, and slot `expected` was asked for
-        NoAddress,            // OPEN SITE: the entry has no address
-        SchemeRefused,        // OPEN SITE: `path` is an address of the scheme `detail`
-        AddressInvalid,       // OPEN SITE: `path` names no site
-        OpenFailed,           // OPEN SITE: the desktop could not open the address `path`
-        SlotGone,             // `path` holds `count` slots; the journal's slot `expected` is past
-        ChangedSinceWritten,  // slot `expected` of `path` no longer holds what was written there
-        ChangedSinceUndone,   // slot `expected` of `path` no longer holds what the undo left
-        NotDeletedSlot,       // RESTORE: slot `expected` of `path` is not a deleted entry
+        NoDataFileNamed,       // the environment names no data file
+        DataFileNotOpen,       // `path`: its opening failed (told then)
+        DataFileCut,           // `path` holds `count` slots instead of `expected`
+        DataFileReadOnly,      // `path` is open read-only
+        DataFileReplaced,      // `path` no longer names the open file: removed or replaced
+        DataFileInUse,         // `path` is held by another copy of the program
+        DataFileNotWritable,   // `path` cannot be written: `systemError`
+        CannotCreateDataFile,  // `path` could not be made: `systemError`
+        NotRegularDataFile,    // `path` names a folder, a FIFO or a device
+        NoDataPathForSlot,     // environment `count` names no data file
+        CannotDelete,          // `path` could not be deleted: `systemError`
+        DeletingOpenDataFile,  // `path` is the data file in use, opened as `detail`
+        NamesFromAnotherFile,  // DATA SAVE: item_file is `path`, the names shown come from `detail`
+        PickTargetClosed,      // the bookmark dialog closed before `path` was picked for it
+        ImportTargetClosed,    // the import dialog closed before `path` was picked for it
+        DriveNotReady,         // the drive `path` cannot be read
+        NoBookmarkFileName,    // GENERATE with an empty BOOKMARK FILENAME
+        Store,                 // a read or write of the store failed; `detail` is its report
+        StoreNothingWritten,   // the same before a write, so nothing was written
+        NoSuchSlot,            // `path` holds `count` slots, and slot `expected` was asked for
+        NoAddress,             // OPEN SITE: the entry has no address
+        SchemeRefused,         // OPEN SITE: `path` is an address of the scheme `detail`
+        AddressInvalid,        // OPEN SITE: `path` names no site
+        OpenFailed,            // OPEN SITE: the desktop could not open the address `path`
+        NoEntryListed,         // OPEN SITE in FIND: no entry is listed
+        NoDataFileOpen,        // a read of the open data file with none open
+        CannotReadDataFile,    // `path` could not be read: `systemError`
+        ReadNotRegular,        // `path`, to be read, names a folder, a FIFO or a device
+        ReplacedBeforeRead,    // `path` no longer names the open file; nothing was read
+        CannotReadSlot,        // slot `expected` of `path` is not there to read
+        SlotCutSinceOpened,    // slot `expected` of `path` is past its end since it was opened
+        DuplicatesNoMemory,    // DUPLICATES: no memory for the table of `count` slots
+        ShorterWhileRead,      // `path` became shorter while it was read
+        BatchNotWholeSlots,    // a batch of slots whose bytes are not whole slots
+        NoSlotsToWrite,        // a batch of less than no slots
+        CannotReadBeforeBatch, // `path` could not be read before a batch; nothing was written
+        SlotGone,              // `path` holds `count` slots; the journal's slot `expected` is past
+        ChangedSinceWritten,   // slot `expected` of `path` no longer holds what was written there
+        ChangedSinceUndone,    // slot `expected` of `path` no longer holds what the undo left
+        NotDeletedSlot,        // RESTORE: slot `expected` of `path` is not a deleted entry
+        // IMPORT BOOKMARK: the file to import is `path` (empty when the text came from memory).
+        ImportNoFileName,     // no file name is given
+        ImportMissing,        // `path` does not exist
+        ImportNotRegular,     // `path` names a folder, a FIFO or a device
+        ImportTooLarge,       // `path` is larger than `count` MiB
+        ImportUnreadable,     // `path` could not be read: `detail` is the system's reason
+        ImportBinary,         // `path` holds binary data (NUL bytes outside UTF-16)
+        ImportCharset,        // `path` declares the character set `detail`, which is not read
+        ImportTooDeep,        // `path` nests its elements more than `count` deep
+        ImportParserFailed,   // the HTML parser ran out of memory on `path`
+        ImportListUnreadable, // the open list `detail` could not be read to compare against
+        ImportListStore,      // reading the open list failed; `detail` is the store's report
+        // CHECK LINKS: the results file `path` cannot be used; every entry reads as not checked.
+        LinkResultsNotRegular, // it names a folder, a FIFO or a device
+        LinkResultsTooLarge,   // it is larger than `count` MiB
+        LinkResultsUnreadable, // it could not be read: `detail` is the system's reason
+        LinkResultsDamaged,    // its lines or its checksum are not as this program writes them
+        LinkResultsNotSaved,   // CHECK LINKS: the results file could not be written; `detail` is
+                               // the store's report
     };
 
     Kind kind = Kind::Store;

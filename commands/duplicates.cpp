@@ -1,6 +1,7 @@
 #include "commands/duplicates.h"
 
 #include "commands/address_key.h"
+#include "commands/messages.h"
 #include "commands/slot_blocks.h"
 #include "store/site_record.h"
 
@@ -301,8 +302,9 @@ DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quin
     };
     HashTable table(count);
     if (!table.isValid()) {
-        outcome.message =
-            QStringLiteral("Not enough memory to look for duplicates in %1 slots").arg(count);
+        CommandError error = CommandError::about(CommandError::Kind::DuplicatesNoMemory, path);
+        error.count = count;
+        outcome.message = messages::text(error);
         return fail(SlotBlocks::Walk::Failed);
     }
     const PrepareFn prepare = preparer(kernel);
@@ -409,9 +411,8 @@ DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quin
         if (walk != SlotBlocks::Walk::Done && walk != SlotBlocks::Walk::Stopped)
             return fail(walk);
         if (next < unknown.size()) {
-            outcome.message = QStringLiteral("Cannot read data file \"%1\": it became shorter "
-                                             "while it was read")
-                                  .arg(path);
+            outcome.message =
+                messages::text(CommandError::about(CommandError::Kind::ShorterWhileRead, path));
             return fail(SlotBlocks::Walk::Failed);
         }
     }

@@ -1,5 +1,6 @@
 #include "commands/link_results.h"
 
+#include "commands/messages.h"
 #include "store/cp932.h"
 #include "store/text_file.h"
 
@@ -200,42 +201,44 @@ bool LinkResults::save(const QString& path, QString* message) const
 bool LinkResults::load(const QString& path, QString* message)
 {
     m_entries.clear();
-    const auto fail = [&](const QString& reason) {
+    using Kind = CommandError::Kind;
+    const auto fail = [&](Kind kind, const QString& detail = {}) {
         m_entries.clear();
+        CommandError error = CommandError::about(kind, path);
+        error.detail = detail;
+        if (kind == Kind::LinkResultsTooLarge)
+            error.count = int(MaxFileSize >> 20);
         if (message)
-            *message = QStringLiteral("Cannot use %1 \"%2\": %3; every entry reads as not "
-                                      "checked yet")
-                           .arg(what, path, reason);
+            *message = messages::text(error);
         return false;
     };
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
     if (!info.isFile())
-        return fail(QStringLiteral("Not a regular file"));
+        return fail(Kind::LinkResultsNotRegular);
     if (info.size() > MaxFileSize)
-        return fail(QStringLiteral("The file is larger than %1 MiB").arg(MaxFileSize >> 20));
+        return fail(Kind::LinkResultsTooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return fail(Kind::LinkResultsUnreadable, file.errorString());
     // One byte more than the size seen, to notice a file that grew past the limit meanwhile.
     const QByteArray bytes = file.read(info.size() + 1);
     if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+        return fail(Kind::LinkResultsUnreadable, file.errorString());
     if (bytes.size() > MaxFileSize)
-        return fail(QStringLiteral("The file is larger than %1 MiB").arg(MaxFileSize >> 20));
+        return fail(Kind::LinkResultsTooLarge);
 
-    const QString damaged = QStringLiteral("The file is damaged");
     if (!bytes.startsWith(header + "\r\n") || !bytes.endsWith("\r\n"))
-        return fail(damaged);
+        return fail(Kind::LinkResultsDamaged);
     // The END line is the last one; the checksum covers everything before it.
     const qsizetype endAt = bytes.lastIndexOf("\r\n" + endTag + '\t', bytes.size() - 3);
     if (endAt < 0)
-        return fail(damaged);
+        return fail(Kind::LinkResultsDamaged);
     const QByteArrayView body(bytes.constData(), endAt + 2);
     const QList<QByteArray> end = bytes.mid(endAt + 2, bytes.size() - endAt - 4).split('\t');
     if (end.size() != 3 || end[2] != checksum(body))
-        return fail(damaged);
+        return fail(Kind::LinkResultsDamaged);
     bool countOk = false;
     const int count = end[1].toInt(&countOk);
 
@@ -247,22 +250,22 @@ bool LinkResults::load(const QString& path, QString* message)
     if (body.size() > header.size() + 2) {
         for (QByteArray line : lines) {
             if (!line.endsWith('\r'))
-                return fail(damaged);
+                return fail(Kind::LinkResultsDamaged);
             line.chop(1);
             const QStringList parts = cp932::decode(line).split(QLatin1Char('\t'));
             if (parts.size() != 7)
-                return fail(damaged);
+                return fail(Kind::LinkResultsDamaged);
             bool slotOk = false, codeOk = false;
             const int slot = parts[0].toInt(&slotOk);
             LinkResult r;
             r.httpCode = parts[4].toInt(&codeOk);
             if (!slotOk || slot < 1 || !codeOk || r.httpCode < 0 || r.httpCode > 999 ||
                 !isHash(parts[1]) || !parseToken(parts[3], &r) || m_entries.contains(slot))
-                return fail(damaged);
+                return fail(Kind::LinkResultsDamaged);
             if (parts[2] != QLatin1String("-")) {
                 const QDateTime parsed = QDateTime::fromString(parts[2], timeFormat);
                 if (!parsed.isValid())
-                    return fail(damaged);
+                    return fail(Kind::LinkResultsDamaged);
                 r.checkedAt = QDateTime(parsed.date(), parsed.time(), Qt::UTC);
             }
             r.finalAddress = parts[5];
@@ -272,6 +275,6 @@ bool LinkResults::load(const QString& path, QString* message)
         }
     }
     if (!countOk || count != read)
-        return fail(damaged);
+        return fail(Kind::LinkResultsDamaged);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "commands/messages.h"
 
+#include <QLocale>
 #include <cstring>
 
 namespace messages {
@@ -18,6 +19,26 @@ QString environmentNotChanged(const CommandError& error)
 {
     return text(error) + QStringLiteral("\nThe environment was not changed.");
 }
+
+namespace {
+
+// Why IMPORT BOOKMARK could not read its file, after the file's name when there is one.
+QString importFailure(const CommandError& error, const QString& reason)
+{
+    if (error.path.isEmpty())
+        return reason;
+    return QStringLiteral("Cannot import bookmark file %1: %2").arg(quoted(error.path), reason);
+}
+
+// Why the link check results file is not used.
+QString linkResultsUnusable(const CommandError& error, const QString& reason)
+{
+    return QStringLiteral("Cannot use the link check results file %1: %2; every entry reads as "
+                          "not checked yet")
+        .arg(quoted(error.path), reason);
+}
+
+} // namespace
 
 QString text(const CommandError& error)
 {
@@ -84,6 +105,8 @@ QString text(const CommandError& error)
                               "FILENAME");
     case Kind::Store:
         return error.detail;
+    case Kind::StoreNothingWritten:
+        return error.detail + QStringLiteral("; nothing was written");
     case Kind::NoSuchSlot:
         return QStringLiteral("Data file %1 has no slot %2: it holds %3 slots; nothing is shown")
             .arg(quoted(error.path))
@@ -99,6 +122,42 @@ QString text(const CommandError& error)
         return QStringLiteral("The address %1 names no site to open").arg(quoted(error.path));
     case Kind::OpenFailed:
         return QStringLiteral("The desktop could not open %1 in a browser").arg(quoted(error.path));
+    case Kind::NoEntryListed:
+        return QStringLiteral("No entry is listed, so there is no site to open");
+    case Kind::NoDataFileOpen:
+        return QStringLiteral("No data file is open");
+    case Kind::CannotReadDataFile:
+        return QStringLiteral("Cannot read data file %1: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::ReadNotRegular:
+        return QStringLiteral("Cannot read data file %1: Not a regular file")
+            .arg(quoted(error.path));
+    case Kind::ReplacedBeforeRead:
+        return QStringLiteral("Data file %1 was removed or replaced by another program; nothing "
+                              "was read. Use SET DATA to open it again.")
+            .arg(quoted(error.path));
+    case Kind::CannotReadSlot:
+        return QStringLiteral("Cannot read slot %1 of data file %2")
+            .arg(error.expected)
+            .arg(quoted(error.path));
+    case Kind::SlotCutSinceOpened:
+        return QStringLiteral("Cannot read slot %1 of data file %2: the file is shorter than when "
+                              "it was opened")
+            .arg(error.expected)
+            .arg(quoted(error.path));
+    case Kind::DuplicatesNoMemory:
+        return QStringLiteral("Not enough memory to look for duplicates in %1 slots")
+            .arg(error.count);
+    case Kind::ShorterWhileRead:
+        return QStringLiteral("Cannot read data file %1: it became shorter while it was read")
+            .arg(quoted(error.path));
+    case Kind::BatchNotWholeSlots:
+        return QStringLiteral("A batch of slots must be whole slots; nothing was written");
+    case Kind::NoSlotsToWrite:
+        return QStringLiteral("No slots to write; nothing was written");
+    case Kind::CannotReadBeforeBatch:
+        return QStringLiteral("Cannot read data file %1; nothing was written")
+            .arg(quoted(error.path));
     case Kind::SlotGone:
         return QStringLiteral("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
                               "written")
@@ -116,8 +175,147 @@ QString text(const CommandError& error)
     case Kind::NotDeletedSlot:
         return QStringLiteral("Slot %1 is not a deleted entry; nothing was written")
             .arg(error.expected);
+    case Kind::ImportNoFileName:
+        return QStringLiteral("Cannot import: no file name is given");
+    case Kind::ImportMissing:
+        return importFailure(error, QStringLiteral("No such file or directory"));
+    case Kind::ImportNotRegular:
+        return importFailure(error, QStringLiteral("Not a regular file"));
+    case Kind::ImportTooLarge:
+        return importFailure(error,
+                             QStringLiteral("the file is larger than %1 MiB").arg(error.count));
+    case Kind::ImportUnreadable:
+        return importFailure(error, error.detail);
+    case Kind::ImportBinary:
+        return importFailure(
+            error, QStringLiteral("it holds binary data, not the text of a bookmark file"));
+    case Kind::ImportCharset:
+        return importFailure(error, QStringLiteral("it declares the character set %1, which this "
+                                                   "program cannot read")
+                                        .arg(quoted(error.detail)));
+    case Kind::ImportTooDeep:
+        return importFailure(error, QStringLiteral("its elements are nested more than %1 deep, "
+                                                   "which no bookmark file is")
+                                        .arg(error.count));
+    case Kind::ImportParserFailed:
+        return importFailure(error, QStringLiteral("the HTML parser ran out of memory"));
+    case Kind::ImportListUnreadable:
+        return importFailure(error,
+                             QStringLiteral("Cannot read data file %1").arg(quoted(error.detail)));
+    case Kind::ImportListStore:
+        return importFailure(error, error.detail);
+    case Kind::LinkResultsNotRegular:
+        return linkResultsUnusable(error, QStringLiteral("Not a regular file"));
+    case Kind::LinkResultsTooLarge:
+        return linkResultsUnusable(
+            error, QStringLiteral("The file is larger than %1 MiB").arg(error.count));
+    case Kind::LinkResultsUnreadable:
+        return linkResultsUnusable(error, error.detail);
+    case Kind::LinkResultsDamaged:
+        return linkResultsUnusable(error, QStringLiteral("The file is damaged"));
+    case Kind::LinkResultsNotSaved:
+        return error.detail + QStringLiteral(". The results of this run are not remembered.");
     }
     return error.detail;
+}
+
+QString nothingToUndo()
+{
+    return QStringLiteral("There is no record write to undo");
+}
+
+QString nothingToRedo()
+{
+    return QStringLiteral("There is no undone record write to redo");
+}
+
+QString backupInProgress()
+{
+    return QStringLiteral("Making today's backup of the data file...");
+}
+
+QString findCount(qsizetype hits, qsizetype entries)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("%1 of %2 entries")
+        .arg(english.toString(qlonglong(hits)), english.toString(qlonglong(entries)));
+}
+
+QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries)
+{
+    return QStringLiteral("%1 %2 of the same address: %3")
+        .arg(QLocale(QLocale::English).toString(qlonglong(groups)),
+             groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
+             findCount(members, entries));
+}
+
+QString importPrompt()
+{
+    return QStringLiteral("Type the name of a bookmark file and press Enter.");
+}
+
+QString importSummary(const ImportTally& tally)
+{
+    if (tally.total == 0)
+        return QStringLiteral("%1 (%2): no bookmarks in this file.")
+            .arg(tally.file, tally.encoding);
+    QStringList parts;
+    const auto part = [&](int n, const char* what) {
+        if (n > 0)
+            parts.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(what)));
+    };
+    part(tally.fresh, "new");
+    part(tally.inList, "already in the list");
+    part(tally.longAddress, "with an address longer than 120 bytes");
+    part(tally.notAnAddress, "not an address");
+    part(tally.unmappable, "with characters Shift-JIS cannot hold");
+    part(tally.namesCut, "with the name cut to 120 bytes");
+    return QStringLiteral("%1 entries (%2): %3. %4 will be written.")
+        .arg(tally.total)
+        .arg(tally.encoding, parts.join(QStringLiteral(", ")))
+        .arg(tally.written);
+}
+
+QString importReadAgain(const QString& summary)
+{
+    return QStringLiteral("The list has changed since the preview was read; it is read again. ") +
+           summary;
+}
+
+QString importWritten(int written, const QString& file)
+{
+    return written == 0 ? QStringLiteral("No entry was written: none is chosen.")
+                        : QStringLiteral("%1 entries of %2 were written.").arg(written).arg(file);
+}
+
+QString linkCheckQuestion(int addresses)
+{
+    return QStringLiteral("This contacts every site in the list (%1 addresses). Go on?")
+        .arg(addresses);
+}
+
+QString linkSkipRecent(int entries, int days)
+{
+    return QStringLiteral("Skip the %1 entries checked in the last %2 days").arg(entries).arg(days);
+}
+
+QString linkChecking(int addresses, const QString& dataPath)
+{
+    return QStringLiteral("Checking %1 addresses of %2").arg(addresses).arg(quoted(dataPath));
+}
+
+QString linkRunEnd(bool stopped, int done, int total)
+{
+    return stopped ? QStringLiteral("Stopped after %1 of %2 addresses.").arg(done).arg(total)
+                   : QStringLiteral("Done: %1 addresses checked.").arg(total);
+}
+
+QString linkSummary(const QList<std::pair<QString, int>>& counts)
+{
+    QStringList parts;
+    for (const auto& [outcome, count] : counts)
+        parts << QStringLiteral("%1 %2").arg(outcome).arg(count);
+    return QStringLiteral("In the list: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 QString storageNote(const storability::Result& result)

@@ -3,7 +3,9 @@
 #include "commands/command_error.h"
 #include "commands/storability.h"
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 // Every sentence the program shows about a failure is composed here from the error data, so the
 // wording stays consistent and could be translated in one place.
@@ -20,6 +22,47 @@ QString reason(int systemError);
 
 // A path as the messages show it: in double quotes.
 QString quoted(const QString& path);
+
+// RECORD UNDO and RECORD REDO with nothing to take back or to write again.
+QString nothingToUndo();
+QString nothingToRedo();
+
+// The wait while the day's backup is made before the first write.
+QString backupInProgress();
+
+// FIND's count line: "1,234 of 50,000 entries"; for DUPLICATES "3 groups of the same address: 7
+// of 50,000 entries".
+QString findCount(qsizetype hits, qsizetype entries);
+QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries);
+
+// IMPORT BOOKMARK's summary line: the prompt before a file is read; what the preview holds and how
+// many entries will be written; the same after the list changed and the preview was read again;
+// what IMPORT wrote from `file`.
+QString importPrompt();
+struct ImportTally {
+    QString file;
+    QString encoding;
+    int total = 0;        // entries in the file
+    int fresh = 0;        // new addresses
+    int inList = 0;       // already in the list, or earlier in the file
+    int longAddress = 0;  // an address longer than 120 bytes
+    int notAnAddress = 0; // empty, or a bookmarklet
+    int unmappable = 0;   // characters Shift-JIS cannot hold
+    int namesCut = 0;     // the name cut to 120 bytes
+    int written = 0;      // written under the choices
+};
+QString importSummary(const ImportTally& tally);
+QString importReadAgain(const QString& summary);
+QString importWritten(int written, const QString& file);
+
+// CHECK LINKS: the question before a run, its box to skip entries checked lately, the status
+// line while it runs and when it ends, and the count of each outcome (its name and count, in the
+// order shown).
+QString linkCheckQuestion(int addresses);
+QString linkSkipRecent(int entries, int days);
+QString linkChecking(int addresses, const QString& dataPath);
+QString linkRunEnd(bool stopped, int done, int total);
+QString linkSummary(const QList<std::pair<QString, int>>& counts);
 
 // What will happen to a box's text when it is stored, one sentence a line; empty when it is
 // stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot

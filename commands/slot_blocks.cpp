@@ -1,5 +1,6 @@
 #include "commands/slot_blocks.h"
 
+#include "commands/messages.h"
 #include "store/data_file.h"
 #include "store/site_record.h"
 
@@ -15,20 +16,17 @@ static_assert(SlotBlocks::BlockSlots == DataFile::ScanBlockSlots);
 
 namespace {
 
-QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
+using Kind = CommandError::Kind;
 
-QString reason(int error)
+// The sentence of the failure, composed by the messages module.
+void setMessage(QString* message, Kind kind, const QString& path = {}, int systemError = 0,
+                int slot = 0)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-void setMessage(QString* message, const QString& text)
-{
-    if (message)
-        *message = text;
+    if (!message)
+        return;
+    CommandError error = CommandError::about(kind, path, systemError);
+    error.expected = slot;
+    *message = messages::text(error);
 }
 
 } // namespace
@@ -43,31 +41,27 @@ SlotBlocks::~SlotBlocks()
 bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, QString* message)
 {
     m_path = path;
-    const QString cannot = QStringLiteral("Cannot read data file %1: %2");
     if (path.isEmpty()) {
-        setMessage(message, QStringLiteral("No data file is open"));
+        setMessage(message, Kind::NoDataFileOpen);
         return false;
     }
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
-        setMessage(message, cannot.arg(quoted(path), reason(errno)));
+        setMessage(message, Kind::CannotReadDataFile, path, errno);
         return false;
     }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
-        setMessage(message, cannot.arg(quoted(path), reason(errno)));
+        setMessage(message, Kind::CannotReadDataFile, path, errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        setMessage(message, cannot.arg(quoted(path), QStringLiteral("Not a regular file")));
+        setMessage(message, Kind::ReadNotRegular, path);
         return false;
     }
     if ((device != 0 || inode != 0) &&
         (quint64(st.st_dev) != device || quint64(st.st_ino) != inode)) {
-        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
-                                           "program; nothing was read. Use SET DATA to open it "
-                                           "again.")
-                                .arg(quoted(path)));
+        setMessage(message, Kind::ReplacedBeforeRead, path);
         return false;
     }
     m_length = qint64(st.st_size);
@@ -75,7 +69,7 @@ bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, QStrin
     void* memory = nullptr;
     const std::size_t size = std::size_t(BlockSlots) * slot::Size + Padding;
     if (::posix_memalign(&memory, std::size_t(::sysconf(_SC_PAGESIZE)), size) != 0) {
-        setMessage(message, cannot.arg(quoted(path), reason(ENOMEM)));
+        setMessage(message, Kind::CannotReadDataFile, path, ENOMEM);
         return false;
     }
     m_block = static_cast<char*>(memory);
@@ -85,7 +79,7 @@ bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, QStrin
 int SlotBlocks::read(int first, QString* message)
 {
     if (m_fd < 0 || !m_block) {
-        setMessage(message, QStringLiteral("No data file is open"));
+        setMessage(message, Kind::NoDataFileOpen);
         return -1;
     }
     return readInto(m_block, first, message);
@@ -94,9 +88,7 @@ int SlotBlocks::read(int first, QString* message)
 bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
 {
     if (m_fd < 0 || n < 1 || n > m_count) {
-        setMessage(
-            message,
-            QStringLiteral("Cannot read slot %1 of data file %2").arg(n).arg(quoted(m_path)));
+        setMessage(message, Kind::CannotReadSlot, m_path, 0, n);
         return false;
     }
     qint64 done = 0;
@@ -106,9 +98,7 @@ bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            setMessage(
-                message,
-                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            setMessage(message, Kind::CannotReadDataFile, m_path, errno);
             return false;
         }
         if (got == 0)
@@ -116,10 +106,7 @@ bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
         done += got;
     }
     if (done == 0) {
-        setMessage(message, QStringLiteral("Cannot read slot %1 of data file %2: the file is "
-                                           "shorter than when it was opened")
-                                .arg(n)
-                                .arg(quoted(m_path)));
+        setMessage(message, Kind::SlotCutSinceOpened, m_path, 0, n);
         return false;
     }
     std::memset(bytes + done, ' ', size_t(slot::Size - done));
@@ -139,9 +126,7 @@ int SlotBlocks::readInto(char* block, int first, QString* message) const
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            setMessage(
-                message,
-                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            setMessage(message, Kind::CannotReadDataFile, m_path, errno);
             return -1;
         }
         if (got == 0)
@@ -161,7 +146,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlock(const BlockBody& body, const std::atom
                                           QString* message)
 {
     if (m_fd < 0 || !m_block) {
-        setMessage(message, QStringLiteral("No data file is open"));
+        setMessage(message, Kind::NoDataFileOpen);
         return Walk::Failed;
     }
     for (int first = 1; first <= m_count; first += BlockSlots) {

@@ -1,5 +1,6 @@
 #include "commands/slot_table_model.h"
 
+#include "commands/messages.h"
 #include "commands/slot_blocks.h"
 #include "store/data_file.h"
 
@@ -107,7 +108,7 @@ const SlotTableModel::Row& SlotTableModel::rowAt(int row) const
     read->slot = n;
     if (!m_file) {
         read->readable = false;
-        read->message = QStringLiteral("No data file is open");
+        read->message = messages::text(CommandError::about(CommandError::Kind::NoDataFileOpen, {}));
     } else if (!m_file->read(n, &read->record, &read->message)) {
         read->readable = false;
     } else {

@@ -1,5 +1,6 @@
 #include "commands/slot_write.h"
 
+#include "commands/messages.h"
 #include "commands/settings.h"
 #include "store/env_file.h"
 
@@ -9,6 +10,21 @@
 #include <limits>
 
 namespace {
+
+// The sentence of a write that did not happen, composed by the messages module.
+void setMessage(QString* message, const CommandError& error)
+{
+    if (message)
+        *message = messages::text(error);
+}
+
+// A store report of a failure before anything was written.
+void setNothingWritten(QString* message, const QString& report)
+{
+    CommandError error = CommandError::store(report);
+    error.kind = CommandError::Kind::StoreNothingWritten;
+    setMessage(message, error);
+}
 
 int positiveSetting(QSettings& settings, const QString& key, int fallback)
 {
@@ -73,8 +89,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
     QString why;
     Journal* journal = run.safety.journal(&why);
     if (!journal) {
-        if (message)
-            *message = why + QStringLiteral("; nothing was written");
+        setNothingWritten(message, why);
         return false;
     }
 
@@ -87,8 +102,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
     if (!record.extended) {
         // A short last slot reads as its bytes filled up with spaces, as it is kept here.
         if (file.readSlots(n, 1, record.before.data(), &why) < 0) {
-            if (message)
-                *message = why + QStringLiteral("; nothing was written");
+            setNothingWritten(message, why);
             return false;
         }
     }
@@ -96,8 +110,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
 
     warning.clear();
     if (!journal->append(record, &why, &warning)) {
-        if (message)
-            *message = why + QStringLiteral("; nothing was written");
+        setNothingWritten(message, why);
         return false;
     }
     if (!warning.isEmpty())
@@ -121,8 +134,7 @@ bool writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed, QStr
 {
     if (slotBytes.size() % slot::Size != 0 ||
         slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1) {
-        if (message)
-            *message = QStringLiteral("A batch of slots must be whole slots; nothing was written");
+        setMessage(message, CommandError::about(CommandError::Kind::BatchNotWholeSlots, {}));
         return false;
     }
     const char* bytes = slotBytes.data();
@@ -139,8 +151,7 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
 {
     DataFile& file = run.data_handle;
     if (count < 0) {
-        if (message)
-            *message = QStringLiteral("No slots to write; nothing was written");
+        setMessage(message, CommandError::about(CommandError::Kind::NoSlotsToWrite, {}));
         return false;
     }
     const int slotCount = file.slotCount();
@@ -148,9 +159,8 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
         // DataFile refuses these with its own message, before anything is backed up.
         if (!file.isOpen() || file.isReadOnly())
             return file.writeBatch({}, count, fill, message);
-        if (message)
-            *message = QStringLiteral("Cannot read data file \"%1\"; nothing was written")
-                           .arg(file.path());
+        setMessage(message,
+                   CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path()));
         return false;
     }
 
@@ -158,10 +168,10 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
     QList<int> reuse;
     int from = 1;
     while (reuse.size() < count && from <= slotCount) {
-        const int hit = file.scan(from, slotCount, DataFile::Match::Deleted, nullptr, message);
+        QString report;
+        const int hit = file.scan(from, slotCount, DataFile::Match::Deleted, nullptr, &report);
         if (hit < 0) {
-            if (message)
-                *message += QStringLiteral("; nothing was written");
+            setNothingWritten(message, report);
             return false;
         }
         if (hit == 0)

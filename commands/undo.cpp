@@ -48,7 +48,8 @@ bool currentBytes(const RunState& run, int n, QByteArray* bytes, CommandError* e
     QString report;
     if (file.readSlots(n, 1, bytes->data(), &report) >= 0)
         return true;
-    *error = CommandError::store(report + QStringLiteral("; nothing was written"));
+    *error = CommandError::store(report);
+    error->kind = CommandError::Kind::StoreNothingWritten;
     return false;
 }
 
@@ -66,8 +67,11 @@ const Journal* openJournal(RunState& run, SlotOutcome* outcome)
         return fail(*error);
     QString report;
     const Journal* journal = run.safety.journal(&report);
-    if (!journal)
-        return fail(CommandError::store(report + QStringLiteral("; nothing was written")));
+    if (!journal) {
+        CommandError unreadable = CommandError::store(report);
+        unreadable.kind = CommandError::Kind::StoreNothingWritten;
+        return fail(unreadable);
+    }
     outcome->result = Result::Nothing;
     return journal;
 }
@@ -128,7 +132,7 @@ SlotOutcome recordUndo(RunState& run)
         return outcome;
     const UndoHistory history = undoHistory(journal->records());
     if (history.done.empty()) {
-        outcome.message = QStringLiteral("There is no record write to undo");
+        outcome.message = messages::nothingToUndo();
         return outcome;
     }
     const Record& write = *history.done.back();
@@ -157,7 +161,7 @@ SlotOutcome recordRedo(RunState& run)
         return outcome;
     const UndoHistory history = undoHistory(journal->records());
     if (history.undone.empty()) {
-        outcome.message = QStringLiteral("There is no undone record write to redo");
+        outcome.message = messages::nothingToRedo();
         return outcome;
     }
     const UndoHistory::Undone& last = history.undone.back();

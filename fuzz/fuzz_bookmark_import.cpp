@@ -1,6 +1,7 @@
 // Any bytes read as a bookmark file, whole and in pieces of a size the input picks: nothing
 // crashes, and every entry the plan holds gives exactly one slot when written.
 #include "commands/bookmark_import.h"
+#include "commands/messages.h"
 #include "fuzz_check.h"
 
 #include <cstddef>
@@ -15,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DataFile none;
     for (qsizetype pieceBytes : {bookmark_in::DefaultPieceBytes, piece}) {
         bookmark_in::Plan plan;
-        QString message;
-        if (!bookmark_in::planFromBytes(bytes, none, &plan, &message, pieceBytes)) {
-            FUZZ_CHECK(!message.isEmpty());
+        CommandError error;
+        if (!bookmark_in::planFromBytes(bytes, none, &plan, &error, pieceBytes)) {
+            FUZZ_CHECK(!messages::text(error).isEmpty());
             continue;
         }
         bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, {});

@@ -4,6 +4,7 @@
 
 #include "bookmark_expected.h"
 #include "commands/bookmark_import.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "store/backup.h"
 #include "store/bookmark_writer.h"
@@ -201,8 +202,8 @@ void TestBookmarkImport::importsFile()
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
 
     Plan plan;
-    QString message;
-    QVERIFY2(readPlan(file, data, &plan, &message), qPrintable(message));
+    CommandError error;
+    QVERIFY2(readPlan(file, data, &plan, &error), qPrintable(messages::text(error)));
     Choices choices = defaultChoices(plan, categories({{3, QStringLiteral("趣味")},
                                                        {5, QStringLiteral(" ニュース ")},
                                                        {9, QStringLiteral("料理")},
@@ -219,8 +220,8 @@ void TestBookmarkImport::importsFile()
         }
     }
     SlotBatch placed;
-    const int written = write(run, plan, choices, &placed, &message);
-    QVERIFY2(written >= 0, qPrintable(message));
+    const int written = write(run, plan, choices, &placed, &error);
+    QVERIFY2(written >= 0, qPrintable(messages::text(error)));
     QCOMPARE(written, int(expected.size() / 384));
     QCOMPARE(placed.firstAdded, 1);
     QCOMPARE(data.slotCount(), written);
@@ -236,9 +237,9 @@ void TestBookmarkImport::previewAccountsForEveryEntry()
 {
     DataFile none;
     Plan plan;
-    QString message;
-    QVERIFY2(readPlan(dataPath("chromium-export.html"), none, &plan, &message),
-             qPrintable(message));
+    CommandError error;
+    QVERIFY2(readPlan(dataPath("chromium-export.html"), none, &plan, &error),
+             qPrintable(messages::text(error)));
     QCOMPARE(plan.encoding, QStringLiteral("UTF-8"));
     QCOMPARE(int(plan.entries.size()), 8);
     const Choices choices = defaultChoices(plan, categories({}));
@@ -284,9 +285,9 @@ void TestBookmarkImport::piecesGiveTheSameResult()
     DataFile none;
     Plan whole;
     Plan pieces;
-    QString message;
-    QVERIFY2(readPlan(file, none, &whole, &message), qPrintable(message));
-    QVERIFY2(readPlan(file, none, &pieces, &message, piece), qPrintable(message));
+    CommandError error;
+    QVERIFY2(readPlan(file, none, &whole, &error), qPrintable(messages::text(error)));
+    QVERIFY2(readPlan(file, none, &pieces, &error, piece), qPrintable(messages::text(error)));
     QCOMPARE(pieces.entries.size(), whole.entries.size());
     QCOMPARE(pieces.folders, whole.folders);
     for (size_t i = 0; i < whole.entries.size(); ++i) {
@@ -335,8 +336,8 @@ void TestBookmarkImport::decodesCharacterSets()
     QFETCH(QString, encoding);
     DataFile none;
     Plan plan;
-    QString message;
-    QVERIFY2(planFromBytes(bytes, none, &plan, &message), qPrintable(message));
+    CommandError error;
+    QVERIFY2(planFromBytes(bytes, none, &plan, &error), qPrintable(messages::text(error)));
     QCOMPARE(plan.encoding, encoding);
     QCOMPARE(int(plan.entries.size()), 1);
     QCOMPARE(plan.entries[0].address, QByteArray("https://a.example.jp/"));
@@ -378,8 +379,9 @@ void TestBookmarkImport::refusesWhatIsNoBookmarkFile()
         QVERIFY(QDir(dir.path()).mkdir(name));
     DataFile none;
     Plan plan;
-    QString message;
-    QVERIFY(!readPlan(path, none, &plan, &message));
+    CommandError error;
+    QVERIFY(!readPlan(path, none, &plan, &error));
+    const QString message = messages::text(error);
     QVERIFY2(message.startsWith(QStringLiteral("Cannot import bookmark file \"%1\": ").arg(path)),
              qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
@@ -399,8 +401,9 @@ void TestBookmarkImport::duplicatesAgainstTheList()
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
     Plan plan;
-    QString message;
-    QVERIFY2(readPlan(dataPath("firefox-export.html"), data, &plan, &message), qPrintable(message));
+    CommandError error;
+    QVERIFY2(readPlan(dataPath("firefox-export.html"), data, &plan, &error),
+             qPrintable(messages::text(error)));
     QCOMPARE(plan.entries[0].state, State::InList);
     QCOMPARE(plan.entries[3].state, State::InList);
     QCOMPARE(plan.entries[9].state, State::New); // the deleted slot is not in the list
@@ -412,7 +415,7 @@ void TestBookmarkImport::duplicatesAgainstTheList()
     // Written: the deleted slot 2 first, then the end.
     choices.includeInList = false;
     SlotBatch placed;
-    QCOMPARE(write(run, plan, choices, &placed, &message), 7);
+    QCOMPARE(write(run, plan, choices, &placed, &error), 7);
     QCOMPARE(placed.reused, QList<int>({2}));
     QCOMPARE(placed.firstAdded, 4);
     QCOMPARE(placed.added, 6);
@@ -583,11 +586,10 @@ void TestBookmarkImport::batchTakesTheDaysBackupFirst()
     QStringList warnings;
     openSafetyNet(run, &warnings);
     Plan plan;
-    QString message;
-    QVERIFY2(readPlan(dataPath("chromium-export.html"), run.data_handle, &plan, &message),
-             qPrintable(message));
-    QCOMPARE(write(run, plan, defaultChoices(plan, categories({})), nullptr, &message, &warnings),
-             3);
+    CommandError error;
+    QVERIFY2(readPlan(dataPath("chromium-export.html"), run.data_handle, &plan, &error),
+             qPrintable(messages::text(error)));
+    QCOMPARE(write(run, plan, defaultChoices(plan, categories({})), nullptr, &error, &warnings), 3);
     QString warning;
     run.safety.finishBackup(&warning);
     QVERIFY2(warnings.isEmpty() && warning.isEmpty(), qPrintable(warnings.join(u'\n') + warning));
@@ -637,9 +639,10 @@ void TestBookmarkImport::roundTripOfOwnExport()
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
     Plan plan;
-    QVERIFY2(readPlan(html, empty, &plan, &message), qPrintable(message));
+    CommandError error;
+    QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));
     QCOMPARE(plan.encoding, utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Shift_JIS"));
-    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, categories({})), nullptr, &message), 4);
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, categories({})), nullptr, &error), 4);
     empty.close();
     QByteArray expected;
     for (const auto& [address, name] : sites) {
@@ -680,11 +683,12 @@ void TestBookmarkImport::roundTripOfGroupedExport()
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
     Plan plan;
-    QVERIFY2(readPlan(html, empty, &plan, &message), qPrintable(message));
+    CommandError error;
+    QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));
     QCOMPARE(int(plan.entries.size()), 4); // c, a (News), a (Travel), b
     QCOMPARE(plan.entries[2].state, State::Repeated);
     QCOMPARE(plan.entries[2].sameAs, 1);
-    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, names), nullptr, &message), 3);
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, names), nullptr, &error), 3);
     empty.close();
     QCOMPARE(fileBytes(target),
              c + slotOf(flagsWith({1, 3}), "https://a.example.jp/", sjis(QStringLiteral("両方"))) +

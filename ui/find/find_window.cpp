@@ -1,6 +1,7 @@
 #include "ui/find/find_window.h"
 
 #include "commands/duplicates.h"
+#include "commands/messages.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
@@ -117,11 +118,6 @@ protected:
         }
     }
 };
-
-QString number(qsizetype n)
-{
-    return QLocale(QLocale::English).toString(qlonglong(n));
-}
 
 const QSize DefaultSize(960, 600);
 
@@ -522,17 +518,10 @@ void FindWindow::showCount(const Found& found, qsizetype hits)
         m_count->setText(outcome.message);
         return;
     }
-    const QString entries =
-        QStringLiteral("%1 of %2 entries").arg(number(hits), number(outcome.slotCount));
-    if (!found.duplicates) {
-        m_count->setText(entries);
-        return;
-    }
-    const qsizetype groups = qsizetype(found.groupStarts.size());
-    m_count->setText(QStringLiteral("%1 %2 of the same address: %3")
-                         .arg(number(groups),
-                              groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
-                              entries));
+    m_count->setText(found.duplicates
+                         ? messages::duplicatesCount(qsizetype(found.groupStarts.size()), hits,
+                                                     outcome.slotCount)
+                         : messages::findCount(hits, outcome.slotCount));
 }
 
 bool FindWindow::duplicatesMode() const
@@ -612,7 +601,7 @@ void FindWindow::open_site_Click()
 {
     const int row = chosenRow();
     if (row < 0) {
-        m_app.warn(QStringLiteral("No entry is listed, so there is no site to open"));
+        m_app.warn(messages::text(CommandError::about(CommandError::Kind::NoEntryListed, {})));
         return;
     }
     const SlotTableModel::Row& entry = m_model->rowAt(row);

@@ -1,5 +1,6 @@
 #include "ui/import/import_dialog.h"
 
+#include "commands/messages.h"
 #include "store/cp932.h"
 #include "ui/common/captions.h"
 #include "ui/common/text_box.h"
@@ -202,9 +203,9 @@ QString ImportDialog::fileName() const
 bool ImportDialog::readPreview()
 {
     Plan plan;
-    QString message;
+    CommandError error;
     QApplication::setOverrideCursor(Qt::WaitCursor); // a large file takes a second or two
-    const bool ok = readPlan(fileName(), m_app.run.data_handle, &plan, &message);
+    const bool ok = readPlan(fileName(), m_app.run.data_handle, &plan, &error);
     QApplication::restoreOverrideCursor();
     m_plan = ok ? std::move(plan) : Plan();
     m_planned = ok;
@@ -220,6 +221,7 @@ bool ImportDialog::readPreview()
     fillMapping();
     refresh();
     if (!ok) {
+        const QString message = messages::text(error);
         m_label2->setText(message);
         m_app.warn(message);
     }
@@ -267,31 +269,8 @@ void ImportDialog::optionsChanged()
 void ImportDialog::refresh()
 {
     static_cast<PreviewModel*>(m_model.get())->changed();
-    if (!m_planned) {
-        m_label2->setText(QStringLiteral("Type the name of a bookmark file and press Enter."));
-        return;
-    }
-    const int total = int(m_plan.entries.size());
-    if (total == 0) {
-        m_label2->setText(QStringLiteral("%1 (%2): no bookmarks in this file.")
-                              .arg(m_plan.file, m_plan.encoding));
-        return;
-    }
-    QStringList parts;
-    const auto part = [&](int n, const char* what) {
-        if (n > 0)
-            parts.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(what)));
-    };
-    part(m_plan.count(State::New), "new");
-    part(m_plan.count(State::InList) + m_plan.count(State::Repeated), "already in the list");
-    part(m_plan.count(State::LongAddress), "with an address longer than 120 bytes");
-    part(m_plan.count(State::NotAnAddress), "not an address");
-    part(m_plan.unmappable(), "with characters Shift-JIS cannot hold");
-    part(m_plan.namesCut(), "with the name cut to 120 bytes");
-    m_label2->setText(QStringLiteral("%1 entries (%2): %3. %4 will be written.")
-                          .arg(total)
-                          .arg(m_plan.encoding, parts.join(QStringLiteral(", ")))
-                          .arg(writtenCount(m_plan, m_choices)));
+    m_label2->setText(m_planned ? messages::importSummary(tally(m_plan, m_choices))
+                                : messages::importPrompt());
 }
 
 void ImportDialog::Text1_Enter()
@@ -311,20 +290,19 @@ void ImportDialog::Command1_Click()
         if (readPreview())
             m_import->setFocus();
         if (listChanged && m_planned)
-            m_label2->setText(QStringLiteral("The list has changed since the preview was read; "
-                                             "it is read again. ") +
-                              m_label2->text());
+            m_label2->setText(messages::importReadAgain(m_label2->text()));
         return;
     }
     SlotBatch placed;
-    QString message;
+    CommandError error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList warnings;
-    const int written = write(run, m_plan, m_choices, &placed, &message, &warnings);
+    const int written = write(run, m_plan, m_choices, &placed, &error, &warnings);
     QApplication::restoreOverrideCursor();
     for (const QString& warning : warnings)
         m_app.warn(warning);
     if (written < 0) {
+        const QString message = messages::text(error);
         m_label2->setText(message);
         m_app.warn(message);
         return;
@@ -335,9 +313,7 @@ void ImportDialog::Command1_Click()
     emit listWritten();
     const QString file = m_plan.file;
     readPreview(); // the entries just written are now in the list
-    m_label2->setText(
-        written == 0 ? QStringLiteral("No entry was written: none is chosen.")
-                     : QStringLiteral("%1 entries of %2 were written.").arg(written).arg(file));
+    m_label2->setText(messages::importWritten(written, file));
 }
 
 void ImportDialog::Command2_Click()

@@ -57,8 +57,7 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
 
 QString LinkCheckWindow::questionText(int addresses)
 {
-    return QStringLiteral("This contacts every site in the list (%1 addresses). Go on?")
-        .arg(addresses);
+    return messages::linkCheckQuestion(addresses);
 }
 
 QString LinkCheckWindow::statusText() const
@@ -106,10 +105,8 @@ void LinkCheckWindow::check_links(const QList<int>& only)
         box->setInformativeText(m_run->sideNote());
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (fresh.recent > 0) {
-        auto* skip = new QCheckBox(QStringLiteral("Skip the %1 entries checked in the last %2 days")
-                                       .arg(fresh.recent)
-                                       .arg(m_run->recheckDays()),
-                                   box);
+        auto* skip =
+            new QCheckBox(messages::linkSkipRecent(fresh.recent, m_run->recheckDays()), box);
         skip->setObjectName(QStringLiteral("skip_recent"));
         box->setCheckBox(skip);
         const int all = int(every.contact.size());
@@ -134,8 +131,7 @@ void LinkCheckWindow::begin(bool skipRecent)
     m_bar->setValue(0);
     m_bar->setFormat(total > 0 ? QStringLiteral("%v / %m") : QStringLiteral("0 / 0"));
     m_stop->setEnabled(true);
-    m_label->setText(
-        QStringLiteral("Checking %1 addresses of \"%2\"").arg(total).arg(m_run->dataPath()));
+    m_label->setText(messages::linkChecking(total, m_run->dataPath()));
     show();
     raise();
     m_run->start(skipRecent, LinkCheckOptions::fromSettings(*openSettings()));
@@ -150,29 +146,28 @@ void LinkCheckWindow::onProgress(int done, int total)
 void LinkCheckWindow::onFinished(bool stopped, const QString& saveError)
 {
     m_stop->setEnabled(false);
-    const QString head = stopped
-                             ? QStringLiteral("Stopped after %1 of %2 addresses.")
-                                   .arg(m_run->done())
-                                   .arg(m_run->total())
-                             : QStringLiteral("Done: %1 addresses checked.").arg(m_run->total());
-    m_label->setText(head + QLatin1Char('\n') + summary());
-    if (!saveError.isEmpty())
-        m_app.warn(saveError + QStringLiteral(". The results of this run are not remembered."));
+    m_label->setText(messages::linkRunEnd(stopped, m_run->done(), m_run->total()) +
+                     QLatin1Char('\n') + summary());
+    if (!saveError.isEmpty()) {
+        CommandError error = CommandError::store(saveError);
+        error.kind = CommandError::Kind::LinkResultsNotSaved;
+        m_app.warn(messages::text(error));
+    }
     emit runFinished(stopped);
 }
 
 QString LinkCheckWindow::summary() const
 {
-    int counts[6] = {};
+    QList<int> counts(6, 0);
     for (const LinkTarget& t : m_run->entries()) {
         const LinkResult* r = m_run->resultOf(t.slot);
         ++counts[int(r ? r->outcome : LinkOutcome::NotChecked)];
     }
-    QStringList parts;
+    QList<std::pair<QString, int>> shown;
     for (LinkOutcome o : {LinkOutcome::Ok, LinkOutcome::Moved, LinkOutcome::Gone,
                           LinkOutcome::Error, LinkOutcome::Unreachable, LinkOutcome::NotChecked})
-        parts << QStringLiteral("%1 %2").arg(linkOutcomeText(o)).arg(counts[int(o)]);
-    return QStringLiteral("In the list: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+        shown.append({linkOutcomeText(o), counts[int(o)]});
+    return messages::linkSummary(shown);
 }
 
 void LinkCheckWindow::Command1_Click()

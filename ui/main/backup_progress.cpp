@@ -1,5 +1,6 @@
 #include "ui/main/backup_progress.h"
 
+#include "commands/messages.h"
 #include "store/backup.h"
 
 #include <QEventLoop>
@@ -9,7 +10,7 @@ BackupProgress::BackupProgress(QWidget* parent) : QProgressDialog(parent)
 {
     setObjectName(QStringLiteral("backup_progress"));
     setWindowTitle(QStringLiteral("BACKUP"));
-    setLabelText(QStringLiteral("Making today's backup of the data file..."));
+    setLabelText(messages::backupInProgress());
     setCancelButton(nullptr);
     setRange(0, 1000);
     setMinimumDuration(ShowAfterMs);
