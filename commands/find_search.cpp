@@ -77,18 +77,26 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         trailA[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
         trailB[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
     }
+    // The second bytes are loaded and compared only for 64 bytes that hold a lead byte of a pair.
     for (std::size_t w = 0; w < words; ++w) {
         const __m512i v0 = _mm512_loadu_si512(data + w * 64);
-        const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
         __mmask64 hits = 0;
         for (int k = 0; k < S; ++k)
             hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
+        __mmask64 leads1[P1 + 1], leads2[P2 + 1];
+        __mmask64 anyLead = 0;
         for (int k = 0; k < P1; ++k)
-            hits |=
-                _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(v0, lead1[k]), v1, trail1[k]);
+            anyLead |= leads1[k] = _mm512_cmpeq_epi8_mask(v0, lead1[k]);
         for (int k = 0; k < P2; ++k)
-            hits |= _mm512_cmpeq_epi8_mask(v0, lead2[k]) &
-                    (_mm512_cmpeq_epi8_mask(v1, trailA[k]) | _mm512_cmpeq_epi8_mask(v1, trailB[k]));
+            anyLead |= leads2[k] = _mm512_cmpeq_epi8_mask(v0, lead2[k]);
+        if (anyLead != 0) {
+            const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
+            for (int k = 0; k < P1; ++k)
+                hits |= _mm512_mask_cmpeq_epi8_mask(leads1[k], v1, trail1[k]);
+            for (int k = 0; k < P2; ++k)
+                hits |= _mm512_mask_cmpeq_epi8_mask(leads2[k], v1, trailA[k]) |
+                        _mm512_mask_cmpeq_epi8_mask(leads2[k], v1, trailB[k]);
+        }
         if (hits != 0)
             *out++ = {w, hits};
     }
