@@ -77,20 +77,54 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         trailA[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
         trailB[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
     }
-    for (std::size_t w = 0; w < words; ++w) {
+    // Two words at a time, passed over when neither holds a first byte or a lead byte; the second
+    // bytes are loaded and compared only for a word that holds a lead byte of a pair.
+    const auto finish = [&](std::size_t w, __mmask64 hits, const __mmask64* leads1,
+                            const __mmask64* leads2, __mmask64 anyLead)
+        __attribute__((target("avx512f,avx512bw")))
+    {
+        if (anyLead != 0) {
+            const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
+            for (int k = 0; k < P1; ++k)
+                hits |= _mm512_mask_cmpeq_epi8_mask(leads1[k], v1, trail1[k]);
+            for (int k = 0; k < P2; ++k)
+                hits |= _mm512_mask_cmpeq_epi8_mask(leads2[k], v1, trailA[k]) |
+                        _mm512_mask_cmpeq_epi8_mask(leads2[k], v1, trailB[k]);
+        }
+        if (hits != 0)
+            *out++ = {w, hits};
+    };
+    for (std::size_t w = 0; w + 2 <= words; w += 2) {
+        __m512i v[2];
+        __mmask64 hits[2] = {0, 0};
+        __mmask64 leads1[2][P1 + 1], leads2[2][P2 + 1];
+        __mmask64 anyLead[2] = {0, 0};
+        for (int j = 0; j < 2; ++j) {
+            v[j] = _mm512_loadu_si512(data + (w + std::size_t(j)) * 64);
+            for (int k = 0; k < S; ++k)
+                hits[j] |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v[j], mask[k]), first[k]);
+            for (int k = 0; k < P1; ++k)
+                anyLead[j] |= leads1[j][k] = _mm512_cmpeq_epi8_mask(v[j], lead1[k]);
+            for (int k = 0; k < P2; ++k)
+                anyLead[j] |= leads2[j][k] = _mm512_cmpeq_epi8_mask(v[j], lead2[k]);
+        }
+        if ((hits[0] | hits[1] | anyLead[0] | anyLead[1]) == 0)
+            continue;
+        finish(w, hits[0], leads1[0], leads2[0], anyLead[0]);
+        finish(w + 1, hits[1], leads1[1], leads2[1], anyLead[1]);
+    }
+    for (std::size_t w = words & ~std::size_t(1); w < words; ++w) {
         const __m512i v0 = _mm512_loadu_si512(data + w * 64);
-        const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
         __mmask64 hits = 0;
+        __mmask64 leads1[P1 + 1], leads2[P2 + 1];
+        __mmask64 anyLead = 0;
         for (int k = 0; k < S; ++k)
             hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
         for (int k = 0; k < P1; ++k)
-            hits |=
-                _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(v0, lead1[k]), v1, trail1[k]);
+            anyLead |= leads1[k] = _mm512_cmpeq_epi8_mask(v0, lead1[k]);
         for (int k = 0; k < P2; ++k)
-            hits |= _mm512_cmpeq_epi8_mask(v0, lead2[k]) &
-                    (_mm512_cmpeq_epi8_mask(v1, trailA[k]) | _mm512_cmpeq_epi8_mask(v1, trailB[k]));
-        if (hits != 0)
-            *out++ = {w, hits};
+            anyLead |= leads2[k] = _mm512_cmpeq_epi8_mask(v0, lead2[k]);
+        finish(w, hits, leads1, leads2, anyLead);
     }
     return out;
 }
