@@ -31,6 +31,10 @@
 
 namespace {
 
+using bench::die;
+using bench::median;
+using bench::openForReading;
+
 constexpr int Total = 1'000'000;
 bench::Workspace* workspace = nullptr;
 
@@ -42,29 +46,6 @@ struct Outcome {
     std::string note;
 };
 std::vector<Outcome> outcomes;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-[[noreturn]] void die(const QString& what)
-{
-    std::fprintf(stderr, "zorval_bench_find: %s\n", qPrintable(what));
-    std::exit(2);
-}
-
-int openForReading(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        die(QStringLiteral("cannot open %1").arg(path));
-    return fd;
-}
 
 // `command` then the plain read of `path`, each timed, every iteration. Every iteration gives one
 // ratio (both sides meet the same state of the machine); the figure is their median.

@@ -19,6 +19,8 @@
 
 namespace {
 
+using bench::die;
+
 constexpr int Entries = 100'000;
 constexpr double GoalRatio = 4.0;   // the import within 4 x parsing alone
 constexpr double GoalSeconds = 3.0; // and within 3 s here
@@ -29,12 +31,6 @@ QString exportPath;
 QString dataPath;
 double parseSeconds = 0;
 double importSeconds = 0;
-
-[[noreturn]] void die(const QString& what)
-{
-    std::fprintf(stderr, "zorval_bench_import: %s\n", qPrintable(what));
-    std::exit(2);
-}
 
 // A Firefox-like export: a charset line, folders as <H3> with nested <DL><p>, entries with
 // ADD_DATE and LAST_MODIFIED, TAGS on every tenth, entities in some titles.

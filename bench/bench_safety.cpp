@@ -25,6 +25,9 @@
 
 namespace {
 
+using bench::die;
+using bench::median;
+
 bench::Workspace* workspace = nullptr;
 
 struct Outcome {
@@ -37,21 +40,6 @@ struct Outcome {
 };
 std::vector<Outcome> outcomes;
 std::string running;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-[[noreturn]] void die(const QString& what)
-{
-    std::fprintf(stderr, "zorval_bench_safety: %s\n", qPrintable(what));
-    std::exit(2);
-}
 
 // `command` then `limit`, each timed, every iteration, each after `before` (untimed).
 void timePair(benchmark::State& state, const std::function<void()>& command,

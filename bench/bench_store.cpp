@@ -24,6 +24,10 @@
 
 namespace {
 
+using bench::die;
+using bench::median;
+using bench::openForReading;
+
 bench::Workspace* workspace = nullptr;
 const int sizes[] = {10'000, 100'000, 1'000'000};
 
@@ -45,29 +49,6 @@ Outcome& outcomeOf(const std::string& name)
     }
     outcomes.push_back({name, {}, {}, 0, {}});
     return outcomes.back();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-[[noreturn]] void die(const QString& what)
-{
-    std::fprintf(stderr, "zorval_bench: %s\n", qPrintable(what));
-    std::exit(2);
-}
-
-int openForReading(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        die(QStringLiteral("cannot open %1").arg(path));
-    return fd;
 }
 
 // The loop every benchmark shares: `command` then `limit`, each timed, every iteration, each

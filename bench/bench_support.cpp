@@ -4,6 +4,8 @@
 #include "store/site_record.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +230,29 @@ double now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void die(const QString& what)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(what));
+    std::exit(2);
+}
+
+int openForReading(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        die(QStringLiteral("cannot open %1").arg(path));
+    return fd;
 }
 
 } // namespace bench

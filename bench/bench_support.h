@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <vector>
 
 // What the benchmarks share: data files generated on demand in a temporary folder, the machine's
 // own limits (a plain read and a plain replacement of a file), and the process's I/O and memory
@@ -73,5 +74,14 @@ long long peakResidentKiB();
 
 // Seconds since an arbitrary start, steady.
 double now();
+
+// The median of `values`, 0 for none: the figure each benchmark reports of its iterations' ratios.
+double median(std::vector<double> values);
+
+// Ends the benchmark program with `what` on standard error, named after the program.
+[[noreturn]] void die(const QString& what);
+
+// `path` opened for reading, or the program ends saying so.
+int openForReading(const QString& path);
 
 } // namespace bench
