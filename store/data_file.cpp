@@ -208,6 +208,47 @@ bool DataFile::read(int n, SiteRecord* record, QString* message) const
     return true;
 }
 
+bool DataFile::writable(QString* message) const
+{
+    if (m_fd < 0) {
+        setMessage(message, QStringLiteral("No data file is open; nothing was written"));
+        return false;
+    }
+    if (m_readOnly) {
+        setMessage(message, QStringLiteral("Data file %1 is open read-only because %2; nothing "
+                                           "was written")
+                                .arg(quoted(m_path), m_readOnlyReason));
+        return false;
+    }
+    return true;
+}
+
+qint64 DataFile::lengthBeforeWrite(const QString& cannot, QString* message)
+{
+    // Writing through a file that was deleted or replaced would put the record where nobody will
+    // ever read it. fileIdentity asks only for what is compared, and the length is asked for
+    // alone: a full stat right after the last write's fdatasync waits on the file system.
+    if (!isFile(m_path)) {
+        m_writeFailure = WriteFailure::Replaced;
+        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
+                                           "program; nothing was written.")
+                                .arg(quoted(m_path)));
+        return -1;
+    }
+    const qint64 length = posix_io::fileLength(m_fd);
+    if (length < 0) {
+        setMessage(message, cannot.arg(quoted(m_path), reason(errno)));
+        return -1;
+    }
+    // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
+    if (exactSlotCountForLength(length) > MaxSlots) {
+        setMessage(message, QStringLiteral("Cannot write data file %1: %2; nothing was written")
+                                .arg(quoted(m_path), tooManySlots()));
+        return -1;
+    }
+    return length;
+}
+
 bool DataFile::write(int n, const SiteRecord& record, QString* message)
 {
     return writeBytes(n, slot::encode(record), message);
@@ -224,42 +265,13 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
                                 .arg(slotBytes.size()));
         return false;
     }
-    if (m_fd < 0) {
-        setMessage(message, QStringLiteral("No data file is open; nothing was written"));
+    if (!writable(message))
         return false;
-    }
-    if (m_readOnly) {
-        setMessage(message, QStringLiteral("Data file %1 is open read-only because %2; nothing "
-                                           "was written")
-                                .arg(quoted(m_path), m_readOnlyReason));
-        return false;
-    }
     const QString cannot = QStringLiteral("Cannot write data file %1: %2");
 
-    // Writing through a file that was deleted or replaced would put the record where nobody will
-    // ever read it.
-    // fileIdentity asks only for what is compared: a full stat right after the last write's
-    // fdatasync waits on the file system (measured at about half the cost of a whole slot write).
-    if (!isFile(m_path)) {
-        m_writeFailure = WriteFailure::Replaced;
-        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
-                                           "program; nothing was written.")
-                                .arg(quoted(m_path)));
+    const qint64 oldLength = lengthBeforeWrite(cannot, message);
+    if (oldLength < 0)
         return false;
-    }
-
-    struct statx st {};
-    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) {
-        setMessage(message, cannot.arg(quoted(m_path), reason(errno)));
-        return false;
-    }
-    const qint64 oldLength = qint64(st.stx_size);
-    // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
-    if (exactSlotCountForLength(oldLength) > MaxSlots) {
-        setMessage(message, QStringLiteral("Cannot write data file %1: %2; nothing was written")
-                                .arg(quoted(m_path), tooManySlots()));
-        return false;
-    }
     if (n > MaxSlots) {
         setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: FELDO ZORVAL "
                                            "numbers at most %3 slots; nothing was written")
@@ -337,16 +349,8 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
                           QString* message)
 {
     m_writeFailure = WriteFailure::Other;
-    if (m_fd < 0) {
-        setMessage(message, QStringLiteral("No data file is open; nothing was written"));
+    if (!writable(message))
         return false;
-    }
-    if (m_readOnly) {
-        setMessage(message, QStringLiteral("Data file %1 is open read-only because %2; nothing "
-                                           "was written")
-                                .arg(quoted(m_path), m_readOnlyReason));
-        return false;
-    }
     const QString cannot = QStringLiteral("Cannot write data file %1: %2; nothing was written");
     if (count < 0 || reuse.size() > count) {
         setMessage(message, cannot.arg(quoted(m_path), QStringLiteral("no slots to write")));
@@ -355,24 +359,9 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     if (count == 0)
         return true;
 
-    if (!isFile(m_path)) {
-        m_writeFailure = WriteFailure::Replaced;
-        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
-                                           "program; nothing was written.")
-                                .arg(quoted(m_path)));
+    const qint64 oldLength = lengthBeforeWrite(cannot, message);
+    if (oldLength < 0)
         return false;
-    }
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
-        setMessage(message, cannot.arg(quoted(m_path), reason(errno)));
-        return false;
-    }
-    const qint64 oldLength = qint64(st.st_size);
-    // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
-    if (exactSlotCountForLength(oldLength) > MaxSlots) {
-        setMessage(message, cannot.arg(quoted(m_path), tooManySlots()));
-        return false;
-    }
     const int oldCount = slotCountForLength(oldLength);
     const qint64 appended = qint64(count - reuse.size());
     if (qint64(oldCount) + appended > MaxSlots) {

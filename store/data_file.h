@@ -118,6 +118,11 @@ public:
     static constexpr qint64 ScanBlockBytes = qint64(ScanBlockSlots) * slot::Size;
 
 private:
+    // The checks every write makes first: a file open for writing; then that the path still names
+    // it, its length (returned, -1 when refused with `message`) and the slot limit.
+    bool writable(QString* message) const;
+    qint64 lengthBeforeWrite(const QString& cannot, QString* message);
+
     int m_fd = -1;
     bool m_readOnly = false;
     QString m_readOnlyReason; // why writes are refused, for the message
