@@ -7,11 +7,13 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -238,6 +240,8 @@ public:
     }
 
 private:
+    // Several lanes insert at once: an empty entry is taken by one atomic exchange, and a lane
+    // that loses it to another looks at the same entry again.
     template <typename Entry>
     std::ptrdiff_t insertAs(std::size_t from, std::uint64_t tag, int n, int* earlier)
     {
@@ -246,11 +250,11 @@ private:
         const Entry tagged = Entry(tag << m_slotBits);
         const std::size_t mask = (std::size_t(1) << m_bits) - 1;
         for (std::size_t i = from;; i = (i + 1) & mask) {
-            const Entry e = entries[i];
-            if (e == 0) {
-                entries[i] = Entry(tagged | Entry(n));
+            std::atomic_ref<Entry> entry(entries[i]);
+            Entry e = entry.load(std::memory_order_relaxed);
+            if (e == 0 && entry.compare_exchange_strong(e, Entry(tagged | Entry(n)),
+                                                        std::memory_order_relaxed))
                 return -1;
-            }
             if (Entry(e & ~slotMask) == tagged) {
                 *earlier = int(e & slotMask);
                 return std::ptrdiff_t(i);
@@ -283,8 +287,8 @@ DuplicateOutcome findDuplicates(const QString& path, quint64 device, quint64 ino
     return findDuplicatesWith(ScanKernel::Fastest, path, device, inode, cancel, progress);
 }
 
-DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quint64 device,
-                                    quint64 inode, const std::atomic<bool>* cancel,
+DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 device, quint64 inode,
+                                    const std::atomic<bool>* cancel,
                                     const std::function<void(int, int)>& progress)
 {
     DuplicateOutcome outcome;
@@ -307,78 +311,106 @@ DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quin
         outcome.message = messages::text(error);
         return fail(SlotBlocks::Walk::Failed);
     }
-    const PrepareFn prepare = preparer(kernel);
+    const PrepareFn prepare = preparer(way.kernel);
 
-    // The slots whose hashes met another's: each with its run (the slots of one hash) and its key,
-    // made while its block is at hand; a run's first slot read in an earlier block has its key
-    // made afterwards.
+    // The slots whose hashes met another's: each with the table entry of its hash and its key,
+    // made while its block is at hand. The slot an entry holds is added by each lane that meets
+    // it, with its key when it lies in the block at hand; a key not made so is made afterwards.
     struct Candidate {
         int slot;
-        int run;
+        std::ptrdiff_t entry;
         bool known;
         QByteArray key;
     };
-    std::vector<Candidate> candidates;
-    std::unordered_map<std::ptrdiff_t, int> runAt; // table entry -> run
     struct Hashed {
         std::uint64_t hash;
         int slot;
     };
-    std::vector<Hashed> hashed(std::size_t(SlotBlocks::BlockSlots));
-    alignas(64) std::uint64_t words[16];
-    SlotBlocks::Walk walk = blocks.forEachBlock(
-        [&](const char* data, int first, int n) {
+    // What each lane keeps while it walks its blocks.
+    struct Lane {
+        std::vector<Candidate> candidates;
+        std::unordered_set<std::ptrdiff_t> entriesMet;
+        std::vector<Hashed> hashed = std::vector<Hashed>(std::size_t(SlotBlocks::BlockSlots));
+        alignas(64) std::uint64_t words[16];
+    };
+    std::vector<Lane> lanes(std::size_t(SlotBlocks::lanesFor(count, way.lanes)));
+    SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
+        int(lanes.size()),
+        [&](int laneIndex, const char* data, int first, int n) {
+            Lane& lane = lanes[std::size_t(laneIndex)];
             // Each entry is fetched when its hash is made and filled a few slots later, so that
-            // many fetches run at once and each is done by the time it is used. Slots go into
-            // the table in slot order.
+            // many fetches run at once and each is done by the time it is used. A lane puts its
+            // slots into the table in slot order.
             constexpr std::size_t Ahead = 24;
-            const auto add = [&](int s, int run) {
-                Candidate c{s, run, s >= first, {}};
+            const auto add = [&](int s, std::ptrdiff_t entry) {
+                Candidate c{s, entry, s >= first && s < first + n, {}};
                 if (c.known)
                     c.key = addressKey(QByteArrayView(
                         data + qsizetype(s - first) * slot::Size + slot::AddressOffset, Width));
-                candidates.push_back(std::move(c));
+                lane.candidates.push_back(std::move(c));
             };
             std::size_t live = 0;
             std::size_t inserted = 0;
             const auto insertNext = [&] {
-                const Hashed& e = hashed[inserted++];
+                const Hashed& e = lane.hashed[inserted++];
                 int earlier = 0;
                 const std::ptrdiff_t at = table.insert(e.hash, e.slot, &earlier);
                 if (at < 0)
                     return;
-                const auto [it, isNew] = runAt.try_emplace(at, int(runAt.size()));
-                if (isNew)
-                    add(earlier, it->second);
-                add(e.slot, it->second);
+                if (lane.entriesMet.insert(at).second)
+                    add(earlier, at);
+                add(e.slot, at);
             };
             for (int i = 0; i < n; ++i) {
                 const char* bytes = data + qsizetype(i) * slot::Size;
                 if (deletedSlot(bytes))
                     continue;
-                const int length = prepare(
-                    reinterpret_cast<const unsigned char*>(bytes + slot::AddressOffset), words);
+                const int length =
+                    prepare(reinterpret_cast<const unsigned char*>(bytes + slot::AddressOffset),
+                            lane.words);
                 if (length == 0)
                     continue;
-                const std::uint64_t h = mix(words, length);
+                const std::uint64_t h = mix(lane.words, length);
                 table.prefetch(h);
-                hashed[live++] = {h, first + i};
+                lane.hashed[live++] = {h, first + i};
                 if (live - inserted > Ahead)
                     insertNext();
             }
             while (inserted < live)
                 insertNext();
-            if (progress)
-                progress(first + n - 1, count);
             return true;
         },
-        cancel, &outcome.message);
+        cancel, &outcome.message,
+        [&](int done) {
+            if (progress)
+                progress(done, count);
+        });
     if (walk != SlotBlocks::Walk::Done)
         return fail(walk);
+
+    // Every lane's candidates in slot order, each slot once (with its key where a lane made it).
+    std::vector<Candidate> candidates;
+    for (Lane& lane : lanes) {
+        if (candidates.empty())
+            candidates = std::move(lane.candidates);
+        else
+            std::move(lane.candidates.begin(), lane.candidates.end(),
+                      std::back_inserter(candidates));
+        lane.candidates = {};
+    }
     if (candidates.empty())
         return outcome;
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.slot < b.slot; });
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.slot != b.slot ? a.slot < b.slot : a.known > b.known;
+    });
+    candidates.erase(
+        std::unique(candidates.begin(), candidates.end(),
+                    [](const Candidate& a, const Candidate& b) { return a.slot == b.slot; }),
+        candidates.end());
+    // The runs, the slots of one table entry, numbered in the order their first slots come.
+    std::unordered_map<std::ptrdiff_t, int> runAt;
+    for (const Candidate& c : candidates)
+        runAt.try_emplace(c.entry, int(runAt.size()));
 
     // The keys of first slots read in earlier blocks: a few read one by one; many, with the file
     // again in blocks.
@@ -425,7 +457,7 @@ DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quin
     std::vector<Group> groups;
     std::vector<std::vector<int>> groupsOfRun(runAt.size());
     for (const Candidate& c : candidates) {
-        std::vector<int>& known = groupsOfRun[std::size_t(c.run)];
+        std::vector<int>& known = groupsOfRun[std::size_t(runAt[c.entry])];
         auto found = std::find_if(known.begin(), known.end(),
                                   [&](int g) { return groups[std::size_t(g)].key == c.key; });
         if (found == known.end()) {

@@ -30,7 +30,8 @@ DuplicateOutcome findDuplicates(const QString& path, quint64 device, quint64 ino
                                 const std::atomic<bool>* cancel = nullptr,
                                 const std::function<void(int done, int total)>& progress = {});
 
-// The same with the byte scan's kernel named (tests run each the processor has).
-DuplicateOutcome findDuplicatesWith(ScanKernel kernel, const QString& path, quint64 device,
-                                    quint64 inode, const std::atomic<bool>* cancel = nullptr,
+// The same with the byte scan's kernel and the number of threads named (tests run each kernel the
+// processor has, on one thread and on several).
+DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 device, quint64 inode,
+                                    const std::atomic<bool>* cancel = nullptr,
                                     const std::function<void(int done, int total)>& progress = {});

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstring>
 #include <map>
@@ -228,9 +229,11 @@ class Matcher {
 public:
     explicit Matcher(const FindQuery& query, ScanKernel kernel = ScanKernel::Fastest);
 
-    // Appends the numbers of the matching slots among the `count` slots at `block`, the first of
-    // them being slot `first`.
-    void scanBlock(const char* block, int count, int first, std::vector<int>& out) const;
+    // Sets bit i of `bits` (from bit 0 of bits[0]) for each matching slot among the `count` slots
+    // at `block`, i being the slot's place in the block; `flags` is the caller's room for the
+    // scan's work, so that one matcher may scan blocks on several threads at once.
+    void scanBlock(const char* block, int count, std::uint64_t* bits,
+                   std::vector<FlagWord>& flags) const;
     bool slotMatches(const char* bytes) const;
 
 private:
@@ -276,7 +279,6 @@ private:
     std::vector<std::bitset<256>> m_nextBytes; // [k - 1]: bytes that may follow k bytes on
     RawTests m_tests;
     KernelFn m_kernel = nullptr; // none: the bytes are tested one by one
-    mutable std::vector<FlagWord> m_flags;
 };
 
 // The 24 flag bytes as three words: the deleted test runs for every slot a search passes.
@@ -624,12 +626,14 @@ FlagWord* Matcher::flagBytes(const unsigned char* data, std::size_t words, FlagW
     return out;
 }
 
-void Matcher::scanBlock(const char* block, int count, int first, std::vector<int>& out) const
+void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
+                        std::vector<FlagWord>& flags) const
 {
+    const auto hit = [bits](int index) { bits[index / 64] |= std::uint64_t(1) << (index % 64); };
     if (!m_hasText) {
         for (int i = 0; i < count; ++i) {
             if (eligible(block + qsizetype(i) * slot::Size))
-                out.push_back(first + i);
+                hit(i);
         }
         return;
     }
@@ -666,16 +670,16 @@ void Matcher::scanBlock(const char* block, int count, int first, std::vector<int
         if (pos >= ends[f] || !startsCandidate(field, ends[f], pos) ||
             !matchAt(field, ends[f], pos))
             return;
-        out.push_back(first + index);
+        hit(index);
         settledSlot = index;
     };
     const auto* data = reinterpret_cast<const unsigned char*>(block);
     // A slot is 6 words of 64 bytes, so a block of whole slots is whole words.
     static_assert(slot::Size % 64 == 0);
     const std::size_t words = std::size_t(count) * slot::Size / 64;
-    m_flags.resize(words);
-    const FlagWord* end = flagBytes(data, words, m_flags.data());
-    for (const FlagWord* f = m_flags.data(); f != end; ++f) {
+    flags.resize(words);
+    const FlagWord* end = flagBytes(data, words, flags.data());
+    for (const FlagWord* f = flags.data(); f != end; ++f) {
         std::uint64_t word = f->bits;
         while (word != 0) {
             onFlag(f->index * 64 + std::size_t(__builtin_ctzll(word)));
@@ -692,7 +696,7 @@ FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const 
     return findSlotsWith(ScanKernel::Fastest, path, device, inode, query, cancel, progress);
 }
 
-FindOutcome findSlotsWith(ScanKernel kernel, const QString& path, quint64 device, quint64 inode,
+FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quint64 inode,
                           const FindQuery& query, const std::atomic<bool>* cancel,
                           const FindProgress& progress)
 {
@@ -702,20 +706,37 @@ FindOutcome findSlotsWith(ScanKernel kernel, const QString& path, quint64 device
         outcome.status = FindOutcome::Status::Failed;
         return outcome;
     }
-    outcome.slotCount = blocks.slotCount();
-    const Matcher matcher(query, kernel);
-    const SlotBlocks::Walk walk = blocks.forEachBlock(
-        [&](const char* data, int first, int count) {
-            matcher.scanBlock(data, count, first, outcome.hits);
-            if (progress)
-                progress(qMin(first + count - 1, outcome.slotCount), outcome.slotCount);
+    const int count = blocks.slotCount();
+    outcome.slotCount = count;
+    const Matcher matcher(query, way.kernel);
+    // A bit for each slot: a block is a whole number of 64-bit words of it, so lanes never share
+    // one, and a million hits take 4 MB once, in the end.
+    static_assert(SlotBlocks::BlockSlots % 64 == 0);
+    std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
+    std::vector<FlagWord> flags[SlotBlocks::MaxLanes];
+    const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
+        SlotBlocks::lanesFor(count, way.lanes),
+        [&](int lane, const char* data, int first, int n) {
+            matcher.scanBlock(data, n, bits.data() + (first - 1) / 64, flags[std::size_t(lane)]);
             return true;
         },
-        cancel, &outcome.message);
+        cancel, &outcome.message,
+        [&](int done) {
+            if (progress)
+                progress(done, count);
+        });
     if (walk == SlotBlocks::Walk::Cancelled || walk == SlotBlocks::Walk::Failed) {
         outcome.status = walk == SlotBlocks::Walk::Cancelled ? FindOutcome::Status::Cancelled
                                                              : FindOutcome::Status::Failed;
-        outcome.hits.clear();
+        return outcome;
+    }
+    std::size_t hits = 0;
+    for (const std::uint64_t w : bits)
+        hits += std::size_t(std::popcount(w));
+    outcome.hits.reserve(hits);
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
+            outcome.hits.push_back(int(i * 64) + std::countr_zero(w) + 1);
     }
     return outcome;
 }

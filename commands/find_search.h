@@ -51,8 +51,9 @@ using FindProgress = std::function<void(int done, int total)>;
 FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
                       const std::atomic<bool>* cancel = nullptr, const FindProgress& progress = {});
 
-// The same with the byte scan's kernel named (tests run each the processor has).
-FindOutcome findSlotsWith(ScanKernel kernel, const QString& path, quint64 device, quint64 inode,
+// The same with the byte scan's kernel and the number of threads named (tests run each kernel the
+// processor has, on one thread and on several).
+FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quint64 inode,
                           const FindQuery& query, const std::atomic<bool>* cancel = nullptr,
                           const FindProgress& progress = {});
 

@@ -21,3 +21,11 @@ std::vector<ScanKernel> availableScanKernels();
 // `kernel` as it runs here: Fastest becomes the fastest available; a kernel the processor does not
 // run becomes the fastest one it does.
 ScanKernel resolvedScanKernel(ScanKernel kernel);
+
+// How a whole-list command scans: with which kernel, and on how many threads (0: as many as help
+// here, one for a small file).
+struct ScanWay {
+    ScanWay(ScanKernel k = ScanKernel::Fastest, int l = 0) : kernel(k), lanes(l) {}
+    ScanKernel kernel;
+    int lanes;
+};

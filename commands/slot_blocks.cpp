@@ -5,12 +5,18 @@
 #include "store/site_record.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sched.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 static_assert(SlotBlocks::BlockSlots == DataFile::ScanBlockSlots);
 
@@ -27,6 +33,26 @@ void setMessage(QString* message, Kind kind, const QString& path = {}, int syste
     CommandError error = CommandError::about(kind, path, systemError);
     error.expected = slot;
     *message = messages::text(error);
+}
+
+// A page-aligned block with its padding, or nothing when there is no memory for it.
+char* newBlock()
+{
+    void* memory = nullptr;
+    const std::size_t size = std::size_t(SlotBlocks::BlockSlots) * slot::Size + SlotBlocks::Padding;
+    if (::posix_memalign(&memory, std::size_t(::sysconf(_SC_PAGESIZE)), size) != 0)
+        return nullptr;
+    return static_cast<char*>(memory);
+}
+
+// The processors this process may run on.
+int processorsAllowed()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 } // namespace
@@ -66,13 +92,11 @@ bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, QStrin
     }
     m_length = qint64(st.st_size);
     m_count = DataFile::slotCountForLength(m_length);
-    void* memory = nullptr;
-    const std::size_t size = std::size_t(BlockSlots) * slot::Size + Padding;
-    if (::posix_memalign(&memory, std::size_t(::sysconf(_SC_PAGESIZE)), size) != 0) {
+    m_block = newBlock();
+    if (!m_block) {
         setMessage(message, Kind::CannotReadDataFile, path, ENOMEM);
         return false;
     }
-    m_block = static_cast<char*>(memory);
     return true;
 }
 
@@ -161,4 +185,91 @@ SlotBlocks::Walk SlotBlocks::forEachBlock(const BlockBody& body, const std::atom
             return Walk::Stopped;
     }
     return Walk::Done;
+}
+
+int SlotBlocks::lanesFor(int slotCount, int asked)
+{
+    if (asked > 0)
+        return std::min(asked, MaxLanes);
+    const int blocks = slotCount / BlockSlots;
+    return std::clamp(std::min(blocks / 4, processorsAllowed()), 1, MaxLanes);
+}
+
+SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body,
+                                                 const std::atomic<bool>* cancel, QString* message,
+                                                 const std::function<void(int done)>& progress)
+{
+    if (m_fd < 0 || !m_block) {
+        setMessage(message, Kind::NoDataFileOpen);
+        return Walk::Failed;
+    }
+    const int blocks = (m_count + BlockSlots - 1) / BlockSlots;
+    lanes = std::clamp(lanes, 1, std::max(1, std::min(blocks, MaxLanes)));
+
+    std::atomic<int> nextBlock{0};
+    std::atomic<int> slotsDone{0};
+    std::atomic<bool> halt{false};
+    std::mutex failure; // guards the two below
+    Walk outcome = Walk::Done;
+    QString firstMessage;
+    const auto stopWith = [&](Walk walk, const QString& why) {
+        const std::lock_guard<std::mutex> lock(failure);
+        // A failure outweighs a stop; the first message of the kind is kept.
+        if (outcome == Walk::Done || (walk == Walk::Failed && outcome != Walk::Failed)) {
+            outcome = walk;
+            firstMessage = why;
+        }
+        halt.store(true, std::memory_order_relaxed);
+    };
+    const auto run = [&](int lane, char* block) {
+        for (;;) {
+            if (halt.load(std::memory_order_relaxed))
+                return;
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                stopWith(Walk::Cancelled, {});
+                return;
+            }
+            const int index = nextBlock.fetch_add(1, std::memory_order_relaxed);
+            if (index >= blocks)
+                return;
+            const int first = 1 + index * BlockSlots;
+            QString why;
+            const int count = readInto(block, first, &why);
+            if (count < 0) {
+                stopWith(Walk::Failed, why);
+                return;
+            }
+            // A block of no slots: the file was cut since it was opened; the blocks after it
+            // read as none too.
+            if (count > 0 && !body(lane, block, first, count)) {
+                stopWith(Walk::Stopped, {});
+                return;
+            }
+            const int done = slotsDone.fetch_add(count, std::memory_order_relaxed) + count;
+            if (lane == 0 && progress)
+                progress(done);
+        }
+    };
+
+    std::vector<char*> ownBlocks;
+    std::vector<std::thread> threads;
+    for (int lane = 1; lane < lanes; ++lane) {
+        char* block = newBlock();
+        if (!block)
+            break;
+        ownBlocks.push_back(block);
+        try {
+            threads.emplace_back(run, lane, block);
+        } catch (const std::system_error&) {
+            break; // the lanes running take its blocks
+        }
+    }
+    run(0, m_block);
+    for (std::thread& t : threads)
+        t.join();
+    for (char* block : ownBlocks)
+        std::free(block);
+    if (outcome == Walk::Failed && message)
+        *message = firstMessage;
+    return outcome;
 }

@@ -137,8 +137,11 @@ void TestDuplicates::acrossBlocks()
     const auto address = [](int n) {
         return "http://site" + QByteArray::number(n) + ".example/" + QByteArray(40, 'p') + "/";
     };
+    // One group more has a member in each of the three blocks, so that threads that walk
+    // different blocks meet the same address.
+    const QList<int> spread{400, 3100, 6200, 7000};
     QByteArray bytes;
-    QList<QList<int>> expected;
+    QList<QList<int>> expected{spread};
     for (int n = 1; n <= total; ++n) {
         const int original = n - (total - copies);
         QByteArray a = address(n);
@@ -146,16 +149,20 @@ void TestDuplicates::acrossBlocks()
             a = "HTTP://SITE" + QByteArray::number(original) + ".EXAMPLE/" + QByteArray(40, 'p');
             expected << QList<int>{original, n};
         }
+        if (spread.contains(n))
+            a = n % 2 ? "http://Spread.example/x" : "HTTP://spread.EXAMPLE/x/";
         bytes += slotBytes(liveFlags(), a, "n");
     }
     WorkFolder folder;
     folder.write(QStringLiteral("sites.dat"), bytes);
     for (ScanKernel kernel : availableScanKernels()) {
-        const DuplicateOutcome outcome =
-            findDuplicatesWith(kernel, folder.path(QStringLiteral("sites.dat")), 0, 0);
-        QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
-        QCOMPARE(outcome.slotCount, total);
-        QCOMPARE(groups(outcome), expected);
+        for (int lanes : {1, 2, 3}) {
+            const DuplicateOutcome outcome = findDuplicatesWith(
+                ScanWay(kernel, lanes), folder.path(QStringLiteral("sites.dat")), 0, 0);
+            QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
+            QCOMPARE(outcome.slotCount, total);
+            QCOMPARE(groups(outcome), expected);
+        }
     }
 }
 

@@ -171,6 +171,26 @@ void TestFindSearch::matching()
             bySlot << n;
     }
     QCOMPARE(bySlot, expected);
+
+    // The same slots over and over through more than three blocks, searched on one thread and on
+    // several: every copy of a matching slot is found, in slot order, each once.
+    const int copies = 3 * 3072 + 100;
+    QList<QByteArray> repeated;
+    QList<int> everyCopy;
+    for (int n = 1; n <= copies; ++n) {
+        const int original = (n - 1) % int(stored.size()) + 1;
+        repeated << stored[original - 1];
+        if (expected.contains(original))
+            everyCopy << n;
+    }
+    Fixture big(repeated);
+    for (int lanes : {1, 2, 4}) {
+        const FindOutcome with =
+            findSlotsWith(ScanWay(ScanKernel::Fastest, lanes), big.path, 0, 0, query);
+        QCOMPARE(with.status, FindOutcome::Status::Done);
+        QCOMPARE(with.slotCount, copies);
+        QCOMPARE(QList<int>(with.hits.begin(), with.hits.end()), everyCopy);
+    }
 }
 
 void TestFindSearch::shortLastSlotAndMissingFile()
@@ -202,6 +222,21 @@ void TestFindSearch::cancelled()
     const FindOutcome outcome = findSlots(file.path, 0, 0, FindQuery{}, &cancel);
     QCOMPARE(outcome.status, FindOutcome::Status::Cancelled);
     QVERIFY(outcome.hits.empty());
+
+    // Cancelled while four threads search twenty blocks: every one stops, and nothing is found.
+    Fixture big(QList<QByteArray>(20 * 3072, fileSlots().front()));
+    std::atomic<bool> stop{false};
+    int reports = 0;
+    const FindOutcome stopped = findSlotsWith(ScanWay(ScanKernel::Fastest, 4), big.path, 0, 0,
+                                              FindQuery{}, &stop, [&](int done, int total) {
+                                                  QVERIFY(done > 0 && done <= total);
+                                                  QCOMPARE(total, 20 * 3072);
+                                                  ++reports;
+                                                  stop = true;
+                                              });
+    QCOMPARE(stopped.status, FindOutcome::Status::Cancelled);
+    QVERIFY(stopped.hits.empty());
+    QCOMPARE(reports, 1);
 }
 
 QTEST_GUILESS_MAIN(TestFindSearch)
