@@ -87,8 +87,10 @@ void timeAgainstRead(benchmark::State& state, const std::string& name, const QSt
         state.counters["goal"] = goal;
 }
 
+// `lanes` 0: the threads the command takes by itself on this machine; 1: one thread, reported
+// beside it for a machine of one processor.
 void findBench(benchmark::State& state, const std::string& name, bench::Kind kind,
-               const QString& text, std::size_t expected, double goal)
+               const QString& text, std::size_t expected, double goal, int lanes = 0)
 {
     const QString path = workspace->dataFile(kind, Total);
     FindQuery query;
@@ -96,7 +98,8 @@ void findBench(benchmark::State& state, const std::string& name, bench::Kind kin
     timeAgainstRead(
         state, name, path,
         [&] {
-            const FindOutcome found = findSlots(path, 0, 0, query);
+            const FindOutcome found =
+                findSlotsWith(ScanWay(ScanKernel::Fastest, lanes), path, 0, 0, query);
             if (found.status != FindOutcome::Status::Done || found.hits.size() != expected)
                 die(QStringLiteral("FIND %1 found %2, expected %3")
                         .arg(text)
@@ -138,20 +141,21 @@ QString duplicatesFile()
     return path;
 }
 
-void duplicatesBench(benchmark::State& state)
+void duplicatesBench(benchmark::State& state, const std::string& name, double goal, int lanes)
 {
     const QString path = duplicatesFile();
     timeAgainstRead(
-        state, "Duplicates/1000000", path,
+        state, name, path,
         [&] {
-            const DuplicateOutcome found = findDuplicates(path, 0, 0);
+            const DuplicateOutcome found =
+                findDuplicatesWith(ScanWay(ScanKernel::Fastest, lanes), path, 0, 0);
             if (found.status != DuplicateOutcome::Status::Done || found.groupCount() != Total / 100)
                 die(QStringLiteral("DUPLICATES found %1 groups").arg(found.groupCount()));
             char note[32];
             std::snprintf(note, sizeof note, "%d groups", found.groupCount());
             return std::string(note);
         },
-        3);
+        goal);
 }
 
 // The FIND window in a child process of its own: the program started on `folder`, FIND opened
@@ -318,7 +322,15 @@ int main(int argc, char** argv)
                   std::size_t(Total), 3);
     });
 
-    add("Duplicates/1000000", duplicatesBench);
+    add("Find/folding/1000000/one_thread", [](benchmark::State& s) {
+        findBench(s, "Find/folding/1000000/one_thread", bench::Kind::JapaneseNames,
+                  QStringLiteral("ｻﾝﾌﾟﾙ"), std::size_t(Total), 0, 1);
+    });
+
+    add("Duplicates/1000000",
+        [](benchmark::State& s) { duplicatesBench(s, "Duplicates/1000000", 3, 0); });
+    add("Duplicates/1000000/one_thread",
+        [](benchmark::State& s) { duplicatesBench(s, "Duplicates/1000000/one_thread", 0, 1); });
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
