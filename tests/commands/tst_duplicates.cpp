@@ -150,7 +150,7 @@ void TestDuplicates::acrossBlocks()
             expected << QList<int>{original, n};
         }
         if (spread.contains(n))
-            a = n % 2 ? "http://Spread.example/x" : "HTTP://spread.EXAMPLE/x/";
+            a = spread.indexOf(n) % 2 ? "http://Spread.example/x" : "HTTP://spread.EXAMPLE/x/";
         bytes += slotBytes(liveFlags(), a, "n");
     }
     WorkFolder folder;
