@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -251,20 +252,34 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         }
     };
 
+    // A lane that runs out of memory fails the walk instead of ending the program; the others
+    // stop at their next block.
+    const auto guarded = [&](int lane, char* block) {
+        try {
+            run(lane, block);
+        } catch (const std::bad_alloc&) {
+            QString why;
+            setMessage(&why, Kind::CannotReadDataFile, m_path, ENOMEM);
+            stopWith(Walk::Failed, why);
+        }
+    };
+
     std::vector<char*> ownBlocks;
     std::vector<std::thread> threads;
+    ownBlocks.reserve(std::size_t(lanes)); // no growth, so nothing throws once a lane runs
+    threads.reserve(std::size_t(lanes));
     for (int lane = 1; lane < lanes; ++lane) {
         char* block = newBlock();
         if (!block)
             break;
         ownBlocks.push_back(block);
         try {
-            threads.emplace_back(run, lane, block);
+            threads.emplace_back(guarded, lane, block);
         } catch (const std::system_error&) {
             break; // the lanes running take its blocks
         }
     }
-    run(0, m_block);
+    guarded(0, m_block);
     for (std::thread& t : threads)
         t.join();
     for (char* block : ownBlocks)
