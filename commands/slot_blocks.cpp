@@ -170,22 +170,10 @@ int SlotBlocks::readInto(char* block, int first, QString* message) const
 SlotBlocks::Walk SlotBlocks::forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel,
                                           QString* message)
 {
-    if (m_fd < 0 || !m_block) {
-        setMessage(message, Kind::NoDataFileOpen);
-        return Walk::Failed;
-    }
-    for (int first = 1; first <= m_count; first += BlockSlots) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return Walk::Cancelled;
-        const int count = read(first, message);
-        if (count < 0)
-            return Walk::Failed;
-        if (count == 0)
-            break;
-        if (!body(m_block, first, count))
-            return Walk::Stopped;
-    }
-    return Walk::Done;
+    return forEachBlockInLanes(
+        1,
+        [&body](int, const char* data, int first, int count) { return body(data, first, count); },
+        cancel, message);
 }
 
 int SlotBlocks::lanesFor(int slotCount, int asked)
