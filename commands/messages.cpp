@@ -1,5 +1,8 @@
 #include "commands/messages.h"
 
+#include "store/safety_net.h"
+#include "store/site_record.h"
+
 #include <QLocale>
 #include <cstring>
 
@@ -172,6 +175,12 @@ QString text(const CommandError& error)
             .arg(error.expected)
             .arg(error.kind == Kind::ChangedSinceWritten ? QStringLiteral("this program wrote it")
                                                          : QStringLiteral("it was undone"));
+    case Kind::ListChangedSinceImport:
+        return QStringLiteral(
+                   "Data file %1 holds %2 slots, not the %3 the import left; it has been "
+                   "changed since (by another program, or by another copy of FELDO "
+                   "ZORVAL); nothing was written")
+            .arg(quoted(error.path), count(error.count), count(error.expected));
     case Kind::NotDeletedSlot:
         return QStringLiteral("Slot %1 is not a deleted entry; nothing was written")
             .arg(error.expected);
@@ -227,6 +236,110 @@ QString nothingToUndo()
 QString nothingToRedo()
 {
     return QStringLiteral("There is no undone record write to redo");
+}
+
+QString count(qint64 n)
+{
+    return QLocale(QLocale::English).toString(qlonglong(n));
+}
+
+namespace {
+
+// "21", "21 and 40", "21, 40 and 77", "21, 40, 77 and 6 more".
+QString numberList(const std::vector<qint64>& numbers)
+{
+    constexpr size_t Shown = 5;
+    QStringList parts;
+    for (size_t i = 0; i < numbers.size() && i < Shown; ++i)
+        parts.append(count(numbers[i]));
+    if (numbers.size() > Shown)
+        parts.append(QStringLiteral("%1 more").arg(count(qint64(numbers.size() - Shown))));
+    if (parts.size() == 1)
+        return parts.first();
+    const QString last = parts.takeLast();
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString slotHolds(const QByteArray& bytes)
+{
+    const SiteRecord record = slot::decode(bytes.constData(), bytes.size());
+    const QString address = record.address.trimmed();
+    const QString name = record.hp_name.trimmed();
+    QString what = slot::bytesDeleted(bytes.constData(), bytes.size())
+                       ? QStringLiteral("a deleted entry")
+                       : QStringLiteral("the entry");
+    what += QStringLiteral(" %1").arg(quoted(address));
+    if (!name.isEmpty())
+        what += QStringLiteral(" (%1)").arg(name);
+    return what;
+}
+
+} // namespace
+
+QStringList safetyOpening(const SafetyOpening& opening)
+{
+    QStringList told;
+    const journal::OpenReport& report = opening.journal;
+    const QString journal = QStringLiteral("The journal %1").arg(quoted(opening.journalPath));
+    if (report.skipped > 0)
+        told.append(
+            QStringLiteral("%1 is %2 bytes long, more than the %3 bytes it is read to: "
+                           "only its end was read, and the %4 bytes before it were "
+                           "set aside. RECORD UNDO reaches back to the records found "
+                           "there.")
+                .arg(journal, count(report.fileSize), count(report.bound), count(report.skipped)));
+    if (!report.damaged.empty()) {
+        const bool one = report.damaged.size() == 1;
+        told.append(
+            QStringLiteral("%1: %2 %3 of %4 %5 damaged and %6 skipped; %7 later %8 "
+                           "kept.")
+                .arg(journal, one ? QStringLiteral("record") : QStringLiteral("records"),
+                     numberList(report.damaged), count(report.positions),
+                     one ? QStringLiteral("is") : QStringLiteral("are"),
+                     one ? QStringLiteral("was") : QStringLiteral("were"), count(report.laterKept),
+                     report.laterKept == 1 ? QStringLiteral("record") : QStringLiteral("records")));
+    }
+    if (report.cutShort > 0)
+        told.append(QStringLiteral("%1 ended in a record cut short (%2 bytes of a write that "
+                                   "was stopped); it was dropped.")
+                        .arg(journal, count(report.cutShort)));
+    if (!report.rewriteFailure.isEmpty())
+        told.append(report.rewriteFailure + QLatin1Char('.'));
+    using Repair = SafetyOpening::Repair;
+    const QString entries = count(opening.entries);
+    switch (opening.repair) {
+    case Repair::None:
+        break;
+    case Repair::SlotPutBack:
+        told.append(
+            opening.slotNow.isEmpty()
+                ? QStringLiteral("Slot %1 was half written when FELDO ZORVAL stopped; it was "
+                                 "being added at the end, and the file was cut back to its "
+                                 "length before that write.")
+                      .arg(opening.slot)
+                : QStringLiteral("Slot %1 was half written when FELDO ZORVAL stopped; it was "
+                                 "put back as it was before that write and holds %2.")
+                      .arg(opening.slot)
+                      .arg(slotHolds(opening.slotNow)));
+        break;
+    case Repair::BatchTakenBack:
+        told.append(QStringLiteral("The import of %1 entries was interrupted and has been taken "
+                                   "back.")
+                        .arg(entries));
+        break;
+    case Repair::BatchUndoTakenBack:
+        told.append(QStringLiteral("RECORD UNDO of the import of %1 entries was interrupted; the "
+                                   "import is in the file as it was, and RECORD UNDO can take it "
+                                   "back.")
+                        .arg(entries));
+        break;
+    case Repair::BatchRedoTakenBack:
+        told.append(QStringLiteral("RECORD REDO of the import of %1 entries was interrupted and "
+                                   "has been taken back.")
+                        .arg(entries));
+        break;
+    }
+    return told;
 }
 
 QString backupInProgress()
