@@ -56,6 +56,9 @@ void openSafetyNet(RunState& run, QStringList* warnings)
 {
     QStringList told;
     run.safety.open(run.data_handle, safetyLimits(), &told);
+    // A write taken back at the opening may have changed the file's length.
+    if (run.data_handle.isOpen())
+        run.rec_count = qMax(0, run.data_handle.slotCount());
     // What the journal's opening found comes first: it explains a refusal after it.
     told = messages::safetyOpening(run.safety.opening()) + told;
     if (warnings)

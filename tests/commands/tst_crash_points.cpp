@@ -1,0 +1,300 @@
+#include "commands/append_record.h"
+#include "commands/delete_record.h"
+#include "commands/messages.h"
+#include "commands/slot_write.h"
+#include "commands/undo.h"
+#include "commands/update_record.h"
+#include "store/backup.h"
+#include "store/posix_io.h"
+#include "store/run_state.h"
+#include "store/store_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// A crash at any system call of any write costs nothing acknowledged. A child process runs a
+// fixed sequence of commands (APPEND, UPDATE, DELETE, UNDO, REDO, an import's batch, its UNDO and
+// REDO, an APPEND at the end and its UNDO) and is stopped at its k-th write, flush, change of
+// length or rename, for every k in turn (a write stopped there puts down half its bytes first).
+// The parent then starts the program on what is left, as a user would, and checks: the file is
+// exactly as after the last command the child saw finish, or as after the one it was in (that
+// write had landed), byte for byte, every slot; and the next RECORD UNDO gives exactly what it
+// gives after that command in a run that was not stopped.
+
+namespace {
+
+QByteArray slotOf(char flag, const QByteArray& address, const QByteArray& name)
+{
+    return QByteArray(24, flag) + address.leftJustified(120, ' ') +
+           name.leftJustified(120, ' ') + QByteArray(120, ' ');
+}
+
+// Six slots, the third and the fifth deleted (they keep their texts).
+QByteArray initialFile()
+{
+    return slotOf('.', "http://one/", "One") + slotOf('@', "http://two/", "Two") +
+           slotOf('?', "http://gone3/", "Gone 3") + slotOf('.', "http://four/", "Four") +
+           slotOf('?', "http://gone5/", "Gone 5") + slotOf('.', "http://six/", "Six");
+}
+
+EntryFields entry(const QString& address, const QString& name)
+{
+    EntryFields fields;
+    fields.checked[1] = true;
+    fields.address = address;
+    fields.hp_name = name;
+    return fields;
+}
+
+bool succeeded(const RecordOutcome& outcome)
+{
+    return !outcome.error && !outcome.beep;
+}
+
+using Step = std::function<bool(RunState&)>;
+
+const std::vector<Step>& steps()
+{
+    static const std::vector<Step> all{
+        [](RunState& run) {
+            return succeeded(commands::append(run, entry(QStringLiteral("http://a/"),
+                                                         QStringLiteral("A"))));
+        },
+        [](RunState& run) {
+            run.dsp_no = 1;
+            return succeeded(commands::update(run, entry(QStringLiteral("http://b/"),
+                                                         QStringLiteral("B"))));
+        },
+        [](RunState& run) {
+            run.dsp_no = 2;
+            return succeeded(commands::delete_record(run, entry(QStringLiteral("http://two/"),
+                                                                QStringLiteral("Two"))));
+        },
+        [](RunState& run) { return succeeded(commands::record_undo(run)); },
+        [](RunState& run) { return succeeded(commands::record_redo(run)); },
+        [](RunState& run) {
+            return succeeded(commands::append(run, entry(QStringLiteral("http://c/"),
+                                                         QStringLiteral("C"))));
+        },
+        [](RunState& run) {
+            // The import: slot 5 reused, three slots added at the end.
+            QByteArray batch;
+            for (int i = 1; i <= 4; ++i)
+                batch += slotOf('.', "http://import" + QByteArray::number(i) + "/", "Imported");
+            QString message;
+            if (!writeSlots(run, batch, nullptr, &message))
+                return false;
+            run.rec_count = run.data_handle.slotCount();
+            return true;
+        },
+        [](RunState& run) { return succeeded(commands::record_undo(run)); },
+        [](RunState& run) { return succeeded(commands::record_redo(run)); },
+        [](RunState& run) {
+            return succeeded(commands::append(run, entry(QStringLiteral("http://d/"),
+                                                         QStringLiteral("D"))));
+        },
+        [](RunState& run) { return succeeded(commands::record_undo(run)); },
+    };
+    return all;
+}
+
+// The program's start on `folder`: the data file opened, its safety net with it.
+bool openRun(RunState& run, const QString& folder, QStringList* warnings)
+{
+    run.data_file = folder + QStringLiteral("/sites.dat");
+    if (run.data_handle.open(run.data_file, nullptr) != DataFile::OpenResult::Opened)
+        return false;
+    run.rec_count = run.data_handle.slotCount();
+    openSafetyNet(run, warnings);
+    return true;
+}
+
+// A folder ready for a run: the data file, a journal of six records at most (so that it is cut
+// back during the run), and today's backup already made (so that no backup thread runs).
+void prepare(const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/backup"));
+    putFile(folder + QStringLiteral("/sites.dat"), initialFile());
+    putFile(folder + QStringLiteral("/zorval.ini"), "[journal]\nrecords=6\n");
+    putFile(folder + QStringLiteral("/backup/sites.dat.2026-12-20"), initialFile());
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QStringList names = QDir(from).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+    QDir().mkpath(to + QStringLiteral("/backup"));
+    putFile(to + QStringLiteral("/backup/sites.dat.2026-12-20"), initialFile());
+}
+
+// Runs the steps in a child in `folder`, stopped at call `stopAt` (0: not stopped). Returns the
+// steps that finished; `calls` receives the calls a whole run made. With `snapshots`, the folder
+// is copied after each step to snapshots/<step>.
+int runChild(const QString& folder, long stopAt, long* calls, const QString& snapshots = {})
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (!QDir::setCurrent(folder))
+            ::_exit(2);
+        RunState run;
+        if (!openRun(run, folder, nullptr))
+            ::_exit(2);
+        posix_io::calls().made = 0;
+        posix_io::calls().stopAt = stopAt;
+        for (size_t i = 0; i < steps().size(); ++i) {
+            if (!steps()[i](run))
+                ::_exit(3);
+            const char done = char(i + 1);
+            if (::write(pipeFds[1], &done, 1) != 1)
+                ::_exit(2);
+            if (!snapshots.isEmpty())
+                copyFolder(folder, snapshots + QLatin1Char('/') + QString::number(i + 1));
+        }
+        const long made = posix_io::calls().made;
+        if (::write(pipeFds[1], &made, sizeof made) != sizeof made)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    int finished = 0;
+    char byte;
+    while (finished < int(steps().size()) && ::read(pipeFds[0], &byte, 1) == 1)
+        finished = byte;
+    long made = 0;
+    if (finished == int(steps().size()) &&
+        ::read(pipeFds[0], &made, sizeof made) == sizeof made && calls)
+        *calls = made;
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    if (code != 0 && code != posix_io::StoppedExitCode)
+        return -1 - code;
+    return finished;
+}
+
+// What the program finds in `folder` when it starts, then what RECORD UNDO makes of it.
+struct AfterStart {
+    QByteArray data;
+    QStringList warnings;
+    QByteArray afterUndo;
+    bool undone = false;
+};
+AfterStart startOn(const QString& folder)
+{
+    AfterStart seen;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(folder);
+    {
+        RunState run;
+        if (openRun(run, folder, &seen.warnings)) {
+            seen.data = fileBytes(run.data_file);
+            const RecordOutcome undone = commands::record_undo(run);
+            seen.undone = succeeded(undone);
+            if (undone.error)
+                seen.warnings.append(QStringLiteral("UNDO: ") + messages::text(*undone.error));
+            seen.afterUndo = fileBytes(run.data_file);
+        }
+        run.safety.close();
+    }
+    QDir::setCurrent(old);
+    return seen;
+}
+
+} // namespace
+
+class TestCrashPoints : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { backup::setToday([] { return QDate(2026, 12, 20); }); }
+    void cleanupTestCase() { backup::setToday({}); }
+    void everyCallOfEveryWrite();
+};
+
+void TestCrashPoints::everyCallOfEveryWrite()
+{
+    QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                          ? QStringLiteral("/dev/shm/zorval-crash-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/zorval-crash-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const int stepCount = int(steps().size());
+
+    // The run that is not stopped: the file after each step, and what UNDO gives there.
+    const QString reference = dir.filePath(QStringLiteral("reference"));
+    const QString snapshots = dir.filePath(QStringLiteral("snapshots"));
+    prepare(reference);
+    copyFolder(reference, snapshots + QStringLiteral("/0"));
+    long total = 0;
+    QCOMPARE(runChild(reference, 0, &total, snapshots), stepCount);
+    QVERIFY(total > 0);
+    std::vector<AfterStart> expected;
+    for (int i = 0; i <= stepCount; ++i) {
+        const QString snapshot = snapshots + QLatin1Char('/') + QString::number(i);
+        expected.push_back(startOn(snapshot));
+        QVERIFY2(expected.back().warnings.isEmpty(),
+                 qPrintable(expected.back().warnings.join(u'\n')));
+    }
+    QCOMPARE(expected[0].data, initialFile());
+    QVERIFY(expected[7].data.size() == 9 * 384); // the import grew the file by three slots
+    QCOMPARE(expected[8].data.size(), 6 * 384);  // and its undo cut it back
+
+    int recovered = 0;
+    int importsTakenBack = 0;
+    for (long k = 1; k <= total; ++k) {
+        const QString folder = dir.filePath(QStringLiteral("k%1").arg(k));
+        prepare(folder);
+        const int finished = runChild(folder, k, nullptr);
+        QVERIFY2(finished >= 0 && finished < stepCount,
+                 qPrintable(QStringLiteral("stop at call %1: the child ended with %2")
+                                .arg(k)
+                                .arg(finished)));
+        const AfterStart seen = startOn(folder);
+        // Acknowledged: `finished` steps. The one it was in may have landed whole.
+        int state = -1;
+        if (seen.data == expected[size_t(finished)].data)
+            state = finished;
+        else if (seen.data == expected[size_t(finished + 1)].data)
+            state = finished + 1;
+        QVERIFY2(state >= 0, qPrintable(QStringLiteral("stop at call %1 (in step %2): the file is "
+                                                       "neither as before nor as after the step")
+                                            .arg(k)
+                                            .arg(finished + 1)));
+        if (qEnvironmentVariableIsSet("CRASH_DEBUG") && seen.afterUndo != expected[size_t(state)].afterUndo) {
+            dir.setAutoRemove(false);
+            qInfo() << folder << seen.undone << expected[size_t(state)].undone << seen.afterUndo.size() << expected[size_t(state)].afterUndo.size();
+            for (int i = 0; i * 384 < seen.afterUndo.size(); ++i)
+                if (seen.afterUndo.mid(i * 384, 384) != expected[size_t(state)].afterUndo.mid(i * 384, 384))
+                    qInfo() << i + 1 << seen.afterUndo.mid(i * 384, 40) << expected[size_t(state)].afterUndo.mid(i * 384, 40);
+        }
+        QVERIFY2(seen.undone == expected[size_t(state)].undone &&
+                     seen.afterUndo == expected[size_t(state)].afterUndo,
+                 qPrintable(QStringLiteral("stop at call %1 (in step %2): RECORD UNDO after the "
+                                           "start is not what it is after step %3: %4")
+                                .arg(k)
+                                .arg(finished + 1)
+                                .arg(state)
+                                .arg(seen.warnings.join(u' '))));
+        if (seen.warnings.contains(
+                QStringLiteral("The import of 4 entries was interrupted and has been taken back.")))
+            ++importsTakenBack;
+        ++recovered;
+        QDir(folder).removeRecursively();
+    }
+    qInfo("stopped at %ld calls, %d recovered exactly, %d during the import taken back", total,
+          recovered, importsTakenBack);
+    QVERIFY(importsTakenBack > 0);
+}
+
+QTEST_GUILESS_MAIN(TestCrashPoints)
+#include "tst_crash_points.moc"
