@@ -61,6 +61,7 @@ struct CommandError {
         ImportListStore,      // reading the open list failed; `detail` is the store's report
         // CHECK LINKS: the results file `path` cannot be used; every entry reads as not checked.
         LinkResultsNotRegular, // it names a folder, a FIFO or a device
+        LinkResultsLink,       // it is a symbolic link
         LinkResultsTooLarge,   // it is larger than `count` MiB
         LinkResultsUnreadable, // it could not be read: `detail` is the system's reason
         LinkResultsDamaged,    // its lines or its checksum are not as this program writes them

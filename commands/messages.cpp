@@ -215,6 +215,9 @@ QString text(const CommandError& error)
         return importFailure(error, error.detail);
     case Kind::LinkResultsNotRegular:
         return linkResultsUnusable(error, QStringLiteral("Not a regular file"));
+    case Kind::LinkResultsLink:
+        return linkResultsUnusable(error, QStringLiteral("it is a symbolic link, which FELDO "
+                                                         "ZORVAL never follows"));
     case Kind::LinkResultsTooLarge:
         return linkResultsUnusable(
             error, QStringLiteral("The file is larger than %1 MiB").arg(error.count));

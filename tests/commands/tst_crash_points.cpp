@@ -30,8 +30,8 @@ namespace {
 
 QByteArray slotOf(char flag, const QByteArray& address, const QByteArray& name)
 {
-    return QByteArray(24, flag) + address.leftJustified(120, ' ') +
-           name.leftJustified(120, ' ') + QByteArray(120, ' ');
+    return QByteArray(24, flag) + address.leftJustified(120, ' ') + name.leftJustified(120, ' ') +
+           QByteArray(120, ' ');
 }
 
 // Six slots, the third and the fifth deleted (they keep their texts).
@@ -62,24 +62,24 @@ const std::vector<Step>& steps()
 {
     static const std::vector<Step> all{
         [](RunState& run) {
-            return succeeded(commands::append(run, entry(QStringLiteral("http://a/"),
-                                                         QStringLiteral("A"))));
+            return succeeded(
+                commands::append(run, entry(QStringLiteral("http://a/"), QStringLiteral("A"))));
         },
         [](RunState& run) {
             run.dsp_no = 1;
-            return succeeded(commands::update(run, entry(QStringLiteral("http://b/"),
-                                                         QStringLiteral("B"))));
+            return succeeded(
+                commands::update(run, entry(QStringLiteral("http://b/"), QStringLiteral("B"))));
         },
         [](RunState& run) {
             run.dsp_no = 2;
-            return succeeded(commands::delete_record(run, entry(QStringLiteral("http://two/"),
-                                                                QStringLiteral("Two"))));
+            return succeeded(commands::delete_record(
+                run, entry(QStringLiteral("http://two/"), QStringLiteral("Two"))));
         },
         [](RunState& run) { return succeeded(commands::record_undo(run)); },
         [](RunState& run) { return succeeded(commands::record_redo(run)); },
         [](RunState& run) {
-            return succeeded(commands::append(run, entry(QStringLiteral("http://c/"),
-                                                         QStringLiteral("C"))));
+            return succeeded(
+                commands::append(run, entry(QStringLiteral("http://c/"), QStringLiteral("C"))));
         },
         [](RunState& run) {
             // The import: slot 5 reused, three slots added at the end.
@@ -95,8 +95,8 @@ const std::vector<Step>& steps()
         [](RunState& run) { return succeeded(commands::record_undo(run)); },
         [](RunState& run) { return succeeded(commands::record_redo(run)); },
         [](RunState& run) {
-            return succeeded(commands::append(run, entry(QStringLiteral("http://d/"),
-                                                         QStringLiteral("D"))));
+            return succeeded(
+                commands::append(run, entry(QStringLiteral("http://d/"), QStringLiteral("D"))));
         },
         [](RunState& run) { return succeeded(commands::record_undo(run)); },
     };
@@ -172,8 +172,8 @@ int runChild(const QString& folder, long stopAt, long* calls, const QString& sna
     while (finished < int(steps().size()) && ::read(pipeFds[0], &byte, 1) == 1)
         finished = byte;
     long made = 0;
-    if (finished == int(steps().size()) &&
-        ::read(pipeFds[0], &made, sizeof made) == sizeof made && calls)
+    if (finished == int(steps().size()) && ::read(pipeFds[0], &made, sizeof made) == sizeof made &&
+        calls)
         *calls = made;
     ::close(pipeFds[0]);
     int status = 0;
@@ -217,7 +217,10 @@ AfterStart startOn(const QString& folder)
 class TestCrashPoints : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { backup::setToday([] { return QDate(2026, 12, 20); }); }
+    void initTestCase()
+    {
+        backup::setToday([] { return QDate(2026, 12, 20); });
+    }
     void cleanupTestCase() { backup::setToday({}); }
     void everyCallOfEveryWrite();
 };
@@ -251,14 +254,16 @@ void TestCrashPoints::everyCallOfEveryWrite()
 
     int recovered = 0;
     int importsTakenBack = 0;
+    QStringList failures;
     for (long k = 1; k <= total; ++k) {
         const QString folder = dir.filePath(QStringLiteral("k%1").arg(k));
         prepare(folder);
         const int finished = runChild(folder, k, nullptr);
-        QVERIFY2(finished >= 0 && finished < stepCount,
-                 qPrintable(QStringLiteral("stop at call %1: the child ended with %2")
-                                .arg(k)
-                                .arg(finished)));
+        if (finished < 0 || finished >= stepCount) {
+            failures.append(
+                QStringLiteral("stop at call %1: the child ended with %2").arg(k).arg(finished));
+            continue;
+        }
         const AfterStart seen = startOn(folder);
         // Acknowledged: `finished` steps. The one it was in may have landed whole.
         int state = -1;
@@ -266,25 +271,23 @@ void TestCrashPoints::everyCallOfEveryWrite()
             state = finished;
         else if (seen.data == expected[size_t(finished + 1)].data)
             state = finished + 1;
-        QVERIFY2(state >= 0, qPrintable(QStringLiteral("stop at call %1 (in step %2): the file is "
-                                                       "neither as before nor as after the step")
-                                            .arg(k)
-                                            .arg(finished + 1)));
-        if (qEnvironmentVariableIsSet("CRASH_DEBUG") && seen.afterUndo != expected[size_t(state)].afterUndo) {
-            dir.setAutoRemove(false);
-            qInfo() << folder << seen.undone << expected[size_t(state)].undone << seen.afterUndo.size() << expected[size_t(state)].afterUndo.size();
-            for (int i = 0; i * 384 < seen.afterUndo.size(); ++i)
-                if (seen.afterUndo.mid(i * 384, 384) != expected[size_t(state)].afterUndo.mid(i * 384, 384))
-                    qInfo() << i + 1 << seen.afterUndo.mid(i * 384, 40) << expected[size_t(state)].afterUndo.mid(i * 384, 40);
+        if (state < 0) {
+            failures.append(QStringLiteral("stop at call %1 (in step %2): the file is neither as "
+                                           "before nor as after the step")
+                                .arg(k)
+                                .arg(finished + 1));
+            continue;
         }
-        QVERIFY2(seen.undone == expected[size_t(state)].undone &&
-                     seen.afterUndo == expected[size_t(state)].afterUndo,
-                 qPrintable(QStringLiteral("stop at call %1 (in step %2): RECORD UNDO after the "
+        if (seen.undone != expected[size_t(state)].undone ||
+            seen.afterUndo != expected[size_t(state)].afterUndo) {
+            failures.append(QStringLiteral("stop at call %1 (in step %2): RECORD UNDO after the "
                                            "start is not what it is after step %3: %4")
                                 .arg(k)
                                 .arg(finished + 1)
                                 .arg(state)
-                                .arg(seen.warnings.join(u' '))));
+                                .arg(seen.warnings.join(u' ')));
+            continue;
+        }
         if (seen.warnings.contains(
                 QStringLiteral("The import of 4 entries was interrupted and has been taken back.")))
             ++importsTakenBack;
@@ -293,6 +296,7 @@ void TestCrashPoints::everyCallOfEveryWrite()
     }
     qInfo("stopped at %ld calls, %d recovered exactly, %d during the import taken back", total,
           recovered, importsTakenBack);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(u'\n')));
     QVERIFY(importsTakenBack > 0);
 }
 
