@@ -294,7 +294,12 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
     m_backedUp = day;
     const QString folder = backup::folderFor(m_dataPath);
     // A copy of today made by an earlier run of the program is the day's backup.
-    if (QFileInfo(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day)).isFile())
+    // A link or anything but a regular file of that name is no backup: it is replaced.
+    struct stat made {};
+    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day))
+                    .constData(),
+                &made) == 0 &&
+        S_ISREG(made.st_mode))
         return;
 
     QStringList sources{m_dataPath};
