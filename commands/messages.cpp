@@ -302,7 +302,8 @@ QStringList safetyOpening(const SafetyOpening& opening)
                      one ? QStringLiteral("was") : QStringLiteral("were"), count(report.laterKept),
                      report.laterKept == 1 ? QStringLiteral("record") : QStringLiteral("records")));
     }
-    if (report.cutShort > 0)
+    // A last record cut short is the write that was stopped; a repair below tells of it too.
+    if (report.cutShort > 0 && opening.repair == SafetyOpening::Repair::None)
         told.append(QStringLiteral("%1 ended in a record cut short (%2 bytes of a write that "
                                    "was stopped); it was dropped.")
                         .arg(journal, count(report.cutShort)));

@@ -88,10 +88,16 @@ void SafetyNet::removeStaleRedo() const
 {
     const QFileInfo journalInfo(Journal::pathFor(m_dataPath));
     const QString prefix = journalInfo.fileName() + QStringLiteral(".redo-");
+    // Wanted: the files of the undos of imports that RECORD REDO can still write again. A new
+    // write ends that, and a redo of an import uses up the newest.
     QStringList wanted;
     for (const Record& record : m_journal.records()) {
         if (record.kind == Kind::BatchUndo)
             wanted.append(QFileInfo(redoPath(record.unit)).fileName());
+        else if (record.kind == Kind::Write || record.kind == Kind::Batch)
+            wanted.clear();
+        else if (record.kind == Kind::BatchRedo && !wanted.isEmpty())
+            wanted.removeLast();
     }
     const QString folder = journalInfo.absolutePath();
     const QStringList present = QDir(folder).entryList({prefix + QLatin1Char('*')},
