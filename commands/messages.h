@@ -8,11 +8,11 @@
 #include <utility>
 
 // Every sentence the program shows about a failure is composed here from the error data, so the
-// wording stays consistent and could be translated in one place.
+// wording stays consistent and is translated in one place (the catalogue's context "Messages").
 namespace messages {
 
 // The notice of a file command confirmed without a file name (the Message dialog).
-inline const QString no_filename = QStringLiteral("              No Filename");
+QString no_filename();
 
 QString text(const CommandError& error);
 // SET DATA's refusal: the reason, then that the environment was not changed.
@@ -68,5 +68,10 @@ QString linkSummary(const QList<std::pair<QString, int>>& counts);
 // stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
 // be stored and are written as ?".
 QString storageNote(const storability::Result& result);
+
+// TOOLS LANGUAGE: the windows speak the chosen language (named in its own words) from the next
+// start; the settings file could not be written.
+QString languageAtNextStart(const QString& language);
+QString settingsNotSaved(const QString& path);
 
 } // namespace messages

@@ -200,7 +200,7 @@ void FileAccess::Command1_Click()
 {
     emit entryPrepared();
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename);
+        m_app.show_notice(messages::no_filename());
         return;
     }
     emit entryRequested();
@@ -220,7 +220,7 @@ void FileAccess::Command3_Click()
 void FileAccess::Command4_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename);
+        m_app.show_notice(messages::no_filename());
         return;
     }
     emit filePicked(joinedPath());
@@ -230,7 +230,7 @@ void FileAccess::Command4_Click()
 void FileAccess::Command5_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename);
+        m_app.show_notice(messages::no_filename());
         return;
     }
     emit deleteRequested();

@@ -6,17 +6,20 @@
 #include "commands/dropped_link.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
+#include "commands/settings.h"
 #include "commands/start_up.h"
 #include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
 #include "ui/common/captions.h"
+#include "ui/common/language.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +29,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -170,8 +174,48 @@ void MainWindow::createMenus()
                QKeySequence(QStringLiteral("Ctrl+I")), &MainWindow::item_change_Click);
     addCommand(tools, "bookmark", QStringLiteral("MAKE BOOKMARK "),
                QKeySequence(QStringLiteral("Ctrl+M")), &MainWindow::bookmark_Click);
-    addCommand(tools, "check_links", QStringLiteral("CHECK LINKS"),
-               QKeySequence(QStringLiteral("Ctrl+T")), &MainWindow::check_links_Click);
+    addCommand(tools, "check_links", tr("CHECK LINKS"), QKeySequence(QStringLiteral("Ctrl+T")),
+               &MainWindow::check_links_Click);
+    createLanguageMenu(tools);
+}
+
+// TOOLS LANGUAGE: the design's English or Japanese, each named in its own language. The choice is
+// kept in zorval.ini and taken at the next start, which the notice says.
+void MainWindow::createLanguageMenu(QMenu* tools)
+{
+    QMenu* menu = tools->addMenu(tr("LANGUAGE"));
+    menu->setObjectName(QStringLiteral("language"));
+    auto* group = new QActionGroup(menu);
+    const QString chosen = savedLanguage(*openSettings());
+    for (const char* code : {EnglishLanguage, JapaneseLanguage}) {
+        const QString language = QString::fromLatin1(code);
+        QAction* action = menu->addAction(languageName(language));
+        action->setObjectName(QStringLiteral("language_") + language);
+        action->setCheckable(true);
+        action->setChecked(language == chosen);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, language] { chooseLanguage(language); });
+    }
+}
+
+void MainWindow::chooseLanguage(const QString& language)
+{
+    const auto settings = openSettings();
+    saveLanguage(*settings, language);
+    if (settings->status() != QSettings::NoError) {
+        m_app.warn(messages::settingsNotSaved(settings->fileName()));
+        return;
+    }
+    // Back to the language the windows speak now: nothing changes at the next start.
+    if (language == currentLanguage())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, tr("LANGUAGE"),
+                                messages::languageAtNextStart(languageName(language)),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("language_notice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 // A line edit claims Ctrl+A, Ctrl+U and Ctrl+E for editing; in this window the menu commands win,
