@@ -6,11 +6,6 @@
 #include <climits>
 #include <cstring>
 
-// The context of the program's sentences in the translation catalogues.
-class Messages {
-    Q_DECLARE_TR_FUNCTIONS(Messages)
-};
-
 namespace messages {
 
 QString no_filename()

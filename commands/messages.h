@@ -3,12 +3,18 @@
 #include "commands/command_error.h"
 #include "commands/storability.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <utility>
 
 // Every sentence the program shows about a failure is composed here from the error data, so the
 // wording stays consistent and is translated in one place (the catalogue's context "Messages").
+// The context of the command layer's sentences in the translation catalogues: Messages::tr().
+class Messages {
+    Q_DECLARE_TR_FUNCTIONS(Messages)
+};
+
 namespace messages {
 
 // The notice of a file command confirmed without a file name (the Message dialog).
