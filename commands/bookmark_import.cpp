@@ -1,8 +1,7 @@
 #include "commands/bookmark_import.h"
 
-#include "commands/messages.h"
-
 #include "commands/address_key.h"
+#include "commands/messages.h"
 #include "store/cp932.h"
 #include "store/site_record.h"
 

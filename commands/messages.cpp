@@ -42,7 +42,7 @@ QString importFailure(const CommandError& error, const QString& reason)
 QString linkResultsUnusable(const CommandError& error, const QString& reason)
 {
     return Messages::tr("Cannot use the link check results file %1: %2; every entry reads as "
-                          "not checked yet")
+                        "not checked yet")
         .arg(quoted(error.path), reason);
 }
 
@@ -54,14 +54,14 @@ QString text(const CommandError& error)
     switch (error.kind) {
     case Kind::NoDataFileNamed:
         return Messages::tr("No data file is named for this environment; nothing was read or "
-                              "written. Choose one with ENVIRONMENT SET.");
+                            "written. Choose one with ENVIRONMENT SET.");
     case Kind::DataFileNotOpen:
         return Messages::tr("Data file %1 is not open; nothing was read or written")
             .arg(quoted(error.path));
     case Kind::DataFileCut:
         return Messages::tr("Data file %1 now holds %2 slots instead of %3: another program has "
-                              "changed it; nothing was read or written. Use SET DATA to open it "
-                              "again.")
+                            "changed it; nothing was read or written. Use SET DATA to open it "
+                            "again.")
             .arg(quoted(error.path))
             .arg(error.count)
             .arg(error.expected);
@@ -70,7 +70,7 @@ QString text(const CommandError& error)
             .arg(quoted(error.path));
     case Kind::DataFileReplaced:
         return Messages::tr("Data file %1 was removed or replaced by another program; nothing "
-                              "was written. Use SET DATA to open it again.")
+                            "was written. Use SET DATA to open it again.")
             .arg(quoted(error.path));
     case Kind::DataFileInUse:
         return Messages::tr("Data file %1 is in use by another copy of FELDO ZORVAL")
@@ -86,7 +86,7 @@ QString text(const CommandError& error)
             .arg(quoted(error.path));
     case Kind::NoDataPathForSlot:
         return Messages::tr("Cannot set environment %1: no data file is named for it under HP "
-                              "DATA FILE")
+                            "DATA FILE")
             .arg(error.count);
     case Kind::CannotDelete:
         return Messages::tr("Cannot delete %1: %2")
@@ -96,21 +96,21 @@ QString text(const CommandError& error)
             .arg(quoted(error.path), error.detail);
     case Kind::NamesFromAnotherFile:
         return Messages::tr("The names shown come from item entry file %1, but the current item "
-                              "entry file is now %2. Nothing was saved; choose DATA RELOAD first.")
+                            "entry file is now %2. Nothing was saved; choose DATA RELOAD first.")
             .arg(quoted(error.detail), quoted(error.path));
     case Kind::PickTargetClosed:
         return Messages::tr("The bookmark dialog has been closed; %1 was not taken as the "
-                              "bookmark file name.")
+                            "bookmark file name.")
             .arg(quoted(error.path));
     case Kind::ImportTargetClosed:
         return Messages::tr("The import dialog has been closed; %1 was not taken as the file to "
-                              "import.")
+                            "import.")
             .arg(quoted(error.path));
     case Kind::DriveNotReady:
         return Messages::tr("The drive %1 is not ready.").arg(quoted(error.path));
     case Kind::NoBookmarkFileName:
         return Messages::tr("Cannot write bookmark file: no file name is given in BOOKMARK "
-                              "FILENAME");
+                            "FILENAME");
     case Kind::Store:
         return error.detail;
     case Kind::StoreNothingWritten:
@@ -124,7 +124,7 @@ QString text(const CommandError& error)
         return Messages::tr("The entry has no address to open");
     case Kind::SchemeRefused:
         return Messages::tr("OPEN SITE does not open %1 addresses (%2); only http, https, ftp "
-                              "and file addresses are opened")
+                            "and file addresses are opened")
             .arg(quoted(error.detail + QLatin1Char(':')), quoted(error.path));
     case Kind::AddressInvalid:
         return Messages::tr("The address %1 names no site to open").arg(quoted(error.path));
@@ -138,11 +138,10 @@ QString text(const CommandError& error)
         return Messages::tr("Cannot read data file %1: %2")
             .arg(quoted(error.path), reason(error.systemError));
     case Kind::ReadNotRegular:
-        return Messages::tr("Cannot read data file %1: Not a regular file")
-            .arg(quoted(error.path));
+        return Messages::tr("Cannot read data file %1: Not a regular file").arg(quoted(error.path));
     case Kind::ReplacedBeforeRead:
         return Messages::tr("Data file %1 was removed or replaced by another program; nothing "
-                              "was read. Use SET DATA to open it again.")
+                            "was read. Use SET DATA to open it again.")
             .arg(quoted(error.path));
     case Kind::CannotReadSlot:
         return Messages::tr("Cannot read slot %1 of data file %2")
@@ -150,7 +149,7 @@ QString text(const CommandError& error)
             .arg(quoted(error.path));
     case Kind::SlotCutSinceOpened:
         return Messages::tr("Cannot read slot %1 of data file %2: the file is shorter than when "
-                              "it was opened")
+                            "it was opened")
             .arg(error.expected)
             .arg(quoted(error.path));
     case Kind::DuplicatesNoMemory:
@@ -168,15 +167,14 @@ QString text(const CommandError& error)
             .arg(quoted(error.path));
     case Kind::SlotGone:
         return Messages::tr("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
-                              "written")
+                            "written")
             .arg(error.expected)
             .arg(quoted(error.path))
             .arg(error.count);
     case Kind::ChangedSinceWritten:
     case Kind::ChangedSinceUndone:
-        return Messages::tr(
-                   "Slot %1 has been changed since %2 (by another program, or by another "
-                   "copy of FELDO ZORVAL); nothing was written")
+        return Messages::tr("Slot %1 has been changed since %2 (by another program, or by another "
+                            "copy of FELDO ZORVAL); nothing was written")
             .arg(error.expected)
             .arg(error.kind == Kind::ChangedSinceWritten ? Messages::tr("this program wrote it")
                                                          : Messages::tr("it was undone"));
@@ -195,15 +193,15 @@ QString text(const CommandError& error)
     case Kind::ImportUnreadable:
         return importFailure(error, error.detail);
     case Kind::ImportBinary:
-        return importFailure(
-            error, Messages::tr("it holds binary data, not the text of a bookmark file"));
+        return importFailure(error,
+                             Messages::tr("it holds binary data, not the text of a bookmark file"));
     case Kind::ImportCharset:
         return importFailure(error, Messages::tr("it declares the character set %1, which this "
-                                                   "program cannot read")
+                                                 "program cannot read")
                                         .arg(quoted(error.detail)));
     case Kind::ImportTooDeep:
         return importFailure(error, Messages::tr("its elements are nested more than %1 deep, "
-                                                   "which no bookmark file is")
+                                                 "which no bookmark file is")
                                         .arg(error.count));
     case Kind::ImportParserFailed:
         return importFailure(error, Messages::tr("the HTML parser ran out of memory"));
@@ -215,8 +213,8 @@ QString text(const CommandError& error)
     case Kind::LinkResultsNotRegular:
         return linkResultsUnusable(error, Messages::tr("Not a regular file"));
     case Kind::LinkResultsTooLarge:
-        return linkResultsUnusable(
-            error, Messages::tr("The file is larger than %1 MiB").arg(error.count));
+        return linkResultsUnusable(error,
+                                   Messages::tr("The file is larger than %1 MiB").arg(error.count));
     case Kind::LinkResultsUnreadable:
         return linkResultsUnusable(error, error.detail);
     case Kind::LinkResultsDamaged:
@@ -287,8 +285,7 @@ QString importPrompt()
 QString importSummary(const ImportTally& tally)
 {
     if (tally.total == 0)
-        return Messages::tr("%1 (%2): no bookmarks in this file.")
-            .arg(tally.file, tally.encoding);
+        return Messages::tr("%1 (%2): no bookmarks in this file.").arg(tally.file, tally.encoding);
     QStringList parts;
     const auto part = [&](int n, const QString& what) {
         if (n > 0)
@@ -388,8 +385,7 @@ QString languageAtNextStart(const QString& language)
 
 QString settingsNotSaved(const QString& path)
 {
-    return Messages::tr("Cannot save the settings in %1; the choice is not kept")
-        .arg(quoted(path));
+    return Messages::tr("Cannot save the settings in %1; the choice is not kept").arg(quoted(path));
 }
 
 } // namespace messages

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSettings>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The program's own settings (window sizes, options of the newer dialogs): an INI file in the

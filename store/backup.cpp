@@ -1,7 +1,7 @@
 #include "store/backup.h"
 
-#include "store/store_text.h"
 #include "store/posix_io.h"
+#include "store/store_text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "store/bookmark_writer.h"
 
-#include "store/store_text.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
 #include "store/replace_file.h"
 #include "store/site_record.h"
+#include "store/store_text.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -377,7 +377,7 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                 if (avail <= 0) {
                     setMessage(message,
                                StoreText::tr("Cannot read slot %1 of data file \"%2\": the file "
-                                              "ends before it")
+                                             "ends before it")
                                    .arg(first + i)
                                    .arg(data.path()));
                     return false;

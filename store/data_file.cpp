@@ -1,7 +1,7 @@
 #include "store/data_file.h"
 
-#include "store/store_text.h"
 #include "store/posix_io.h"
+#include "store/store_text.h"
 
 #include <QFile>
 #include <cerrno>
@@ -110,7 +110,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
         m_readOnly = true;
         m_readOnlyReason = tooManySlots();
         setMessage(message, StoreText::tr("Data file %1 cannot be written: %2; it is open "
-                                           "read-only")
+                                          "read-only")
                                 .arg(quoted(path), m_readOnlyReason));
         return OpenResult::OpenedReadOnly;
     }
@@ -217,7 +217,7 @@ bool DataFile::writable(QString* message) const
     }
     if (m_readOnly) {
         setMessage(message, StoreText::tr("Data file %1 is open read-only because %2; nothing "
-                                           "was written")
+                                          "was written")
                                 .arg(quoted(m_path), m_readOnlyReason));
         return false;
     }
@@ -232,7 +232,7 @@ qint64 DataFile::lengthBeforeWrite(const QString& cannot, QString* message)
     if (!isFile(m_path)) {
         m_writeFailure = WriteFailure::Replaced;
         setMessage(message, StoreText::tr("Data file %1 was removed or replaced by another "
-                                           "program; nothing was written.")
+                                          "program; nothing was written.")
                                 .arg(quoted(m_path)));
         return -1;
     }
@@ -260,7 +260,7 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
     m_writeFailure = WriteFailure::Other;
     if (slotBytes.size() != slot::Size) {
         setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: %3 bytes are not "
-                                           "a slot; nothing was written")
+                                          "a slot; nothing was written")
                                 .arg(n)
                                 .arg(quoted(m_path))
                                 .arg(slotBytes.size()));
@@ -275,7 +275,7 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
         return false;
     if (n > MaxSlots) {
         setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: FELDO ZORVAL "
-                                           "numbers at most %3 slots; nothing was written")
+                                          "numbers at most %3 slots; nothing was written")
                                 .arg(n)
                                 .arg(quoted(m_path))
                                 .arg(MaxSlots));
@@ -284,7 +284,7 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
     const int count = slotCountForLength(oldLength);
     if (n < 1 || n > count + 1) {
         setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: it has %3 slots; "
-                                           "nothing was written")
+                                          "nothing was written")
                                 .arg(n)
                                 .arg(quoted(m_path))
                                 .arg(count));
@@ -376,7 +376,7 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
         if (n < 1 || n > oldCount) {
             setMessage(message,
                        StoreText::tr("Cannot write slot %1 of data file %2: it has %3 slots; "
-                                      "nothing was written")
+                                     "nothing was written")
                            .arg(n)
                            .arg(quoted(m_path))
                            .arg(oldCount));
@@ -460,7 +460,7 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     QString text = cannot.arg(quoted(m_path), reason(error));
     if (!restored)
         text = StoreText::tr("Cannot write data file %1: %2; the file could not be put back as "
-                              "it was")
+                             "it was")
                    .arg(quoted(m_path), reason(error));
     setMessage(message, text);
     return false;

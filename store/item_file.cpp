@@ -1,7 +1,7 @@
 #include "store/item_file.h"
 
-#include "store/store_text.h"
 #include "store/line_reader.h"
+#include "store/store_text.h"
 #include "store/text_file.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "store/journal.h"
 
-#include "store/store_text.h"
 #include "store/posix_io.h"
 #include "store/site_record.h"
+#include "store/store_text.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -194,8 +194,8 @@ bool Journal::open(const QString& path, int keep, QString* message, QString* war
             if (warning)
                 *warning =
                     StoreText::tr("The journal %1 ends in %2 bytes that are not whole records "
-                                   "(a write cut short or a damaged file); they were dropped. "
-                                   "RECORD UNDO reaches back to the records before them.")
+                                  "(a write cut short or a damaged file); they were dropped. "
+                                  "RECORD UNDO reaches back to the records before them.")
                         .arg(quoted(path))
                         .arg(size - good);
             if (truncateFile(m_fd, good) != 0 || ::fdatasync(m_fd) != 0)
@@ -287,8 +287,8 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
         // A part of a record would read as a damaged tail next time; it goes now.
         undoAppend(at, oldSize);
         if (message)
-            *message = StoreText::tr("Cannot write the journal %1: %2")
-                           .arg(quoted(m_path), reason(error));
+            *message =
+                StoreText::tr("Cannot write the journal %1: %2").arg(quoted(m_path), reason(error));
         return false;
     }
     // No stat here: the size is known, and asking for the times would make the next append's

@@ -1,6 +1,7 @@
 #include "store/replace_file.h"
 
 #include "store/store_text.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>

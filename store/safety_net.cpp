@@ -1,7 +1,7 @@
 #include "store/safety_net.h"
 
-#include "store/store_text.h"
 #include "store/data_file.h"
+#include "store/store_text.h"
 
 #include <QFileInfo>
 

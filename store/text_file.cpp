@@ -1,9 +1,9 @@
 #include "store/text_file.h"
 
-#include "store/store_text.h"
 #include "store/cp932.h"
 #include "store/line_reader.h"
 #include "store/replace_file.h"
+#include "store/store_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +80,7 @@ bool readTextFile(const QString& path, const QString& what, QString* message,
         message->clear();
     if (reader.longLines() > 0 && message) {
         *message = StoreText::tr("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were "
-                                  "read")
+                                 "read")
                        .arg(reader.firstLongLine())
                        .arg(what, path)
                        .arg(LineItemReader::MaxLineBytes);

@@ -35,12 +35,9 @@ void EnvCont::createControls()
         frame->setGeometry(geometry);
         return frame;
     };
-    QGroupBox* frame1 =
-        addFrame("Frame1", tr("ENVIRONMENT "), twipsRect(120, 120, 1695, 3135));
-    QGroupBox* frame2 =
-        addFrame("Frame2", tr("ITEM ENTRY FILE"), twipsRect(1920, 120, 1815, 3135));
-    QGroupBox* frame3 =
-        addFrame("Frame3", tr("HP DATA FILE"), twipsRect(3840, 120, 5055, 3135));
+    QGroupBox* frame1 = addFrame("Frame1", tr("ENVIRONMENT "), twipsRect(120, 120, 1695, 3135));
+    QGroupBox* frame2 = addFrame("Frame2", tr("ITEM ENTRY FILE"), twipsRect(1920, 120, 1815, 3135));
+    QGroupBox* frame3 = addFrame("Frame3", tr("HP DATA FILE"), twipsRect(3840, 120, 5055, 3135));
 
     const EnvTable initial = EnvTable::initial();
     m_group = new QButtonGroup(this);

@@ -66,7 +66,8 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
         m_check[i]->setProperty("settingsKey", QLatin1String(options[i].key));
         connect(m_check[i], &QCheckBox::toggled, this, &BookMarkF::optionToggled);
     }
-    m_check[0]->setToolTip(tr("Write the file in UTF-8, for tools that read only UTF-8; off: Shift_JIS"));
+    m_check[0]->setToolTip(
+        tr("Write the file in UTF-8, for tools that read only UTF-8; off: Shift_JIS"));
     m_check[1]->setToolTip(tr("Deleted entries give no line"));
     m_check[2]->setToolTip(
         tr("One folder per category, named after it; entries without a category at the top"));

@@ -37,17 +37,15 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
     move(twipsToPixels(1275), twipsToPixels(5760));
 
     const QRect inFrame = twipsRect(120, 240, 2415, 270);
-    m_text1 = new TextBox(
-        frame(this, "Frame1", tr("FILE NAME"), twipsRect(120, 120, 2655, 615)));
+    m_text1 = new TextBox(frame(this, "Frame1", tr("FILE NAME"), twipsRect(120, 120, 2655, 615)));
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(inFrame);
-    m_text2 = new TextBox(
-        frame(this, "Frame3", tr("FOLDER"), twipsRect(3000, 120, 2655, 615)));
+    m_text2 = new TextBox(frame(this, "Frame3", tr("FOLDER"), twipsRect(3000, 120, 2655, 615)));
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(inFrame);
 
-    m_file1 = new FileList(
-        frame(this, "Frame6", tr("FILE SELECT"), twipsRect(120, 840, 2655, 1695)));
+    m_file1 =
+        new FileList(frame(this, "Frame6", tr("FILE SELECT"), twipsRect(120, 840, 2655, 1695)));
     m_file1->setObjectName(QStringLiteral("File1"));
     m_file1->setGeometry(twipsRect(120, 240, 2415, 1320));
     m_dir1 = new FolderList(
@@ -55,15 +53,14 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
     m_dir1->setObjectName(QStringLiteral("Dir1"));
     m_dir1->setGeometry(twipsRect(120, 240, 2415, 1290));
 
-    m_combo1 = new QComboBox(
-        frame(this, "Frame2", tr("FILE TYPE"), twipsRect(120, 2640, 2655, 735)));
+    m_combo1 =
+        new QComboBox(frame(this, "Frame2", tr("FILE TYPE"), twipsRect(120, 2640, 2655, 735)));
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(true);
     m_combo1->setLineEdit(new TextBox(m_combo1));
     m_combo1->setInsertPolicy(QComboBox::NoInsert);
     m_combo1->setGeometry(twipsRect(120, 240, 2415, 300));
-    m_drive1 = new DriveList(
-        frame(this, "Frame4", tr("DRIVE"), twipsRect(3000, 2640, 2655, 735)));
+    m_drive1 = new DriveList(frame(this, "Frame4", tr("DRIVE"), twipsRect(3000, 2640, 2655, 735)));
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_drive1->setGeometry(twipsRect(120, 240, 2415, 300));
 

@@ -258,8 +258,7 @@ void FindWindow::createControls()
     };
     addButton("find_show", tr("SHOW"), &FindWindow::find_show_Click);
     addButton("open_site", tr("OPEN SITE"), &FindWindow::open_site_Click);
-    addButton("find_check_links", tr("CHECK LINKS"),
-              &FindWindow::find_check_links_Click);
+    addButton("find_check_links", tr("CHECK LINKS"), &FindWindow::find_check_links_Click);
     m_newAddress = addButton("find_new_address", tr("use the new address"),
                              &FindWindow::find_new_address_Click);
     m_newAddress->setEnabled(false);
@@ -267,8 +266,7 @@ void FindWindow::createControls()
             &FindWindow::updateNewAddress);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FindWindow::updateNewAddress);
     // Deleted entries are listed only with DELETED ENTRIES, and only those can be restored.
-    m_restore =
-        addButton("find_restore", tr("RESTORE"), &FindWindow::find_restore_Click);
+    m_restore = addButton("find_restore", tr("RESTORE"), &FindWindow::find_restore_Click);
     m_restore->setVisible(false);
     connect(m_deleted, &QCheckBox::toggled, m_restore, &QWidget::setVisible);
     m_buttons->addStretch(1);

@@ -52,10 +52,10 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const char* const titles[4] = {
-            QT_TRANSLATE_NOOP("ImportDialog", "WHAT HAPPENS"),
-            QT_TRANSLATE_NOOP("ImportDialog", "ADDRESS"), QT_TRANSLATE_NOOP("ImportDialog", "HP NAME"),
-            QT_TRANSLATE_NOOP("ImportDialog", "FOLDER")};
+        static const char* const titles[4] = {QT_TRANSLATE_NOOP("ImportDialog", "WHAT HAPPENS"),
+                                              QT_TRANSLATE_NOOP("ImportDialog", "ADDRESS"),
+                                              QT_TRANSLATE_NOOP("ImportDialog", "HP NAME"),
+                                              QT_TRANSLATE_NOOP("ImportDialog", "FOLDER")};
         return ImportDialog::tr(titles[section]);
     }
 
@@ -133,11 +133,10 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_label2->setWordWrap(true);
     m_label2->setTextFormat(Qt::PlainText); // file names and folder names as they are
 
-    static const char* const checks[4] = {
-        QT_TR_NOOP("ALSO ENTRIES ALREADY IN THE LIST"),
-        QT_TR_NOOP("CUT ADDRESSES LONGER THAN 120 BYTES"),
-        QT_TR_NOOP("WRITE \"?\" FOR WHAT SHIFT-JIS CANNOT HOLD"),
-        QT_TR_NOOP("FOLDER PATH INTO COMMENT")};
+    static const char* const checks[4] = {QT_TR_NOOP("ALSO ENTRIES ALREADY IN THE LIST"),
+                                          QT_TR_NOOP("CUT ADDRESSES LONGER THAN 120 BYTES"),
+                                          QT_TR_NOOP("WRITE \"?\" FOR WHAT SHIFT-JIS CANNOT HOLD"),
+                                          QT_TR_NOOP("FOLDER PATH INTO COMMENT")};
     for (int i = 0; i < 4; ++i) {
         m_check[i] = new QCheckBox(tr(checks[i]), this);
         m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
@@ -148,15 +147,14 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list2 = new QTableWidget(0, 2, this);
     m_list2->setObjectName(QStringLiteral("List2"));
     m_list2->setGeometry(twipsRect(5040, 4140, 4440, 1800));
-    m_list2->setHorizontalHeaderLabels(
-        {tr("FOLDER OR TAG"), tr("CATEGORY")});
+    m_list2->setHorizontalHeaderLabels({tr("FOLDER OR TAG"), tr("CATEGORY")});
     m_list2->horizontalHeader()->setStretchLastSection(true);
     m_list2->setColumnWidth(0, twipsToPixels(2280));
     m_list2->verticalHeader()->hide();
     m_list2->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    m_label3 = new QLabel(tr("Spaces are kept here; MAKE BOOKMARK leaves them out of addresses and names."),
-                          this);
+    m_label3 = new QLabel(
+        tr("Spaces are kept here; MAKE BOOKMARK leaves them out of addresses and names."), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setGeometry(twipsRect(120, 5400, 4800, 480));
     m_label3->setWordWrap(true);

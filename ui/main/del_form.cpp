@@ -31,10 +31,10 @@ DelForm::DelForm(QWidget* parent)
         return button;
     };
     // OK and DELETE OK!. share one place; the mode decides which of them is there.
-    m_ok = addButton("Command1", tr("OK"), twipsRect(120, 600, 1695, 495),
-                     &DelForm::Command1_Click);
-    m_deleteOk = addButton("Command3", tr("DELETE OK!."),
-                           twipsRect(120, 600, 1695, 495), &DelForm::Command3_Click);
+    m_ok =
+        addButton("Command1", tr("OK"), twipsRect(120, 600, 1695, 495), &DelForm::Command1_Click);
+    m_deleteOk = addButton("Command3", tr("DELETE OK!."), twipsRect(120, 600, 1695, 495),
+                           &DelForm::Command3_Click);
     m_cancel = addButton("Command2", tr("CANCEL"), twipsRect(2040, 600, 1455, 495),
                          &DelForm::Command2_Click);
     m_deleteOk->hide();

@@ -29,8 +29,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 
@@ -137,22 +137,22 @@ void MainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("FILE(&F)"));
     file->setObjectName(QStringLiteral("FILE_MAIN"));
-    addCommand(file, "file_open", tr("FILE OPEN"),
-               QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::file_open_Click);
-    addCommand(file, "delete_file", tr("FILE DELETE"),
-               QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
-    addCommand(file, "file_append", tr("RECORD APPEND"),
-               QKeySequence(QStringLiteral("Ctrl+A")), &MainWindow::file_append_Click);
-    addCommand(file, "file_delete", tr("RECORD DELETE"),
-               QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::file_delete_Click);
-    addCommand(file, "file_update", tr("RECORD UPDATE"),
-               QKeySequence(QStringLiteral("Ctrl+U")), &MainWindow::file_update_Click);
-    addCommand(file, "file_undo", tr("RECORD UNDO"),
-               QKeySequence(QStringLiteral("Ctrl+R")), &MainWindow::file_undo_Click);
-    addCommand(file, "file_redo", tr("RECORD REDO"),
-               QKeySequence(QStringLiteral("Ctrl+Shift+R")), &MainWindow::file_redo_Click);
-    addCommand(file, "file_import", tr("IMPORT BOOKMARK"),
-               QKeySequence(QStringLiteral("Ctrl+L")), &MainWindow::file_import_Click);
+    addCommand(file, "file_open", tr("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
+               &MainWindow::file_open_Click);
+    addCommand(file, "delete_file", tr("FILE DELETE"), QKeySequence(QStringLiteral("Ctrl+K")),
+               &MainWindow::delete_file_Click);
+    addCommand(file, "file_append", tr("RECORD APPEND"), QKeySequence(QStringLiteral("Ctrl+A")),
+               &MainWindow::file_append_Click);
+    addCommand(file, "file_delete", tr("RECORD DELETE"), QKeySequence(QStringLiteral("Ctrl+D")),
+               &MainWindow::file_delete_Click);
+    addCommand(file, "file_update", tr("RECORD UPDATE"), QKeySequence(QStringLiteral("Ctrl+U")),
+               &MainWindow::file_update_Click);
+    addCommand(file, "file_undo", tr("RECORD UNDO"), QKeySequence(QStringLiteral("Ctrl+R")),
+               &MainWindow::file_undo_Click);
+    addCommand(file, "file_redo", tr("RECORD REDO"), QKeySequence(QStringLiteral("Ctrl+Shift+R")),
+               &MainWindow::file_redo_Click);
+    addCommand(file, "file_import", tr("IMPORT BOOKMARK"), QKeySequence(QStringLiteral("Ctrl+L")),
+               &MainWindow::file_import_Click);
     addCommand(file, "quit", tr("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
                &MainWindow::quit_Click);
 
@@ -164,17 +164,17 @@ void MainWindow::createMenus()
                &MainWindow::view_b_Click);
     addCommand(view, "view_find", tr("FIND"), QKeySequence(QStringLiteral("Ctrl+F")),
                &MainWindow::view_find_Click);
-    addCommand(view, "open_site", tr("OPEN SITE"),
-               QKeySequence(QStringLiteral("Ctrl+Return")), &MainWindow::open_site_Click);
+    addCommand(view, "open_site", tr("OPEN SITE"), QKeySequence(QStringLiteral("Ctrl+Return")),
+               &MainWindow::open_site_Click);
 
     QMenu* tools = menuBar()->addMenu(tr("TOOLS(&T)"));
     tools->setObjectName(QStringLiteral("TOOLS_MAIN"));
-    addCommand(tools, "initenv", tr("ENVIRONMENT SET"),
-               QKeySequence(QStringLiteral("Ctrl+E")), &MainWindow::initenv_Click);
-    addCommand(tools, "item_change", tr("ITEM CHANGE"),
-               QKeySequence(QStringLiteral("Ctrl+I")), &MainWindow::item_change_Click);
-    addCommand(tools, "bookmark", tr("MAKE BOOKMARK "),
-               QKeySequence(QStringLiteral("Ctrl+M")), &MainWindow::bookmark_Click);
+    addCommand(tools, "initenv", tr("ENVIRONMENT SET"), QKeySequence(QStringLiteral("Ctrl+E")),
+               &MainWindow::initenv_Click);
+    addCommand(tools, "item_change", tr("ITEM CHANGE"), QKeySequence(QStringLiteral("Ctrl+I")),
+               &MainWindow::item_change_Click);
+    addCommand(tools, "bookmark", tr("MAKE BOOKMARK "), QKeySequence(QStringLiteral("Ctrl+M")),
+               &MainWindow::bookmark_Click);
     addCommand(tools, "check_links", tr("CHECK LINKS"), QKeySequence(QStringLiteral("Ctrl+T")),
                &MainWindow::check_links_Click);
     createLanguageMenu(tools);
