@@ -261,6 +261,10 @@
         <source>CATEGORIES</source>
         <translation>カテゴリ</translation>
     </message>
+    <message>
+        <source>List the groups of entries with the same address, largest group first</source>
+        <translation>同じアドレスのエントリをグループにして、大きいグループから一覧にします</translation>
+    </message>
 </context>
 <context>
     <name>ImportDialog</name>

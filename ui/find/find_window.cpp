@@ -196,8 +196,8 @@ void FindWindow::createControls()
     searchRow->addWidget(m_linkFilter);
     optionRow->addStretch(1);
     m_duplicates = addOption("find_duplicates", tr("DUPLICATES"), false);
-    m_duplicates->setToolTip(QStringLiteral("List the groups of entries with the same address, "
-                                            "largest group first"));
+    m_duplicates->setToolTip(
+        tr("List the groups of entries with the same address, largest group first"));
     connect(m_duplicates, &QCheckBox::toggled, this, &FindWindow::find_duplicates_Toggled);
     layout->addLayout(optionRow);
 
