@@ -12,6 +12,7 @@
 #include "ui/environment/item_editor.h"
 #include "ui/export/bookmark_dialog.h"
 #include "ui/files/file_entry.h"
+#include "ui/find/find_window.h"
 #include "ui/import/import_dialog.h"
 
 #include <QAbstractItemView>
@@ -21,11 +22,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMap>
-#include <QSet>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <functional>
@@ -36,17 +37,17 @@ namespace {
 
 // Words that stay as they are in Japanese: names, formats and protocols.
 const QStringList properNouns = {
-    QStringLiteral("FELDO"), QStringLiteral("ZORVAL"),     QStringLiteral("Ver"),
-    QStringLiteral("NETSCAPE"), QStringLiteral("UTF"),     QStringLiteral("Shift_JIS"),
-    QStringLiteral("Shift"), QStringLiteral("JIS"),        QStringLiteral("OK"),
-    QStringLiteral("English"), QStringLiteral("Enter"),    QStringLiteral("http"),
-    QStringLiteral("https"), QStringLiteral("ftp"),        QStringLiteral("HTML"),
-    QStringLiteral("JavaScript"), QStringLiteral("TLS"),   QStringLiteral("MiB"),
+    QStringLiteral("FELDO"),      QStringLiteral("ZORVAL"), QStringLiteral("Ver"),
+    QStringLiteral("NETSCAPE"),   QStringLiteral("UTF"),    QStringLiteral("Shift_JIS"),
+    QStringLiteral("Shift"),      QStringLiteral("JIS"),    QStringLiteral("OK"),
+    QStringLiteral("English"),    QStringLiteral("Enter"),  QStringLiteral("http"),
+    QStringLiteral("https"),      QStringLiteral("ftp"),    QStringLiteral("HTML"),
+    QStringLiteral("JavaScript"), QStringLiteral("TLS"),    QStringLiteral("MiB"),
     QStringLiteral("Location")};
 
 // The user's own names in the fixture: the data file, the item entry file, the slots' sites.
-const QRegularExpression userText(
-    QStringLiteral("[\\w./-]*\\.(zvl|dat|htm|html)\\b|http://slot\\d+/|Site \\d+"));
+const QRegularExpression
+    userText(QStringLiteral("[\\w./-]*\\.(zvl|dat|htm|html)\\b|http://slot\\d+/|Site \\d+"));
 
 QString englishLeft(const QString& text)
 {
@@ -76,7 +77,8 @@ bool cut(QWidget* w, const QString& text)
     if (qobject_cast<QPushButton*>(w)) {
         QStyleOptionButton option;
         option.initFrom(w);
-        return width > w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w).width();
+        return width >
+               w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w).width();
     }
     if (auto* label = qobject_cast<QLabel*>(w))
         return !label->wordWrap() && width > label->contentsRect().width();
@@ -183,11 +185,14 @@ void openEveryWindow(Program& program)
     trigger(program.main, "bookmark");
     trigger(program.main, "file_delete");
     trigger(program.main, "file_open");
-    program.app.fileentry()->setCaptions(
-        commands::option_captions(program.app.envcont()->table()));
+    program.app.fileentry()->setCaptions(commands::option_captions(program.app.envcont()->table()));
     program.app.fileentry()->showModeless();
     program.app.show_notice(messages::no_filename());
     trigger(program.main, "view_find");
+    // FIND counts on threads of its own; its count line is part of the walk.
+    auto* count = program.app.find()->findChild<QLabel*>(QStringLiteral("find_count"));
+    if (!count || !QTest::qWaitFor([count] { return !count->text().isEmpty(); }, 10000))
+        qFatal("FIND shows no count");
     trigger(program.main, "file_import");
     program.app.importDialog()->setFileName(QStringLiteral("bookmarks.html"));
     trigger(program.main, "check_links");
@@ -281,12 +286,18 @@ void TestLanguage::everyWindowInJapanese()
     QSet<QString> windows;
     for (const QString& where : english.texts.keys())
         windows.insert(where.section(u'/', 0, 0));
-    const QSet<QString> every{QStringLiteral("main"),       QStringLiteral("envcont"),
-                              QStringLiteral("item"),       QStringLiteral("BookMark_F"),
-                              QStringLiteral("del_form"),   QStringLiteral("fileaccess"),
-                              QStringLiteral("fileentry"),  QStringLiteral("Message"),
-                              QStringLiteral("find"),       QStringLiteral("import"),
-                              QStringLiteral("link_check_question"), QStringLiteral("warning")};
+    const QSet<QString> every{QStringLiteral("main"),
+                              QStringLiteral("envcont"),
+                              QStringLiteral("item"),
+                              QStringLiteral("BookMark_F"),
+                              QStringLiteral("del_form"),
+                              QStringLiteral("fileaccess"),
+                              QStringLiteral("fileentry"),
+                              QStringLiteral("Message"),
+                              QStringLiteral("find"),
+                              QStringLiteral("import"),
+                              QStringLiteral("link_check_question"),
+                              QStringLiteral("warning")};
     QCOMPARE(windows, every);
     QStringList left;
     for (auto it = japanese.texts.cbegin(); it != japanese.texts.cend(); ++it) {
@@ -306,7 +317,13 @@ void TestLanguage::everyWindowInJapanese()
     QCOMPARE(buttons, (QStringList{QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
 
     // Back in English: the design's texts, exactly as before.
-    QCOMPARE(again.texts, english.texts);
+    QStringList changed;
+    for (const QString& where : english.texts.keys() + again.texts.keys()) {
+        if (again.texts.value(where) != english.texts.value(where))
+            changed << where + QStringLiteral(": ") + english.texts.value(where) +
+                           QStringLiteral(" / ") + again.texts.value(where);
+    }
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     QCOMPARE(english.texts.value(QStringLiteral("main/Command1/QPushButton")),
              QStringLiteral("APPEND"));
     QCOMPARE(english.texts.value(QStringLiteral("main/Label4/QLabel")),
