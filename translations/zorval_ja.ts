@@ -777,7 +777,7 @@ The environment was not changed.</source>
     <message numerus="yes">
         <source>%1 of %2 entries</source>
         <translation>
-            <numerusform>%1 件／%2 件</numerusform>
+            <numerusform>%2 件中 %1 件</numerusform>
         </translation>
     </message>
     <message>
@@ -971,7 +971,7 @@ The environment was not changed.</source>
     </message>
     <message>
         <source>ENV%1 FILE</source>
-        <translation>環境%1 ファイル</translation>
+        <translation>環境%1</translation>
     </message>
     <message>
         <source>OK</source>

@@ -87,6 +87,15 @@ bool cut(QWidget* w, const QString& text)
     return false;
 }
 
+// The captions the program puts where a user's name goes when there is none.
+QStringList ownCaptions()
+{
+    QStringList captions{MainWindow::blankCategory};
+    for (int k = 1; k <= 8; ++k)
+        captions << commands::placeholder_caption(k);
+    return captions;
+}
+
 // Every text of the program on the visible windows, by window and control, and the captions
 // that do not fit.
 struct Walk {
@@ -118,9 +127,17 @@ Walk walkWindows()
             // Controls without a name of their own (a message box's buttons) are numbered.
             if (const int seen = walk.seen[where]++; seen > 0)
                 where += QStringLiteral("#%1").arg(seen);
-            // A category caption or a group title is the user's own name.
-            if (w->property("zorvalWholeText").isValid())
+            // A category caption is the user's own name, shortened where it is long; the caption
+            // of a slot without one is the program's and is never shortened.
+            if (const QVariant whole = w->property("zorvalWholeText"); whole.isValid()) {
+                if (ownCaptions().contains(whole.toString())) {
+                    add(walk, where, whole.toString());
+                    if (static_cast<QAbstractButton*>(w)->text() !=
+                        captionFromText(whole.toString()))
+                        walk.cutCaptions << where + QStringLiteral(": ") + whole.toString();
+                }
                 continue;
+            }
             QString caption;
             if (auto* b = qobject_cast<QAbstractButton*>(w))
                 caption = b->text();
