@@ -289,6 +289,7 @@ class TestLanguage : public QObject {
 private slots:
     void everyWindowInJapanese();
     void storedFilesAreTheSame();
+    void networkWordsStayAsStored();
     void languageSetting_data();
     void languageSetting();
     void choiceKeptForNextStart();
@@ -359,6 +360,19 @@ void TestLanguage::storedFilesAreTheSame()
     QCOMPARE(japanese.keys(), english.keys());
     for (auto it = english.cbegin(); it != english.cend(); ++it)
         QVERIFY2(japanese.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// Qt's network layer words the reasons the link check keeps in its results file: they stay
+// untranslated, while Qt's other texts speak Japanese.
+void TestLanguage::networkWordsStayAsStored()
+{
+    installLanguage(QStringLiteral("ja"), QStringLiteral(ZORVAL_QM_DIR));
+    const QString network =
+        QCoreApplication::translate("QNetworkReply", "Protocol \"%1\" is unknown");
+    const QString button = QCoreApplication::translate("QPlatformTheme", "&Yes");
+    installLanguage(QStringLiteral("en"), QStringLiteral(ZORVAL_QM_DIR));
+    QCOMPARE(network, QStringLiteral("Protocol \"%1\" is unknown"));
+    QCOMPARE(button, QStringLiteral("はい(&Y)"));
 }
 
 void TestLanguage::languageSetting_data()

@@ -11,6 +11,27 @@
 
 namespace {
 
+// Qt's catalogue without the network's words: the link check keeps the reason a request failed,
+// as Qt's network layer words it, in its results file, and a stored file must be the same in
+// every language.
+class QtCatalogue : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        static const char* const network[] = {
+            "QAbstractSocket", "QDnsLookup",   "QFtp",         "QHostInfo",
+            "QHttp",           "QLocalServer", "QLocalSocket", "QNativeSocketEngine",
+            "QNetwork",        "QSocks",       "QSslSocket",   "QTcpServer"};
+        const QByteArrayView name(context ? context : "");
+        for (const char* prefix : network) {
+            if (name.startsWith(prefix))
+                return {};
+        }
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
 std::unique_ptr<QTranslator> ownCatalogue;
 std::unique_ptr<QTranslator> qtCatalogue;
 QString installed = QString::fromLatin1(EnglishLanguage);
@@ -53,7 +74,7 @@ bool installLanguage(const QString& language, const QString& folder, QString* mi
     QCoreApplication::installTranslator(own.get());
     ownCatalogue = std::move(own);
     // Without Qt's catalogue the standard buttons stay English; the program's texts still change.
-    auto qt = std::make_unique<QTranslator>();
+    auto qt = std::make_unique<QtCatalogue>();
     if (qt->load(QStringLiteral("qtbase_%1").arg(code),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(qt.get());
