@@ -2,6 +2,7 @@
 
 #include "store/posix_io.h"
 #include "store/site_record.h"
+#include "store/store_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -222,7 +223,7 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
     m_keep = qMax(1, keep);
     const auto refuse = [&](const QString& why) {
         if (message)
-            *message = QStringLiteral("Cannot open the journal %1: %2").arg(quoted(path), why);
+            *message = StoreText::tr("Cannot open the journal %1: %2").arg(quoted(path), why);
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
@@ -243,15 +244,15 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
         return true;
     }
     if (fd < 0)
-        return refuse(errno == ELOOP ? QStringLiteral("it is a symbolic link") : reason(errno));
+        return refuse(errno == ELOOP ? StoreText::tr("it is a symbolic link") : reason(errno));
     m_fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return refuse(reason(errno));
     if (!S_ISREG(st.st_mode))
-        return refuse(QStringLiteral("Not a regular file"));
+        return refuse(StoreText::tr("Not a regular file"));
     if (st.st_nlink > 1)
-        return refuse(QStringLiteral("it has another name (a hard link)"));
+        return refuse(StoreText::tr("it has another name (a hard link)"));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_path = path;
     removeLeftovers();
@@ -473,10 +474,10 @@ bool Journal::ensureFile(QString* message)
         if (fd >= 0)
             ::close(fd);
         if (message)
-            *message = QStringLiteral("Cannot write the journal %1: %2")
+            *message = StoreText::tr("Cannot write the journal %1: %2")
                            .arg(quoted(m_path), error == EEXIST || error == ELOOP
-                                                    ? QStringLiteral("another file of that name "
-                                                                     "appeared")
+                                                    ? StoreText::tr("another file of that name "
+                                                                    "appeared")
                                                     : reason(error));
         return false;
     }
@@ -495,7 +496,7 @@ bool Journal::append(const std::vector<Record>& records, QString* message, QStri
 {
     if (!m_open) {
         if (message)
-            *message = QStringLiteral("No journal is open");
+            *message = StoreText::tr("No journal is open");
         return false;
     }
     if (records.empty())
@@ -541,8 +542,8 @@ bool Journal::append(const std::vector<Record>& records, QString* message, QStri
         // A part of a record would read as a damaged tail next time; it goes now.
         undoAppend(at, at + bytes.size(), oldSize);
         if (message)
-            *message = QStringLiteral("Cannot write the journal %1: %2")
-                           .arg(quoted(m_path), reason(error));
+            *message =
+                StoreText::tr("Cannot write the journal %1: %2").arg(quoted(m_path), reason(error));
         return false;
     }
     // No stat here: the size is known, and asking for the times would make the next append's
@@ -586,7 +587,7 @@ bool Journal::dropFrom(size_t from, QString* message)
         const QByteArray zeros(m_length - at, '\0');
         if (!writeFully(m_fd, zeros.constData(), zeros.size(), at) || flushData(m_fd) != 0) {
             if (message)
-                *message = QStringLiteral("Cannot write the journal %1: %2")
+                *message = StoreText::tr("Cannot write the journal %1: %2")
                                .arg(quoted(m_path), reason(errno));
             return false;
         }
@@ -643,7 +644,7 @@ bool Journal::rewrite(size_t from, QString* message)
             ::unlink(temporary.constData());
         }
         if (message)
-            *message = QStringLiteral("Cannot write the journal %1 again: %2; it stays as it is")
+            *message = StoreText::tr("Cannot write the journal %1 again: %2; it stays as it is")
                            .arg(quoted(m_path), reason(error));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "store/data_file.h"
 #include "store/posix_io.h"
+#include "store/store_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,11 @@ bool SafetyNet::keepForRedo(quint64 unit, qint64 from, qint64 to, QString* messa
     QByteArray temporary = QFile::encodeName(target) + ".new-XXXXXX";
     const auto fail = [&](const QString& why) {
         if (message)
-            *message = QStringLiteral("Cannot write %1: %2").arg(posix_io::quoted(target), why);
+            *message = StoreText::tr("Cannot write %1: %2").arg(posix_io::quoted(target), why);
         return false;
     };
     if (!m_file)
-        return fail(QStringLiteral("no data file is open"));
+        return fail(StoreText::tr("no data file is open"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(posix_io::reason(errno));
@@ -39,7 +40,7 @@ bool SafetyNet::keepForRedo(quint64 unit, qint64 from, qint64 to, QString* messa
         if (got != n) {
             ok = false;
             if (why.isEmpty())
-                why = QStringLiteral("the data file is shorter than the journal says");
+                why = StoreText::tr("the data file is shorter than the journal says");
         } else if (!posix_io::writeFully(fd, block.constData(), n, at - from)) {
             ok = false;
             why = posix_io::reason(errno);
@@ -67,19 +68,19 @@ int SafetyNet::openRedo(quint64 unit, qint64 size, QString* message) const
     struct stat st {};
     QString why;
     if (fd < 0)
-        why = errno == ELOOP ? QStringLiteral("it is a symbolic link") : posix_io::reason(errno);
+        why = errno == ELOOP ? StoreText::tr("it is a symbolic link") : posix_io::reason(errno);
     else if (::fstat(fd, &st) != 0)
         why = posix_io::reason(errno);
     else if (!S_ISREG(st.st_mode))
-        why = QStringLiteral("Not a regular file");
+        why = StoreText::tr("Not a regular file");
     else if (qint64(st.st_size) != size)
-        why = QStringLiteral("it is %1 bytes long instead of %2").arg(st.st_size).arg(size);
+        why = StoreText::tr("it is %1 bytes long instead of %2").arg(st.st_size).arg(size);
     if (why.isEmpty())
         return fd;
     if (fd >= 0)
         ::close(fd);
     if (message)
-        *message = QStringLiteral("Cannot read %1: %2").arg(posix_io::quoted(path), why);
+        *message = StoreText::tr("Cannot read %1: %2").arg(posix_io::quoted(path), why);
     return -1;
 }
 
@@ -233,7 +234,8 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QStringList* wa
         warnings = &own;
     QString message;
     if (!openJournal(&message))
-        warnings->append(message + QStringLiteral("; records cannot be written until it can be"));
+        warnings->append(
+            StoreText::tr("%1; records cannot be written until it can be").arg(message));
     m_warnings += own;
 }
 
@@ -248,9 +250,9 @@ void SafetyNet::report(const BackupJob& job, QString* warning)
         return;
     m_warned = job.day();
     if (warning)
-        *warning = job.message() +
-                   QStringLiteral(". Today's backup was not made; the record is written all "
-                                  "the same, and this is not told again today.");
+        *warning = StoreText::tr("%1. Today's backup was not made; the record is written all the "
+                                 "same, and this is not told again today.")
+                       .arg(job.message());
 }
 
 void SafetyNet::finishBackup(QString* warning)
@@ -279,7 +281,7 @@ Journal* SafetyNet::journal(QString* message)
 {
     if (!m_writable) {
         if (message)
-            *message = QStringLiteral("No data file is open for writing");
+            *message = StoreText::tr("No data file is open for writing");
         return nullptr;
     }
     if (!m_journal.isOpen() && !openJournal(message))

@@ -30,7 +30,10 @@ QByteArray slotOf(const QByteArray& address)
 class TestLinkRefusals : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { backup::setToday([] { return QDate(2026, 12, 20); }); }
+    void initTestCase()
+    {
+        backup::setToday([] { return QDate(2026, 12, 20); });
+    }
     void cleanupTestCase() { backup::setToday({}); }
     void plantedNames_data();
     void plantedNames();
@@ -45,8 +48,8 @@ void TestLinkRefusals::plantedNames_data()
                                     "link to another folder", "dangling link", "FIFO", "folder"}) {
             if (QByteArray(name) == "backup" && QByteArray(planted) == "folder")
                 continue; // the backup folder is a folder
-            QTest::addRow("%s, %s", name, planted) << QString::fromLatin1(name)
-                                                    << QString::fromLatin1(planted);
+            QTest::addRow("%s, %s", name, planted)
+                << QString::fromLatin1(name) << QString::fromLatin1(planted);
         }
     }
 }

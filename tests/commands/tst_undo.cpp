@@ -537,8 +537,8 @@ void TestUndo::importIsOneStep()
     QCOMPARE(placed.reused, QList<int>{2});
     // By hand: slot 2 takes the first entry, the short slot 3 is filled up with spaces, and the
     // other 1,203 follow it.
-    const QByteArray imported = withSlot(written, 2, batch.left(slot::Size)) +
-                                QByteArray(100, ' ') + batch.mid(slot::Size);
+    const QByteArray imported =
+        withSlot(written, 2, batch.left(slot::Size)) + QByteArray(100, ' ') + batch.mid(slot::Size);
     QCOMPARE(work.data(), imported);
 
     RecordOutcome outcome = commands::record_undo(work.run);
@@ -604,8 +604,9 @@ void TestUndo::interruptedImportTakenBackAtTheStart()
     work.run.data_handle.open(work.dataPath(), &message);
     QStringList warnings;
     openSafetyNet(work.run, &warnings);
-    QCOMPARE(warnings, QStringList{QStringLiteral(
-                           "The import of 1,204 entries was interrupted and has been taken back.")});
+    QCOMPARE(warnings,
+             QStringList{QStringLiteral(
+                 "The import of 1,204 entries was interrupted and has been taken back.")});
     QCOMPARE(work.data(), startFile);
     QCOMPARE(work.run.rec_count, 3);
     // The write before it is what RECORD UNDO takes back now: there is none.

@@ -9,7 +9,7 @@
 BackupProgress::BackupProgress(QWidget* parent) : QProgressDialog(parent)
 {
     setObjectName(QStringLiteral("backup_progress"));
-    setWindowTitle(QStringLiteral("BACKUP"));
+    setWindowTitle(tr("BACKUP"));
     setLabelText(messages::backupInProgress());
     setCancelButton(nullptr);
     setRange(0, 1000);
