@@ -309,8 +309,6 @@ QStringList safetyOpening(const SafetyOpening& opening)
         told.append(Messages::tr("The journal %1 ended in a record cut short (%2 bytes of a write "
                                  "that was stopped); it was dropped.")
                         .arg(journal, count(report.cutShort)));
-    if (!report.rewriteFailure.isEmpty())
-        told.append(Messages::tr("%1.").arg(report.rewriteFailure));
     using Repair = SafetyOpening::Repair;
     const QString entries = count(opening.entries);
     switch (opening.repair) {

@@ -1,6 +1,6 @@
 // Any file as a journal opens and keeps only records that check (a gap for each damaged place
-// before the last of them), leaves the file as exactly those records, and takes the next record
-// after them.
+// before the last of them), and its first write leaves the file as exactly those records and the
+// new one, then zeros.
 #include "fuzz_check.h"
 #include "fuzz_file.h"
 #include "store/journal.h"
@@ -25,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              : record.slot == 0 && record.before.isEmpty());
     }
     FUZZ_CHECK(report.damaged.size() <= journal.records().size());
-    // What is on the disk now is the records as they are held, then zeros at most.
+
+    journal::Record next;
+    next.slot = 7;
+    next.before = QByteArray(slot::Size, 'b');
+    next.after = QByteArray(slot::Size, 'a');
+    FUZZ_CHECK(journal.append(next, &message));
+    // What is on the disk after the first write is the records as they are held, then zeros.
     const QByteArray after = fuzzFileBytes(path);
     const qsizetype whole = qsizetype(journal.records().size()) * journal::RecordSize;
     FUZZ_CHECK(after.size() >= whole);
@@ -36,12 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (qsizetype i = whole; i < after.size(); ++i)
         FUZZ_CHECK(after[i] == 0);
-
-    journal::Record next;
-    next.slot = 7;
-    next.before = QByteArray(slot::Size, 'b');
-    next.after = QByteArray(slot::Size, 'a');
-    FUZZ_CHECK(journal.append(next, &message));
     const size_t count = journal.records().size();
     journal.close();
     FUZZ_CHECK(journal.open(path, 1'000'000, &message, &report));

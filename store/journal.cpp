@@ -163,7 +163,8 @@ namespace {
 
 bool allZero(const char* bytes, qint64 size)
 {
-    return std::all_of(bytes, bytes + size, [](char c) { return c == 0; });
+    // Each byte equal to the one after it, and the first zero: one memcmp, which runs wide.
+    return size <= 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size_t(size - 1)) == 0);
 }
 
 } // namespace
@@ -180,7 +181,10 @@ QString Journal::pathFor(const QString& dataPath)
 
 qint64 Journal::readBound(int keep)
 {
-    return (3 * qint64(qMax(1, keep)) + MaxRoomRecords + 64) * RecordSize;
+    // The journal is cut back once it holds 2 × keep records, the room after them never reaches
+    // past that (or past 32 records), and a unit adds at most keep + 2 records: 3 × keep + 64
+    // records' worth holds any journal this program writes.
+    return (3 * qint64(qMax(1, keep)) + 64) * RecordSize;
 }
 
 void Journal::close()
@@ -189,6 +193,8 @@ void Journal::close()
         ::close(m_fd);
     m_fd = -1;
     m_open = false;
+    m_rewriteDue = false;
+    m_cutAt = -1;
     m_length = 0;
     m_fileSize = 0;
     m_lastAppend = -1;
@@ -307,7 +313,18 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
     const char* magic = old ? journal::OldMagic : journal::Magic;
     qint64 lastGoodEnd = start;
     qint64 lastNonZeroEnd = start;
+    qint64 lastHoleCheck = -1;
     for (qint64 at = start; at < size;) {
+        // A hole of a sparse file reads as zeros: padding, passed over without reading it (asked
+        // at the start and then once every 64 KiB of zeros).
+        if (at == start || at / 65536 != lastHoleCheck) {
+            lastHoleCheck = at / 65536;
+            const off_t data = ::lseek(fd, off_t(at), SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                break; // nothing but a hole to the end
+            if (data > at)
+                at += (qint64(data) - at) / step * step;
+        }
         const qint64 length = qMin<qint64>(step, size - at);
         if (!hold(at, length))
             return refuse(reason(errno));
@@ -316,6 +333,7 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
             at += length;
             continue;
         }
+        lastHoleCheck = (at + length) / 65536; // not in a hole: asked again after 64 KiB
         Record record;
         if (length == step && decodeAt(at, &record)) {
             if (at != qint64(places.size()) * step)
@@ -331,11 +349,22 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
         aligned = false;
         qint64 next = size;
         for (qint64 q = at + 1; q + 4 <= size;) {
-            if (!hold(q, qMin<qint64>(blockSize, size - q)))
+            if (!hold(q, 4))
                 return refuse(reason(errno));
             const char* from = buffer.constData() + (q - bufferAt);
             const char* stop = buffer.constData() + buffer.size();
-            const void* hit = ::memmem(from, size_t(stop - from), magic, 4);
+            // memchr for the mark's first byte runs wide; each hit is then compared.
+            const char* hit = nullptr;
+            for (const char* c = from; stop - c >= 4;) {
+                c = static_cast<const char*>(std::memchr(c, magic[0], size_t(stop - c - 3)));
+                if (!c)
+                    break;
+                if (std::memcmp(c, magic, 4) == 0) {
+                    hit = c;
+                    break;
+                }
+                ++c;
+            }
             if (!hit) {
                 if (stop - from < 4)
                     break;
@@ -419,29 +448,41 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
     if (qint64(m_records.size()) * RecordSize != goodEnd)
         aligned = false;
 
-    m_length = qint64(m_records.size()) * RecordSize;
     m_fileSize = size;
     m_open = true;
-    if (!aligned) {
-        // Written again, in this format, from its first record: the same findings are not told
-        // again at the next start.
-        QString why;
-        if (!rewrite(0, &why)) {
-            // Records at other places than they are kept at: nothing may be appended.
-            close();
+    // More than `keep` records: the newest `keep` (and the whole unit the oldest belongs to).
+    const size_t from = m_records.size() > size_t(m_keep) ? cutPoint() : 0;
+    if (from > 0) {
+        m_records.erase(m_records.begin(), m_records.begin() + qsizetype(from));
+        aligned = false;
+    }
+    m_length = qint64(m_records.size()) * RecordSize;
+    // Whatever the file needs (written again as the records are kept, a tail cut off) is done
+    // before the first write to it, not here: a start that only reads costs no flush.
+    if (!aligned)
+        m_rewriteDue = true;
+    else if (report->cutShort > 0)
+        m_cutAt = goodEnd;
+    return true;
+}
+
+// Before a write: the file put as the records are held.
+bool Journal::settle(QString* message)
+{
+    if (m_rewriteDue) {
+        if (!rewrite(0, message))
+            return false;
+        m_rewriteDue = false;
+    }
+    if (m_cutAt >= 0) {
+        if (truncateFile(m_fd, m_cutAt) != 0) {
             if (message)
-                *message = why;
+                *message = StoreText::tr("Cannot write the journal %1: %2")
+                               .arg(quoted(m_path), reason(errno));
             return false;
         }
-    } else if (report->cutShort > 0) {
-        if (truncateFile(m_fd, goodEnd) != 0 || flushData(m_fd) != 0)
-            return refuse(reason(errno));
-        m_fileSize = goodEnd;
-    }
-    if (m_records.size() > size_t(m_keep)) {
-        QString why;
-        if (!cutBack(&why))
-            report->rewriteFailure = why;
+        m_fileSize = m_cutAt;
+        m_cutAt = -1;
     }
     return true;
 }
@@ -501,7 +542,7 @@ bool Journal::append(const std::vector<Record>& records, QString* message, QStri
     }
     if (records.empty())
         return true;
-    if (!ensureFile(message))
+    if (!ensureFile(message) || !settle(message))
         return false;
     QByteArray bytes;
     bytes.reserve(qsizetype(records.size()) * RecordSize);
@@ -580,6 +621,8 @@ bool Journal::dropFrom(size_t from, QString* message)
 {
     if (m_fd < 0 || from >= m_records.size())
         return true;
+    if (!settle(message))
+        return false;
     const qint64 at = qint64(from) * RecordSize;
     if (at == m_lastAppend) {
         undoAppend(at, m_length, m_lastAppendOldSize);
@@ -606,8 +649,9 @@ quint64 Journal::nextUnit() const
     return next;
 }
 
-// The newest `keep` records, and the whole unit the oldest of them belongs to.
-bool Journal::cutBack(QString* message)
+// Where the newest `keep` records start, moved back to the head of the unit the oldest of them
+// belongs to.
+size_t Journal::cutPoint() const
 {
     size_t from = m_records.size() - size_t(m_keep);
     const auto inUnit = [](Kind kind) { return kind == Kind::UnitSlot || kind == Kind::UnitEnd; };
@@ -616,7 +660,12 @@ bool Journal::cutBack(QString* message)
         --head;
     if (journal::isUnitHead(m_records[head].kind))
         from = head;
-    return rewrite(from, message);
+    return from;
+}
+
+bool Journal::cutBack(QString* message)
+{
+    return rewrite(cutPoint(), message);
 }
 
 // Records `from` on go to a new file that replaces the journal only once it is on the disk; a

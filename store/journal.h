@@ -88,7 +88,6 @@ struct OpenReport {
     qint64 skipped = 0;          // bytes at its start not read (a journal beyond the bound)
     qint64 bound = 0;            // how much of a journal is read at most
     bool oldFormat = false;      // read in the first format, written again
-    QString rewriteFailure;      // a journal that could not be written again
 };
 
 } // namespace journal
@@ -103,11 +102,12 @@ public:
     // The journal of the data file at `dataPath`.
     static QString pathFor(const QString& dataPath);
 
-    // Opens (or creates) the journal at `path` and reads its records: at most (3 × `keep` + 1088)
-    // records' worth from its end, damaged records left out and marked by a gap (the file is then
-    // written again without them), a last record cut short dropped, more than `keep` records cut
-    // back to the newest `keep` (whole units), leftover temporaries of an earlier cut back
-    // removed. `report` says what was found. False with `message` naming the file when it cannot
+    // Opens (or creates) the journal at `path` and reads its records: at most (3 × `keep` + 64)
+    // records' worth from its end, damaged records left out and marked by a gap, a last record
+    // cut short dropped, more than `keep` records cut back to the newest `keep` (whole units),
+    // leftover temporaries of an earlier cut back removed; the file is made to hold just these
+    // records by the first write, so that a start that only reads flushes nothing. `report` says
+    // what was found. False with `message` naming the file when it cannot
     // be opened or read, is a symbolic link, not a regular file, or has other names: then nothing
     // is open.
     bool open(const QString& path, int keep, QString* message, journal::OpenReport* report);
@@ -137,6 +137,8 @@ public:
 
 private:
     bool cutBack(QString* message);
+    size_t cutPoint() const;
+    bool settle(QString* message);
     bool rewrite(size_t from, QString* message);
     bool ensureFile(QString* message);
     void undoAppend(qint64 at, qint64 end, qint64 oldSize);
@@ -149,6 +151,8 @@ private:
 
     int m_fd = -1; // -1 while the journal is still to be made by the first append
     bool m_open = false;
+    bool m_rewriteDue = false; // the file is to be written again as the records are held
+    qint64 m_cutAt = -1;       // or cut to this length (a last record cut short)
     int m_keep = 1000;
     qint64 m_length = 0;      // bytes of records in the file
     qint64 m_fileSize = 0;    // the records and zeros after them, room for the next ones

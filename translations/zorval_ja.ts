@@ -1146,10 +1146,6 @@ The environment was not changed.</source>
         <translation>ジャーナル %1 の最後の記録は途中で切れていました（止まった書き込みの %2 バイト）。この記録は捨てました。</translation>
     </message>
     <message>
-        <source>%1.</source>
-        <translation>%1。</translation>
-    </message>
-    <message>
         <source>Slot %1 was half written when FELDO ZORVAL stopped; it was being added at the end, and the file was cut back to its length before that write.</source>
         <translation>FELDO ZORVAL が止まったとき、スロット %1 は書きかけでした。末尾に追加中だったので、ファイルをその書き込みの前の長さに戻しました。</translation>
     </message>

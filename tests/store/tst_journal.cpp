@@ -84,7 +84,7 @@ QByteArray oldBytes(quint8 kind, bool extended, quint32 n, qint64 time, char bef
 bool quiet(const journal::OpenReport& report)
 {
     return report.damaged.empty() && report.cutShort == 0 && report.skipped == 0 &&
-           !report.oldFormat && report.rewriteFailure.isEmpty();
+           !report.oldFormat;
 }
 
 // A folder in memory where the machine has a tmpfs, so that tests of many openings stay fast on
@@ -276,8 +276,12 @@ void TestJournal::cutAtEveryByteOfTheLastRecord()
         QCOMPARE(report.cutShort > 0, !complete && cut > twoRecords);
         QVERIFY(report.cutShort <= cut - twoRecords);
         QVERIFY(report.damaged.empty());
-        QCOMPARE(fileBytes(path), whole.left(complete ? whole.size() : twoRecords));
+        // Nothing is written by the opening; the first append cuts the tail off first.
+        QCOMPARE(fileBytes(path), whole.left(cut));
         QVERIFY(journal.append(recordOf(9, 'g', 'h'), &message));
+        QCOMPARE(fileBytes(path).left((complete ? 4 : 3) * journal::RecordSize),
+                 whole.left(complete ? whole.size() : twoRecords) +
+                     journal::encode(recordOf(9, 'g', 'h')));
         journal.close();
         QVERIFY(journal.open(path, 10, &message, &report));
         QCOMPARE(journal.records().back().slot, 9);
@@ -311,12 +315,16 @@ void TestJournal::damagedRecordCostsOnlyItself()
     gap.kind = journal::Kind::Gap;
     QByteArray rewritten = bytes;
     rewritten.replace(20 * journal::RecordSize, journal::RecordSize, journal::encode(gap));
-    QCOMPARE(fileBytes(path), rewritten);
+    // Written so by the first write, not by the opening.
+    QCOMPARE(fileBytes(path), bytes + QByteArray(5 * journal::RecordSize, '\0'));
+    QVERIFY(journal.append(recordOf(272, 'a', 'b'), &message));
+    QCOMPARE(fileBytes(path).left(272 * journal::RecordSize),
+             rewritten + journal::encode(recordOf(272, 'a', 'b')));
     QCOMPARE(journal::encode(gap).left(5), QByteArray("ZJR2\x09"));
     journal.close();
     QVERIFY(journal.open(path, 1000, &message, &report));
     QVERIFY(quiet(report));
-    QCOMPARE(journal.records().size(), size_t(271));
+    QCOMPARE(journal.records().size(), size_t(272));
 }
 
 void TestJournal::hugeSparseJournalIsReadFromItsEnd()
@@ -346,12 +354,13 @@ void TestJournal::hugeSparseJournalIsReadFromItsEnd()
     QVERIFY(report.fileSize - report.skipped <= report.bound);
     QCOMPARE(journal.records().size(), size_t(3));
     QCOMPARE(journal.records().back().after, slotOf('D'));
-    // Written again from what was read: the next opening reads three records.
-    QCOMPARE(QFileInfo(path).size(), qint64(3 * journal::RecordSize));
+    // Written again from what was read by the first write: the next opening reads four records.
+    QVERIFY(journal.append(recordOf(4, 'D', 'E'), &message));
+    QVERIFY(QFileInfo(path).size() < 100 * journal::RecordSize);
     journal.close();
     QVERIFY(journal.open(path, 1000, &message, &report));
     QVERIFY(quiet(report));
-    QCOMPARE(journal.records().size(), size_t(3));
+    QCOMPARE(journal.records().size(), size_t(4));
 }
 
 void TestJournal::oldFormatIsReadOnceAndWrittenAgain()
@@ -370,12 +379,15 @@ void TestJournal::oldFormatIsReadOnceAndWrittenAgain()
     QCOMPARE(journal.records().size(), size_t(2));
     QCOMPARE(journal.records()[1].slot, 9);
     QVERIFY(journal.records()[1].extended);
-    QCOMPARE(fileBytes(path), expectedBytes(1, false, 4, 1'800'000'000'004, 'a', 'b') +
-                                  expectedBytes(1, true, 9, 1'800'000'000'009, ' ', 'c', 8 * 384));
+    QVERIFY(journal.append(recordOf(5, 'x', 'y'), &message));
+    QCOMPARE(fileBytes(path).left(3 * journal::RecordSize),
+             expectedBytes(1, false, 4, 1'800'000'000'004, 'a', 'b') +
+                 expectedBytes(1, true, 9, 1'800'000'000'009, ' ', 'c', 8 * 384) +
+                 expectedBytes(1, false, 5, 1'800'000'000'005, 'x', 'y'));
     journal.close();
     QVERIFY(journal.open(path, 10, &message, &report));
     QVERIFY(quiet(report));
-    QCOMPARE(journal.records().size(), size_t(2));
+    QCOMPARE(journal.records().size(), size_t(3));
 }
 
 void TestJournal::neverThroughALink_data()
@@ -453,7 +465,8 @@ void TestJournal::cutBackToTheNewestKept()
     QVERIFY(journal.open(path, 4, &message, &report));
     QCOMPARE(journal.records().size(), size_t(4));
     QCOMPARE(journal.records().front().slot, 9);
-    QCOMPARE(fileBytes(path), bytes.right(4 * journal::RecordSize));
+    // The file is cut back by the first write.
+    QCOMPARE(fileBytes(path), bytes);
     // A link planted under the names a temporary could have is never written through.
     const QString target = dir.filePath(QStringLiteral("target"));
     putFile(target, "kept");
