@@ -103,15 +103,31 @@ UndoHistory undoHistory(const std::vector<Record>& records)
 {
     UndoHistory history;
     const Record* open = nullptr; // a unit's head whose end has not come yet
+    int parts = 0;                // its slot records so far
     for (const Record& record : records) {
         const Record* step = &record;
         if (journal::isUnitHead(record.kind)) {
             open = &record;
+            parts = 0;
+            continue;
+        }
+        if (record.kind == Kind::UnitSlot) {
+            parts += open && open->unit == record.unit ? 1 : 0;
+            continue;
+        }
+        if (record.kind == Kind::Gap && open) {
+            // A damaged record inside a unit: the unit cannot be taken back or written again, and
+            // nothing before it can be reached past it.
+            history = UndoHistory();
+            open = nullptr;
             continue;
         }
         if (record.kind == Kind::UnitEnd) {
-            // Only a unit that finished is a step; one that did not was taken back at the start.
-            step = open && open->unit == record.unit ? open : nullptr;
+            // Only a unit that finished, whole, is a step; one that did not was taken back at the
+            // start.
+            step = open && open->unit == record.unit && parts == open->reused ? open : nullptr;
+            if (open && !step)
+                history = UndoHistory();
             open = nullptr;
             if (!step)
                 continue;

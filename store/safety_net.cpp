@@ -197,6 +197,10 @@ bool SafetyNet::recover(QString* message)
         return failed(why.isEmpty() ? posix_io::reason(errno) : why);
     if (got == slot::Size && have == newest.after)
         return true;
+    // A write into the file never changes its length: a file now too short for the slot was
+    // changed by something else, and is no write of this program to finish.
+    if (!newest.extended && length < qint64(n) * slot::Size)
+        return true;
     const bool notLanded = newest.extended
                                ? length <= qMax(newest.lengthBefore, qint64(n - 1) * slot::Size)
                                : have == newest.before;
