@@ -141,19 +141,34 @@ UndoHistory undoHistory(const std::vector<Record>& records)
             break;
         case Kind::Undo:
         case Kind::BatchUndo:
-            // An undo of a write the journal no longer reaches back to has nothing to pair with.
-            if (!history.done.empty() && journal::isUnitHead(history.done.back()->kind) == unit) {
-                history.undone.push_back({history.done.back(), step});
+        {
+            // An undo holds all a redo needs, so one whose write the journal no longer reaches
+            // back to can still be redone. One that does not match the write before it (a
+            // journal not written by this program) ends what can be undone or redone.
+            const Record* write = nullptr;
+            if (!history.done.empty()) {
+                if (journal::isUnitHead(history.done.back()->kind) != unit) {
+                    history = UndoHistory();
+                    break;
+                }
+                write = history.done.back();
                 history.done.pop_back();
             }
+            history.undone.push_back({write, step});
             break;
+        }
         case Kind::Redo:
         case Kind::BatchRedo:
-            if (!history.undone.empty() &&
-                journal::isUnitHead(history.undone.back().write->kind) == unit) {
-                history.done.push_back(history.undone.back().write);
+            // A redo holds all it wrote: it is itself what a later undo takes back, whether or
+            // not the journal still reaches back to the undo it wrote again.
+            if (!history.undone.empty()) {
+                if (journal::isUnitHead(history.undone.back().undo->kind) != unit) {
+                    history = UndoHistory();
+                    break;
+                }
                 history.undone.pop_back();
             }
+            history.done.push_back(step);
             break;
         case Kind::UnitSlot:
         case Kind::UnitEnd:
@@ -277,42 +292,59 @@ SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, 
     return outcome;
 }
 
+// `batch` is the head of an import or of its redo.
 SlotOutcome undoImport(RunState& run, Journal* journal, const Record* batch)
 {
     const std::vector<Record> parts = unitSlots(journal->records(), batch);
-    if (auto error = unitStillThere(run, batch->lengthAfter, parts, false,
-                                    CommandError::Kind::ChangedSinceWritten))
+    // Slots appended after the import and undone since stay in the file as deleted slots: they
+    // go with the import (and come back with its redo).
+    qint64 length = batch->lengthAfter;
+    const qint64 now = run.data_handle.length();
+    if (now > length && length % slot::Size == 0 && (now - length) % slot::Size == 0 &&
+        now - length <= qint64(1024) * slot::Size) {
+        QByteArray tail(now - length, Qt::Uninitialized);
+        QString report;
+        bool deleted = run.data_handle.readAt(length, tail.size(), tail.data(), &report) ==
+                       tail.size();
+        for (qsizetype at = 0; deleted && at < tail.size(); at += slot::Size)
+            deleted = slot::bytesDeleted(tail.constData() + at, slot::Size);
+        if (deleted)
+            length = now;
+    }
+    if (auto error =
+            unitStillThere(run, length, parts, false, CommandError::Kind::ChangedSinceWritten))
         return refused(*error);
     const quint64 unit = journal->nextUnit();
     QString why;
     // What the undo cuts off is kept for RECORD REDO, on the disk before the undo begins.
-    if (batch->lengthAfter > batch->lengthBefore &&
-        !run.safety.keepForRedo(unit, batch->lengthBefore, batch->lengthAfter, &why))
+    if (length > batch->lengthBefore &&
+        !run.safety.keepForRedo(unit, batch->lengthBefore, length, &why))
         return storeFailure(why);
     // Copies: the writes append to the journal, which may move its records.
     const Record copy = *batch;
-    return writeUnit(run, journal, Kind::BatchUndo, unit, copy.lengthAfter, copy.lengthBefore,
-                     copy.entries, parts, false, -1);
+    return writeUnit(run, journal, Kind::BatchUndo, unit, length, copy.lengthBefore, copy.entries,
+                     parts, false, -1);
 }
 
-SlotOutcome redoImport(RunState& run, Journal* journal, const UndoHistory::Undone& last)
+SlotOutcome redoImport(RunState& run, Journal* journal, const Record* undoHead)
 {
-    const Record batch = *last.write;
-    const Record undo = *last.undo;
-    const std::vector<Record> parts = unitSlots(journal->records(), last.write);
-    if (auto error = unitStillThere(run, batch.lengthBefore, parts, true,
+    // The undo's unit holds what the import wrote (its slots' bytes before the undo) and the
+    // lengths; what the undo cut off is in its redo file.
+    const Record undo = *undoHead;
+    const std::vector<Record> parts = unitSlots(journal->records(), undoHead);
+    if (auto error = unitStillThere(run, undo.lengthAfter, parts, false,
                                     CommandError::Kind::ChangedSinceUndone))
         return refused(*error);
     QString why;
     int fd = -1;
-    if (batch.lengthAfter > batch.lengthBefore) {
-        fd = run.safety.openRedo(undo.unit, batch.lengthAfter - batch.lengthBefore, &why);
+    if (undo.lengthBefore > undo.lengthAfter) {
+        fd = run.safety.openRedo(undo.unit, undo.lengthBefore - undo.lengthAfter, &why);
         if (fd < 0)
             return storeFailure(why);
     }
     SlotOutcome outcome =
-        writeUnit(run, journal, Kind::BatchRedo, journal->nextUnit(), batch.lengthBefore,
-                  batch.lengthAfter, batch.entries, parts, true, fd);
+        writeUnit(run, journal, Kind::BatchRedo, journal->nextUnit(), undo.lengthAfter,
+                  undo.lengthBefore, undo.entries, parts, false, fd);
     if (fd >= 0)
         ::close(fd);
     return outcome;
@@ -331,7 +363,7 @@ SlotOutcome recordUndo(RunState& run)
         outcome.message = messages::nothingToUndo();
         return outcome;
     }
-    if (history.done.back()->kind == Kind::Batch)
+    if (journal::isUnitHead(history.done.back()->kind))
         return undoImport(run, journal, history.done.back());
     const Record& write = *history.done.back();
     QByteArray now;
@@ -363,17 +395,18 @@ SlotOutcome recordRedo(RunState& run)
         return outcome;
     }
     const UndoHistory::Undone& last = history.undone.back();
-    if (last.write->kind == Kind::Batch)
-        return redoImport(run, journal, last);
+    if (journal::isUnitHead(last.undo->kind))
+        return redoImport(run, journal, last.undo);
     QByteArray now;
     CommandError error;
     if (!currentBytes(run, last.undo->slot, &now, &error))
         return refused(error);
     if (now != last.undo->after)
         return refused(aboutSlot(CommandError::Kind::ChangedSinceUndone, run, last.undo->slot));
-    // Copies: the write appends to the journal, which may move its records.
-    const int n = last.write->slot;
-    const QByteArray again = last.write->after;
+    // What the undo replaced. Copies: the write appends to the journal, which may move its
+    // records.
+    const int n = last.undo->slot;
+    const QByteArray again = last.undo->before;
     return writeBack(run, n, again, Kind::Redo);
 }
 

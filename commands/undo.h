@@ -32,13 +32,13 @@ struct SlotOutcome {
     QStringList warnings;              // told after the write (a backup that failed)
 };
 
-// Where the journal stands: the writes that can be undone, newest last, and those undone that can
-// be written again, the next to redo last (each with the record of its undo). A new write ends
-// what can be redone.
+// Where the journal stands: the writes that can be undone, newest last (a redo counts as the write
+// it made again), and those undone that can be written again, the next to redo last (each with
+// the record of its undo, which holds what the redo writes). A new write ends what can be redone.
 struct UndoHistory {
     std::vector<const journal::Record*> done;
     struct Undone {
-        const journal::Record* write;
+        const journal::Record* write; // null when the journal no longer reaches back to it
         const journal::Record* undo;
     };
     std::vector<Undone> undone;

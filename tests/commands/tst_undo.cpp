@@ -132,6 +132,7 @@ private slots:
     void firstWriteOfTheDayMakesTheBackup();
     void importIsOneStep();
     void interruptedImportTakenBackAtTheStart();
+    void redoOfAnImportOutlivesTheCutBack();
     void tornSlotPutBackAtTheStart();
     void damagedRecordToldAndSkipped();
     void limitsFromTheSettingsFile_data();
@@ -611,6 +612,28 @@ void TestUndo::interruptedImportTakenBackAtTheStart()
     QCOMPARE(work.run.rec_count, 3);
     // The write before it is what RECORD UNDO takes back now: there is none.
     QVERIFY(commands::record_undo(work.run).beep);
+}
+
+// A journal of four records: the import's unit is cut away once it has been undone, and its redo
+// still writes it again (the undo's unit holds what it needs), also after a new start.
+void TestUndo::redoOfAnImportOutlivesTheCutBack()
+{
+    const QByteArray before = deletedB + deletedB + deletedB + liveC;
+    Work work(before);
+    putFile(QStringLiteral("zorval.ini"), "[journal]\nrecords=4\n");
+    work.reopen();
+    const QByteArray batch = importBatch().left(5 * slot::Size);
+    QString message;
+    QVERIFY2(writeSlots(work.run, batch, nullptr, &message), qPrintable(message));
+    const QByteArray imported = work.data();
+    QCOMPARE(imported, batch.left(3 * slot::Size) + liveC + batch.mid(3 * slot::Size));
+    QVERIFY(!commands::record_undo(work.run).error);
+    QCOMPARE(work.data(), before);
+    work.reopen();
+    QVERIFY(!commands::record_redo(work.run).error);
+    QCOMPARE(work.data(), imported);
+    QVERIFY(!commands::record_undo(work.run).error);
+    QCOMPARE(work.data(), before);
 }
 
 // A slot found holding neither the bytes before nor after the journal's newest write: they are
