@@ -74,7 +74,7 @@ void TestImportDialog::typeEnterEnterImports()
     auto* text1 = child<QLineEdit>(dialog, QStringLiteral("Text1"));
     QTRY_COMPARE(QApplication::focusWidget(), text1);
     auto* import = child<QPushButton>(dialog, QStringLiteral("Command1"));
-    QCOMPARE(import->text(), QStringLiteral("IMPORT"));
+    QCOMPARE(import->text(), QStringLiteral("&IMPORT"));
     QVERIFY(import->isDefault());
 
     typeAndEnter(dialog, QStringLiteral("bookmarks.html"));
@@ -159,7 +159,7 @@ void TestImportDialog::fileMenuOpenPicks()
     ImportDialog* dialog = openWithCtrlL(program);
     QVERIFY(dialog);
     auto* pick = child<QPushButton>(dialog, QStringLiteral("Command3"));
-    QCOMPARE(pick->text(), QStringLiteral("FILE MENU OPEN"));
+    QCOMPARE(pick->text(), QStringLiteral("&FILE MENU OPEN"));
     QTest::mouseClick(pick, Qt::LeftButton);
     FileAccess* access = program.app.fileaccessIfCreated();
     QVERIFY(access);

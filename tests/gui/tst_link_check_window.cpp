@@ -435,7 +435,7 @@ void TstLinkCheckWindow::findTableShowsResults()
     QCOMPARE(linkColumn(find).keys(), (QList<int>{2, 3}));
 
     auto* useNew = find->findChild<QPushButton*>(QStringLiteral("find_new_address"));
-    QCOMPARE(useNew->text(), QStringLiteral("use the new address"));
+    QCOMPARE(useNew->text(), QStringLiteral("use the ne&w address"));
     QVERIFY(!useNew->isEnabled()); // no row chosen yet
     clickRow(find, 1);             // slot 3, moved by a 302
     QVERIFY(useNew->isEnabled());

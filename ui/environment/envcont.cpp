@@ -3,6 +3,7 @@
 #include "commands/environment_table.h"
 #include "commands/messages.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -80,6 +81,9 @@ void EnvCont::createControls()
         connect(button, &QPushButton::clicked, this, handlers[k - 1]);
         m_command[k - 1] = button;
     }
+    // OK of the locked mode; CANCEL of the normal one. Locked, Escape closes the window, which
+    // acts as OK.
+    setDialogKeys(this, {{m_command[3]}, {m_command[2]}});
 }
 
 EnvTable EnvCont::table() const

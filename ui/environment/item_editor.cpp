@@ -3,6 +3,7 @@
 #include "commands/item_editing.h"
 #include "commands/messages.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -75,6 +76,8 @@ void ItemEditor::createControls()
         connect(button, &QPushButton::clicked, this, handlers[k - 1]);
         m_command[k - 1] = button;
     }
+    // DATA SAVE and DATA RELOAD weigh the same: Enter presses neither.
+    setDialogKeys(this, {{}, {m_command[2]}});
 }
 
 void ItemEditor::Text_Change(int k)

@@ -2,6 +2,7 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/files/drive_list.h"
 #include "ui/files/file_list.h"
@@ -82,6 +83,8 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
         m_command[i]->setGeometry(twipsRect(5760, buttons[i].top, 1095, 375));
         connect(m_command[i], &QPushButton::clicked, this, buttons[i].click);
     }
+    // Enter: the mode's button, OPEN, DELETE or OK; Escape: its CANCEL.
+    setDialogKeys(this, {{m_command[0], m_command[4], m_command[3]}, {m_command[1], m_command[2]}});
 
     // Creation: the lists at the working directory, pattern "*.*", FILE NAME empty, open mode.
     const QString here = QDir::currentPath();

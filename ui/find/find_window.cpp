@@ -6,6 +6,7 @@
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
@@ -157,13 +158,14 @@ void FindWindow::createControls()
     auto* layout = new QVBoxLayout(this);
 
     auto* searchRow = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("FIND"), this);
+    auto* label = new QLabel(QStringLiteral("&FIND"), this);
     label->setObjectName(QStringLiteral("find_label"));
     m_text = new TextBox(this);
     m_text->setObjectName(QStringLiteral("find_text"));
     m_text->setClearButtonEnabled(true);
     m_text->setPlaceholderText(QStringLiteral("text in the address, the name or the comment"));
     label->setBuddy(m_text);
+    keepEnter(m_text); // Enter shows the first hit
     searchRow->addWidget(label);
     searchRow->addWidget(m_text, 1);
     layout->addLayout(searchRow);
@@ -177,13 +179,13 @@ void FindWindow::createControls()
         optionRow->addWidget(box);
         return box;
     };
-    m_inAddress = addOption("find_address", QStringLiteral("ADDRESS"), true);
-    m_inName = addOption("find_name", QStringLiteral("HP NAME"), true);
-    m_inComment = addOption("find_comment", QStringLiteral("COMMENT"), true);
+    m_inAddress = addOption("find_address", QStringLiteral("&ADDRESS"), true);
+    m_inName = addOption("find_name", QStringLiteral("HP &NAME"), true);
+    m_inComment = addOption("find_comment", QStringLiteral("CO&MMENT"), true);
     optionRow->addSpacing(16);
-    m_kana = addOption("find_kana", QStringLiteral("HIRAGANA = KATAKANA"), true);
-    m_deleted = addOption("find_deleted", QStringLiteral("DELETED ENTRIES"), false);
-    auto* linkLabel = new QLabel(QStringLiteral("LINK"), this);
+    m_kana = addOption("find_kana", QStringLiteral("&HIRAGANA = KATAKANA"), true);
+    m_deleted = addOption("find_deleted", QStringLiteral("&DELETED ENTRIES"), false);
+    auto* linkLabel = new QLabel(QStringLiteral("&LINK"), this);
     m_linkFilter = new QComboBox(this);
     m_linkFilter->setObjectName(QStringLiteral("find_link"));
     m_linkFilter->addItem(QStringLiteral("ANY"));
@@ -195,7 +197,7 @@ void FindWindow::createControls()
     searchRow->addWidget(linkLabel);
     searchRow->addWidget(m_linkFilter);
     optionRow->addStretch(1);
-    m_duplicates = addOption("find_duplicates", QStringLiteral("DUPLICATES"), false);
+    m_duplicates = addOption("find_duplicates", QStringLiteral("D&UPLICATES"), false);
     m_duplicates->setToolTip(QStringLiteral("List the groups of entries with the same address, "
                                             "largest group first"));
     connect(m_duplicates, &QCheckBox::toggled, this, &FindWindow::find_duplicates_Toggled);
@@ -216,6 +218,8 @@ void FindWindow::createControls()
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(SlotTableModel::SlotColumn, Qt::AscendingOrder);
     m_table->setWordWrap(false);
+    // Tab moves on to the buttons; the arrow keys walk the cells.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     // Fixed row heights: the view never asks a row's size, so it reads only the rows it paints.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -256,11 +260,11 @@ void FindWindow::createControls()
         m_buttons->addWidget(button);
         return button;
     };
-    addButton("find_show", QStringLiteral("SHOW"), &FindWindow::find_show_Click);
-    addButton("open_site", QStringLiteral("OPEN SITE"), &FindWindow::open_site_Click);
-    addButton("find_check_links", QStringLiteral("CHECK LINKS"),
+    addButton("find_show", QStringLiteral("&SHOW"), &FindWindow::find_show_Click);
+    addButton("open_site", QStringLiteral("&OPEN SITE"), &FindWindow::open_site_Click);
+    addButton("find_check_links", QStringLiteral("CHEC&K LINKS"),
               &FindWindow::find_check_links_Click);
-    m_newAddress = addButton("find_new_address", QStringLiteral("use the new address"),
+    m_newAddress = addButton("find_new_address", QStringLiteral("use the ne&w address"),
                              &FindWindow::find_new_address_Click);
     m_newAddress->setEnabled(false);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -268,11 +272,13 @@ void FindWindow::createControls()
     connect(m_model, &QAbstractItemModel::modelReset, this, &FindWindow::updateNewAddress);
     // Deleted entries are listed only with DELETED ENTRIES, and only those can be restored.
     m_restore =
-        addButton("find_restore", QStringLiteral("RESTORE"), &FindWindow::find_restore_Click);
+        addButton("find_restore", QStringLiteral("&RESTORE"), &FindWindow::find_restore_Click);
     m_restore->setVisible(false);
     connect(m_deleted, &QCheckBox::toggled, m_restore, &QWidget::setVisible);
     m_buttons->addStretch(1);
-    addButton("find_close", QStringLiteral("CLOSE"), &FindWindow::find_close_Click);
+    QPushButton* close =
+        addButton("find_close", QStringLiteral("&CLOSE"), &FindWindow::find_close_Click);
+    setDialogKeys(this, {{}, {close}});
     layout->addLayout(m_buttons);
 
     auto* openSite = new QAction(QStringLiteral("OPEN SITE"), this);
@@ -326,7 +332,7 @@ void FindWindow::createControls()
 
 void FindWindow::createCategoryRow(QLayout* into)
 {
-    auto* group = new QGroupBox(QStringLiteral("CATEGORIES"), this);
+    auto* group = new QGroupBox(QStringLiteral("CATE&GORIES"), this);
     group->setObjectName(QStringLiteral("find_categories"));
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(6, 2, 6, 2);

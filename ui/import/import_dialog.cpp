@@ -3,6 +3,7 @@
 #include "commands/messages.h"
 #include "store/cp932.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/common/user_text_combo.h"
 #include "ui/main/app_context.h"
@@ -97,14 +98,17 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     setFixedSize(twipsSize(9600, 6720));
     move(twipsToPixels(1275), twipsToPixels(2400));
 
-    auto* label1 = new QLabel(QStringLiteral("BOOKMARK FILE"), this);
+    auto* label1 = new QLabel(QStringLiteral("&BOOKMARK FILE"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(twipsRect(120, 120, 1935, 255));
     m_text1 = new TextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2160, 120, 5160, 270));
+    label1->setBuddy(m_text1);
+    // Enter here reads the file named; it never imports.
+    keepEnter(m_text1);
     connect(m_text1, &QLineEdit::returnPressed, this, &ImportDialog::Text1_Enter);
-    auto* pick = new QPushButton(QStringLiteral("FILE MENU OPEN"), this);
+    auto* pick = new QPushButton(QStringLiteral("&FILE MENU OPEN"), this);
     pick->setObjectName(QStringLiteral("Command3"));
     pick->setGeometry(twipsRect(7440, 90, 2040, 330));
     pick->setAutoDefault(false);
@@ -131,8 +135,8 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_label2->setTextFormat(Qt::PlainText); // file names and folder names as they are
 
     static const char* const checks[4] = {
-        "ALSO ENTRIES ALREADY IN THE LIST", "CUT ADDRESSES LONGER THAN 120 BYTES",
-        "WRITE \"?\" FOR WHAT SHIFT-JIS CANNOT HOLD", "FOLDER PATH INTO COMMENT"};
+        "&ALSO ENTRIES ALREADY IN THE LIST", "C&UT ADDRESSES LONGER THAN 120 BYTES",
+        "&WRITE \"?\" FOR WHAT SHIFT-JIS CANNOT HOLD", "F&OLDER PATH INTO COMMENT"};
     for (int i = 0; i < 4; ++i) {
         m_check[i] = new QCheckBox(QLatin1String(checks[i]), this);
         m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
@@ -157,16 +161,18 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_label3->setGeometry(twipsRect(120, 5400, 4800, 480));
     m_label3->setWordWrap(true);
 
-    m_import = new QPushButton(QStringLiteral("IMPORT"), this);
+    m_import = new QPushButton(QStringLiteral("&IMPORT"), this);
     m_import->setObjectName(QStringLiteral("Command1"));
     m_import->setGeometry(twipsRect(5520, 6120, 1815, 435));
     m_import->setDefault(true);
     connect(m_import, &QPushButton::clicked, this, &ImportDialog::Command1_Click);
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&CANCEL"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(7560, 6120, 1815, 435));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &ImportDialog::Command2_Click);
+
+    setDialogKeys(this, {{m_import}, {cancel}});
 
     QWidget::setTabOrder(m_text1, pick);
     QWidget::setTabOrder(pick, m_list1);
