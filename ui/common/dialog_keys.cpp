@@ -4,7 +4,6 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -76,12 +75,10 @@ public:
         }
         if (!enter)
             return false;
-        // The control that had the key may have acted on it and moved the focus on (to a button,
-        // a notice): only a focus still on a plain control of this window lets Enter through.
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && focus != m_window &&
-            (focus->window() != m_window || qobject_cast<QPushButton*>(focus) ||
-             keepsEnter(focus, m_window)))
+        // The control that had the key may have acted on it and moved the focus on to a button:
+        // only a focus still on a plain control lets Enter through.
+        QWidget* focus = m_window->focusWidget();
+        if (focus && (qobject_cast<QPushButton*>(focus) || keepsEnter(focus, m_window)))
             return false;
         if (QAbstractButton* button = firstUsable(m_buttons.enter)) {
             button->click();
