@@ -345,4 +345,9 @@ QString storageNote(const storability::Result& result)
     return lines.join(u'\n');
 }
 
+QString deletedEntryCell(const QString& text)
+{
+    return QStringLiteral("deleted: ") + text;
+}
+
 } // namespace messages

@@ -69,4 +69,7 @@ QString linkSummary(const QList<std::pair<QString, int>>& counts);
 // be stored and are written as ?".
 QString storageNote(const storability::Result& result);
 
+// What a screen reader says for a cell of a deleted entry in FIND's table.
+QString deletedEntryCell(const QString& text);
+
 } // namespace messages

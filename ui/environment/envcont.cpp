@@ -60,12 +60,14 @@ void EnvCont::createControls()
         name->checkStorage(0);
         name->setObjectName(QStringLiteral("Text%1").arg(k));
         name->setGeometry(twipsRect(120, top, 1575, 270));
+        name->setAccessibleName(QStringLiteral("ITEM ENTRY FILE %1").arg(k));
         m_text[k - 1] = name;
 
         auto* path = new TextBox(initial.data_path[k - 1], frame3);
         path->checkStorage(0);
         path->setObjectName(QStringLiteral("Text%1").arg(k + 8));
         path->setGeometry(twipsRect(120, top, 4815, 270));
+        path->setAccessibleName(QStringLiteral("HP DATA FILE %1").arg(k));
         m_text[k + 7] = path;
     }
     m_option[initial.selected_slot - 1]->setChecked(true);

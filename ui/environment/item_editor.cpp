@@ -54,6 +54,8 @@ void ItemEditor::createControls()
         else
             box->setGeometry(
                 twipsRect(columnLeft[(k - 1) / 6], 360 * (1 + (k - 1) % 6), 1455, 270));
+        if (k < 25)
+            box->setAccessibleName(QStringLiteral("CATEGORY %1").arg(k));
         connect(box, &QLineEdit::textChanged, this, [this, k] { Text_Change(k); });
         m_text[k - 1] = box;
     }

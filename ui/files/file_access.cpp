@@ -2,6 +2,7 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
+#include "ui/common/accessible_names.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/files/drive_list.h"
@@ -67,6 +68,11 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
         frame(this, "Frame4", QStringLiteral("DRIVE"), twipsRect(3000, 2640, 2655, 735)));
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_drive1->setGeometry(twipsRect(120, 240, 2415, 300));
+    // The frames' captions, spoken for the lists and boxes they hold.
+    setSpokenName(m_file1, QStringLiteral("FILE SELECT"));
+    setSpokenName(m_dir1, QStringLiteral("FOLDER SELECT"));
+    setSpokenName(m_combo1, QStringLiteral("FILE TYPE"));
+    setSpokenName(m_drive1, QStringLiteral("DRIVE"));
 
     const struct {
         const char* caption;

@@ -5,6 +5,7 @@
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
+#include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
@@ -27,6 +28,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -163,6 +165,8 @@ void FindWindow::createControls()
     m_text = new TextBox(this);
     m_text->setObjectName(QStringLiteral("find_text"));
     m_text->setClearButtonEnabled(true);
+    for (QWidget* clear : m_text->findChildren<QToolButton*>())
+        setSpokenName(clear, QStringLiteral("Clear the search text"));
     m_text->setPlaceholderText(QStringLiteral("text in the address, the name or the comment"));
     label->setBuddy(m_text);
     keepEnter(m_text); // Enter shows the first hit
@@ -192,6 +196,7 @@ void FindWindow::createControls()
     for (const auto& [caption, outcome] : linkChoices)
         m_linkFilter->addItem(QLatin1String(caption), int(outcome));
     linkLabel->setBuddy(m_linkFilter);
+    setSpokenName(m_linkFilter, QStringLiteral("LINK"));
     connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::queryChanged);
     searchRow->addSpacing(16);
     searchRow->addWidget(linkLabel);
@@ -218,6 +223,7 @@ void FindWindow::createControls()
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(SlotTableModel::SlotColumn, Qt::AscendingOrder);
     m_table->setWordWrap(false);
+    setSpokenName(m_table, QStringLiteral("Entries found"));
     // Tab moves on to the buttons; the arrow keys walk the cells.
     m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
@@ -245,6 +251,7 @@ void FindWindow::createControls()
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("find_progress"));
     m_progress->setMaximumWidth(240);
+    setSpokenName(m_progress, QStringLiteral("Search progress"));
     m_progress->hide();
     statusRow->addWidget(m_count, 1);
     statusRow->addWidget(m_progress);

@@ -2,6 +2,7 @@
 
 #include "commands/messages.h"
 #include "store/cp932.h"
+#include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
@@ -127,6 +128,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list1->setColumnWidth(1, twipsToPixels(2400));
     m_list1->setColumnWidth(2, twipsToPixels(2040));
     m_list1->setWordWrap(false);
+    setSpokenName(m_list1, QStringLiteral("Bookmarks in the file"));
 
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
@@ -153,6 +155,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list2->setColumnWidth(0, twipsToPixels(2280));
     m_list2->verticalHeader()->hide();
     m_list2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSpokenName(m_list2, QStringLiteral("Category of each folder and tag"));
 
     m_label3 = new QLabel(QStringLiteral("Spaces are kept here; MAKE BOOKMARK leaves them out of "
                                          "addresses and names."),

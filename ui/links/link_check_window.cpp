@@ -37,6 +37,7 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setFormat(QStringLiteral("%v / %m"));
+    m_bar->setAccessibleName(QStringLiteral("Addresses checked"));
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
     m_stop = new QPushButton(QStringLiteral("&STOP"), this);
