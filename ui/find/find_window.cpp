@@ -8,6 +8,7 @@
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
@@ -104,7 +105,8 @@ private:
     QString m_name;
 };
 
-// Deleted entries are listed greyed, with their texts as stored.
+// Deleted entries are listed dimmed and in italics, with their texts as stored; selected, in the
+// selection's own text colour, so that they read as well as any selected row.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -113,11 +115,17 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(SlotTableModel::DeletedRole).toBool()) {
-            option->palette.setColor(QPalette::Text,
-                                     option->palette.color(QPalette::Disabled, QPalette::Text));
-            option->palette.setColor(QPalette::HighlightedText,
-                                     option->palette.color(QPalette::Disabled, QPalette::Text));
+        if (!index.data(SlotTableModel::DeletedRole).toBool())
+            return;
+        option->font.setItalic(true);
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            QPalette& p = option->palette;
+            p.setColor(group, QPalette::Text,
+                       palette_colours::dimmedText(p.color(group, QPalette::Text),
+                                                   p.color(group, QPalette::Base)));
+            p.setColor(group, QPalette::HighlightedText,
+                       palette_colours::readableOn(p.color(group, QPalette::HighlightedText),
+                                                   p.color(group, QPalette::Highlight)));
         }
     }
 };

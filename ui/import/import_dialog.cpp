@@ -5,6 +5,7 @@
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
 #include "ui/common/user_text_combo.h"
 #include "ui/main/app_context.h"
@@ -18,12 +19,39 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 
 using namespace bookmark_in;
 
 namespace {
+
+// True for a row whose entry will not be written.
+constexpr int SkippedRole = Qt::UserRole + 1;
+
+// Rows that will not be written are listed dimmed.
+class PreviewDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(SkippedRole).toBool())
+            return;
+        QPalette& p = option->palette;
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Text,
+                       palette_colours::dimmedText(p.color(group, QPalette::Text),
+                                                   p.color(group, QPalette::Base)));
+            p.setColor(group, QPalette::HighlightedText,
+                       palette_colours::readableOn(p.color(group, QPalette::HighlightedText),
+                                                   p.color(group, QPalette::Highlight)));
+        }
+    }
+};
 
 // The preview: one row per entry of the file, made only for the rows on screen.
 class PreviewModel : public QAbstractTableModel {
@@ -63,8 +91,8 @@ public:
         if (!index.isValid() || index.row() >= rowCount())
             return {};
         const Entry& e = m_plan.entries[size_t(index.row())];
-        if (role == Qt::ForegroundRole && !writes(e, m_choices))
-            return QColor(Qt::darkGray);
+        if (role == SkippedRole)
+            return !writes(e, m_choices);
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         switch (index.column()) {
@@ -120,6 +148,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setGeometry(twipsRect(120, 540, 9360, 3000));
     m_list1->setModel(m_model.get());
+    m_list1->setItemDelegate(new PreviewDelegate(m_list1));
     m_list1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->verticalHeader()->setDefaultSectionSize(twipsToPixels(270));
