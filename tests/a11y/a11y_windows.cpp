@@ -33,7 +33,7 @@ int main(int argc, char** argv)
 
     Program program;
     // A second splash, left up beside the one START closes.
-    auto* splash = new Opening(program.app);
+    QPointer<Opening> splash = new Opening(program.app);
     splash->show();
     if (!program.start())
         return 1;
@@ -68,8 +68,9 @@ int main(int argc, char** argv)
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[64];
+        // exit(), not quit(): quit() closes the windows first, and the splash's close is CANCEL.
         if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            application.quit();
+            QCoreApplication::exit(0);
     });
     const int status = application.exec();
     delete splash;

@@ -141,6 +141,9 @@ def inside(helper):
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+                fail("the helper did not end when asked")
+    if proc.returncode != 0:
+        fail("the helper ended with status %d" % proc.returncode)
 
 
 def main():
