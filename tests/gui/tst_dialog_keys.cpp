@@ -14,6 +14,7 @@
 #include "ui/main/del_form.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -108,6 +109,12 @@ void TestDialogKeys::escapeClosesEveryDialog()
         {"item", [&] { program.shortcut(Qt::Key_I); }},
         {"fileaccess", [&] { program.shortcut(Qt::Key_O); }},
         {"fileaccess", [&] { program.shortcut(Qt::Key_K); }},
+        {"fileaccess",
+         [&] {
+             // From the FILE TYPE box, an editable list.
+             program.shortcut(Qt::Key_O);
+             program.app.fileaccess()->findChild<QComboBox*>(QStringLiteral("Combo1"))->setFocus();
+         }},
         {"fileentry", [&] { program.app.fileentry()->showModeless(); }},
         {"BookMark_F", [&] { program.shortcut(Qt::Key_M); }},
         {"import", [&] { program.shortcut(Qt::Key_L); }},
