@@ -18,12 +18,12 @@ Opening::Opening(AppContext& app) : m_app(app)
     move(twipsToPixels(2400), twipsToPixels(3840));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* start = new QPushButton(QStringLiteral("START"), this);
+    auto* start = new QPushButton(tr("START"), this);
     start->setObjectName(QStringLiteral("Command1"));
     start->setGeometry(twipsRect(360, 2280, 1455, 495));
     connect(start, &QPushButton::clicked, this, &Opening::Command1_Click);
 
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* cancel = new QPushButton(tr("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(2280, 2280, 1455, 495));
     connect(cancel, &QPushButton::clicked, this, &Opening::Command2_Click);

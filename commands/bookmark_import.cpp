@@ -1,6 +1,7 @@
 #include "commands/bookmark_import.h"
 
 #include "commands/address_key.h"
+#include "commands/messages.h"
 #include "store/cp932.h"
 #include "store/site_record.h"
 
@@ -296,29 +297,29 @@ QString stateText(const Entry& entry, const Choices& choices)
     QString text;
     switch (entry.state) {
     case State::New:
-        text = QStringLiteral("NEW");
+        text = Messages::tr("NEW");
         break;
     case State::InList:
-        text = QStringLiteral("ALREADY IN THE LIST");
+        text = Messages::tr("ALREADY IN THE LIST");
         break;
     case State::Repeated:
-        text = QStringLiteral("ALREADY EARLIER IN THIS FILE");
+        text = Messages::tr("ALREADY EARLIER IN THIS FILE");
         break;
     case State::LongAddress:
-        text = QStringLiteral("ADDRESS LONGER THAN 120 BYTES");
+        text = Messages::tr("ADDRESS LONGER THAN 120 BYTES");
         break;
     case State::NotAnAddress:
-        text = entry.address.isEmpty() ? QStringLiteral("NO ADDRESS")
-                                       : QStringLiteral("JAVASCRIPT, NOT AN ADDRESS");
+        text = entry.address.isEmpty() ? Messages::tr("NO ADDRESS")
+                                       : Messages::tr("JAVASCRIPT, NOT AN ADDRESS");
         break;
     }
     if (entry.state == State::LongAddress && choices.cutLongAddresses)
-        text += QStringLiteral(", CUT");
+        text += Messages::tr(", CUT");
     if (entry.unmappable)
-        text += QStringLiteral(", CHARACTERS SHIFT-JIS CANNOT HOLD");
+        text += Messages::tr(", CHARACTERS SHIFT-JIS CANNOT HOLD");
     if (entry.nameCut)
-        text += QStringLiteral(", NAME CUT TO 120 BYTES");
-    text += writes(entry, choices) ? QStringLiteral(": WRITTEN") : QStringLiteral(": SKIPPED");
+        text += Messages::tr(", NAME CUT TO 120 BYTES");
+    text += writes(entry, choices) ? Messages::tr(": WRITTEN") : Messages::tr(": SKIPPED");
     return text;
 }
 

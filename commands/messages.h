@@ -3,16 +3,22 @@
 #include "commands/command_error.h"
 #include "commands/storability.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <utility>
 
 // Every sentence the program shows about a failure is composed here from the error data, so the
-// wording stays consistent and could be translated in one place.
+// wording stays consistent and is translated in one place (the catalogue's context "Messages").
+// The context of the command layer's sentences in the translation catalogues: Messages::tr().
+class Messages {
+    Q_DECLARE_TR_FUNCTIONS(Messages)
+};
+
 namespace messages {
 
 // The notice of a file command confirmed without a file name (the Message dialog).
-inline const QString no_filename = QStringLiteral("              No Filename");
+QString no_filename();
 
 QString text(const CommandError& error);
 // SET DATA's refusal: the reason, then that the environment was not changed.
@@ -71,5 +77,10 @@ QString storageNote(const storability::Result& result);
 
 // What a screen reader says for a cell of a deleted entry in FIND's table.
 QString deletedEntryCell(const QString& text);
+
+// TOOLS LANGUAGE: the windows speak the chosen language (named in its own words) from the next
+// start; the settings file could not be written.
+QString languageAtNextStart(const QString& language);
+QString settingsNotSaved(const QString& path);
 
 } // namespace messages

@@ -23,7 +23,7 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
       m_app(app), m_run(new LinkRun(this))
 {
     setObjectName(QStringLiteral("linkcheck"));
-    setWindowTitle(QStringLiteral("CHECK LINKS"));
+    setWindowTitle(tr("CHECK LINKS"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_label = new QLabel(this);
@@ -37,10 +37,10 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setFormat(QStringLiteral("%v / %m"));
-    m_bar->setAccessibleName(QStringLiteral("Addresses checked"));
+    m_bar->setAccessibleName(tr("Addresses checked"));
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
-    m_stop = new QPushButton(QStringLiteral("&STOP"), this);
+    m_stop = new QPushButton(tr("&STOP"), this);
     m_stop->setObjectName(QStringLiteral("Command1"));
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &LinkCheckWindow::Command1_Click);
@@ -99,7 +99,7 @@ void LinkCheckWindow::check_links(const QList<int>& only)
         return;
     }
 
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("CHECK LINKS"),
+    auto* box = new QMessageBox(QMessageBox::Question, tr("CHECK LINKS"),
                                 questionText(int(every.contact.size())),
                                 QMessageBox::Yes | QMessageBox::No, m_app.main());
     box->setObjectName(QStringLiteral("link_check_question"));

@@ -10,11 +10,11 @@
 BackupProgress::BackupProgress(QWidget* parent) : QProgressDialog(parent)
 {
     setObjectName(QStringLiteral("backup_progress"));
-    setWindowTitle(QStringLiteral("BACKUP"));
+    setWindowTitle(tr("BACKUP"));
     setLabelText(messages::backupInProgress());
     setCancelButton(nullptr);
     if (auto* bar = findChild<QProgressBar*>())
-        bar->setAccessibleName(QStringLiteral("Backup progress"));
+        bar->setAccessibleName(tr("Backup progress"));
     setRange(0, 1000);
     setMinimumDuration(ShowAfterMs);
     setWindowModality(Qt::WindowModal);
