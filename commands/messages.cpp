@@ -276,6 +276,24 @@ QString importSummary(const ImportTally& tally)
         .arg(tally.written);
 }
 
+QString importRefusedScheme(const QString& scheme)
+{
+    const bool script =
+        scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript");
+    return QStringLiteral("%1: %2, NOT AN ADDRESS")
+        .arg(scheme, script ? QStringLiteral("RUNS A SCRIPT") : QStringLiteral("EMBEDS CONTENT"));
+}
+
+QString importKeptScheme(const QString& scheme)
+{
+    return QStringLiteral("%1: KEPT, OPEN SITE DOES NOT OPEN IT").arg(scheme);
+}
+
+QString importFolderUnmappable()
+{
+    return QStringLiteral("CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH");
+}
+
 QString importReadAgain(const QString& summary)
 {
     return QStringLiteral("The list has changed since the preview was read; it is read again. ") +
