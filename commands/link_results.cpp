@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -106,10 +107,16 @@ QString linkResultText(const LinkResult& result)
     switch (result.outcome) {
     case LinkOutcome::Ok:
         return name;
-    case LinkOutcome::Moved:
-        return QStringLiteral("%1 (%2) to %3")
-            .arg(name, result.permanent ? QStringLiteral("permanent") : QStringLiteral("temporary"),
-                 result.finalAddress);
+    case LinkOutcome::Moved: {
+        QString text =
+            QStringLiteral("%1 (%2) to %3")
+                .arg(name,
+                     result.permanent ? QStringLiteral("permanent") : QStringLiteral("temporary"),
+                     result.finalAddress);
+        if (!result.reason.isEmpty())
+            text += QStringLiteral(" (%1)").arg(result.reason);
+        return text;
+    }
     case LinkOutcome::Gone:
     case LinkOutcome::Error: {
         QString detail = result.httpCode > 0 ? QString::number(result.httpCode) : QString();
@@ -125,6 +132,18 @@ QString linkResultText(const LinkResult& result)
         break;
     }
     return result.reason.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, result.reason);
+}
+
+QString linkNewAddress(const LinkResult& result)
+{
+    if (result.outcome != LinkOutcome::Moved || !result.reason.isEmpty())
+        return {};
+    const QUrl url(result.finalAddress, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return result.finalAddress;
 }
 
 QByteArray linkSlotHash(QByteArrayView slotBytes)

@@ -336,6 +336,21 @@ QString linkSummary(const QList<std::pair<QString, int>>& counts)
     return QStringLiteral("In the list: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
+QString linkNotFollowedScheme(const QString& scheme)
+{
+    return QStringLiteral("not followed: %1:").arg(scheme);
+}
+
+QString linkNotFollowedLocal(const QString& host)
+{
+    return QStringLiteral("not followed: %1 is a local address").arg(host);
+}
+
+QString linkNotFollowedNoHost()
+{
+    return QStringLiteral("not followed: no host name");
+}
+
 QString storageNote(const storability::Result& result)
 {
     QStringList lines;

@@ -70,6 +70,11 @@ QString linkSkipRecent(int entries, int days);
 QString linkChecking(int addresses, const QString& dataPath);
 QString linkRunEnd(bool stopped, int done, int total);
 QString linkSummary(const QList<std::pair<QString, int>>& counts);
+// Why a redirect was not followed: "not followed: file:" for a scheme other than http and https,
+// the host for a local one reached from a host that is not, and an address with no host.
+QString linkNotFollowedScheme(const QString& scheme);
+QString linkNotFollowedLocal(const QString& host);
+QString linkNotFollowedNoHost();
 
 // What will happen to a box's text when it is stored, one sentence a line; empty when it is
 // stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
