@@ -63,6 +63,7 @@ private slots:
     void redirectToAnotherHost();
     void redirectsFollowed_data();
     void redirectsFollowed();
+    void lookupWithinTheTimeLimit();
     void notCheckable_data();
     void notCheckable();
     void limits_data();
@@ -409,6 +410,25 @@ void TstLinkCheck::redirectsFollowed()
         QVERIFY2(line.contains("public.example") || line.contains("other.example") ||
                      line.contains("router.example"),
                  line);
+}
+
+// A name whose lookup never answers holds its redirect no longer than a request may take.
+void TstLinkCheck::lookupWithinTheTimeLimit()
+{
+    m_server.route("/to-silent", http::Route::redirect(302, "http://silent.example/x"));
+    LinkCheckOptions options;
+    options.timeoutMs = 300;
+    int asked = 0;
+    options.lookup = [&](const QString&, QObject*, std::function<void(const QStringList&)>) {
+        ++asked;
+    };
+    const Run run = runCheck({target(1, m_server.url("/to-silent"))}, options, 5'000);
+    QVERIFY(!run.stopped);
+    const LinkResult r = run.results.value(1);
+    QCOMPARE(r.outcome, LinkOutcome::Unreachable);
+    QCOMPARE(r.reason, QStringLiteral("timed out after 0.3 s"));
+    QCOMPARE(r.finalAddress, QStringLiteral("http://silent.example/x"));
+    QCOMPARE(asked, 1);
 }
 
 // A server whose certificate no one vouches for: UNREACHABLE, with the TLS failure as its reason.

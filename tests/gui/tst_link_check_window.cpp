@@ -460,8 +460,8 @@ void TstLinkCheckWindow::findOffersNoRedirectNotFollowed()
     m_server->route("/to-file", http::Route::redirect(301, "file:///etc/passwd"));
     WorkFolder folder;
     folder.writeStandard(dataName);
-    const QByteArray bytes = dataFile({{"/to-file", {}, LinkOutcome::Moved},
-                                       {"/moved", {}, LinkOutcome::Moved}});
+    const QByteArray bytes =
+        dataFile({{"/to-file", {}, LinkOutcome::Moved}, {"/moved", {}, LinkOutcome::Moved}});
     folder.write(dataName, bytes);
     Program program;
     QVERIFY(program.start());
@@ -470,8 +470,8 @@ void TstLinkCheckWindow::findOffersNoRedirectNotFollowed()
     QApplication::setActiveWindow(program.main);
     program.shortcut(Qt::Key_T);
     QVERIFY(runToEnd(program));
-    QTRY_COMPARE(linkColumn(find), (QMap<int, QString>{{1, QStringLiteral("MOVED")},
-                                                       {2, QStringLiteral("MOVED")}}));
+    QTRY_COMPARE(linkColumn(find),
+                 (QMap<int, QString>{{1, QStringLiteral("MOVED")}, {2, QStringLiteral("MOVED")}}));
     const QAbstractItemModel* model = tableOf(find)->model();
     QCOMPARE(model->index(0, SlotTableModel::LinkColumn).data(Qt::ToolTipRole).toString(),
              QStringLiteral("MOVED (permanent) to file:///etc/passwd (not followed: file:)"));
