@@ -64,6 +64,7 @@ private slots:
     void redirectsFollowed_data();
     void redirectsFollowed();
     void lookupWithinTheTimeLimit();
+    void systemLookup();
     void notCheckable_data();
     void notCheckable();
     void limits_data();
@@ -429,6 +430,22 @@ void TstLinkCheck::lookupWithinTheTimeLimit()
     QCOMPARE(r.reason, QStringLiteral("timed out after 0.3 s"));
     QCOMPARE(r.finalAddress, QStringLiteral("http://silent.example/x"));
     QCOMPARE(asked, 1);
+}
+
+// The system's resolver answers from the event loop, with addresses as text.
+void TstLinkCheck::systemLookup()
+{
+    QObject context;
+    bool called = false;
+    QStringList addresses;
+    systemHostLookup()(QStringLiteral("localhost"), &context, [&](const QStringList& found) {
+        called = true;
+        addresses = found;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 10'000);
+    QVERIFY(!addresses.isEmpty());
+    for (const QString& a : addresses)
+        QVERIFY2(isLocalAddress(a), qPrintable(a));
 }
 
 // A server whose certificate no one vouches for: UNREACHABLE, with the TLS failure as its reason.
