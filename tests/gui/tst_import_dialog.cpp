@@ -81,7 +81,7 @@ void TestImportDialog::typeEnterEnterImports()
     auto* preview = child<QTableView>(dialog, QStringLiteral("List1"));
     QCOMPARE(preview->model()->rowCount(), 11);
     QCOMPARE(preview->model()->index(5, 0).data().toString(),
-             QStringLiteral("JAVASCRIPT, NOT AN ADDRESS: SKIPPED"));
+             QStringLiteral("javascript: RUNS A SCRIPT, NOT AN ADDRESS: SKIPPED"));
     QCOMPARE(preview->model()->index(4, 2).data().toString(), QStringLiteral("Café 🍰 ケーキ"));
     auto* summary = child<QLabel>(dialog, QStringLiteral("Label2"));
     QVERIFY2(summary->text().contains(QLatin1String("9 will be written")),

@@ -644,11 +644,12 @@ void FindWindow::find_new_address_Click()
 {
     const int row = chosenRow();
     const LinkResult* result = row >= 0 ? m_model->linkResult(m_model->rowAt(row)) : nullptr;
-    if (!result || result->outcome != LinkOutcome::Moved) {
+    const QString address = result ? linkNewAddress(*result) : QString();
+    if (address.isEmpty()) {
         m_app.beep();
         return;
     }
-    emit newAddressRequested(m_model->slotAt(row), result->finalAddress);
+    emit newAddressRequested(m_model->slotAt(row), address);
 }
 
 void FindWindow::reloadLinks()
@@ -681,7 +682,7 @@ void FindWindow::updateNewAddress()
     const QModelIndex current = m_table->currentIndex();
     const LinkResult* result =
         current.isValid() ? m_model->linkResult(m_model->rowAt(current.row())) : nullptr;
-    m_newAddress->setEnabled(result && result->outcome == LinkOutcome::Moved);
+    m_newAddress->setEnabled(result && !linkNewAddress(*result).isEmpty());
 }
 
 void FindWindow::find_restore_Click()
