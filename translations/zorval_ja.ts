@@ -998,10 +998,6 @@ The environment was not changed.</source>
         <translation>アドレスなし</translation>
     </message>
     <message>
-        <source>JAVASCRIPT, NOT AN ADDRESS</source>
-        <translation>JavaScript（アドレスではない）</translation>
-    </message>
-    <message>
         <source>, CUT</source>
         <translation>、切り詰め</translation>
     </message>
@@ -1152,6 +1148,10 @@ The environment was not changed.</source>
     <message>
         <source>deleted: %1</source>
         <translation>削除済み: %1</translation>
+    </message>
+    <message>
+        <source>, %1</source>
+        <translation>、%1</translation>
     </message>
 </context>
 <context>
