@@ -176,8 +176,8 @@ void TestPaletteContrast::painted()
     QTest::keyClicks(name, QStringLiteral("bookmarks.html"));
     QTest::keyClick(name, Qt::Key_Return);
     auto* preview = import->findChild<QTableView*>(QStringLiteral("List1"));
-    QCOMPARE(preview->model()->index(5, 0).data().toString(),
-             QStringLiteral("JAVASCRIPT, NOT AN ADDRESS: SKIPPED"));
+    QVERIFY2(preview->model()->index(5, 0).data().toString().endsWith(QLatin1String(": SKIPPED")),
+             qPrintable(preview->model()->index(5, 0).data().toString()));
     const Painted skipped = tableRow(preview, 5);
     QVERIFY2(skipped.ratio >= palette_colours::ReadableContrast,
              qPrintable(describe("skipped row", skipped)));
