@@ -152,11 +152,17 @@ void TestDialogKeys::enterPressesTheMainButton()
     Program program;
     QVERIFY(program.start());
 
-    // del_form: OK marks the shown slot deleted.
+    // del_form: Enter on a focused CANCEL cancels; elsewhere OK marks the shown slot deleted.
     program.shortcut(Qt::Key_N);
     program.shortcut(Qt::Key_D);
     QWidget* del = topLevel("del_form");
     QVERIFY(del);
+    del->findChild<QPushButton*>(QStringLiteral("Command2"))->setFocus();
+    press(del, Qt::Key_Return);
+    QVERIFY(!del->isVisible());
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LL"));
+    program.shortcut(Qt::Key_D);
+    QVERIFY(del->isVisible());
     press(del, Qt::Key_Return);
     QVERIFY(!del->isVisible());
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).left(24), deletedFlags);

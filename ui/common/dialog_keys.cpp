@@ -4,8 +4,10 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -49,8 +51,7 @@ public:
     {
     }
 
-    // Enter on a push button presses it, whatever the button's own default; other key events
-    // reach the window only when the control with the focus has not used them.
+    // Key events reach the window only when the control with the focus has not used them.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress)
@@ -59,13 +60,8 @@ public:
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (watched != m_window) {
-            auto* button = qobject_cast<QPushButton*>(watched);
-            if (!enter || !button || !button->isEnabled())
-                return false;
-            button->click();
-            return true;
-        }
+        if (watched != m_window)
+            return false;
         if (key->key() == Qt::Key_Escape) {
             if (QAbstractButton* button = firstUsable(m_buttons.escape))
                 button->click();
@@ -92,6 +88,29 @@ private:
     DialogButtons m_buttons;
 };
 
+// Enter on a push button of a dialog presses it, as Space does, whatever the button's own
+// default and whenever the button was made. One filter for the whole program.
+class ButtonEnter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->window()->property(DialogProperty).toBool())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+            (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 void setDialogKeys(QWidget* window, const DialogButtons& buttons)
@@ -101,11 +120,13 @@ void setDialogKeys(QWidget* window, const DialogButtons& buttons)
         return true;
     }();
     Q_UNUSED(installed);
+    static QPointer<ButtonEnter> buttonEnter;
+    if (!buttonEnter) {
+        buttonEnter = new ButtonEnter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(buttonEnter);
+    }
     window->setProperty(DialogProperty, true);
-    auto* keys = new DialogKeys(window, buttons);
-    window->installEventFilter(keys);
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-        button->installEventFilter(keys);
+    window->installEventFilter(new DialogKeys(window, buttons));
 }
 
 void keepEnter(QWidget* control)
