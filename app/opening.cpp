@@ -1,6 +1,7 @@
 #include "app/opening.h"
 
 #include "app/splash_picture.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -26,6 +27,7 @@ Opening::Opening(AppContext& app) : m_app(app)
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(2280, 2280, 1455, 495));
     connect(cancel, &QPushButton::clicked, this, &Opening::Command2_Click);
+    setDialogKeys(this, {{start}, {cancel}});
 }
 
 void Opening::paintEvent(QPaintEvent*)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -156,10 +157,14 @@ QString linkResultText(const LinkResult& result)
     switch (result.outcome) {
     case LinkOutcome::Ok:
         return name;
-    case LinkOutcome::Moved:
-        return (result.permanent ? Messages::tr("%1 (permanent) to %2")
-                                 : Messages::tr("%1 (temporary) to %2"))
-            .arg(name, result.finalAddress);
+    case LinkOutcome::Moved: {
+        QString text = (result.permanent ? Messages::tr("%1 (permanent) to %2")
+                                         : Messages::tr("%1 (temporary) to %2"))
+                           .arg(name, result.finalAddress);
+        if (!reason.isEmpty())
+            text = Messages::tr("%1 (%2)").arg(text, reason);
+        return text;
+    }
     case LinkOutcome::Gone:
     case LinkOutcome::Error: {
         QString detail = result.httpCode > 0 ? QString::number(result.httpCode) : QString();
@@ -175,6 +180,18 @@ QString linkResultText(const LinkResult& result)
         break;
     }
     return reason.isEmpty() ? name : Messages::tr("%1 (%2)").arg(name, reason);
+}
+
+QString linkNewAddress(const LinkResult& result)
+{
+    if (result.outcome != LinkOutcome::Moved || !result.reason.isEmpty())
+        return {};
+    const QUrl url(result.finalAddress, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return result.finalAddress;
 }
 
 QByteArray linkSlotHash(QByteArrayView slotBytes)

@@ -415,6 +415,24 @@ QString importSummary(const ImportTally& tally)
         .arg(tally.written);
 }
 
+QString importRefusedScheme(const QString& scheme)
+{
+    const bool script =
+        scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript");
+    return QStringLiteral("%1: %2, NOT AN ADDRESS")
+        .arg(scheme, script ? QStringLiteral("RUNS A SCRIPT") : QStringLiteral("EMBEDS CONTENT"));
+}
+
+QString importKeptScheme(const QString& scheme)
+{
+    return QStringLiteral("%1: KEPT, OPEN SITE DOES NOT OPEN IT").arg(scheme);
+}
+
+QString importFolderUnmappable()
+{
+    return QStringLiteral("CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH");
+}
+
 QString importReadAgain(const QString& summary)
 {
     return Messages::tr("The list has changed since the preview was read; it is read again. %1")
@@ -461,6 +479,21 @@ QString linkSummary(const QList<std::pair<QString, int>>& counts)
     return Messages::tr("In the list: %1.").arg(parts.join(listSeparator()));
 }
 
+QString linkNotFollowedScheme(const QString& scheme)
+{
+    return QStringLiteral("not followed: %1:").arg(scheme);
+}
+
+QString linkNotFollowedLocal(const QString& host)
+{
+    return QStringLiteral("not followed: %1 is a local address").arg(host);
+}
+
+QString linkNotFollowedNoHost()
+{
+    return QStringLiteral("not followed: no host name");
+}
+
 QString storageNote(const storability::Result& result)
 {
     QStringList lines;
@@ -496,6 +529,11 @@ QString languageAtNextStart(const QString& language)
 QString settingsNotSaved(const QString& path)
 {
     return Messages::tr("Cannot save the settings in %1; the choice is not kept").arg(quoted(path));
+}
+
+QString deletedEntryCell(const QString& text)
+{
+    return Messages::tr("deleted: %1").arg(text);
 }
 
 } // namespace messages

@@ -194,6 +194,12 @@ QVariant SlotTableModel::data(const QModelIndex& index, int role) const
         return columnText(rowAt(index.row()), index.column());
     case Qt::DisplayRole:
         return columnText(rowAt(index.row()), index.column());
+    case Qt::AccessibleTextRole: {
+        // Colour alone marks a deleted entry on screen; a screen reader says it.
+        const Row& row = rowAt(index.row());
+        const QString text = columnText(row, index.column());
+        return row.deleted ? messages::deletedEntryCell(text) : text;
+    }
     case Qt::TextAlignmentRole:
         return index.column() == SlotColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                             : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

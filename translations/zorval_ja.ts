@@ -7,6 +7,10 @@
         <source>BACKUP</source>
         <translation>バックアップ</translation>
     </message>
+    <message>
+        <source>Backup progress</source>
+        <translation>バックアップの進み具合</translation>
+    </message>
 </context>
 <context>
     <name>BookMarkF</name>
@@ -31,18 +35,6 @@
         <translation>キャンセル</translation>
     </message>
     <message>
-        <source>UTF-8</source>
-        <translation>UTF-8</translation>
-    </message>
-    <message>
-        <source>LEAVE OUT DELETED</source>
-        <translation>削除済みを除く</translation>
-    </message>
-    <message>
-        <source>GROUP BY CATEGORY</source>
-        <translation>カテゴリ別のフォルダに分ける</translation>
-    </message>
-    <message>
         <source>Write the file in UTF-8, for tools that read only UTF-8; off: Shift_JIS</source>
         <translation>UTF-8 しか読めないツールのために UTF-8 で書き出します。オフのときは Shift_JIS です</translation>
     </message>
@@ -53,6 +45,18 @@
     <message>
         <source>One folder per category, named after it; entries without a category at the top</source>
         <translation>カテゴリごとにその名前のフォルダを作ります。カテゴリのないエントリは先頭に置きます</translation>
+    </message>
+    <message>
+        <source>&amp;UTF-8</source>
+        <translation>&amp;UTF-8</translation>
+    </message>
+    <message>
+        <source>&amp;LEAVE OUT DELETED</source>
+        <translation>削除済みを除く(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;GROUP BY CATEGORY</source>
+        <translation>カテゴリ別のフォルダに分ける(&amp;G)</translation>
     </message>
 </context>
 <context>
@@ -111,6 +115,14 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>ITEM ENTRY FILE %1</source>
+        <translation>カテゴリファイル %1</translation>
+    </message>
+    <message>
+        <source>HP DATA FILE %1</source>
+        <translation>データファイル %1</translation>
     </message>
 </context>
 <context>
@@ -202,26 +214,6 @@
         <translation>アドレス、サイト名、コメントの中の文字列</translation>
     </message>
     <message>
-        <source>ADDRESS</source>
-        <translation>アドレス</translation>
-    </message>
-    <message>
-        <source>HP NAME</source>
-        <translation>サイト名</translation>
-    </message>
-    <message>
-        <source>COMMENT</source>
-        <translation>コメント</translation>
-    </message>
-    <message>
-        <source>HIRAGANA = KATAKANA</source>
-        <translation>ひらがな＝カタカナ</translation>
-    </message>
-    <message>
-        <source>DELETED ENTRIES</source>
-        <translation>削除済みも</translation>
-    </message>
-    <message>
         <source>LINK</source>
         <translation>リンク</translation>
     </message>
@@ -230,40 +222,84 @@
         <translation>すべて</translation>
     </message>
     <message>
-        <source>DUPLICATES</source>
-        <translation>重複</translation>
-    </message>
-    <message>
-        <source>SHOW</source>
-        <translation>表示</translation>
-    </message>
-    <message>
         <source>OPEN SITE</source>
         <translation>サイトを開く</translation>
     </message>
     <message>
-        <source>CHECK LINKS</source>
-        <translation>リンクチェック</translation>
-    </message>
-    <message>
-        <source>use the new address</source>
-        <translation>新しいアドレスを使う</translation>
-    </message>
-    <message>
-        <source>RESTORE</source>
-        <translation>復元</translation>
-    </message>
-    <message>
-        <source>CLOSE</source>
-        <translation>閉じる</translation>
-    </message>
-    <message>
-        <source>CATEGORIES</source>
-        <translation>カテゴリ</translation>
-    </message>
-    <message>
         <source>List the groups of entries with the same address, largest group first</source>
         <translation>同じアドレスのエントリをグループにして、大きいグループから一覧にします</translation>
+    </message>
+    <message>
+        <source>&amp;FIND</source>
+        <translation>検索(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Clear the search text</source>
+        <translation>検索文字を消す</translation>
+    </message>
+    <message>
+        <source>&amp;ADDRESS</source>
+        <translation>アドレス(&amp;A)</translation>
+    </message>
+    <message>
+        <source>HP &amp;NAME</source>
+        <translation>サイト名(&amp;N)</translation>
+    </message>
+    <message>
+        <source>CO&amp;MMENT</source>
+        <translation>コメント(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;HIRAGANA = KATAKANA</source>
+        <translation>ひらがな＝カタカナ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;DELETED ENTRIES</source>
+        <translation>削除済みも(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;LINK</source>
+        <translation>リンク(&amp;L)</translation>
+    </message>
+    <message>
+        <source>D&amp;UPLICATES</source>
+        <translation>重複(&amp;U)</translation>
+    </message>
+    <message>
+        <source>Entries found</source>
+        <translation>見つかったエントリ</translation>
+    </message>
+    <message>
+        <source>Search progress</source>
+        <translation>検索の進み具合</translation>
+    </message>
+    <message>
+        <source>&amp;SHOW</source>
+        <translation>表示(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;OPEN SITE</source>
+        <translation>サイトを開く(&amp;O)</translation>
+    </message>
+    <message>
+        <source>CHEC&amp;K LINKS</source>
+        <translation>リンクチェック(&amp;K)</translation>
+    </message>
+    <message>
+        <source>use the ne&amp;w address</source>
+        <translation>新しいアドレスを使う(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;RESTORE</source>
+        <translation>復元(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;CLOSE</source>
+        <translation>閉じる(&amp;C)</translation>
+    </message>
+    <message>
+        <source>CATE&amp;GORIES</source>
+        <translation>カテゴリ(&amp;G)</translation>
     </message>
 </context>
 <context>
@@ -289,30 +325,6 @@
         <translation>ブックマークのインポート</translation>
     </message>
     <message>
-        <source>BOOKMARK FILE</source>
-        <translation>ブックマークファイル</translation>
-    </message>
-    <message>
-        <source>FILE MENU OPEN</source>
-        <translation>ファイルを選ぶ</translation>
-    </message>
-    <message>
-        <source>ALSO ENTRIES ALREADY IN THE LIST</source>
-        <translation>一覧にあるエントリも取り込む</translation>
-    </message>
-    <message>
-        <source>CUT ADDRESSES LONGER THAN 120 BYTES</source>
-        <translation>120 バイトを超えるアドレスを切り詰める</translation>
-    </message>
-    <message>
-        <source>WRITE &quot;?&quot; FOR WHAT SHIFT-JIS CANNOT HOLD</source>
-        <translation>Shift-JIS にない文字は「?」にする</translation>
-    </message>
-    <message>
-        <source>FOLDER PATH INTO COMMENT</source>
-        <translation>フォルダのパスをコメントに入れる</translation>
-    </message>
-    <message>
         <source>FOLDER OR TAG</source>
         <translation>フォルダ／タグ</translation>
     </message>
@@ -325,14 +337,6 @@
         <translation>ここでは空白もそのまま残ります。「ブックマーク作成」はアドレスと名前から空白を除きます。</translation>
     </message>
     <message>
-        <source>IMPORT</source>
-        <translation>インポート</translation>
-    </message>
-    <message>
-        <source>CANCEL</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
         <source>(NONE)</source>
         <translation>（なし）</translation>
     </message>
@@ -343,6 +347,46 @@
     <message>
         <source>TAG %1</source>
         <translation>タグ %1</translation>
+    </message>
+    <message>
+        <source>&amp;BOOKMARK FILE</source>
+        <translation>ブックマークファイル(&amp;B)</translation>
+    </message>
+    <message>
+        <source>&amp;FILE MENU OPEN</source>
+        <translation>ファイルを選ぶ(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Bookmarks in the file</source>
+        <translation>ファイルのブックマーク</translation>
+    </message>
+    <message>
+        <source>&amp;ALSO ENTRIES ALREADY IN THE LIST</source>
+        <translation>一覧にあるエントリも取り込む(&amp;A)</translation>
+    </message>
+    <message>
+        <source>C&amp;UT ADDRESSES LONGER THAN 120 BYTES</source>
+        <translation>120 バイトを超えるアドレスを切り詰める(&amp;U)</translation>
+    </message>
+    <message>
+        <source>&amp;WRITE &quot;?&quot; FOR WHAT SHIFT-JIS CANNOT HOLD</source>
+        <translation>Shift-JIS にない文字は「?」にする(&amp;W)</translation>
+    </message>
+    <message>
+        <source>F&amp;OLDER PATH INTO COMMENT</source>
+        <translation>フォルダのパスをコメントに入れる(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Category of each folder and tag</source>
+        <translation>フォルダとタグのカテゴリ</translation>
+    </message>
+    <message>
+        <source>&amp;IMPORT</source>
+        <translation>インポート(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;CANCEL</source>
+        <translation>キャンセル(&amp;C)</translation>
     </message>
 </context>
 <context>
@@ -387,6 +431,10 @@
         <source>DATA SAVE NAME :  %1</source>
         <translation>データファイル：  %1</translation>
     </message>
+    <message>
+        <source>CATEGORY %1</source>
+        <translation>カテゴリ %1</translation>
+    </message>
 </context>
 <context>
     <name>LinkCheckWindow</name>
@@ -395,8 +443,12 @@
         <translation>リンクチェック</translation>
     </message>
     <message>
-        <source>STOP</source>
-        <translation>中止</translation>
+        <source>Addresses checked</source>
+        <translation>確認したアドレス</translation>
+    </message>
+    <message>
+        <source>&amp;STOP</source>
+        <translation>中止(&amp;S)</translation>
     </message>
 </context>
 <context>
@@ -946,10 +998,6 @@ The environment was not changed.</source>
         <translation>アドレスなし</translation>
     </message>
     <message>
-        <source>JAVASCRIPT, NOT AN ADDRESS</source>
-        <translation>JavaScript（アドレスではない）</translation>
-    </message>
-    <message>
         <source>, CUT</source>
         <translation>、切り詰め</translation>
     </message>
@@ -1164,6 +1212,14 @@ The environment was not changed.</source>
     <message>
         <source>RECORD REDO of the import of %1 entries was interrupted and has been taken back.</source>
         <translation>%1 件の取り込みのやり直しが途中で止まっていたので、取り消しました。</translation>
+    </message>
+    <message>
+        <source>deleted: %1</source>
+        <translation>削除済み: %1</translation>
+    </message>
+    <message>
+        <source>, %1</source>
+        <translation>、%1</translation>
     </message>
 </context>
 <context>

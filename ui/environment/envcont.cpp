@@ -3,6 +3,7 @@
 #include "commands/environment_table.h"
 #include "commands/messages.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -56,12 +57,14 @@ void EnvCont::createControls()
         name->checkStorage(0);
         name->setObjectName(QStringLiteral("Text%1").arg(k));
         name->setGeometry(twipsRect(120, top, 1575, 270));
+        name->setAccessibleName(tr("ITEM ENTRY FILE %1").arg(k));
         m_text[k - 1] = name;
 
         auto* path = new TextBox(initial.data_path[k - 1], frame3);
         path->checkStorage(0);
         path->setObjectName(QStringLiteral("Text%1").arg(k + 8));
         path->setGeometry(twipsRect(120, top, 4815, 270));
+        path->setAccessibleName(tr("HP DATA FILE %1").arg(k));
         m_text[k + 7] = path;
     }
     m_option[initial.selected_slot - 1]->setChecked(true);
@@ -78,6 +81,9 @@ void EnvCont::createControls()
         connect(button, &QPushButton::clicked, this, handlers[k - 1]);
         m_command[k - 1] = button;
     }
+    // OK of the locked mode; CANCEL of the normal one. Locked, Escape closes the window, which
+    // acts as OK.
+    setDialogKeys(this, {{m_command[3]}, {m_command[2]}});
 }
 
 EnvTable EnvCont::table() const

@@ -3,6 +3,7 @@
 #include "commands/item_editing.h"
 #include "commands/messages.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -54,6 +55,8 @@ void ItemEditor::createControls()
         else
             box->setGeometry(
                 twipsRect(columnLeft[(k - 1) / 6], 360 * (1 + (k - 1) % 6), 1455, 270));
+        if (k < 25)
+            box->setAccessibleName(tr("CATEGORY %1").arg(k));
         connect(box, &QLineEdit::textChanged, this, [this, k] { Text_Change(k); });
         m_text[k - 1] = box;
     }
@@ -77,6 +80,8 @@ void ItemEditor::createControls()
         connect(button, &QPushButton::clicked, this, handlers[k - 1]);
         m_command[k - 1] = button;
     }
+    // DATA SAVE and DATA RELOAD weigh the same: Enter presses neither.
+    setDialogKeys(this, {{}, {m_command[2]}});
 }
 
 void ItemEditor::Text_Change(int k)

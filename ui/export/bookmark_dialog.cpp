@@ -3,6 +3,7 @@
 #include "commands/bookmark_export.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -32,6 +33,7 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
     m_text1 = new TextBox(QStringLiteral("BookMark.htm"), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2280, 120, 4215, 270));
+    label->setBuddy(m_text1);
 
     auto* generate = new QPushButton(tr("GENERATE BOOKMARK FILE"), this);
     generate->setObjectName(QStringLiteral("Command1"));
@@ -47,6 +49,7 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(5280, 600, 1335, 375));
     connect(cancel, &QPushButton::clicked, this, &BookMarkF::Command2_Click);
+    setDialogKeys(this, {{generate}, {cancel}});
 
     // Export options, all off by default: the file is then the design's, byte for byte.
     static const struct {
@@ -54,9 +57,9 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
         const char* key;
         int left;
         int width;
-    } options[3] = {{QT_TR_NOOP("UTF-8"), "export/utf8", 120, 1335},
-                    {QT_TR_NOOP("LEAVE OUT DELETED"), "export/leaveOutDeleted", 1560, 2295},
-                    {QT_TR_NOOP("GROUP BY CATEGORY"), "export/groupByCategory", 4080, 2535}};
+    } options[3] = {{QT_TR_NOOP("&UTF-8"), "export/utf8", 120, 1335},
+                    {QT_TR_NOOP("&LEAVE OUT DELETED"), "export/leaveOutDeleted", 1560, 2295},
+                    {QT_TR_NOOP("&GROUP BY CATEGORY"), "export/groupByCategory", 4080, 2535}};
     const auto settings = openSettings();
     for (int i = 0; i < 3; ++i) {
         m_check[i] = new QCheckBox(tr(options[i].caption), this);

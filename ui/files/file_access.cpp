@@ -2,6 +2,8 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
+#include "ui/common/accessible_names.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/files/drive_list.h"
 #include "ui/files/file_list.h"
@@ -63,6 +65,11 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
     m_drive1 = new DriveList(frame(this, "Frame4", tr("DRIVE"), twipsRect(3000, 2640, 2655, 735)));
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_drive1->setGeometry(twipsRect(120, 240, 2415, 300));
+    // The frames' captions, spoken for the lists and boxes they hold.
+    setSpokenName(m_file1, tr("FILE SELECT"));
+    setSpokenName(m_dir1, tr("FOLDER SELECT"));
+    setSpokenName(m_combo1, tr("FILE TYPE"));
+    setSpokenName(m_drive1, tr("DRIVE"));
 
     const struct {
         const char* caption;
@@ -79,6 +86,8 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
         m_command[i]->setGeometry(twipsRect(5760, buttons[i].top, 1095, 375));
         connect(m_command[i], &QPushButton::clicked, this, buttons[i].click);
     }
+    // Enter: the mode's button, OPEN, DELETE or OK; Escape: its CANCEL.
+    setDialogKeys(this, {{m_command[0], m_command[4], m_command[3]}, {m_command[1], m_command[2]}});
 
     // Creation: the lists at the working directory, pattern "*.*", FILE NAME empty, open mode.
     const QString here = QDir::currentPath();

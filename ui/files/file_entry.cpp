@@ -2,6 +2,7 @@
 
 #include "commands/environment_table.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
@@ -41,6 +42,7 @@ FileEntry::FileEntry(QWidget* parent)
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(2040, 840, 975, 495));
     connect(cancel, &QPushButton::clicked, this, &FileEntry::Command2_Click);
+    setDialogKeys(this, {{entry}, {cancel}});
 }
 
 void FileEntry::setCaptions(const std::array<QString, 8>& captions)

@@ -1,5 +1,6 @@
 #include "ui/files/message_dialog.h"
 
+#include "ui/common/dialog_keys.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
 
@@ -30,6 +31,7 @@ MessageDialog::MessageDialog(QWidget* parent)
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(1920, 600, 1575, 495));
     connect(cancel, &QPushButton::clicked, this, &MessageDialog::Command2_Click);
+    setDialogKeys(this, {{ok}, {cancel}});
 }
 
 void MessageDialog::show_notice(const QString& text)

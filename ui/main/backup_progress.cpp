@@ -4,6 +4,7 @@
 #include "store/backup.h"
 
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QTimer>
 
 BackupProgress::BackupProgress(QWidget* parent) : QProgressDialog(parent)
@@ -12,6 +13,8 @@ BackupProgress::BackupProgress(QWidget* parent) : QProgressDialog(parent)
     setWindowTitle(tr("BACKUP"));
     setLabelText(messages::backupInProgress());
     setCancelButton(nullptr);
+    if (auto* bar = findChild<QProgressBar*>())
+        bar->setAccessibleName(tr("Backup progress"));
     setRange(0, 1000);
     setMinimumDuration(ShowAfterMs);
     setWindowModality(Qt::WindowModal);

@@ -1,5 +1,6 @@
 #include "ui/main/del_form.h"
 
+#include "ui/common/dialog_keys.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
 
@@ -40,6 +41,7 @@ DelForm::DelForm(QWidget* parent)
     m_deleteOk->hide();
     setTabOrder(m_ok, m_deleteOk);
     setTabOrder(m_deleteOk, m_cancel);
+    setDialogKeys(this, {{m_ok, m_deleteOk}, {m_cancel}});
 }
 
 void DelForm::showRecordMode()

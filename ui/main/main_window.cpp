@@ -62,6 +62,7 @@ void MainWindow::createControls()
         auto* label = new QLabel(caption, client);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
+        return label;
     };
     auto addText = [this, client](int k, QRect geometry, const QString& initial) {
         auto* edit = new TextBox(initial, client);
@@ -71,15 +72,16 @@ void MainWindow::createControls()
         edit->setGeometry(geometry);
         edit->installEventFilter(this);
         m_text[k - 1] = edit;
+        return edit;
     };
-    addLabel("Label1", tr("ADDRESS"), twipsRect(120, 0, 975, 255));
-    addText(1, twipsRect(1200, 0, 4575, 270), QStringLiteral("http://"));
-    addLabel("Label2", tr("HP NAME"), twipsRect(120, 360, 975, 255));
-    addText(2, twipsRect(1200, 360, 4575, 270), QString());
-    addLabel("Label3", tr("COMMENT"), twipsRect(120, 720, 1095, 255));
-    addText(3, twipsRect(1200, 720, 4575, 270), QString());
-    addLabel("Label4", tr("ITEM GROUP TITLE "), twipsRect(120, 1200, 1815, 255));
-    addText(4, twipsRect(1800, 1200, 3975, 270), QString());
+    addLabel("Label1", tr("ADDRESS"), twipsRect(120, 0, 975, 255))
+        ->setBuddy(addText(1, twipsRect(1200, 0, 4575, 270), QStringLiteral("http://")));
+    addLabel("Label2", tr("HP NAME"), twipsRect(120, 360, 975, 255))
+        ->setBuddy(addText(2, twipsRect(1200, 360, 4575, 270), QString()));
+    addLabel("Label3", tr("COMMENT"), twipsRect(120, 720, 1095, 255))
+        ->setBuddy(addText(3, twipsRect(1200, 720, 4575, 270), QString()));
+    addLabel("Label4", tr("ITEM GROUP TITLE "), twipsRect(120, 1200, 1815, 255))
+        ->setBuddy(addText(4, twipsRect(1800, 1200, 3975, 270), QString()));
 
     // Numbered down the columns: Check1..Check6 fill the first column from the top.
     static constexpr int columnLeft[4] = {120, 1560, 3000, 4440};
