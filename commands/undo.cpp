@@ -140,8 +140,7 @@ UndoHistory undoHistory(const std::vector<Record>& records)
             history.undone.clear();
             break;
         case Kind::Undo:
-        case Kind::BatchUndo:
-        {
+        case Kind::BatchUndo: {
             // An undo holds all a redo needs, so one whose write the journal no longer reaches
             // back to can still be redone. One that does not match the write before it (a
             // journal not written by this program) ends what can be undone or redone.
@@ -304,8 +303,8 @@ SlotOutcome undoImport(RunState& run, Journal* journal, const Record* batch)
         now - length <= qint64(1024) * slot::Size) {
         QByteArray tail(now - length, Qt::Uninitialized);
         QString report;
-        bool deleted = run.data_handle.readAt(length, tail.size(), tail.data(), &report) ==
-                       tail.size();
+        bool deleted =
+            run.data_handle.readAt(length, tail.size(), tail.data(), &report) == tail.size();
         for (qsizetype at = 0; deleted && at < tail.size(); at += slot::Size)
             deleted = slot::bytesDeleted(tail.constData() + at, slot::Size);
         if (deleted)
