@@ -24,7 +24,9 @@
 // The parent then starts the program on what is left, as a user would, and checks: the file is
 // exactly as after the last command the child saw finish, or as after the one it was in (that
 // write had landed), byte for byte, every slot; and the next RECORD UNDO gives exactly what it
-// gives after that command in a run that was not stopped.
+// gives after that command in a run that was not stopped. The start that finds an unfinished
+// write is stopped at each of its own calls in turn too, and the start after that must come to
+// the same.
 
 namespace {
 
@@ -184,6 +186,40 @@ int runChild(const QString& folder, long stopAt, long* calls, const QString& sna
     return finished;
 }
 
+// The program's start on `folder` in a child, stopped at call `stopAt` of the repair it makes
+// (0: not stopped); `calls` receives the calls a whole start made.
+bool startInChild(const QString& folder, long stopAt, long* calls)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (!QDir::setCurrent(folder))
+            ::_exit(2);
+        posix_io::calls().made = 0;
+        posix_io::calls().stopAt = stopAt;
+        RunState run;
+        if (!openRun(run, folder, nullptr))
+            ::_exit(2);
+        const long made = posix_io::calls().made;
+        if (::write(pipeFds[1], &made, sizeof made) != sizeof made)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    long made = 0;
+    const bool told = ::read(pipeFds[0], &made, sizeof made) == sizeof made;
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (told && calls)
+        *calls = made;
+    return WIFEXITED(status) &&
+           (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == posix_io::StoppedExitCode);
+}
+
 // What the program finds in `folder` when it starts, then what RECORD UNDO makes of it.
 struct AfterStart {
     QByteArray data;
@@ -254,6 +290,7 @@ void TestCrashPoints::everyCallOfEveryWrite()
 
     int recovered = 0;
     int importsTakenBack = 0;
+    int repairsTried = 0;
     QStringList failures;
     for (long k = 1; k <= total; ++k) {
         const QString folder = dir.filePath(QStringLiteral("k%1").arg(k));
@@ -263,6 +300,32 @@ void TestCrashPoints::everyCallOfEveryWrite()
             failures.append(
                 QStringLiteral("stop at call %1: the child ended with %2").arg(k).arg(finished));
             continue;
+        }
+        // The start that repairs may itself be stopped at any of its calls: each of those is
+        // tried on a copy, and the start after it must come to the same.
+        long repairCalls = 0;
+        const QString probe = folder + QStringLiteral("-probe");
+        copyFolder(folder, probe);
+        if (!startInChild(probe, 0, &repairCalls))
+            failures.append(QStringLiteral("stop at call %1: the start failed").arg(k));
+        QDir(probe).removeRecursively();
+        for (long j = 1; j <= repairCalls; ++j) {
+            const QString again = folder + QStringLiteral("-r%1").arg(j);
+            copyFolder(folder, again);
+            startInChild(again, j, nullptr);
+            const AfterStart seen = startOn(again);
+            ++repairsTried;
+            const bool same = (seen.data == expected[size_t(finished)].data &&
+                               seen.afterUndo == expected[size_t(finished)].afterUndo) ||
+                              (seen.data == expected[size_t(finished + 1)].data &&
+                               seen.afterUndo == expected[size_t(finished + 1)].afterUndo);
+            if (!same)
+                failures.append(QStringLiteral("stop at call %1, then at call %2 of the start's "
+                                               "repair: not as before or after step %3")
+                                    .arg(k)
+                                    .arg(j)
+                                    .arg(finished + 1));
+            QDir(again).removeRecursively();
         }
         const AfterStart seen = startOn(folder);
         // Acknowledged: `finished` steps. The one it was in may have landed whole.
@@ -294,8 +357,9 @@ void TestCrashPoints::everyCallOfEveryWrite()
         ++recovered;
         QDir(folder).removeRecursively();
     }
-    qInfo("stopped at %ld calls, %d recovered exactly, %d during the import taken back", total,
-          recovered, importsTakenBack);
+    qInfo("stopped at %ld calls, %d recovered exactly, %d during the import taken back; the "
+          "start's repair stopped at %d calls",
+          total, recovered, importsTakenBack, repairsTried);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(u'\n')));
     QVERIFY(importsTakenBack > 0);
 }
