@@ -27,6 +27,9 @@ void setNothingWritten(QString* message, const QString& report)
     setMessage(message, error);
 }
 
+bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile::SlotFill& fill,
+               SlotBatch* placed, QString* message, QStringList* warnings);
+
 int positiveSetting(QSettings& settings, const QString& key, int fallback)
 {
     bool ok = false;
@@ -197,6 +200,42 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
         from = hit + 1;
     }
 
+    return writeUnit(run, reuse, count, fill, placed, message, warnings);
+}
+
+bool writeSlotUnit(RunState& run, const QList<int>& numbers, QByteArrayView slotBytes,
+                   QString* message, QStringList* warnings)
+{
+    DataFile& file = run.data_handle;
+    const int slotCount = file.slotCount();
+    if (slotBytes.size() % slot::Size != 0 || slotBytes.size() / slot::Size < numbers.size() ||
+        slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1) {
+        setMessage(message, CommandError::about(CommandError::Kind::BatchNotWholeSlots, {}));
+        return false;
+    }
+    if (!file.isOpen() || file.isReadOnly())
+        return file.writeBatch({}, 0, DataFile::SlotFill(), message);
+    if (slotCount < 0) {
+        setMessage(message,
+                   CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path()));
+        return false;
+    }
+    const char* bytes = slotBytes.data();
+    return writeUnit(
+        run, numbers, int(slotBytes.size() / slot::Size),
+        [bytes](int first, int n, char* out) {
+            std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
+        },
+        nullptr, message, warnings);
+}
+
+namespace {
+
+bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile::SlotFill& fill,
+               SlotBatch* placed, QString* message, QStringList* warnings)
+{
+    DataFile& file = run.data_handle;
+    const int slotCount = file.slotCount();
     if (count == 0)
         return file.writeBatch(reuse, count, fill, message);
     QString warning;
@@ -295,7 +334,9 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
     if (placed) {
         placed->added = count - int(reuse.size());
         placed->firstAdded = placed->added > 0 ? slotCount + 1 : 0;
-        placed->reused = std::move(reuse);
+        placed->reused = reuse;
     }
     return true;
 }
+
+} // namespace

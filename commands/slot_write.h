@@ -45,6 +45,12 @@ bool writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed, QStr
 bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
                 QString* message, QStringList* warnings = nullptr);
 
+// The same as one step of the journal for slots chosen by the caller (a merge): the first
+// numbers.size() stored slots of `slotBytes` into the slots numbered in `numbers` (each within the
+// file, each once), the rest added at the end. One RECORD UNDO takes the whole step back.
+bool writeSlotUnit(RunState& run, const QList<int>& numbers, QByteArrayView slotBytes,
+                   QString* message, QStringList* warnings = nullptr);
+
 // The files backed up with the data file: env.dat in the working folder and the current item entry
 // file.
 QStringList backupCompanions(const RunState& run);

@@ -1221,6 +1221,46 @@ The environment was not changed.</source>
         <source>, %1</source>
         <translation>、%1</translation>
     </message>
+    <message>
+        <source>The list or the other copy could not be read to the end</source>
+        <translation>一覧か別のコピーを最後まで読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 is the open list itself</source>
+        <translation>%1 は開いている一覧そのものです</translation>
+    </message>
+    <message>
+        <source>Cannot read the other copy %1: %2</source>
+        <translation>別のコピー %1 を読み込めません：%2</translation>
+    </message>
+    <message>
+        <source>The list has changed since the merge was shown; nothing was written. Open MERGE again.</source>
+        <translation>マージを表示したあと一覧が変更されたため、何も書き込んでいません。「マージ」を開き直してください。</translation>
+    </message>
+    <message>
+        <source>The merge would change %1 slots of the list, more than the journal keeps to take it back (journal/records in zorval.ini); nothing was written</source>
+        <translation>マージで一覧の %1 スロットが変わりますが、元に戻すためにジャーナルが保持できる数を超えています（zorval.ini の journal/records）。何も書き込んでいません</translation>
+    </message>
+    <message>
+        <source>The other copy %1 could not be moved to %2: %3; it stays where it is</source>
+        <translation>別のコピー %1 を %2 に移動できません：%3。元の場所に残しています</translation>
+    </message>
+    <message>
+        <source>%1 from this list, %2 from the other copy</source>
+        <translation>この一覧から %1 件、別のコピーから %2 件</translation>
+    </message>
+    <message>
+        <source>, %1 conflicts kept both</source>
+        <translation>、競合 %1 件は両方を残しました</translation>
+    </message>
+    <message>
+        <source>, %1 conflicts (%2 kept both)</source>
+        <translation>、競合 %1 件（%2 件は両方を残しました）</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
