@@ -269,8 +269,8 @@ bool Sniffer::finish(DecodedText* charset, CommandError* error)
 struct TextDecoder::Converter {
     enum class Mode { Utf8, Cp932, Decoder };
     Mode mode = Mode::Utf8;
-    qsizetype skip = 0;    // byte order mark bytes still to drop
-    QByteArray start;      // UTF-8: the first bytes, until a byte order mark can be told
+    qsizetype skip = 0; // byte order mark bytes still to drop
+    QByteArray start;   // UTF-8: the first bytes, until a byte order mark can be told
     bool started = false;
     QByteArray carry;      // code page 932: bytes after the last place a character surely ends
     QString highSurrogate; // the first half of a pair cut by the end of a part
@@ -744,7 +744,8 @@ private:
 } // namespace
 
 struct PieceParser::State {
-    explicit State(const LinkSink& sink) : walker(sink) {}
+    explicit State(const LinkSink& s) : sink(s), walker(sink) {}
+    LinkSink sink; // a copy: the parser may outlive what it was given
     Walker walker;
     CutFinder cuts;
     QByteArray text; // the start of a piece whose end is still to come
@@ -755,8 +756,8 @@ struct PieceParser::State {
 };
 
 PieceParser::PieceParser(const LinkSink& sink, qsizetype pieceBytes)
-    : m_state(std::make_unique<State>(sink)), m_pieceBytes(pieceBytes < 1 ? DefaultPieceBytes
-                                                                          : pieceBytes)
+    : m_state(std::make_unique<State>(sink)),
+      m_pieceBytes(pieceBytes < 1 ? DefaultPieceBytes : pieceBytes)
 {
 }
 
@@ -789,8 +790,7 @@ bool PieceParser::finish(CommandError* error)
     return used >= 0;
 }
 
-qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last,
-                                   CommandError* error)
+qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, CommandError* error)
 {
     State& s = *m_state;
     if (s.failed)

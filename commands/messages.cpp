@@ -204,6 +204,14 @@ QString text(const CommandError& error)
                              QStringLiteral("Cannot read data file %1").arg(quoted(error.detail)));
     case Kind::ImportListStore:
         return importFailure(error, error.detail);
+    case Kind::ImportTemporary:
+        return importFailure(
+            error, QStringLiteral("its entries cannot be kept in the temporary folder: %1")
+                       .arg(error.detail));
+    case Kind::ImportChanged:
+        return importFailure(error, QStringLiteral("the file changed while it was read"));
+    case Kind::ImportCancelled:
+        return importFailure(error, QStringLiteral("the reading was cancelled"));
     case Kind::LinkResultsNotRegular:
         return linkResultsUnusable(error, QStringLiteral("Not a regular file"));
     case Kind::LinkResultsTooLarge:
@@ -286,6 +294,18 @@ QString importWritten(int written, const QString& file)
 {
     return written == 0 ? QStringLiteral("No entry was written: none is chosen.")
                         : QStringLiteral("%1 entries of %2 were written.").arg(written).arg(file);
+}
+
+QString importNotReadBack(const QString& reason)
+{
+    return QStringLiteral("Some imported entries could not be read back from their temporary "
+                          "file (%1) and were written as deleted slots.")
+        .arg(reason);
+}
+
+QString importReading()
+{
+    return QStringLiteral("READING %p%");
 }
 
 QString linkCheckQuestion(int addresses)
