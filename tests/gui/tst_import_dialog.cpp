@@ -48,13 +48,20 @@ private:
     {
         return dialog->findChild<T*>(name);
     }
-    static void typeAndEnter(ImportDialog* dialog, const QString& name)
+    // The file is read on a thread of its own: until the read has ended.
+    static bool readEnded(ImportDialog* dialog)
+    {
+        return QTest::qWaitFor([&] { return !dialog->isReading(); }, 60'000);
+    }
+    static void typeAndEnter(ImportDialog* dialog, const QString& name, bool wait = true)
     {
         auto* edit = child<QLineEdit>(dialog, QStringLiteral("Text1"));
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
+        if (wait)
+            QVERIFY(readEnded(dialog));
     }
 };
 
@@ -91,6 +98,7 @@ void TestImportDialog::typeEnterEnterImports()
 
     // The second Enter presses the default button.
     QTest::keyClick(import, Qt::Key_Return);
+    QVERIFY(readEnded(dialog));
     const QByteArray after = folder.read(QStringLiteral("sites.dat"));
     QCOMPARE(after.size(), 10 * 384); // slot 2 reused, eight added
     QCOMPARE(after.left(384), patternFile("L"));
@@ -172,6 +180,7 @@ void TestImportDialog::fileMenuOpenPicks()
     QTest::keyClicks(name, QStringLiteral("bookmarks.html"));
     QTest::mouseClick(child<QPushButton>(access, QStringLiteral("Command4")), Qt::LeftButton);
     QTRY_VERIFY(!access->isVisible());
+    QVERIFY(readEnded(dialog));
     QCOMPARE(dialog->fileName(), access->joinedPath());
     QCOMPARE(int(dialog->plan().entries.size()), 11);
 
@@ -192,6 +201,7 @@ void TestImportDialog::importOnlyWhatWasPreviewed()
     auto* edit = child<QLineEdit>(dialog, QStringLiteral("Text1"));
     QTest::keyClicks(edit, QStringLiteral("bookmarks.html"));
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(readEnded(dialog));
     QCOMPARE(int(dialog->plan().entries.size()), 11);
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), QByteArray());
     // An entry appended after the preview: the preview is read again, nothing written.
@@ -199,9 +209,11 @@ void TestImportDialog::importOnlyWhatWasPreviewed()
     QTest::mouseClick(program.button(1), Qt::LeftButton);
     QCOMPARE(program.app.run.rec_count, 1);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 384);
     QCOMPARE(dialog->plan().entries[0].state, bookmark_in::State::InList);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 9 * 384);
     // CANCEL hides and keeps the name.
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command2")), Qt::LeftButton);
