@@ -421,8 +421,8 @@ bool cancelled(ReadProgress* progress, CommandError* error)
 
 // Plans the file `read` gives, `size` bytes, against `list`: a first pass decides the character
 // set, a second decodes and parses it, a part at a time. The error has no path.
-bool planParts(const PartReader& read, qint64 size, const ListSnapshot& list, Plan* plan,
-               CommandError* error, ReadProgress* progress, const ReadLimits& limits)
+bool planParts(const PartReader& read, qint64 size, const QString& file, const ListSnapshot& list,
+               Plan* plan, CommandError* error, ReadProgress* progress, const ReadLimits& limits)
 {
     using Kind = CommandError::Kind;
     if (progress) {
@@ -453,7 +453,7 @@ bool planParts(const PartReader& read, qint64 size, const ListSnapshot& list, Pl
 
     Plan out;
     out.entries = EntryList(limits.textMemory);
-    out.file = plan->file;
+    out.file = file;
     out.encoding = text.encoding;
     QHash<QString, int> folderIndex;
     QHash<QString, int> tagIndex;
@@ -593,7 +593,8 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, Co
     };
     ReadLimits limits;
     limits.pieceBytes = pieceBytes;
-    return planParts(read, bytes.size(), ListSnapshot::of(list), plan, error, nullptr, limits);
+    return planParts(read, bytes.size(), plan->file, ListSnapshot::of(list), plan, error, nullptr,
+                     limits);
 }
 
 bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
@@ -655,9 +656,8 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
         *part = QByteArrayView(buffer.constData(), qsizetype(got));
         return true;
     };
-    plan->file = path;
     CommandError why;
-    if (!planParts(read, st.st_size, list, plan, &why, progress, limits)) {
+    if (!planParts(read, st.st_size, path, list, plan, &why, progress, limits)) {
         why.path = path;
         if (why.kind == Kind::ImportTooLarge)
             why.count = int(MaxFileBytes >> 20);

@@ -335,11 +335,14 @@ void TextDecoder::feed(const char* bytes, qsizetype size, QByteArray* out)
         return;
     case Converter::Mode::Cp932: {
         // A byte below 0x40 is never part of a two-byte character: the text can be cut after it.
+        const qsizetype known = c.carry.size(); // the carry holds no such byte
         c.carry.append(bytes, size);
         const char* data = c.carry.constData();
         qsizetype end = c.carry.size();
-        while (end > 0 && static_cast<unsigned char>(data[end - 1]) >= 0x40)
+        while (end > known && static_cast<unsigned char>(data[end - 1]) >= 0x40)
             --end;
+        if (end == known)
+            end = 0;
         if (end == 0 && c.carry.size() > (qsizetype(1) << 16)) {
             // None at all: walk the characters from the start, which is a character's start.
             const qsizetype n = c.carry.size();
