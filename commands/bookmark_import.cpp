@@ -758,17 +758,33 @@ int writtenCount(const Plan& plan, const Choices& choices)
 
 messages::ImportTally tally(const Plan& plan, const Choices& choices)
 {
+    // One pass over the entries: the preview counts again at every change of a choice.
     messages::ImportTally t;
     t.file = plan.file;
     t.encoding = plan.encoding;
     t.total = int(plan.entries.size());
-    t.fresh = plan.count(State::New);
-    t.inList = plan.count(State::InList) + plan.count(State::Repeated);
-    t.longAddress = plan.count(State::LongAddress);
-    t.notAnAddress = plan.count(State::NotAnAddress);
-    t.unmappable = plan.unmappable();
-    t.namesCut = plan.namesCut();
-    t.written = writtenCount(plan, choices);
+    Entry e;
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        plan.entries.brief(i, &e);
+        switch (e.state) {
+        case State::New:
+            ++t.fresh;
+            break;
+        case State::InList:
+        case State::Repeated:
+            ++t.inList;
+            break;
+        case State::LongAddress:
+            ++t.longAddress;
+            break;
+        case State::NotAnAddress:
+            ++t.notAnAddress;
+            break;
+        }
+        t.unmappable += e.unmappable;
+        t.namesCut += e.nameCut;
+        t.written += writes(e, choices);
+    }
     return t;
 }
 

@@ -92,6 +92,8 @@ private:
 constexpr int ProgressDelayMs = 200;
 constexpr int ProgressTickMs = 50;
 constexpr int ProgressSteps = 1000;
+// Rows of the folder and tag mapping made at once.
+constexpr int MappingRowsAtOnce = 64;
 
 } // namespace
 
@@ -219,6 +221,11 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
         const qint64 done = m_reading->progress.done.load();
         m_progress->setValue(total > 0 ? int(qMin(done, total) * ProgressSteps / total) : 0);
     });
+
+    m_mappingFill = new QTimer(this);
+    m_mappingFill->setSingleShot(true);
+    m_mappingFill->setInterval(0);
+    connect(m_mappingFill, &QTimer::timeout, this, &ImportDialog::fillMappingRows);
 
     QWidget::setTabOrder(m_text1, pick);
     QWidget::setTabOrder(pick, m_list1);
@@ -354,11 +361,27 @@ void ImportDialog::readingEnded(QThread* thread)
 
 void ImportDialog::fillMapping()
 {
+    m_mappingFill->stop();
     m_list2->setRowCount(0);
-    const std::array<QString, 24> names = categoryNames();
-    const auto addRow = [&](const QString& caption, QList<int>* target, int i) {
-        const int row = m_list2->rowCount();
-        m_list2->insertRow(row);
+    m_mappingNames = categoryNames();
+    m_list2->setRowCount(int(m_plan.folders.size() + m_plan.tags.size()));
+    m_mappingRows = 0;
+    fillMappingRows();
+}
+
+void ImportDialog::fillMappingRows()
+{
+    // A file of thousands of folders has its rows made a few at a time, the window answering in
+    // between.
+    const int total = m_list2->rowCount();
+    const int end = qMin(total, m_mappingRows + MappingRowsAtOnce);
+    const int folders = int(m_plan.folders.size());
+    for (int row = m_mappingRows; row < end; ++row) {
+        const bool folder = row < folders;
+        const int i = folder ? row : row - folders;
+        const QString caption = folder ? QStringLiteral("FOLDER ") + m_plan.folders[i]
+                                       : QStringLiteral("TAG ") + m_plan.tags[i];
+        QList<int>* target = folder ? &m_choices.folderCategory : &m_choices.tagCategory;
         // Folder and tag names as typed; a cut one is whole in its tooltip.
         auto* item = new QTableWidgetItem(caption);
         item->setToolTip(plainToolTip(caption));
@@ -367,18 +390,17 @@ void ImportDialog::fillMapping()
         combo->setObjectName(QStringLiteral("Combo%1").arg(row + 1));
         combo->addItem(QStringLiteral("(NONE)"));
         for (int k = 1; k <= 24; ++k)
-            combo->addItem(QStringLiteral("%1 %2").arg(k).arg(names[size_t(k - 1)]));
+            combo->addItem(QStringLiteral("%1 %2").arg(k).arg(m_mappingNames[size_t(k - 1)]));
         combo->setCurrentIndex((*target)[i]);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, target, i](int k) {
             (*target)[i] = k;
             refresh();
         });
         m_list2->setCellWidget(row, 1, combo);
-    };
-    for (int i = 0; i < m_plan.folders.size(); ++i)
-        addRow(QStringLiteral("FOLDER ") + m_plan.folders[i], &m_choices.folderCategory, i);
-    for (int i = 0; i < m_plan.tags.size(); ++i)
-        addRow(QStringLiteral("TAG ") + m_plan.tags[i], &m_choices.tagCategory, i);
+    }
+    m_mappingRows = end;
+    if (end < total)
+        m_mappingFill->start();
 }
 
 void ImportDialog::optionsChanged()

@@ -73,6 +73,7 @@ private:
     void Command3_Click(); // FILE MENU OPEN
     void optionsChanged();
     void fillMapping();
+    void fillMappingRows();
     void refresh();
 
     std::array<QString, 24> categoryNames() const;
@@ -96,6 +97,9 @@ private:
     QPushButton* m_cancelReading;
     QTimer* m_progressDelay;
     QTimer* m_progressTick;
+    QTimer* m_mappingFill;
+    int m_mappingRows = 0; // rows of the mapping made so far
+    std::array<QString, 24> m_mappingNames;
     std::shared_ptr<Reading> m_reading; // the read under way, none when null
     QThread* m_readingThread = nullptr;
 };
