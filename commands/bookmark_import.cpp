@@ -66,15 +66,18 @@ bool isBookmarklet(const QString& address)
     return address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive);
 }
 
-quint64 keyHash(QByteArrayView key)
+// 32 bits of a key's hash, seeded afresh in every run: keys of the same hash are told apart by
+// the keys themselves, read back.
+quint32 keyHash(QByteArrayView key)
 {
-    return quint64(qHashBits(key.data(), size_t(key.size()), QHashSeed::globalSeed()));
+    return quint32(quint64(qHashBits(key.data(), size_t(key.size()), QHashSeed::globalSeed())) >>
+                   32);
 }
 
 // A read is done a part of this size at a time.
 constexpr qint64 PartBytes = qint64(1) << 20;
 
-// The address keys of the list's live entries, as their hashes and slots: 16 bytes a slot,
+// The address keys of the list's live entries, as their hashes and slots: 8 bytes a slot,
 // whatever the addresses hold. A hash met is told from a different key of the same hash by
 // reading that slot again.
 class ListKeys {
@@ -134,10 +137,10 @@ public:
         return true;
     }
 
-    bool contains(const QByteArray& key, quint64 hash) const
+    bool contains(const QByteArray& key, quint32 hash) const
     {
         auto at = std::lower_bound(m_keys.begin(), m_keys.end(), hash,
-                                   [](const Key& k, quint64 h) { return k.hash < h; });
+                                   [](const Key& k, quint32 h) { return k.hash < h; });
         for (; at != m_keys.end() && at->hash == hash; ++at) {
             char address[SiteRecord::TextWidth];
             const qint64 got =
@@ -153,7 +156,7 @@ public:
 
 private:
     struct Key {
-        quint64 hash;
+        quint32 hash;
         qint32 slot;
     };
     std::vector<Key> m_keys;
@@ -168,7 +171,7 @@ public:
 
     // The entry `index` (the next one, its key `key`) is given its hash; returns the first entry
     // with the same key, or -1 after taking `index` as the first when `insert`.
-    int find(const QByteArray& key, quint64 hash, int index, bool insert)
+    int find(const QByteArray& key, quint32 hash, int index, bool insert)
     {
         if (m_hashes.size() <= size_t(index))
             m_hashes.resize(size_t(index) + 1);
@@ -207,7 +210,7 @@ private:
     }
 
     const EntryList& m_entries;
-    std::deque<quint64> m_hashes; // by entry index
+    std::deque<quint32> m_hashes; // by entry index
     std::vector<qint32> m_table;
     size_t m_used = 0;
 };
@@ -227,6 +230,10 @@ namespace {
 constexpr qint64 TextHeader = 4 * sizeof(quint32);
 
 enum Bits : quint8 { NameCut = 1, Unmappable = 2, LongAddress = 4 };
+// Where the state and the bits stand in Brief::atAndBits, above the 48 bits of the texts' place.
+constexpr int StateShift = 48;
+constexpr int BitsShift = 56;
+constexpr quint64 AtMask = (quint64(1) << StateShift) - 1;
 
 } // namespace
 
@@ -236,16 +243,16 @@ bool EntryList::append(const Entry& entry, QString* message)
                                 quint32(entry.rawAddress.size() * 2),
                                 quint32(entry.rawName.size() * 2)};
     Brief b;
-    b.at = m_textStart + m_text.size();
+    b.atAndBits = quint64(m_textStart + m_text.size()) | (quint64(entry.state) << StateShift) |
+                  (quint64((entry.nameCut ? NameCut : 0) | (entry.unmappable ? Unmappable : 0) |
+                           (entry.longAddress ? LongAddress : 0))
+                   << BitsShift);
     b.folderPath = entry.folderPath;
-    b.sameAs = entry.sameAs;
-    b.state = quint8(entry.state);
-    b.bits = quint8((entry.nameCut ? NameCut : 0) | (entry.unmappable ? Unmappable : 0) |
-                    (entry.longAddress ? LongAddress : 0));
-    if (!entry.tags.isEmpty()) {
-        b.tags = qint32(m_tags.size());
-        m_tags.push_back(qint32(entry.tags.size()));
-        m_tags.insert(m_tags.end(), entry.tags.begin(), entry.tags.end());
+    if (entry.sameAs >= 0 || !entry.tags.isEmpty()) {
+        b.extra = qint32(m_extra.size());
+        m_extra.push_back(entry.sameAs);
+        m_extra.push_back(qint32(entry.tags.size()));
+        m_extra.insert(m_extra.end(), entry.tags.begin(), entry.tags.end());
     }
     m_text.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
     m_text.append(entry.address);
@@ -310,16 +317,18 @@ void EntryList::brief(std::size_t i, Entry* out) const
     out->rawAddress.clear();
     out->rawName.clear();
     out->folderPath = b.folderPath;
-    out->sameAs = b.sameAs;
-    out->state = State(b.state);
-    out->nameCut = b.bits & NameCut;
-    out->unmappable = b.bits & Unmappable;
-    out->longAddress = b.bits & LongAddress;
+    out->state = State((b.atAndBits >> StateShift) & 0xFF);
+    const auto bits = quint8(b.atAndBits >> BitsShift);
+    out->nameCut = bits & NameCut;
+    out->unmappable = bits & Unmappable;
+    out->longAddress = bits & LongAddress;
+    out->sameAs = -1;
     out->tags.clear();
-    if (b.tags >= 0) {
-        const qint32 n = m_tags[size_t(b.tags)];
-        for (qint32 k = 1; k <= n; ++k)
-            out->tags.append(m_tags[size_t(b.tags + k)]);
+    if (b.extra >= 0) {
+        out->sameAs = m_extra[size_t(b.extra)];
+        const qint32 n = m_extra[size_t(b.extra) + 1];
+        for (qint32 k = 0; k < n; ++k)
+            out->tags.append(m_extra[size_t(b.extra + 2 + k)]);
     }
 }
 
@@ -327,7 +336,7 @@ Entry EntryList::operator[](std::size_t i) const
 {
     Entry e;
     brief(i, &e);
-    const qint64 at = m_brief[i].at;
+    const auto at = qint64(m_brief[i].atAndBits & AtMask);
     const char* head = textAt(at, TextHeader);
     if (!head)
         return e;
@@ -349,7 +358,7 @@ Entry EntryList::operator[](std::size_t i) const
 
 QByteArray EntryList::address(std::size_t i) const
 {
-    const qint64 at = m_brief[i].at;
+    const auto at = qint64(m_brief[i].atAndBits & AtMask);
     const char* head = textAt(at, TextHeader);
     if (!head)
         return {};
@@ -518,7 +527,7 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
             e.state = State::NotAnAddress;
         } else {
             const QByteArray key = addressKey(e.address);
-            const quint64 hash = keyHash(key);
+            const quint32 hash = keyHash(key);
             const int index = int(out.entries.size());
             if (keys.contains(key, hash)) {
                 e.state = State::InList;

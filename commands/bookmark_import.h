@@ -46,7 +46,7 @@ struct Entry {
     bool longAddress = false; // the address takes more than 120 bytes
 };
 
-// The entries of a plan, in file order. What counting and choosing need stays in memory, 24 bytes
+// The entries of a plan, in file order. What counting and choosing need stays in memory, 16 bytes
 // an entry; the four texts go to a temporary file once they pass `textMemory` bytes, so a file of
 // any size is planned in bounded memory. Not for two threads at once.
 class EntryList {
@@ -96,12 +96,9 @@ public:
 
 private:
     struct Brief {
-        qint64 at = 0; // where its texts start
+        quint64 atAndBits = 0; // where its texts start (low 48 bits), its state and flags
         qint32 folderPath = -1;
-        qint32 sameAs = -1;
-        qint32 tags = -1; // where its tags start in m_tags (their count first), -1 for none
-        quint8 state = 0;
-        quint8 bits = 0;
+        qint32 extra = -1; // where its sameAs and tags are in m_extra, -1 for neither
     };
     // `n` bytes of the texts from `at`, or nullptr when they cannot be read.
     const char* textAt(qint64 at, qint64 n) const;
@@ -109,8 +106,8 @@ private:
 
     qsizetype m_textMemory;
     std::deque<Brief> m_brief;
-    std::vector<qint32> m_tags;
-    QByteArray m_text; // the texts from m_textStart on, not yet in the file
+    std::vector<qint32> m_extra; // for each entry that has them: sameAs, the tag count, the tags
+    QByteArray m_text;           // the texts from m_textStart on, not yet in the file
     qint64 m_textStart = 0;
     std::unique_ptr<QTemporaryFile> m_file;
     mutable QByteArray m_window; // texts read back from the file, from m_windowStart

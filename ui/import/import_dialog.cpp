@@ -464,8 +464,14 @@ void ImportDialog::Command1_Click()
     emit listWritten();
     const QString file = m_plan.file;
     const QString note = messages::importWritten(written, file);
+    // What the preview said is no longer so (the entries just written are now in the list): it
+    // goes, and the file is read again against the list.
+    m_plan = Plan();
+    m_planned = false;
+    static_cast<PreviewModel*>(m_model.get())->reset();
+    fillMapping();
+    refresh();
     m_label2->setText(note);
-    // The entries just written are now in the list.
     startReading([this, note](bool ok) {
         if (ok)
             m_label2->setText(note);
