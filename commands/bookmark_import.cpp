@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -219,7 +222,18 @@ private:
 
 EntryList::EntryList(qsizetype textMemory) : m_textMemory(qMax<qsizetype>(textMemory, 1)) {}
 
-EntryList::~EntryList() = default;
+EntryList::~EntryList()
+{
+#ifdef __GLIBC__
+    // A large list gives its memory back to the system at once: it was made on another thread,
+    // whose heap the next read may not reuse.
+    if (m_brief.size() > 65536) {
+        m_brief = {};
+        m_extra = {};
+        malloc_trim(0);
+    }
+#endif
+}
 EntryList::EntryList(EntryList&&) noexcept = default;
 EntryList& EntryList::operator=(EntryList&&) noexcept = default;
 
@@ -666,7 +680,13 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
         return true;
     };
     CommandError why;
-    if (!planParts(read, st.st_size, path, list, plan, &why, progress, limits)) {
+    const bool planned = planParts(read, st.st_size, path, list, plan, &why, progress, limits);
+#ifdef __GLIBC__
+    // What the read freed (the parser's trees, the key tables) goes back to the system now, not
+    // only when this thread's heap happens to shrink: the next read runs on a thread of its own.
+    malloc_trim(0);
+#endif
+    if (!planned) {
         why.path = path;
         if (why.kind == Kind::ImportTooLarge)
             why.count = int(MaxFileBytes >> 20);
