@@ -319,8 +319,7 @@ int main(int argc, char** argv)
     row("import / parsing alone (same parser, mean times)", ratio > 0 ? ratio : -1, GoalRatio, "x");
     row("peak resident memory of the program (MiB)", double(peakKiB) / 1024.0, GoalMiB, "M");
     std::printf("  (the program before the read: %.1f MiB; after the preview: %.1f MiB; the rest "
-                "is IMPORT and the preview read again against the list, the old one kept until "
-                "then)\n",
+                "is IMPORT and the preview read again against the list)\n",
                 double(startKiB) / 1024.0, double(previewKiB) / 1024.0);
     row("longest wait of an event while reading (ms)", lagMs, GoalLagMs, "m");
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);

@@ -307,6 +307,7 @@ void TestImportDialog::readRunsWhileTheWindowAnswers()
     QVERIFY(dialog->isReading());
     QCOMPARE(cancel->text(), QStringLiteral("CANCEL"));
     QCOMPARE(progress->accessibleName(), QStringLiteral("READING"));
+    QCOMPARE(cancel->accessibleName(), QStringLiteral("CANCEL READING"));
     // The window takes clicks and keys meanwhile.
     auto* check1 = child<QCheckBox>(dialog, QStringLiteral("Check1"));
     QTest::mouseClick(check1, Qt::LeftButton);

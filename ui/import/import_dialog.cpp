@@ -204,6 +204,8 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_progress->hide();
     m_cancelReading = new QPushButton(QStringLiteral("CANCEL"), this);
     m_cancelReading->setObjectName(QStringLiteral("import_cancel"));
+    // Told apart from the window's own CANCEL by what it stops.
+    m_cancelReading->setAccessibleName(QStringLiteral("CANCEL READING"));
     m_cancelReading->setGeometry(twipsRect(3840, 6120, 1560, 435));
     m_cancelReading->setAutoDefault(false);
     m_cancelReading->hide();
