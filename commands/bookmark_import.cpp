@@ -373,13 +373,30 @@ Entry EntryList::operator[](std::size_t i) const
 QByteArray EntryList::address(std::size_t i) const
 {
     const auto at = qint64(m_brief[i].atAndBits & AtMask);
-    const char* head = textAt(at, TextHeader);
-    if (!head)
-        return {};
-    quint32 length;
-    std::memcpy(&length, head, sizeof length);
-    const char* p = textAt(at + TextHeader, length);
-    return p ? QByteArray(p, length) : QByteArray();
+    const bool inWindow = m_windowStart >= 0 && at >= m_windowStart &&
+                          at + TextHeader <= m_windowStart + m_window.size();
+    if (at >= m_textStart || inWindow) {
+        const char* head = textAt(at, TextHeader);
+        if (!head)
+            return {};
+        quint32 length;
+        std::memcpy(&length, head, sizeof length);
+        const char* p = textAt(at + TextHeader, length);
+        return p ? QByteArray(p, length) : QByteArray();
+    }
+    // Asked for one entry here and there (a repeat told from its first): read just its address,
+    // leaving the window where the reading in order has it.
+    quint32 length = 0;
+    QByteArray out;
+    const int fd = int(m_file->handle());
+    if (posix_io::readFully(fd, reinterpret_cast<char*>(&length), sizeof length, at) ==
+        qint64(sizeof length)) {
+        out.resize(qsizetype(length));
+        if (posix_io::readFully(fd, out.data(), length, at + TextHeader) == qint64(length))
+            return out;
+    }
+    m_readFailure = posix_io::reason(errno ? errno : EIO);
+    return {};
 }
 
 int Plan::count(State state) const
