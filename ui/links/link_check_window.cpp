@@ -4,6 +4,7 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/settings.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 
@@ -22,7 +23,7 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
       m_app(app), m_run(new LinkRun(this))
 {
     setObjectName(QStringLiteral("linkcheck"));
-    setWindowTitle(QStringLiteral("CHECK LINKS"));
+    setWindowTitle(tr("CHECK LINKS"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_label = new QLabel(this);
@@ -36,9 +37,10 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setFormat(QStringLiteral("%v / %m"));
+    m_bar->setAccessibleName(tr("Addresses checked"));
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
-    m_stop = new QPushButton(QStringLiteral("STOP"), this);
+    m_stop = new QPushButton(tr("&STOP"), this);
     m_stop->setObjectName(QStringLiteral("Command1"));
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &LinkCheckWindow::Command1_Click);
@@ -49,6 +51,9 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addLayout(row);
+
+    // Escape closes the window as its close box does, which stops a run.
+    setDialogKeys(this, {});
 
     connect(m_run, &LinkRun::resultChanged, this, &LinkCheckWindow::resultChanged);
     connect(m_run, &LinkRun::progress, this, &LinkCheckWindow::onProgress);
@@ -94,7 +99,7 @@ void LinkCheckWindow::check_links(const QList<int>& only)
         return;
     }
 
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("CHECK LINKS"),
+    auto* box = new QMessageBox(QMessageBox::Question, tr("CHECK LINKS"),
                                 questionText(int(every.contact.size())),
                                 QMessageBox::Yes | QMessageBox::No, m_app.main());
     box->setObjectName(QStringLiteral("link_check_question"));

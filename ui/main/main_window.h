@@ -92,6 +92,8 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void createLanguageMenu(QMenu* tools);
+    void chooseLanguage(const QString& language);
     bool takeLink(const QMimeData* mime);
     QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
                         const QKeySequence& shortcut, void (MainWindow::*handler)());
