@@ -333,6 +333,19 @@ void TestImportDialog::readRunsWhileTheWindowAnswers()
     QCOMPARE(preview->model()->rowCount(), 11);
     QCOMPARE(summary->text(), summaryBefore);
 
+    // Escape stops a read that shows its progress and leaves the window up; the next Escape is
+    // CANCEL.
+    typeAndEnter(dialog, QStringLiteral("big.html"), false);
+    QTRY_VERIFY(progress->isVisible());
+    QVERIFY(dialog->isReading());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!dialog->isReading());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(preview->model()->rowCount(), 11);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+    QVERIFY(openWithCtrlL(program) == dialog);
+
     // Closed from its frame while a read runs: the read ends with the window.
     typeAndEnter(dialog, QStringLiteral("big.html"), false);
     QVERIFY(dialog->isReading());

@@ -267,7 +267,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_mappingFill->setInterval(0);
     connect(m_mappingFill, &QTimer::timeout, this, &ImportDialog::fillMappingRows);
 
-    // Escape stops a read under way, else it is CANCEL.
+    // Escape stops a read whose progress is shown, else it is CANCEL (which stops a read too).
     setDialogKeys(this, {{m_import}, {m_cancelReading, cancel}});
 
     QWidget::setTabOrder(m_text1, pick);
