@@ -218,6 +218,7 @@ void TestBookmarkImport::importsFile()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
 
     Plan plan;
     CommandError error;
@@ -747,6 +748,7 @@ void TestBookmarkImport::duplicatesAgainstTheList()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
     Plan plan;
     CommandError error;
     QVERIFY2(readPlan(dataPath("firefox-export.html"), data, &plan, &error),
@@ -804,6 +806,7 @@ void TestBookmarkImport::batchFillsDeletedSlotsThenTheEnd()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
     SlotBatch placed;
     QString message;
     QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
@@ -853,6 +856,7 @@ void TestBookmarkImport::batchFailureLeavesTheFileAsItWas()
         DataFile& data = run.data_handle;
         if (data.open(path, nullptr) != DataFile::OpenResult::Opened)
             return false;
+        openSafetyNet(run, nullptr);
         if (!fillDiskAt(rlim_t(file.size() + extra)))
             return false;
         QString message;
@@ -910,6 +914,7 @@ void TestBookmarkImport::largeBatchAcrossBlocks()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
     SlotBatch placed;
     QString message;
     QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
@@ -985,6 +990,7 @@ void TestBookmarkImport::roundTripOfOwnExport()
     RunState emptyRun;
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(emptyRun, nullptr);
     Plan plan;
     CommandError error;
     QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));
@@ -1029,6 +1035,7 @@ void TestBookmarkImport::roundTripOfGroupedExport()
     RunState emptyRun;
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(emptyRun, nullptr);
     Plan plan;
     CommandError error;
     QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));
