@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>AppContext</name>
+    <message>
+        <source>MERGE FILE</source>
+        <translation>ファイルのマージ</translation>
+    </message>
+</context>
+<context>
     <name>BackupProgress</name>
     <message>
         <source>BACKUP</source>
@@ -576,6 +583,85 @@
     <message>
         <source>FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2</source>
         <translation>FELDO ZORVAL    Ver1.22       件数:%1   表示:%2</translation>
+    </message>
+    <message>
+        <source>MERGE FILE…</source>
+        <translation>ファイルのマージ…</translation>
+    </message>
+</context>
+<context>
+    <name>MergeWindow</name>
+    <message>
+        <source>MERGE</source>
+        <translation>マージ</translation>
+    </message>
+    <message>
+        <source>SLOT</source>
+        <translation>スロット</translation>
+    </message>
+    <message>
+        <source>THIS LIST</source>
+        <translation>この一覧</translation>
+    </message>
+    <message>
+        <source>OTHER COPY</source>
+        <translation>別のコピー</translation>
+    </message>
+    <message>
+        <source>KEEP</source>
+        <translation>残す</translation>
+    </message>
+    <message>
+        <source>Entries both copies changed</source>
+        <translation>両方のコピーで変更されたエントリ</translation>
+    </message>
+    <message>
+        <source>KEEP &amp;THIS LIST&apos;S</source>
+        <translation>この一覧のものを残す(&amp;T)</translation>
+    </message>
+    <message>
+        <source>KEEP THE &amp;OTHER COPY&apos;S</source>
+        <translation>別のコピーのものを残す(&amp;O)</translation>
+    </message>
+    <message>
+        <source>KEEP &amp;BOTH</source>
+        <translation>両方を残す(&amp;B)</translation>
+    </message>
+    <message>
+        <source>&amp;MERGE, KEEPING BOTH OF EVERY CONFLICT</source>
+        <translation>競合はすべて両方を残してマージ(&amp;M)</translation>
+    </message>
+    <message>
+        <source>MERGE AS C&amp;HOSEN</source>
+        <translation>選んだとおりにマージ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;CANCEL</source>
+        <translation>キャンセル(&amp;C)</translation>
+    </message>
+    <message>
+        <source>(deleted)</source>
+        <translation>（削除済み）</translation>
+    </message>
+    <message>
+        <source>%1 from this list, %2 from the other copy, %3 conflicts</source>
+        <translation>この一覧から %1 件、別のコピーから %2 件、競合 %3 件</translation>
+    </message>
+    <message>
+        <source> Where the journals do not reach, an older backup was compared.</source>
+        <translation>ジャーナルでわからないところは、古いバックアップと比べました。</translation>
+    </message>
+    <message>
+        <source> Where neither the journals nor a backup tell what both copies held, every difference is shown as a conflict.</source>
+        <translation>ジャーナルからもバックアップからも元の内容がわからないため、違いはすべて競合として示します。</translation>
+    </message>
+    <message>
+        <source>Merging %1 into this list: %2.</source>
+        <translation>%1 をこの一覧にマージします：%2。</translation>
+    </message>
+    <message>
+        <source>BOTH</source>
+        <translation>両方</translation>
     </message>
 </context>
 <context>

@@ -17,8 +17,10 @@
 #include "ui/main/backup_progress.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
+#include "ui/merge/merge_window.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -53,6 +55,7 @@ void AppContext::start()
     connect(m_main, &MainWindow::itemChangeRequested, this, [this] { item()->item_change(); });
     connect(m_main, &MainWindow::bookmarkRequested, this, [this] { bookmark()->bookmark(); });
     connect(m_main, &MainWindow::importRequested, this, [this] { importDialog()->showImport(); });
+    connect(m_main, &MainWindow::mergeRequested, this, &AppContext::mergeFile);
     connect(m_main, &MainWindow::findRequested, this, [this] {
         std::array<QString, 24> names;
         for (int k = 1; k <= 24; ++k)
@@ -73,6 +76,7 @@ void AppContext::start()
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+    offerMerge();
     m_holdWarnings = false;
     if (m_heldWarnings.isEmpty())
         return;
@@ -145,6 +149,7 @@ EnvCont* AppContext::envcont()
     createOnce(m_envcont, *this, m_main.data());
     connect(m_envcont, &EnvCont::environmentSet, m_main,
             qOverload<const commands::SetDataOutcome&>(&MainWindow::present));
+    connect(m_envcont, &EnvCont::environmentSet, this, &AppContext::offerMerge);
     return m_envcont;
 }
 
@@ -379,6 +384,53 @@ LinkCheckWindow* AppContext::linkcheck()
 LinkCheckWindow* AppContext::linkcheckIfCreated() const
 {
     return m_linkcheck;
+}
+
+MergeWindow* AppContext::mergeWindow()
+{
+    if (m_merge)
+        return m_merge;
+    createOnce(m_merge, run, m_main.data());
+    m_merge->setCategoryNames([this] { return categoryNames(); });
+    connect(m_merge, &MergeWindow::warned, this, &AppContext::warn);
+    connect(m_merge, &MergeWindow::merged, this, [this](const QString& summary) {
+        m_main->refresh_caption();
+        show_notice(summary);
+    });
+    return m_merge;
+}
+
+MergeWindow* AppContext::mergeIfCreated() const
+{
+    return m_merge;
+}
+
+void AppContext::offerMerge()
+{
+    if (!run.data_handle.isOpen() || run.data_handle.isReadOnly())
+        return;
+    const QStringList copies = merge::conflictCopiesOf(run.data_handle.path());
+    if (!copies.isEmpty())
+        mergeWindow()->showMerge(copies.first());
+}
+
+void AppContext::mergeFile()
+{
+    const QStringList copies =
+        run.data_handle.isOpen() ? merge::conflictCopiesOf(run.data_handle.path()) : QStringList();
+    if (!copies.isEmpty()) {
+        mergeWindow()->showMerge(copies.first());
+        return;
+    }
+    auto* pick =
+        new QFileDialog(m_main, tr("MERGE FILE"), QFileInfo(run.data_handle.path()).absolutePath());
+    pick->setObjectName(QStringLiteral("merge_pick"));
+    pick->setAttribute(Qt::WA_DeleteOnClose);
+    pick->setFileMode(QFileDialog::ExistingFile);
+    pick->setOption(QFileDialog::DontUseNativeDialog);
+    connect(pick, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { mergeWindow()->showMerge(path); });
+    pick->open();
 }
 
 const LinkResults* AppContext::linkResultsUnderWay(const QString& dataPath) const

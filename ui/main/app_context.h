@@ -18,6 +18,7 @@ class DelForm;
 class MessageDialog;
 class FindWindow;
 class LinkCheckWindow;
+class MergeWindow;
 class LinkResults;
 struct LinkResult;
 class QMessageBox;
@@ -62,6 +63,13 @@ public:
     FindWindow* findIfCreated() const;
     LinkCheckWindow* linkcheck();
     LinkCheckWindow* linkcheckIfCreated() const;
+    MergeWindow* mergeWindow();
+    MergeWindow* mergeIfCreated() const;
+    // MERGE opened by itself on the first conflict copy a sync tool left beside the open data
+    // file (after START and SET DATA), when the file may be written.
+    void offerMerge();
+    // MERGE FILE…: a conflict copy when there is one, else any file the user picks.
+    void mergeFile();
     // The results of a check under way over the data file at `dataPath` (they are newer than its
     // side file), nullptr when none is running.
     const LinkResults* linkResultsUnderWay(const QString& dataPath) const;
@@ -109,6 +117,7 @@ private:
     QPointer<MessageDialog> m_message;
     QPointer<FindWindow> m_find;
     QPointer<LinkCheckWindow> m_linkcheck;
+    QPointer<MergeWindow> m_merge;
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;

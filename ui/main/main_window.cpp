@@ -155,6 +155,8 @@ void MainWindow::createMenus()
                &MainWindow::file_redo_Click);
     addCommand(file, "file_import", tr("IMPORT BOOKMARK"), QKeySequence(QStringLiteral("Ctrl+L")),
                &MainWindow::file_import_Click);
+    addCommand(file, "file_merge", tr("MERGE FILE…"), QKeySequence(QStringLiteral("Ctrl+Shift+M")),
+               &MainWindow::file_merge_Click);
     addCommand(file, "quit", tr("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
                &MainWindow::quit_Click);
 
@@ -473,6 +475,11 @@ void MainWindow::file_update_Click()
 void MainWindow::file_import_Click()
 {
     emit importRequested();
+}
+
+void MainWindow::file_merge_Click()
+{
+    emit mergeRequested();
 }
 
 void MainWindow::file_undo_Click()

@@ -77,6 +77,7 @@ signals:
     void itemChangeRequested();
     void bookmarkRequested();
     void importRequested();
+    void mergeRequested();
     void findRequested();
     void checkLinksRequested();
 
@@ -108,6 +109,7 @@ private:
     void file_delete_Click();
     void file_update_Click();
     void file_import_Click();
+    void file_merge_Click();
     void file_undo_Click();
     void file_redo_Click();
     void quit_Click();
