@@ -163,7 +163,7 @@ int DataFile::slotCountForLength(qint64 length)
     return int(qMin<qint64>(exactSlotCountForLength(length), MaxSlots));
 }
 
-int DataFile::slotCount() const
+qint64 DataFile::length() const
 {
     if (m_fd < 0)
         return -1;
@@ -172,7 +172,13 @@ int DataFile::slotCount() const
     struct statx st {};
     if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0)
         return -1;
-    return slotCountForLength(qint64(st.stx_size));
+    return qint64(st.stx_size);
+}
+
+int DataFile::slotCount() const
+{
+    const qint64 bytes = length();
+    return bytes < 0 ? -1 : slotCountForLength(bytes);
 }
 
 bool DataFile::read(int n, SiteRecord* record, QString* message) const

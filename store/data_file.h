@@ -58,6 +58,8 @@ public:
     // The slot count of the file as it is now (see slotCountForLength); -1 when nothing is open or
     // the length cannot be read.
     int slotCount() const;
+    // The open file's length in bytes; -1 when nothing is open or it cannot be read.
+    qint64 length() const;
 
     // Slot n, 1 <= n <= slotCount(). A short last slot reads as its bytes filled up with spaces.
     bool read(int n, SiteRecord* record, QString* message) const;
