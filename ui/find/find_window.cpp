@@ -350,6 +350,13 @@ void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
     m_model->setCategoryNames(names);
 }
 
+void FindWindow::listChanged()
+{
+    m_model->refreshRows();
+    if (isVisible() && m_model->slotCount() != m_app.run.rec_count)
+        startSearch();
+}
+
 void FindWindow::restoreSize()
 {
     const auto settings = openSettings();

@@ -35,6 +35,9 @@ public:
     // VIEW FIND: shows the window with the search box focused and its text selected, and the list
     // searched afresh.
     void find();
+    // The list was written (anywhere in the program): the rows shown are read again, and the
+    // search runs again when the file has gained slots, so that new entries can be listed.
+    void listChanged();
     // The current item entry file's 24 category names, for the condition boxes and the table.
     void setCategoryNames(const std::array<QString, 24>& names);
 

@@ -59,6 +59,11 @@ void AppContext::start()
         find()->find();
     });
     connect(m_main, &MainWindow::checkLinksRequested, this, [this] { linkcheck()->check_links(); });
+    // FIND shows the list as it is after every write, wherever it was made.
+    connect(m_main, &MainWindow::listWritten, this, [this] {
+        if (m_find)
+            m_find->listChanged();
+    });
     // The environment dialog exists from the first step of the load sequence on: env.dat is read
     // into its table.
     EnvCont* env = envcont();
@@ -237,6 +242,7 @@ BookMarkF* AppContext::bookmark()
     m_bookmark->setCategoryNames([this] { return categoryNames(); });
     connect(m_bookmark, &BookMarkF::pickRequested, this,
             [this] { fileaccess()->openInPickMode(); });
+    connect(m_bookmark, &BookMarkF::written, m_main, &MainWindow::say);
     return m_bookmark;
 }
 
@@ -256,6 +262,8 @@ ImportDialog* AppContext::importDialog()
     connect(m_import, &ImportDialog::listWritten, this, [this] {
         if (m_main)
             m_main->refresh_caption();
+        if (m_find)
+            m_find->listChanged();
     });
     return m_import;
 }
