@@ -1,10 +1,9 @@
 // main's status line: what a command did that the window shows nowhere else, and a data file
 // whose length is not a whole number of slots; FIND following writes made in main.
 
-#include "gui_fixture.h"
-
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
+#include "gui_fixture.h"
 #include "ui/export/bookmark_dialog.h"
 #include "ui/find/find_window.h"
 #include "ui/main/del_form.h"
@@ -65,9 +64,9 @@ void TestMainStatus::recordCommandsAreSaid()
     program.main->activateWindow();
     QTest::keyClick(program.text(1), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(program.main->statusText(), QStringLiteral("RECORD REDO: slot 2 is deleted again"));
-    QCOMPARE(folder.read(QStringLiteral("sites.dat")),
-             withSlot(patternFile("LL"), 2,
-                      slotBytes(deletedFlags, "http://slot2/", "Site 2", "live")));
+    QCOMPARE(
+        folder.read(QStringLiteral("sites.dat")),
+        withSlot(patternFile("LL"), 2, slotBytes(deletedFlags, "http://slot2/", "Site 2", "live")));
 
     // RESTORE as FIND presents it in main, then its undo: the entry shown is deleted again.
     program.main->present(commands::restore(program.app.run, 2));
@@ -93,8 +92,7 @@ void TestMainStatus::generateSaysWhatItWrote_data()
 {
     QTest::addColumn<bool>("leaveOutDeleted");
     QTest::addColumn<QString>("said");
-    QTest::newRow("every slot") << false
-                                << QStringLiteral("Wrote 1,204 entries to BookMark.htm");
+    QTest::newRow("every slot") << false << QStringLiteral("Wrote 1,204 entries to BookMark.htm");
     QTest::newRow("deleted left out")
         << true << QStringLiteral("Wrote 1,203 entries to BookMark.htm");
 }
