@@ -35,6 +35,9 @@ public:
     // VIEW FIND: shows the window with the search box focused and its text selected, and the list
     // searched afresh.
     void find();
+    // After a link check: the entries whose address was found gone, failing, unreachable or moved
+    // (the LINK condition DEAD OR MOVED), whatever their text.
+    void showLinkProblems();
     // The list was written (anywhere in the program): the rows shown are read again, and the
     // search runs again when the file has gained slots, so that new entries can be listed.
     void listChanged();
@@ -69,6 +72,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();

@@ -2,10 +2,12 @@
 
 #include "commands/bookmark_import.h"
 
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppContext;
 class QAbstractTableModel;
@@ -51,8 +53,16 @@ signals:
 
 public:
     const bookmark_in::Choices& choices() const { return m_choices; }
+    static constexpr int DesignWidth = 9600; // twips: the smallest size
+    static constexpr int DesignHeight = 6720;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void restoreSize();
+    void saveSize() const;
     void Text1_Enter();
     void Command1_Click(); // IMPORT
     void Command2_Click(); // CANCEL
@@ -78,4 +88,11 @@ private:
     QLabel* m_label3;
     QCheckBox* m_check[4];
     QPushButton* m_import;
+    // Each control's place at the designed size, and how it follows a larger window.
+    struct Follower {
+        QWidget* widget;
+        QRect design;
+        int how;
+    };
+    std::vector<Follower> m_follow;
 };
