@@ -1,5 +1,7 @@
 #include "app/opening.h"
 #include "commands/messages.h"
+#include "commands/settings.h"
+#include "ui/common/language.h"
 #include "ui/main/app_context.h"
 #include "ui/main/ui_font.h"
 
@@ -30,6 +32,18 @@ int main(int argc, char** argv)
     // Dialogs may stay on screen after main has gone; the program ends only through quit().
     QApplication::setQuitOnLastWindowClosed(false);
     setUpUiLook();
+
+    // The language saved with TOOLS LANGUAGE, or the one --lang names for this run.
+    QString unknown;
+    const QString language =
+        runLanguage(QCoreApplication::arguments(), savedLanguage(*openSettings()), &unknown);
+    if (!unknown.isEmpty())
+        std::fprintf(stderr, "zorval: --lang %s names no language of the program (en, ja)\n",
+                     qPrintable(unknown));
+    QString missing;
+    if (!installLanguage(language, translationsFolder(), &missing))
+        std::fprintf(stderr, "zorval: cannot load %s; the program speaks English\n",
+                     qPrintable(missing));
 
     AppContext app;
     auto* opening = new Opening(app);

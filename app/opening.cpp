@@ -1,6 +1,7 @@
 #include "app/opening.h"
 
 #include "app/splash_picture.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
@@ -17,15 +18,16 @@ Opening::Opening(AppContext& app) : m_app(app)
     move(twipsToPixels(2400), twipsToPixels(3840));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* start = new QPushButton(QStringLiteral("START"), this);
+    auto* start = new QPushButton(tr("START"), this);
     start->setObjectName(QStringLiteral("Command1"));
     start->setGeometry(twipsRect(360, 2280, 1455, 495));
     connect(start, &QPushButton::clicked, this, &Opening::Command1_Click);
 
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* cancel = new QPushButton(tr("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(2280, 2280, 1455, 495));
     connect(cancel, &QPushButton::clicked, this, &Opening::Command2_Click);
+    setDialogKeys(this, {{start}, {cancel}});
 }
 
 void Opening::paintEvent(QPaintEvent*)

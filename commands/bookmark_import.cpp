@@ -1,6 +1,8 @@
 #include "commands/bookmark_import.h"
 
 #include "commands/address_key.h"
+#include "commands/messages.h"
+#include "commands/open_site.h"
 #include "store/cp932.h"
 #include "store/site_record.h"
 
@@ -55,9 +57,16 @@ QByteArray encodeChecked(const QString& text, bool* lost)
     return bytes;
 }
 
-bool isBookmarklet(const QString& address)
+// What the preview says of an address's scheme: why it is refused, or that it is kept though
+// OPEN SITE does not open it. Empty for the schemes OPEN SITE opens and for none.
+QString schemeNote(const Entry& entry)
 {
-    return address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive);
+    const QString scheme = addressScheme(cp932::decode(entry.address));
+    if (isActiveScheme(scheme))
+        return messages::importRefusedScheme(scheme);
+    if (scheme == QLatin1String("place") || scheme == QLatin1String("about"))
+        return messages::importKeptScheme(scheme);
+    return {};
 }
 
 // The address keys of the list's live entries.
@@ -114,12 +123,23 @@ int Plan::namesCut() const
     return n;
 }
 
-int Plan::unmappable() const
+QString storedAddress(const QString& address)
 {
-    int n = 0;
-    for (const Entry& e : entries)
-        n += e.unmappable;
-    return n;
+    const QString read = browserAddress(address);
+    QString out;
+    out.reserve(read.size());
+    for (const QChar c : read) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool unmappable(const Entry& entry, const Choices& choices)
+{
+    return entry.unmappable || (choices.folderInComment && entry.folderUnmappable);
 }
 
 bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
@@ -141,13 +161,16 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, Co
     QHash<QByteArray, int> seen; // address key -> the first entry with it
     QStringList lastFolders;
     int lastPath = -1;
+    std::vector<bool> folderLost; // by index into out.folders
+    std::vector<bool> pathLost;   // by index into out.folderPaths
 
     const auto onLink = [&](Link&& link) {
         Entry e;
         bool lost = false;
-        e.address = encodeChecked(link.address, &lost);
+        const QString address = storedAddress(link.address);
+        e.address = encodeChecked(address, &lost);
         if (lost)
-            e.rawAddress = link.address;
+            e.rawAddress = address;
         bool nameLost = false;
         e.name = encodeChecked(link.title, &nameLost);
         if (nameLost)
@@ -166,21 +189,28 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, Co
                     lastPath = *found;
                 } else {
                     QList<int> path;
+                    bool anyLost = false;
                     for (const QString& f : link.folders) {
                         auto at = folderIndex.constFind(f);
                         if (at == folderIndex.constEnd()) {
                             at = folderIndex.insert(f, int(out.folders.size()));
                             out.folders.append(f);
+                            bool folderNameLost = false;
+                            encodeChecked(f, &folderNameLost);
+                            folderLost.push_back(folderNameLost);
                         }
                         path.append(*at);
+                        anyLost = anyLost || folderLost[size_t(*at)];
                     }
                     lastPath = int(out.folderPaths.size());
                     out.folderPaths.append(path);
+                    pathLost.push_back(anyLost);
                     pathIndex.insert(link.folders, lastPath);
                 }
             }
         }
         e.folderPath = lastPath;
+        e.folderUnmappable = lastPath >= 0 && pathLost[size_t(lastPath)];
         for (const QString& t : link.tags) {
             auto at = tagIndex.constFind(t);
             if (at == tagIndex.constEnd()) {
@@ -190,7 +220,7 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, Co
             e.tags.append(*at);
         }
 
-        if (link.address.isEmpty() || isBookmarklet(link.address)) {
+        if (address.isEmpty() || isActiveScheme(addressScheme(address))) {
             e.state = State::NotAnAddress;
         } else {
             const QByteArray key = addressKey(e.address);
@@ -274,7 +304,7 @@ Choices defaultChoices(const Plan& plan, const std::array<QString, 24>& category
 
 bool writes(const Entry& entry, const Choices& choices)
 {
-    if (entry.unmappable && !choices.acceptUnmappable)
+    if (unmappable(entry, choices) && !choices.acceptUnmappable)
         return false;
     switch (entry.state) {
     case State::New:
@@ -296,29 +326,34 @@ QString stateText(const Entry& entry, const Choices& choices)
     QString text;
     switch (entry.state) {
     case State::New:
-        text = QStringLiteral("NEW");
+        text = Messages::tr("NEW");
         break;
     case State::InList:
-        text = QStringLiteral("ALREADY IN THE LIST");
+        text = Messages::tr("ALREADY IN THE LIST");
         break;
     case State::Repeated:
-        text = QStringLiteral("ALREADY EARLIER IN THIS FILE");
+        text = Messages::tr("ALREADY EARLIER IN THIS FILE");
         break;
     case State::LongAddress:
-        text = QStringLiteral("ADDRESS LONGER THAN 120 BYTES");
+        text = Messages::tr("ADDRESS LONGER THAN 120 BYTES");
         break;
     case State::NotAnAddress:
-        text = entry.address.isEmpty() ? QStringLiteral("NO ADDRESS")
-                                       : QStringLiteral("JAVASCRIPT, NOT AN ADDRESS");
+        text = entry.address.isEmpty() ? Messages::tr("NO ADDRESS") : schemeNote(entry);
         break;
     }
+    if (entry.state != State::NotAnAddress) {
+        if (const QString note = schemeNote(entry); !note.isEmpty())
+            text += QStringLiteral(", ") + note;
+    }
     if (entry.state == State::LongAddress && choices.cutLongAddresses)
-        text += QStringLiteral(", CUT");
+        text += Messages::tr(", CUT");
     if (entry.unmappable)
-        text += QStringLiteral(", CHARACTERS SHIFT-JIS CANNOT HOLD");
+        text += Messages::tr(", CHARACTERS SHIFT-JIS CANNOT HOLD");
+    else if (unmappable(entry, choices))
+        text += Messages::tr(", %1").arg(messages::importFolderUnmappable());
     if (entry.nameCut)
-        text += QStringLiteral(", NAME CUT TO 120 BYTES");
-    text += writes(entry, choices) ? QStringLiteral(": WRITTEN") : QStringLiteral(": SKIPPED");
+        text += Messages::tr(", NAME CUT TO 120 BYTES");
+    text += writes(entry, choices) ? Messages::tr(": WRITTEN") : Messages::tr(": SKIPPED");
     return text;
 }
 
@@ -350,7 +385,8 @@ messages::ImportTally tally(const Plan& plan, const Choices& choices)
     t.inList = plan.count(State::InList) + plan.count(State::Repeated);
     t.longAddress = plan.count(State::LongAddress);
     t.notAnAddress = plan.count(State::NotAnAddress);
-    t.unmappable = plan.unmappable();
+    for (const Entry& e : plan.entries)
+        t.unmappable += unmappable(e, choices);
     t.namesCut = plan.namesCut();
     t.written = writtenCount(plan, choices);
     return t;

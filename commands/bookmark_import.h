@@ -22,11 +22,13 @@ enum class State {
     InList,      // the same address as a live entry of the list (addressKey)
     Repeated,    // the same address as an earlier entry of this file
     LongAddress, // the address takes more than 120 bytes in code page 932
-    NotAnAddress // empty, or a javascript: bookmarklet
+    NotAnAddress // empty, or an address that runs or embeds content (javascript:, data:...)
 };
 
 struct Entry {
-    QByteArray address;  // code page 932, whole (may exceed 120 bytes); '?' where it cannot hold
+    // Code page 932, whole (may exceed 120 bytes); '?' where it cannot hold. Read as a browser
+    // reads it (storedAddress), so it holds no control character.
+    QByteArray address;
     QByteArray name;     // code page 932, whole
     QString rawAddress;  // as in the file, kept only when code page 932 cannot hold all of it
     QString rawName;     // likewise
@@ -34,8 +36,9 @@ struct Entry {
     int sameAs = -1;     // Repeated: the index of the first entry of this file with its address
     QList<int> tags;     // indexes into Plan::tags
     State state = State::New;
-    bool nameCut = false;    // the name takes more than 120 bytes and is cut
-    bool unmappable = false; // characters code page 932 cannot hold (in the address or name)
+    bool nameCut = false;          // the name takes more than 120 bytes and is cut
+    bool unmappable = false;       // characters code page 932 cannot hold (in the address or name)
+    bool folderUnmappable = false; // likewise in the folder path, which COMMENT may hold
 };
 
 struct Plan {
@@ -48,7 +51,6 @@ struct Plan {
 
     int count(State state) const;
     int namesCut() const;
-    int unmappable() const;
 };
 
 // What the user chose in the preview. Categories are 1..24, 0 for none.
@@ -60,6 +62,14 @@ struct Choices {
     QList<int> folderCategory;     // one per Plan::folders
     QList<int> tagCategory;        // one per Plan::tags
 };
+
+// The address as IMPORT stores it: read as a browser reads it (browserAddress), and any ASCII
+// control character still in it written as "%XX", as a browser sends it.
+QString storedAddress(const QString& address);
+
+// Whether the entry holds characters code page 932 cannot hold in what these choices write: its
+// address and name, and its folder path when that goes into COMMENT.
+bool unmappable(const Entry& entry, const Choices& choices);
 
 // Reads and plans the file at `path` against the entries of `list` (the open data file; a
 // closed one counts as empty). Fails, with `error` (one of the Import kinds, its path the file),

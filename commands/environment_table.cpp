@@ -1,5 +1,6 @@
 #include "commands/environment_table.h"
 
+#include "commands/messages.h"
 #include "store/env_ops.h"
 #include "store/item_file.h"
 
@@ -7,7 +8,7 @@ namespace commands {
 
 QString placeholder_caption(int k)
 {
-    return QStringLiteral("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
+    return Messages::tr("ENV%1 FILE").arg(k, 3, 10, QLatin1Char('0'));
 }
 
 std::array<QString, 8> option_captions(const EnvTable& table)

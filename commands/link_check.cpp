@@ -1,8 +1,11 @@
 #include "commands/link_check.h"
 
+#include "commands/messages.h"
 #include "store/data_file.h"
 #include "store/site_record.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,15 +15,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #ifndef ZORVAL_VERSION
 #define ZORVAL_VERSION "0"
 #endif
 
 struct LinkChecker::Job {
-    int index = 0; // into m_targets
-    QUrl url;      // the address asked for now: the entry's, then each redirect's
-    QString host;  // the host whose share of requests this job holds or waits for
+    quint64 serial = 0; // tells the job from a later one at the same address
+    int index = 0;      // into m_targets
+    QUrl url;           // the address asked for now: the entry's, then each redirect's
+    QString host;       // the host whose share of requests this job holds or waits for
     int redirects = 0;
     bool permanent = true; // every redirect so far was 301 or 308
     bool useGet = false;
@@ -31,6 +36,13 @@ struct LinkChecker::Job {
     int status = 0;
     QByteArray reasonPhrase;
     QByteArray location;
+    // The hosts asked so far, the entry's first; a redirect waiting for hosts to be looked up
+    // before it is followed or refused, with its status code.
+    QStringList chain;
+    QUrl next;
+    int redirectStatus = 0;
+    int lookups = 0; // still to come in this round
+    int lookupRound = 0;
 };
 
 namespace {
@@ -75,7 +87,66 @@ QString unreachableReason(QNetworkReply* reply)
     return reply->errorString();
 }
 
+// The address when `host` is one (QUrl gives IPv6 ones without brackets).
+QHostAddress addressOf(const QString& host)
+{
+    QString text = host;
+    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        text = text.mid(1, text.size() - 2);
+    return QHostAddress(text);
+}
+
 } // namespace
+
+bool isLocalAddress(const QString& text)
+{
+    const QHostAddress address = addressOf(text);
+    if (address.isNull())
+        return false;
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4); // an IPv4-mapped IPv6 address as well
+    if (v4) {
+        const auto in = [ip](quint32 net, int bits) {
+            return ip >> (32 - bits) == net >> (32 - bits);
+        };
+        return in(0x7F000000, 8)      // loopback
+               || in(0x00000000, 8)   // "this host": connecting to it reaches this machine
+               || in(0x0A000000, 8)   // private
+               || in(0xAC100000, 12)  // private
+               || in(0xC0A80000, 16)  // private
+               || in(0xA9FE0000, 16); // link-local
+    }
+    return address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast() ||
+           address.isSiteLocal() || address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+bool isLocalHostName(const QString& host)
+{
+    if (!addressOf(host).isNull())
+        return isLocalAddress(host);
+    QString name = host.toLower();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name == QLatin1String("localhost"))
+        return true;
+    for (const char* suffix : {".localhost", ".local", ".home.arpa", ".internal"}) {
+        if (name.endsWith(QLatin1String(suffix)))
+            return true;
+    }
+    return false;
+}
+
+HostLookup systemHostLookup()
+{
+    return [](const QString& host, QObject* context, std::function<void(const QStringList&)> done) {
+        QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo& info) {
+            QStringList addresses;
+            for (const QHostAddress& a : info.addresses())
+                addresses.append(a.toString());
+            done(addresses);
+        });
+    };
+}
 
 LinkCheckOptions LinkCheckOptions::fromSettings(QSettings& settings)
 {
@@ -192,6 +263,8 @@ LinkChecker::LinkChecker(LinkCheckOptions options, QObject* parent)
 {
     if (m_options.userAgent.isEmpty())
         m_options.userAgent = linkCheckUserAgent();
+    if (!m_options.lookup)
+        m_options.lookup = systemHostLookup();
 }
 
 LinkChecker::~LinkChecker()
@@ -208,6 +281,7 @@ void LinkChecker::start(const QList<LinkTarget>& targets)
     m_jobs.clear();
     m_hosts.clear();
     m_hostOrder.clear();
+    m_localHosts.clear();
     m_inFlight = 0;
     m_done = 0;
     m_running = true;
@@ -296,9 +370,11 @@ void LinkChecker::pump()
             Job* job = next.job;
             if (!job) {
                 auto made = std::make_unique<Job>();
+                made->serial = ++m_serial;
                 made->index = next.index;
                 QString reason;
                 checkableAddress(m_targets[next.index].address, &made->url, &reason);
+                made->chain.append(name);
                 job = made.get();
                 m_jobs.push_back(std::move(made));
             }
@@ -423,24 +499,21 @@ void LinkChecker::onFinished(Job* job)
         }
         ++job->redirects;
         job->permanent = job->permanent && (status == 301 || status == 308);
-        job->url = next;
         const QString scheme = next.scheme().toLower();
-        if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-            next.host().isEmpty()) {
-            // Moved somewhere this check does not follow: the address is all it can report.
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        if (!web || next.host().isEmpty()) {
+            // Moved somewhere this check does not go: the address is all it can report.
             result.outcome = LinkOutcome::Moved;
             result.permanent = job->permanent;
             result.finalAddress = next.toString(QUrl::FullyEncoded);
+            result.reason =
+                web ? messages::linkNotFollowedNoHost() : messages::linkNotFollowedScheme(scheme);
             complete(job, result);
             return;
         }
-        if (next.host().toLower() == job->host) {
-            send(job);
-        } else {
-            release(job);
-            queue(next.host().toLower(), Waiting{job->index, job}, true);
-            pump();
-        }
+        job->next = next;
+        job->redirectStatus = status;
+        follow(job);
         return;
     }
 
@@ -462,6 +535,118 @@ void LinkChecker::onFinished(Job* job)
         result.reason = QString::fromLatin1(phrase).trimmed();
     }
     complete(job, result);
+}
+
+// A redirect to an http or https address: followed, unless it leads from a host that is not local
+// to one that is. A host name is judged by its addresses, looked up first where it is not known
+// yet in this run.
+void LinkChecker::follow(Job* job)
+{
+    const auto judged = [this](const QString& host) -> std::optional<bool> {
+        if (isLocalHostName(host))
+            return true;
+        if (!addressOf(host).isNull())
+            return false;
+        const auto found = m_localHosts.constFind(host);
+        if (found == m_localHosts.constEnd())
+            return std::nullopt;
+        return *found;
+    };
+    const QUrl next = job->next;
+    const QString target = next.host().toLower();
+    // The same host again is what was just asked, whatever its kind.
+    if (target != job->host) {
+        const std::optional<bool> local = judged(target);
+        if (!local) {
+            lookUp(job, {target});
+            return;
+        }
+        if (*local) {
+            QStringList unknown;
+            bool allLocal = true;
+            for (const QString& host : job->chain) {
+                const std::optional<bool> known = judged(host);
+                if (!known)
+                    unknown.append(host);
+                else
+                    allLocal = allLocal && *known;
+            }
+            if (allLocal && !unknown.isEmpty()) {
+                lookUp(job, unknown);
+                return;
+            }
+            if (!allLocal) {
+                LinkResult result;
+                result.checkedAt = nowToTheSecond();
+                result.httpCode = job->redirectStatus;
+                result.outcome = LinkOutcome::Moved;
+                result.permanent = job->permanent;
+                result.finalAddress = next.toString(QUrl::FullyEncoded);
+                result.reason = messages::linkNotFollowedLocal(next.host());
+                complete(job, result);
+                return;
+            }
+        }
+    }
+    job->url = next;
+    if (!job->chain.contains(target))
+        job->chain.append(target);
+    if (target == job->host) {
+        send(job);
+    } else {
+        release(job);
+        queue(target, Waiting{job->index, job}, true);
+        pump();
+    }
+}
+
+// Looks up `hosts` and judges the job's redirect again once every answer is in. The lookups
+// share the time limit of a request.
+void LinkChecker::lookUp(Job* job, const QStringList& hosts)
+{
+    job->lookups = int(hosts.size());
+    const int round = ++job->lookupRound;
+    const quint64 serial = job->serial;
+    const quint64 run = m_run;
+    const auto waiting = [this, serial, run, round]() -> Job* {
+        if (!m_running || m_run != run)
+            return nullptr;
+        Job* current = jobOf(serial);
+        return current && current->lookupRound == round && current->lookups > 0 ? current : nullptr;
+    };
+    for (const QString& host : hosts) {
+        m_options.lookup(host, this, [this, host, run, waiting](const QStringList& addresses) {
+            if (!m_running || m_run != run)
+                return;
+            m_localHosts.insert(host,
+                                std::any_of(addresses.begin(), addresses.end(),
+                                            [](const QString& a) { return isLocalAddress(a); }));
+            if (Job* current = waiting(); current && --current->lookups == 0)
+                follow(current);
+        });
+    }
+    QTimer::singleShot(m_options.timeoutMs, this, [this, waiting] {
+        Job* current = waiting();
+        if (!current)
+            return;
+        current->lookups = 0;
+        LinkResult result;
+        result.checkedAt = nowToTheSecond();
+        result.outcome = LinkOutcome::Unreachable;
+        result.httpCode = current->redirectStatus;
+        result.finalAddress = current->next.toString(QUrl::FullyEncoded);
+        result.reason = QStringLiteral("timed out after %1 s").arg(seconds(m_options.timeoutMs));
+        complete(current, result);
+    });
+}
+
+LinkChecker::Job* LinkChecker::jobOf(quint64 serial) const
+{
+    for (const auto& job : m_jobs) {
+        if (job->serial == serial)
+            return job.get();
+    }
+    return nullptr;
 }
 
 void LinkChecker::complete(Job* job, const LinkResult& result)

@@ -8,8 +8,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,12 +27,29 @@ struct LinkTarget {
     QString address;
 };
 
+// Looks up the addresses of a host name, as text ("192.0.2.7", "::1"), for the redirect rule:
+// `done` is called once, later, from the event loop of `context`'s thread (never once `context` is
+// gone), with none when the name is not found.
+using HostLookup = std::function<void(const QString& host, QObject* context,
+                                      std::function<void(const QStringList& addresses)> done)>;
+
+// The system's resolver (QHostInfo, whose cache the requests then use as well).
+HostLookup systemHostLookup();
+
+// True for a host this machine or its local network answers for: loopback, link-local and
+// private addresses (10/8, 172.16/12, 192.168/16, 169.254/16, 0/8; ::1, ::, fe80::/10, fc00::/7,
+// fec0::/10; an IPv4-mapped IPv6 address as its IPv4 one) and the names reserved for them
+// (localhost, *.localhost, *.local, *.home.arpa, *.internal). `host` is a name or an address.
+bool isLocalHostName(const QString& host);
+bool isLocalAddress(const QString& address);
+
 struct LinkCheckOptions {
     int timeoutMs = 10'000; // per request; a redirect or the GET after a refused HEAD gets its own
     int maxParallel = 8;
     int maxPerHost = 2;
     int maxRedirects = 5;
     QByteArray userAgent;
+    HostLookup lookup; // systemHostLookup() when empty
 
     // The time limit from the settings (group links/, key timeout_seconds, 10 by default, from
     // 0.1 to 600), everything else as above, and linkCheckUserAgent().
@@ -67,6 +86,11 @@ LinkPlan planLinkCheck(const QList<LinkTarget>& targets, const LinkResults& know
 // The check itself: HEAD requests (a GET that stops at the headers where HEAD is refused or
 // answered with an error), redirects followed by hand so permanent and temporary ones are told
 // apart, a time limit per request, at most maxParallel at once and maxPerHost to any one host.
+// A redirect is followed only to an http or https address, and to a local host (isLocalHostName,
+// or a name with any local address) only while every host of the chain so far was local too: a
+// site on the internet cannot make the check knock on this machine's or its network's services,
+// while the user's own entry on such a host is checked as asked. What is not followed is MOVED,
+// with the reason.
 // Everything runs on the calling thread's event loop; the network manager exists only while a
 // run lasts, so nothing is contacted before start().
 class LinkChecker : public QObject {
@@ -112,6 +136,9 @@ private:
     void send(Job* job);
     void onHeaders(Job* job);
     void onFinished(Job* job);
+    void follow(Job* job);
+    void lookUp(Job* job, const QStringList& hosts);
+    Job* jobOf(quint64 serial) const;
     void complete(Job* job, const LinkResult& result);
     void release(Job* job);
     void retire(Job* job);
@@ -123,7 +150,8 @@ private:
     // a long list costs a host name per target, not a request's state.
     std::vector<std::unique_ptr<Job>> m_jobs;
     QHash<QString, Host> m_hosts;
-    std::deque<QString> m_hostOrder; // hosts with waiting jobs, served in turn
+    QHash<QString, bool> m_localHosts; // host names looked up in this run: local or not
+    std::deque<QString> m_hostOrder;   // hosts with waiting jobs, served in turn
     QNetworkAccessManager* m_manager = nullptr;
     int m_inFlight = 0;
     int m_done = 0;
@@ -131,4 +159,5 @@ private:
     bool m_pumping = false;
     bool m_pumpAgain = false;
     quint64 m_run = 0; // tells a deferred kick of an earlier run from this one
+    quint64 m_serial = 0;
 };

@@ -23,7 +23,8 @@ struct LinkResult {
     bool permanent = false; // Moved: every redirect of the chain was permanent (301, 308)
     int httpCode = 0;       // the last answer's status code, 0 when none came
     QString finalAddress;   // where the redirects ended (Moved, and Gone/Error after a redirect)
-    QString reason;         // Unreachable and NotChecked: why; Error: the server's reason phrase
+    QString reason;         // Unreachable and NotChecked: why; Error: the server's reason phrase;
+                            // Moved: why the last redirect was not followed, empty when it was
     QDateTime checkedAt;    // UTC; invalid for an entry never checked
 
     bool operator==(const LinkResult&) const = default;
@@ -32,9 +33,15 @@ struct LinkResult {
 // "OK", "MOVED", "GONE", "ERROR", "UNREACHABLE", "NOT CHECKED".
 QString linkOutcomeText(LinkOutcome outcome);
 // The outcome with what the user needs to act on it, for a table cell or a tooltip:
-// "MOVED (permanent) to https://...", "GONE (404)", "ERROR (500 Internal Server Error)",
+// "MOVED (permanent) to https://...", "MOVED (permanent) to file:///x (not followed: file:)",
+// "GONE (404)", "ERROR (500 Internal Server Error)",
 // "UNREACHABLE (connection refused)".
 QString linkResultText(const LinkResult& result);
+
+// The address "use the new address" offers for a result: where the redirects of a MOVED entry
+// ended, when they were followed there and it is an http or https address; empty otherwise (a
+// redirect the check did not follow is reported, never offered).
+QString linkNewAddress(const LinkResult& result);
 
 // The 384 stored bytes of a slot as the side file identifies them: a result stays attached to an
 // entry only while the slot holds exactly these bytes.

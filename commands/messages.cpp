@@ -2,8 +2,11 @@
 
 #include "store/data_file.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #ifndef ZORVAL_VERSION
@@ -11,6 +14,11 @@
 #endif
 
 namespace messages {
+
+QString no_filename()
+{
+    return Messages::tr("              No Filename");
+}
 
 QString quoted(const QString& path)
 {
@@ -24,7 +32,7 @@ QString reason(int systemError)
 
 QString environmentNotChanged(const CommandError& error)
 {
-    return text(error) + QStringLiteral("\nThe environment was not changed.");
+    return Messages::tr("%1\nThe environment was not changed.").arg(text(error));
 }
 
 namespace {
@@ -34,14 +42,14 @@ QString importFailure(const CommandError& error, const QString& reason)
 {
     if (error.path.isEmpty())
         return reason;
-    return QStringLiteral("Cannot import bookmark file %1: %2").arg(quoted(error.path), reason);
+    return Messages::tr("Cannot import bookmark file %1: %2").arg(quoted(error.path), reason);
 }
 
 // Why the link check results file is not used.
 QString linkResultsUnusable(const CommandError& error, const QString& reason)
 {
-    return QStringLiteral("Cannot use the link check results file %1: %2; every entry reads as "
-                          "not checked yet")
+    return Messages::tr("Cannot use the link check results file %1: %2; every entry reads as "
+                        "not checked yet")
         .arg(quoted(error.path), reason);
 }
 
@@ -52,230 +60,228 @@ QString text(const CommandError& error)
     using Kind = CommandError::Kind;
     switch (error.kind) {
     case Kind::NoDataFileNamed:
-        return QStringLiteral("No data file is named for this environment; nothing was read or "
-                              "written. Choose one with ENVIRONMENT SET.");
+        return Messages::tr("No data file is named for this environment; nothing was read or "
+                            "written. Choose one with ENVIRONMENT SET.");
     case Kind::DataFileNotOpen:
-        return QStringLiteral("Data file %1 is not open; nothing was read or written")
+        return Messages::tr("Data file %1 is not open; nothing was read or written")
             .arg(quoted(error.path));
     case Kind::DataFileCut:
-        return QStringLiteral("Data file %1 now holds %2 slots instead of %3: another program has "
-                              "changed it; nothing was read or written. Use SET DATA to open it "
-                              "again.")
+        return Messages::tr("Data file %1 now holds %2 slots instead of %3: another program has "
+                            "changed it; nothing was read or written. Use SET DATA to open it "
+                            "again.")
             .arg(quoted(error.path))
             .arg(error.count)
             .arg(error.expected);
     case Kind::DataFileReadOnly:
-        return QStringLiteral("Data file %1 is open read-only; nothing was written")
+        return Messages::tr("Data file %1 is open read-only; nothing was written")
             .arg(quoted(error.path));
     case Kind::DataFileReplaced:
-        return QStringLiteral("Data file %1 was removed or replaced by another program; nothing "
-                              "was written. Use SET DATA to open it again.")
+        return Messages::tr("Data file %1 was removed or replaced by another program; nothing "
+                            "was written. Use SET DATA to open it again.")
             .arg(quoted(error.path));
     case Kind::DataFileInUse:
-        return QStringLiteral("Data file %1 is in use by another copy of FELDO ZORVAL")
+        return Messages::tr("Data file %1 is in use by another copy of FELDO ZORVAL")
             .arg(quoted(error.path));
     case Kind::DataFileNotWritable:
-        return QStringLiteral("Data file %1 cannot be written: %2")
+        return Messages::tr("Data file %1 cannot be written: %2")
             .arg(quoted(error.path), reason(error.systemError));
     case Kind::CannotCreateDataFile:
-        return QStringLiteral("Cannot create data file %1: %2")
+        return Messages::tr("Cannot create data file %1: %2")
             .arg(quoted(error.path), reason(error.systemError));
     case Kind::NotRegularDataFile:
-        return QStringLiteral("Cannot use %1 as a data file: Not a regular file")
+        return Messages::tr("Cannot use %1 as a data file: Not a regular file")
             .arg(quoted(error.path));
     case Kind::NoDataPathForSlot:
-        return QStringLiteral("Cannot set environment %1: no data file is named for it under HP "
-                              "DATA FILE")
+        return Messages::tr("Cannot set environment %1: no data file is named for it under HP "
+                            "DATA FILE")
             .arg(error.count);
     case Kind::CannotDelete:
-        return QStringLiteral("Cannot delete %1: %2")
+        return Messages::tr("Cannot delete %1: %2")
             .arg(quoted(error.path), reason(error.systemError));
     case Kind::DeletingOpenDataFile:
-        return QStringLiteral("Cannot delete %1: it is the data file in use (%2).")
+        return Messages::tr("Cannot delete %1: it is the data file in use (%2).")
             .arg(quoted(error.path), error.detail);
     case Kind::NamesFromAnotherFile:
-        return QStringLiteral("The names shown come from item entry file %1, but the current item "
-                              "entry file is now %2. Nothing was saved; choose DATA RELOAD first.")
+        return Messages::tr("The names shown come from item entry file %1, but the current item "
+                            "entry file is now %2. Nothing was saved; choose DATA RELOAD first.")
             .arg(quoted(error.detail), quoted(error.path));
     case Kind::PickTargetClosed:
-        return QStringLiteral("The bookmark dialog has been closed; %1 was not taken as the "
-                              "bookmark file name.")
+        return Messages::tr("The bookmark dialog has been closed; %1 was not taken as the "
+                            "bookmark file name.")
             .arg(quoted(error.path));
     case Kind::ImportTargetClosed:
-        return QStringLiteral("The import dialog has been closed; %1 was not taken as the file to "
-                              "import.")
+        return Messages::tr("The import dialog has been closed; %1 was not taken as the file to "
+                            "import.")
             .arg(quoted(error.path));
     case Kind::DriveNotReady:
-        return QStringLiteral("The drive %1 is not ready.").arg(quoted(error.path));
+        return Messages::tr("The drive %1 is not ready.").arg(quoted(error.path));
     case Kind::NoBookmarkFileName:
-        return QStringLiteral("Cannot write bookmark file: no file name is given in BOOKMARK "
-                              "FILENAME");
+        return Messages::tr("Cannot write bookmark file: no file name is given in BOOKMARK "
+                            "FILENAME");
     case Kind::Store:
         return error.detail;
     case Kind::StoreNothingWritten:
-        return error.detail + QStringLiteral("; nothing was written");
+        return Messages::tr("%1; nothing was written").arg(error.detail);
     case Kind::NoSuchSlot:
-        return QStringLiteral("Data file %1 has no slot %2: it holds %3 slots; nothing is shown")
+        return Messages::tr("Data file %1 has no slot %2: it holds %3 slots; nothing is shown")
             .arg(quoted(error.path))
             .arg(error.expected)
             .arg(error.count);
     case Kind::NoAddress:
-        return QStringLiteral("The entry has no address to open");
+        return Messages::tr("The entry has no address to open");
     case Kind::SchemeRefused:
-        return QStringLiteral("OPEN SITE does not open %1 addresses (%2); only http, https, ftp "
-                              "and file addresses are opened")
+        return Messages::tr("OPEN SITE does not open %1 addresses (%2); only http, https, ftp "
+                            "and file addresses are opened")
             .arg(quoted(error.detail + QLatin1Char(':')), quoted(error.path));
     case Kind::AddressInvalid:
-        return QStringLiteral("The address %1 names no site to open").arg(quoted(error.path));
+        return Messages::tr("The address %1 names no site to open").arg(quoted(error.path));
     case Kind::OpenFailed:
-        return QStringLiteral("The desktop could not open %1 in a browser").arg(quoted(error.path));
+        return Messages::tr("The desktop could not open %1 in a browser").arg(quoted(error.path));
     case Kind::NoEntryListed:
-        return QStringLiteral("No entry is listed, so there is no site to open");
+        return Messages::tr("No entry is listed, so there is no site to open");
     case Kind::NoDataFileOpen:
-        return QStringLiteral("No data file is open");
+        return Messages::tr("No data file is open");
     case Kind::CannotReadDataFile:
-        return QStringLiteral("Cannot read data file %1: %2")
+        return Messages::tr("Cannot read data file %1: %2")
             .arg(quoted(error.path), reason(error.systemError));
     case Kind::ReadNotRegular:
-        return QStringLiteral("Cannot read data file %1: Not a regular file")
-            .arg(quoted(error.path));
+        return Messages::tr("Cannot read data file %1: Not a regular file").arg(quoted(error.path));
     case Kind::ReplacedBeforeRead:
-        return QStringLiteral("Data file %1 was removed or replaced by another program; nothing "
-                              "was read. Use SET DATA to open it again.")
+        return Messages::tr("Data file %1 was removed or replaced by another program; nothing "
+                            "was read. Use SET DATA to open it again.")
             .arg(quoted(error.path));
     case Kind::CannotReadSlot:
-        return QStringLiteral("Cannot read slot %1 of data file %2")
+        return Messages::tr("Cannot read slot %1 of data file %2")
             .arg(error.expected)
             .arg(quoted(error.path));
     case Kind::SlotCutSinceOpened:
-        return QStringLiteral("Cannot read slot %1 of data file %2: the file is shorter than when "
-                              "it was opened")
+        return Messages::tr("Cannot read slot %1 of data file %2: the file is shorter than when "
+                            "it was opened")
             .arg(error.expected)
             .arg(quoted(error.path));
     case Kind::DuplicatesNoMemory:
-        return QStringLiteral("Not enough memory to look for duplicates in %1 slots")
+        return Messages::tr("Not enough memory to look for duplicates in %1 slots")
             .arg(error.count);
     case Kind::ShorterWhileRead:
-        return QStringLiteral("Cannot read data file %1: it became shorter while it was read")
+        return Messages::tr("Cannot read data file %1: it became shorter while it was read")
             .arg(quoted(error.path));
     case Kind::BatchNotWholeSlots:
-        return QStringLiteral("A batch of slots must be whole slots; nothing was written");
+        return Messages::tr("A batch of slots must be whole slots; nothing was written");
     case Kind::NoSlotsToWrite:
-        return QStringLiteral("No slots to write; nothing was written");
+        return Messages::tr("No slots to write; nothing was written");
     case Kind::CannotReadBeforeBatch:
-        return QStringLiteral("Cannot read data file %1; nothing was written")
+        return Messages::tr("Cannot read data file %1; nothing was written")
             .arg(quoted(error.path));
     case Kind::SlotGone:
-        return QStringLiteral("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
-                              "written")
+        return Messages::tr("Slot %1 is no longer in data file %2 (it has %3 slots); nothing was "
+                            "written")
             .arg(error.expected)
             .arg(quoted(error.path))
             .arg(error.count);
     case Kind::ChangedSinceWritten:
     case Kind::ChangedSinceUndone:
-        return QStringLiteral(
-                   "Slot %1 has been changed since %2 (by another program, or by another "
-                   "copy of FELDO ZORVAL); nothing was written")
+        return Messages::tr("Slot %1 has been changed since %2 (by another program, or by another "
+                            "copy of FELDO ZORVAL); nothing was written")
             .arg(error.expected)
-            .arg(error.kind == Kind::ChangedSinceWritten ? QStringLiteral("this program wrote it")
-                                                         : QStringLiteral("it was undone"));
+            .arg(error.kind == Kind::ChangedSinceWritten ? Messages::tr("this program wrote it")
+                                                         : Messages::tr("it was undone"));
     case Kind::NotDeletedSlot:
-        return QStringLiteral("Slot %1 is not a deleted entry; nothing was written")
+        return Messages::tr("Slot %1 is not a deleted entry; nothing was written")
             .arg(error.expected);
     case Kind::ImportNoFileName:
-        return QStringLiteral("Cannot import: no file name is given");
+        return Messages::tr("Cannot import: no file name is given");
     case Kind::ImportMissing:
-        return importFailure(error, QStringLiteral("No such file or directory"));
+        return importFailure(error, Messages::tr("No such file or directory"));
     case Kind::ImportNotRegular:
-        return importFailure(error, QStringLiteral("Not a regular file"));
+        return importFailure(error, Messages::tr("Not a regular file"));
     case Kind::ImportTooLarge:
         return importFailure(error,
-                             QStringLiteral("the file is larger than %1 MiB").arg(error.count));
+                             Messages::tr("the file is larger than %1 MiB").arg(error.count));
     case Kind::ImportUnreadable:
         return importFailure(error, error.detail);
     case Kind::ImportBinary:
-        return importFailure(
-            error, QStringLiteral("it holds binary data, not the text of a bookmark file"));
+        return importFailure(error,
+                             Messages::tr("it holds binary data, not the text of a bookmark file"));
     case Kind::ImportCharset:
-        return importFailure(error, QStringLiteral("it declares the character set %1, which this "
-                                                   "program cannot read")
+        return importFailure(error, Messages::tr("it declares the character set %1, which this "
+                                                 "program cannot read")
                                         .arg(quoted(error.detail)));
     case Kind::ImportTooDeep:
-        return importFailure(error, QStringLiteral("its elements are nested more than %1 deep, "
-                                                   "which no bookmark file is")
+        return importFailure(error, Messages::tr("its elements are nested more than %1 deep, "
+                                                 "which no bookmark file is")
                                         .arg(error.count));
     case Kind::ImportParserFailed:
-        return importFailure(error, QStringLiteral("the HTML parser ran out of memory"));
+        return importFailure(error, Messages::tr("the HTML parser ran out of memory"));
     case Kind::ImportListUnreadable:
         return importFailure(error,
-                             QStringLiteral("Cannot read data file %1").arg(quoted(error.detail)));
+                             Messages::tr("Cannot read data file %1").arg(quoted(error.detail)));
     case Kind::ImportListStore:
         return importFailure(error, error.detail);
     case Kind::LinkResultsNotRegular:
-        return linkResultsUnusable(error, QStringLiteral("Not a regular file"));
+        return linkResultsUnusable(error, Messages::tr("Not a regular file"));
     case Kind::LinkResultsTooLarge:
-        return linkResultsUnusable(
-            error, QStringLiteral("The file is larger than %1 MiB").arg(error.count));
+        return linkResultsUnusable(error,
+                                   Messages::tr("The file is larger than %1 MiB").arg(error.count));
     case Kind::LinkResultsUnreadable:
         return linkResultsUnusable(error, error.detail);
     case Kind::LinkResultsDamaged:
-        return linkResultsUnusable(error, QStringLiteral("The file is damaged"));
+        return linkResultsUnusable(error, Messages::tr("The file is damaged"));
     case Kind::LinkResultsNotSaved:
-        return error.detail + QStringLiteral(". The results of this run are not remembered.");
+        return Messages::tr("%1. The results of this run are not remembered.").arg(error.detail);
     }
     return error.detail;
 }
 
 QString nothingToUndo()
 {
-    return QStringLiteral("There is no record write to undo");
+    return Messages::tr("There is no record write to undo");
 }
 
 QString nothingToRedo()
 {
-    return QStringLiteral("There is no undone record write to redo");
+    return Messages::tr("There is no undone record write to redo");
 }
 
 QString bookmarkWritten(qsizetype entries, const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    return QStringLiteral("Wrote %1 %2 to %3")
+    return Messages::tr("Wrote %1 %2 to %3")
         .arg(QLocale(QLocale::English).toString(qlonglong(entries)),
-             entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"),
+             entries == 1 ? Messages::tr("entry") : Messages::tr("entries"),
              name.isEmpty() ? path : name);
 }
 
 QString slotWritten(const QString& command, int slot)
 {
-    return QStringLiteral("%1: slot %2 is written").arg(command).arg(slot);
+    return Messages::tr("%1: slot %2 is written").arg(command).arg(slot);
 }
 
 QString slotDeleted(int slot)
 {
-    return QStringLiteral("RECORD DELETE: slot %1 is deleted").arg(slot);
+    return Messages::tr("RECORD DELETE: slot %1 is deleted").arg(slot);
 }
 
 QString slotWrittenBack(const QString& command, int slot, bool deletedNow)
 {
     if (command == QLatin1String("RESTORE"))
-        return QStringLiteral("%1: slot %2 is live again").arg(command).arg(slot);
+        return Messages::tr("%1: slot %2 is live again").arg(command).arg(slot);
     if (deletedNow)
-        return QStringLiteral("%1: slot %2 is deleted again").arg(command).arg(slot);
+        return Messages::tr("%1: slot %2 is deleted again").arg(command).arg(slot);
     if (command == QLatin1String("RECORD REDO"))
-        return QStringLiteral("%1: slot %2 is written again").arg(command).arg(slot);
-    return QStringLiteral("%1: slot %2 is back as it was").arg(command).arg(slot);
+        return Messages::tr("%1: slot %2 is written again").arg(command).arg(slot);
+    return Messages::tr("%1: slot %2 is back as it was").arg(command).arg(slot);
 }
 
 QString readOnlyInUse()
 {
-    return QStringLiteral("Read only: another copy of the program has this list open");
+    return Messages::tr("Read only: another copy of the program has this list open");
 }
 
 QString readOnlyNotWritable(const QString& path, int systemError)
 {
     if (systemError == 0)
-        return QStringLiteral("Read only: data file %1 cannot be written").arg(quoted(path));
-    return QStringLiteral("Read only: data file %1 cannot be written (%2)")
+        return Messages::tr("Read only: data file %1 cannot be written").arg(quoted(path));
+    return Messages::tr("Read only: data file %1 cannot be written (%2)")
         .arg(quoted(path), reason(systemError));
 }
 
@@ -286,12 +292,12 @@ QString dataFileTail(const QString& path, qint64 length)
         return QString();
     const qint64 whole = DataFile::slotCountForLength(length);
     if (whole * 384 < length)
-        return QStringLiteral("Data file %1: the last %2 bytes fill no slot; they are kept as "
-                              "they are and not shown")
+        return Messages::tr("Data file %1: the last %2 bytes fill no slot; they are kept as "
+                            "they are and not shown")
             .arg(quoted(path))
             .arg(rest);
-    return QStringLiteral("Data file %1: slot %2 holds only %3 of its 384 bytes; it reads as "
-                          "filled up with spaces")
+    return Messages::tr("Data file %1: slot %2 holds only %3 of its 384 bytes; it reads as "
+                        "filled up with spaces")
         .arg(quoted(path))
         .arg(whole)
         .arg(rest);
@@ -300,18 +306,18 @@ QString dataFileTail(const QString& path, qint64 length)
 QString droppedNotStoredWhole(const QString& note)
 {
     QString line = note;
-    line.replace(QLatin1Char('\n'), QStringLiteral("; "));
-    return QStringLiteral("The dropped address will not be stored as shown: %1").arg(line);
+    line.replace(QLatin1Char('\n'), Messages::tr("; "));
+    return Messages::tr("The dropped address will not be stored as shown: %1").arg(line);
 }
 
 QString noProgramFiles(const QString& folder, const QString& sampleFolder)
 {
-    return QStringLiteral("The folder %1 holds none of FELDO ZORVAL's files (env.dat, the item "
-                          "entry files, a data file), so it starts with an empty list.\n\n"
-                          "To start with the sample list, run zorval-desktop, which works in "
-                          "its own folder seeded with the sample, or copy the sample files here "
-                          "first:\n    cp %2/* .\n\nThe program works in the folder it is started "
-                          "in.")
+    return Messages::tr("The folder %1 holds none of FELDO ZORVAL's files (env.dat, the item "
+                        "entry files, a data file), so it starts with an empty list.\n\n"
+                        "To start with the sample list, run zorval-desktop, which works in "
+                        "its own folder seeded with the sample, or copy the sample files here "
+                        "first:\n    cp %2/* .\n\nThe program works in the folder it is started "
+                        "in.")
         .arg(quoted(folder), sampleFolder);
 }
 
@@ -322,24 +328,25 @@ QString programVersion()
 
 QString manualMissing()
 {
-    return QStringLiteral("The manual is not installed; \"man zorval\" describes the program");
+    return Messages::tr("The manual is not installed; \"man zorval\" describes the program");
 }
 
 QString aboutText(const QString& folder, const QString& dataFile)
 {
-    return QStringLiteral("<p><b>FELDO ZORVAL</b> %1</p>"
-                          "<p>A personal list of web sites.</p>"
-                          "<p>MIT licence. Home page: "
-                          "<a href=\"https://feldo-zorval.org/\">https://feldo-zorval.org/</a></p>"
-                          "<p>Working folder: %2<br>Data file: %3</p>")
+    return Messages::tr("<p><b>FELDO ZORVAL</b> %1</p>"
+                        "<p>A personal list of web sites.</p>"
+                        "<p>MIT licence. Home page: "
+                        "<a href=\"https://feldo-zorval.org/\">https://feldo-zorval.org/</a></p>"
+                        "<p>Working folder: %2<br>Data file: %3</p>")
         .arg(programVersion().toHtmlEscaped(), folder.toHtmlEscaped(),
-             dataFile.isEmpty() ? QStringLiteral("none") : dataFile.toHtmlEscaped());
+             dataFile.isEmpty() ? Messages::tr("none") : dataFile.toHtmlEscaped());
 }
 
+// Printed before any translation is loaded: English only.
 QString commandLineHelp(const QString& program)
 {
     return QStringLiteral(
-               "Usage: %1 [--help] [--version]\n"
+               "Usage: %1 [--lang en|ja] [--help] [--version]\n"
                "\n"
                "FELDO ZORVAL keeps a personal list of web sites. It works in the current "
                "folder:\n"
@@ -348,8 +355,9 @@ QString commandLineHelp(const QString& program)
                "zorval-desktop starts it in ~/.local/share/zorval, seeded with the "
                "sample list.\n"
                "\n"
-               "  --help     print this help and exit\n"
-               "  --version  print the version and exit\n"
+               "  --lang LANG  English (en) or Japanese (ja) for this run\n"
+               "  --help       print this help and exit\n"
+               "  --version    print the version and exit\n"
                "\n"
                "See man zorval.\n")
         .arg(program);
@@ -362,118 +370,193 @@ QString versionLine()
 
 QString backupInProgress()
 {
-    return QStringLiteral("Making today's backup of the data file...");
+    return Messages::tr("Making today's backup of the data file...");
 }
+
+namespace {
+
+// A count as the number a plural form is chosen by.
+int pluralCount(qsizetype n)
+{
+    return int(std::clamp<qsizetype>(n, 0, INT_MAX));
+}
+
+// Counts of entries with thousands separators, as "1,234".
+QString grouped(qsizetype n)
+{
+    return QLocale(QLocale::English).toString(qlonglong(n));
+}
+
+// Between the items of a list in a sentence.
+QString listSeparator()
+{
+    return Messages::tr(", ", "between the items of a list");
+}
+
+} // namespace
 
 QString findCount(qsizetype hits, qsizetype entries)
 {
-    const QLocale english(QLocale::English);
-    return QStringLiteral("%1 of %2 entries")
-        .arg(english.toString(qlonglong(hits)), english.toString(qlonglong(entries)));
+    return Messages::tr("%1 of %2 entries", nullptr, pluralCount(entries))
+        .arg(grouped(hits), grouped(entries));
 }
 
 QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries)
 {
-    return QStringLiteral("%1 %2 of the same address: %3")
-        .arg(QLocale(QLocale::English).toString(qlonglong(groups)),
-             groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
-             findCount(members, entries));
+    const QString count = findCount(members, entries);
+    if (groups == 1)
+        return Messages::tr("%1 group of the same address: %2").arg(grouped(groups), count);
+    return Messages::tr("%1 groups of the same address: %2", nullptr, pluralCount(groups))
+        .arg(grouped(groups), count);
 }
 
 QString importPrompt()
 {
-    return QStringLiteral("Type the name of a bookmark file and press Enter.");
+    return Messages::tr("Type the name of a bookmark file and press Enter.");
 }
 
 QString importSummary(const ImportTally& tally)
 {
     if (tally.total == 0)
-        return QStringLiteral("%1 (%2): no bookmarks in this file.")
-            .arg(tally.file, tally.encoding);
+        return Messages::tr("%1 (%2): no bookmarks in this file.").arg(tally.file, tally.encoding);
     QStringList parts;
-    const auto part = [&](int n, const char* what) {
+    const auto part = [&](int n, const QString& what) {
         if (n > 0)
-            parts.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(what)));
+            parts.append(what);
     };
-    part(tally.fresh, "new");
-    part(tally.inList, "already in the list");
-    part(tally.longAddress, "with an address longer than 120 bytes");
-    part(tally.notAnAddress, "not an address");
-    part(tally.unmappable, "with characters Shift-JIS cannot hold");
-    part(tally.namesCut, "with the name cut to 120 bytes");
-    return QStringLiteral("%1 entries (%2): %3. %4 will be written.")
-        .arg(tally.total)
-        .arg(tally.encoding, parts.join(QStringLiteral(", ")))
+    part(tally.fresh, Messages::tr("%n new", nullptr, tally.fresh));
+    part(tally.inList, Messages::tr("%n already in the list", nullptr, tally.inList));
+    part(tally.longAddress,
+         Messages::tr("%n with an address longer than 120 bytes", nullptr, tally.longAddress));
+    part(tally.notAnAddress, Messages::tr("%n not an address", nullptr, tally.notAnAddress));
+    part(tally.unmappable,
+         Messages::tr("%n with characters Shift-JIS cannot hold", nullptr, tally.unmappable));
+    part(tally.namesCut,
+         Messages::tr("%n with the name cut to 120 bytes", nullptr, tally.namesCut));
+    return Messages::tr("%n entries (%1): %2. %3 will be written.", nullptr, tally.total)
+        .arg(tally.encoding, parts.join(listSeparator()))
         .arg(tally.written);
+}
+
+QString importRefusedScheme(const QString& scheme)
+{
+    const bool script =
+        scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript");
+    return QStringLiteral("%1: %2, NOT AN ADDRESS")
+        .arg(scheme, script ? QStringLiteral("RUNS A SCRIPT") : QStringLiteral("EMBEDS CONTENT"));
+}
+
+QString importKeptScheme(const QString& scheme)
+{
+    return QStringLiteral("%1: KEPT, OPEN SITE DOES NOT OPEN IT").arg(scheme);
+}
+
+QString importFolderUnmappable()
+{
+    return QStringLiteral("CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH");
 }
 
 QString importReadAgain(const QString& summary)
 {
-    return QStringLiteral("The list has changed since the preview was read; it is read again. ") +
-           summary;
+    return Messages::tr("The list has changed since the preview was read; it is read again. %1")
+        .arg(summary);
 }
 
 QString importWritten(int written, const QString& file)
 {
-    return written == 0 ? QStringLiteral("No entry was written: none is chosen.")
-                        : QStringLiteral("%1 entries of %2 were written.").arg(written).arg(file);
+    return written == 0
+               ? Messages::tr("No entry was written: none is chosen.")
+               : Messages::tr("%n entries of %1 were written.", nullptr, written).arg(file);
 }
 
 QString linkCheckQuestion(int addresses)
 {
-    return QStringLiteral("This contacts every site in the list (%1 addresses). Go on?")
-        .arg(addresses);
+    return Messages::tr("This contacts every site in the list (%n addresses). Go on?", nullptr,
+                        addresses);
 }
 
 QString linkSkipRecent(int entries, int days)
 {
-    return QStringLiteral("Skip the %1 entries checked in the last %2 days").arg(entries).arg(days);
+    return Messages::tr("Skip the %n entries checked in the last %1 days", nullptr, entries)
+        .arg(days);
 }
 
 QString linkChecking(int addresses, const QString& dataPath)
 {
-    return QStringLiteral("Checking %1 addresses of %2").arg(addresses).arg(quoted(dataPath));
+    return Messages::tr("Checking %n addresses of %1", nullptr, addresses).arg(quoted(dataPath));
 }
 
 QString linkRunEnd(bool stopped, int done, int total)
 {
-    return stopped ? QStringLiteral("Stopped after %1 of %2 addresses.").arg(done).arg(total)
-                   : QStringLiteral("Done: %1 addresses checked.").arg(total);
+    return stopped ? Messages::tr("Stopped after %1 of %n addresses.", nullptr, total).arg(done)
+                   : Messages::tr("Done: %n addresses checked.", nullptr, total);
 }
 
 QString linkSummary(const QList<std::pair<QString, int>>& counts)
 {
     QStringList parts;
     for (const auto& [outcome, count] : counts)
-        parts << QStringLiteral("%1 %2").arg(outcome).arg(count);
-    return QStringLiteral("In the list: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+        parts << Messages::tr("%1 %2", "an outcome of the link check and its count")
+                     .arg(outcome)
+                     .arg(count);
+    return Messages::tr("In the list: %1.").arg(parts.join(listSeparator()));
+}
+
+QString linkNotFollowedScheme(const QString& scheme)
+{
+    return QStringLiteral("not followed: %1:").arg(scheme);
+}
+
+QString linkNotFollowedLocal(const QString& host)
+{
+    return QStringLiteral("not followed: %1 is a local address").arg(host);
+}
+
+QString linkNotFollowedNoHost()
+{
+    return QStringLiteral("not followed: no host name");
 }
 
 QString storageNote(const storability::Result& result)
 {
     QStringList lines;
     if (result.tooLong())
-        lines << QStringLiteral("%1 bytes in code page 932: only the first %2 are stored")
+        lines << Messages::tr("%1 bytes in code page 932: only the first %2 are stored")
                      .arg(result.bytes)
                      .arg(result.width);
     if (!result.lost.isEmpty()) {
         // A long list names the first few, so the tooltip stays one readable line.
         constexpr qsizetype named = 8;
         const QStringList& lost = result.lost;
-        QString names;
-        if (lost.size() == 1)
-            names = lost.first();
-        else if (lost.size() <= named)
-            names = lost.mid(0, lost.size() - 1).join(QStringLiteral(", ")) +
-                    QStringLiteral(" and ") + lost.last();
-        else
-            names = lost.mid(0, named).join(QStringLiteral(", ")) +
-                    QStringLiteral(" and %1 more").arg(lost.size() - named);
-        lines << names + (lost.size() == 1
-                              ? QStringLiteral(" cannot be stored and is written as ?")
-                              : QStringLiteral(" cannot be stored and are written as ?"));
+        if (lost.size() == 1) {
+            lines << Messages::tr("%1 cannot be stored and is written as ?").arg(lost.first());
+        } else {
+            const QString names =
+                lost.size() <= named
+                    ? Messages::tr("%1 and %2", "the characters that cannot be stored")
+                          .arg(lost.mid(0, lost.size() - 1).join(listSeparator()), lost.last())
+                    : Messages::tr("%1 and %n more", "the characters that cannot be stored",
+                                   pluralCount(lost.size() - named))
+                          .arg(lost.mid(0, named).join(listSeparator()));
+            lines << Messages::tr("%1 cannot be stored and are written as ?").arg(names);
+        }
     }
     return lines.join(u'\n');
+}
+
+QString languageAtNextStart(const QString& language)
+{
+    return Messages::tr("FELDO ZORVAL speaks %1 from its next start.").arg(language);
+}
+
+QString settingsNotSaved(const QString& path)
+{
+    return Messages::tr("Cannot save the settings in %1; the choice is not kept").arg(quoted(path));
+}
+
+QString deletedEntryCell(const QString& text)
+{
+    return Messages::tr("deleted: %1").arg(text);
 }
 
 } // namespace messages

@@ -3,16 +3,22 @@
 #include "commands/command_error.h"
 #include "commands/storability.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <utility>
 
 // Every sentence the program shows about a failure is composed here from the error data, so the
-// wording stays consistent and could be translated in one place.
+// wording stays consistent and is translated in one place (the catalogue's context "Messages").
+// The context of the command layer's sentences in the translation catalogues: Messages::tr().
+class Messages {
+    Q_DECLARE_TR_FUNCTIONS(Messages)
+};
+
 namespace messages {
 
 // The notice of a file command confirmed without a file name (the Message dialog).
-inline const QString no_filename = QStringLiteral("              No Filename");
+QString no_filename();
 
 QString text(const CommandError& error);
 // SET DATA's refusal: the reason, then that the environment was not changed.
@@ -46,12 +52,19 @@ struct ImportTally {
     int fresh = 0;        // new addresses
     int inList = 0;       // already in the list, or earlier in the file
     int longAddress = 0;  // an address longer than 120 bytes
-    int notAnAddress = 0; // empty, or a bookmarklet
-    int unmappable = 0;   // characters Shift-JIS cannot hold
+    int notAnAddress = 0; // empty, or an address that runs or embeds content
+    int unmappable = 0;   // characters Shift-JIS cannot hold in what is written
     int namesCut = 0;     // the name cut to 120 bytes
     int written = 0;      // written under the choices
 };
 QString importSummary(const ImportTally& tally);
+// The preview's notes on one entry: why an address that runs or embeds content is refused
+// ("javascript: RUNS A SCRIPT, NOT AN ADDRESS"); that a place: or about: address is kept though
+// OPEN SITE does not open it; that the folder path COMMENT is to hold has characters Shift-JIS
+// cannot hold.
+QString importRefusedScheme(const QString& scheme);
+QString importKeptScheme(const QString& scheme);
+QString importFolderUnmappable();
 QString importReadAgain(const QString& summary);
 QString importWritten(int written, const QString& file);
 
@@ -63,6 +76,11 @@ QString linkSkipRecent(int entries, int days);
 QString linkChecking(int addresses, const QString& dataPath);
 QString linkRunEnd(bool stopped, int done, int total);
 QString linkSummary(const QList<std::pair<QString, int>>& counts);
+// Why a redirect was not followed: "not followed: file:" for a scheme other than http and https,
+// the host for a local one reached from a host that is not, and an address with no host.
+QString linkNotFollowedScheme(const QString& scheme);
+QString linkNotFollowedLocal(const QString& host);
+QString linkNotFollowedNoHost();
 
 // main's status line: what a command did that shows nowhere else.
 // "Wrote 1,204 entries to bookmark.html" (the file's name; its folder is in `path` as typed).
@@ -98,5 +116,13 @@ QString manualMissing();
 // stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
 // be stored and are written as ?".
 QString storageNote(const storability::Result& result);
+
+// What a screen reader says for a cell of a deleted entry in FIND's table.
+QString deletedEntryCell(const QString& text);
+
+// TOOLS LANGUAGE: the windows speak the chosen language (named in its own words) from the next
+// start; the settings file could not be written.
+QString languageAtNextStart(const QString& language);
+QString settingsNotSaved(const QString& path);
 
 } // namespace messages

@@ -14,41 +14,68 @@ CommandError addressError(CommandError::Kind kind, const QString& address,
     return error;
 }
 
-// An address's scheme: letters, digits, "+", "-" and "." after a first letter, then ":". A host
-// with a port ("example.com:8080/") or a bare "localhost:8080" has none.
-QString schemeOf(const QString& address)
+const QStringList activeSchemes{QStringLiteral("javascript"), QStringLiteral("vbscript"),
+                                QStringLiteral("data"), QStringLiteral("blob")};
+
+} // namespace
+
+QString browserAddress(QStringView address)
+{
+    QString out;
+    out.reserve(address.size());
+    for (const QChar c : address) {
+        if (c != u'\t' && c != u'\n' && c != u'\r')
+            out.append(c);
+    }
+    const auto strip = [](QChar c) { return c.unicode() <= 0x20; };
+    qsizetype begin = 0;
+    qsizetype end = out.size();
+    while (begin < end && strip(out[begin]))
+        ++begin;
+    while (end > begin && strip(out[end - 1]))
+        --end;
+    return out.mid(begin, end - begin);
+}
+
+// Letters, digits, "+", "-" and "." after a first letter, then ":".
+QString addressScheme(QStringView address)
 {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
                                            QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = scheme.match(address);
+    const QRegularExpressionMatch m = scheme.match(address.toString());
     if (!m.hasMatch())
         return QString();
-    const QString name = m.captured(1);
+    const QString name = m.captured(1).toLower();
     const QString rest = m.captured(2);
     // Schemes that run or embed content are never read as a host and port.
-    static const QStringList active{QStringLiteral("javascript"), QStringLiteral("vbscript"),
-                                    QStringLiteral("data"), QStringLiteral("blob")};
-    if (active.contains(name.toLower()))
-        return name.toLower();
+    if (isActiveScheme(name))
+        return name;
     static const QRegularExpression port(QStringLiteral("^[0-9]+(/|$|\\?|#)"));
     if (!rest.startsWith(QLatin1Char('/')) && port.match(rest).hasMatch())
         return QString();
     if (name.contains(QLatin1Char('.')) && !rest.startsWith(QLatin1String("//")))
         return QString();
-    return name.toLower();
+    return name;
 }
 
-} // namespace
+bool isActiveScheme(QStringView scheme)
+{
+    for (const QString& active : activeSchemes) {
+        if (scheme.compare(active, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 OpenSiteOutcome siteUrl(QStringView address)
 {
     OpenSiteOutcome outcome;
-    const QString text = address.toString().trimmed();
+    const QString text = browserAddress(address).trimmed();
     if (text.isEmpty()) {
         outcome.error = addressError(CommandError::Kind::NoAddress, text);
         return outcome;
     }
-    const QString scheme = schemeOf(text);
+    const QString scheme = addressScheme(text);
     QString full = text;
     if (scheme.isEmpty()) {
         full = QStringLiteral("http://") + text;

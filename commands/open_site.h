@@ -20,8 +20,22 @@ struct OpenSiteOutcome {
     CommandError error;
 };
 
-// The address as it will be opened, or why it is refused: the stored text without its filling
-// spaces (and any spaces typed before it), "http://" put in front of an address with no scheme.
+// An address as a browser reads it before anything else: ASCII tab, line feed and carriage return
+// taken out wherever they stand, then C0 controls and spaces taken off at either end. So
+// "java<TAB>script:" is "javascript:" here as it is in the browser.
+QString browserAddress(QStringView address);
+
+// The scheme an address names, in lower case ("http", "javascript"); empty when it names none: a
+// host with a port ("example.com:8080/", "localhost:8080") has none.
+QString addressScheme(QStringView address);
+
+// Schemes whose addresses run or embed content rather than name a place (javascript, vbscript,
+// data, blob): OPEN SITE never opens them and IMPORT BOOKMARK never stores them.
+bool isActiveScheme(QStringView scheme);
+
+// The address as it will be opened, or why it is refused: the stored text read as a browser reads
+// it (its filling spaces and any spaces typed before it taken off), "http://" put in front of an
+// address with no scheme.
 OpenSiteOutcome siteUrl(QStringView address);
 
 // The one call that hands an address to the desktop: QDesktopServices::openUrl in the program,

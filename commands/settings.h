@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The program's own settings (window sizes, options of the newer dialogs): an INI file in the
@@ -10,3 +11,16 @@
 inline constexpr char SettingsFileName[] = "zorval.ini";
 
 std::unique_ptr<QSettings> openSettings();
+
+// The language of the windows and messages: "en", the design's English, or "ja", Japanese. Kept
+// as [ui] language; a missing or unknown value means English.
+inline constexpr char EnglishLanguage[] = "en";
+inline constexpr char JapaneseLanguage[] = "ja";
+QString languageFromValue(const QString& value);
+QString savedLanguage(const QSettings& settings);
+void saveLanguage(QSettings& settings, const QString& language);
+
+// The language of this run: `--lang ja`, `--lang=ja` or `--lang en` among the command line's
+// `arguments` (the program's name first) wins over the saved one for this run only. A value that
+// names no language is put into `unknown` and the saved language is used.
+QString runLanguage(const QStringList& arguments, const QString& saved, QString* unknown = nullptr);

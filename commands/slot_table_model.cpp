@@ -138,7 +138,7 @@ QString SlotTableModel::columnText(const Row& row, int column) const
             if (row.record.flags[k] == u'@')
                 ticked << m_names[std::size_t(k)];
         }
-        return ticked.join(QStringLiteral(", "));
+        return ticked.join(Messages::tr(", "));
     }
     case LinkColumn: {
         if (!row.readable || row.deleted)
@@ -155,17 +155,17 @@ QString SlotTableModel::columnTitle(int column)
 {
     switch (column) {
     case SlotColumn:
-        return QStringLiteral("SLOT");
+        return Messages::tr("SLOT");
     case NameColumn:
-        return QStringLiteral("HP NAME");
+        return Messages::tr("HP NAME");
     case AddressColumn:
-        return QStringLiteral("ADDRESS");
+        return Messages::tr("ADDRESS");
     case CommentColumn:
-        return QStringLiteral("COMMENT");
+        return Messages::tr("COMMENT");
     case CategoriesColumn:
-        return QStringLiteral("CATEGORIES");
+        return Messages::tr("CATEGORIES");
     case LinkColumn:
-        return QStringLiteral("LINK");
+        return Messages::tr("LINK");
     default:
         return QString();
     }
@@ -194,6 +194,12 @@ QVariant SlotTableModel::data(const QModelIndex& index, int role) const
         return columnText(rowAt(index.row()), index.column());
     case Qt::DisplayRole:
         return columnText(rowAt(index.row()), index.column());
+    case Qt::AccessibleTextRole: {
+        // Colour alone marks a deleted entry on screen; a screen reader says it.
+        const Row& row = rowAt(index.row());
+        const QString text = columnText(row, index.column());
+        return row.deleted ? messages::deletedEntryCell(text) : text;
+    }
     case Qt::TextAlignmentRole:
         return index.column() == SlotColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                             : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 // Any bytes read as a bookmark file, whole and in pieces of a size the input picks: nothing
-// crashes, and every entry the plan holds gives exactly one slot when written.
+// crashes, every entry the plan holds gives exactly one slot when written, and no slot holds a
+// control character.
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
 #include "fuzz_check.h"
@@ -31,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (qsizetype at = 0; at < stored.size(); at += 384) {
             for (int k = 0; k < 24; ++k)
                 FUZZ_CHECK(stored[at + k] == '.' || stored[at + k] == '@');
+            for (int k = 24; k < 384; ++k) {
+                const auto c = static_cast<unsigned char>(stored[at + k]);
+                FUZZ_CHECK(c >= 0x20 && c != 0x7F);
+            }
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include "store/posix_io.h"
+#include "store/store_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,7 +105,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     const QString target = folder + QLatin1Char('/') + name;
     const auto fail = [&](const QString& why) {
         if (message)
-            *message = QStringLiteral("Cannot back up %1 to %2: %3")
+            *message = StoreText::tr("Cannot back up %1 to %2: %3")
                            .arg(quoted(source), quoted(target), why);
         return false;
     };
@@ -115,7 +116,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     if (::stat(folderNative.constData(), &folderStat) != 0)
         return fail(reason(errno));
     if (!S_ISDIR(folderStat.st_mode))
-        return fail(QStringLiteral("%1 is not a folder").arg(quoted(folder)));
+        return fail(StoreText::tr("%1 is not a folder").arg(quoted(folder)));
 
     const int from =
         ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -124,7 +125,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     struct stat st {};
     if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(from);
-        return fail(QStringLiteral("Not a regular file"));
+        return fail(StoreText::tr("Not a regular file"));
     }
 
     // A copy cut short by a crash leaves its temporary file; only this copy of the program (it
@@ -185,7 +186,7 @@ bool rotate(const QString& folder, const QString& fileName, int kept, QString* m
         const QString path = folder + QLatin1Char('/') + copies[i];
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
             if (ok && message)
-                *message = QStringLiteral("Cannot remove the old backup %1: %2")
+                *message = StoreText::tr("Cannot remove the old backup %1: %2")
                                .arg(quoted(path), reason(errno));
             ok = false;
         }

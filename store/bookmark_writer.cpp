@@ -4,6 +4,7 @@
 #include "store/data_file.h"
 #include "store/replace_file.h"
 #include "store/site_record.h"
+#include "store/store_text.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -226,7 +227,7 @@ public:
         void* memory = nullptr;
         if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)),
                              size_t(FlushBytes + MaxEntryLine)) != 0) {
-            setMessage(message, QStringLiteral("Out of memory"));
+            setMessage(message, StoreText::tr("Out of memory"));
             return false;
         }
         m_buffer = static_cast<char*>(memory);
@@ -286,7 +287,7 @@ private:
             if (wrote <= 0) {
                 const QString reason = m_device->errorString();
                 setMessage(message, reason.isEmpty() || wrote == 0
-                                        ? QStringLiteral("The file could not be written")
+                                        ? StoreText::tr("The file could not be written")
                                         : reason);
                 return false;
             }
@@ -316,11 +317,11 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
     if (entries)
         *entries = 0;
     if (!out || !out->isWritable()) {
-        setMessage(message, QStringLiteral("The file is not open for writing"));
+        setMessage(message, StoreText::tr("The file is not open for writing"));
         return false;
     }
     if (recCount > 0 && !data.isOpen()) {
-        setMessage(message, QStringLiteral("No data file is open"));
+        setMessage(message, StoreText::tr("No data file is open"));
         return false;
     }
 
@@ -353,7 +354,7 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
         void* memory = nullptr;
         if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)),
                              size_t(BlockSlots) * slot::Size) != 0) {
-            setMessage(message, QStringLiteral("Out of memory"));
+            setMessage(message, StoreText::tr("Out of memory"));
             return false;
         }
         block.reset(static_cast<char*>(memory));
@@ -377,8 +378,8 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                 const qint64 avail = qMin<qint64>(got - at, slot::Size);
                 if (avail <= 0) {
                     setMessage(message,
-                               QStringLiteral("Cannot read slot %1 of data file \"%2\": the file "
-                                              "ends before it")
+                               StoreText::tr("Cannot read slot %1 of data file \"%2\": the file "
+                                             "ends before it")
                                    .arg(first + i)
                                    .arg(data.path()));
                     return false;
@@ -426,7 +427,7 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                     const QByteArray converted =
                         cp932::decode(QByteArrayView(start, line - start)).toUtf8();
                     if (converted.size() > MaxEntryLine) {
-                        setMessage(message, QStringLiteral("An entry line is too long"));
+                        setMessage(message, StoreText::tr("An entry line is too long"));
                         return false;
                     }
                     std::memcpy(start, converted.constData(), size_t(converted.size()));
@@ -471,11 +472,11 @@ bool writeFile(const QString& path, const QString& groupTitle, const DataFile& d
 {
     const auto fail = [&](const QString& reason) {
         setMessage(message,
-                   QStringLiteral("Cannot write bookmark file \"%1\": %2").arg(path, reason));
+                   StoreText::tr("Cannot write bookmark file \"%1\": %2").arg(path, reason));
         return false;
     };
     if (path.isEmpty()) {
-        setMessage(message, QStringLiteral("Cannot write bookmark file: no file name is given"));
+        setMessage(message, StoreText::tr("Cannot write bookmark file: no file name is given"));
         return false;
     }
 

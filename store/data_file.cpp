@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include "store/posix_io.h"
+#include "store/store_text.h"
 
 #include <QFile>
 #include <cerrno>
@@ -29,7 +30,7 @@ void setMessage(QString* message, const QString& text)
 
 QString tooManySlots()
 {
-    return QStringLiteral("it holds more than %1 slots, the most FELDO ZORVAL can number")
+    return StoreText::tr("it holds more than %1 slots, the most FELDO ZORVAL can number")
         .arg(DataFile::MaxSlots);
 }
 
@@ -61,7 +62,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
 {
     close();
     if (path.isEmpty()) {
-        setMessage(message, QStringLiteral("No data file is named for this environment"));
+        setMessage(message, StoreText::tr("No data file is named for this environment"));
         return OpenResult::Failed;
     }
 
@@ -80,7 +81,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     if (fd < 0) {
         setMessage(
             message,
-            QStringLiteral("Cannot open data file %1: %2").arg(quoted(path), reason(openError)));
+            StoreText::tr("Cannot open data file %1: %2").arg(quoted(path), reason(openError)));
         return OpenResult::Failed;
     }
 
@@ -89,13 +90,13 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
         const int error = errno;
         ::close(fd);
         setMessage(message,
-                   QStringLiteral("Cannot open data file %1: %2").arg(quoted(path), reason(error)));
+                   StoreText::tr("Cannot open data file %1: %2").arg(quoted(path), reason(error)));
         return OpenResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        setMessage(message, QStringLiteral("Cannot open data file %1: %2")
-                                .arg(quoted(path), QStringLiteral("Not a regular file")));
+        setMessage(message, StoreText::tr("Cannot open data file %1: %2")
+                                .arg(quoted(path), StoreText::tr("Not a regular file")));
         return OpenResult::Failed;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -108,8 +109,8 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     if (exactSlotCountForLength(qint64(st.st_size)) > MaxSlots) {
         m_readOnly = true;
         m_readOnlyReason = tooManySlots();
-        setMessage(message, QStringLiteral("Data file %1 cannot be written: %2; it is open "
-                                           "read-only")
+        setMessage(message, StoreText::tr("Data file %1 cannot be written: %2; it is open "
+                                          "read-only")
                                 .arg(quoted(path), m_readOnlyReason));
         return OpenResult::OpenedReadOnly;
     }
@@ -119,7 +120,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
         m_readOnlyCause = ReadOnlyCause::NotWritable;
         m_readOnlyError = openError;
         setMessage(message,
-                   QStringLiteral("Data file %1 cannot be written: %2; it is open read-only")
+                   StoreText::tr("Data file %1 cannot be written: %2; it is open read-only")
                        .arg(quoted(path), reason(openError)));
         return OpenResult::OpenedReadOnly;
     }
@@ -127,7 +128,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     // system without locks (errors other than EWOULDBLOCK) leaves the file writable.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         m_readOnly = true;
-        m_readOnlyReason = QStringLiteral("another copy of FELDO ZORVAL uses it");
+        m_readOnlyReason = StoreText::tr("another copy of FELDO ZORVAL uses it");
         m_readOnlyCause = ReadOnlyCause::InUse;
         setMessage(
             message,
@@ -184,18 +185,18 @@ int DataFile::slotCount() const
 bool DataFile::read(int n, SiteRecord* record, QString* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, QStringLiteral("No data file is open"));
+        setMessage(message, StoreText::tr("No data file is open"));
         return false;
     }
     const int count = slotCount();
     if (count < 0) {
         setMessage(
             message,
-            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
         return false;
     }
     if (n < 1 || n > count) {
-        setMessage(message, QStringLiteral("Cannot read slot %1 of data file %2: it has %3 slots")
+        setMessage(message, StoreText::tr("Cannot read slot %1 of data file %2: it has %3 slots")
                                 .arg(n)
                                 .arg(quoted(m_path))
                                 .arg(count));
@@ -206,7 +207,7 @@ bool DataFile::read(int n, SiteRecord* record, QString* message) const
     if (got < 0) {
         setMessage(
             message,
-            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
         return false;
     }
     if (record)
@@ -217,12 +218,12 @@ bool DataFile::read(int n, SiteRecord* record, QString* message) const
 bool DataFile::writable(QString* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, QStringLiteral("No data file is open; nothing was written"));
+        setMessage(message, StoreText::tr("No data file is open; nothing was written"));
         return false;
     }
     if (m_readOnly) {
-        setMessage(message, QStringLiteral("Data file %1 is open read-only because %2; nothing "
-                                           "was written")
+        setMessage(message, StoreText::tr("Data file %1 is open read-only because %2; nothing "
+                                          "was written")
                                 .arg(quoted(m_path), m_readOnlyReason));
         return false;
     }
@@ -236,8 +237,8 @@ qint64 DataFile::lengthBeforeWrite(const QString& cannot, QString* message)
     // alone: a full stat right after the last write's fdatasync waits on the file system.
     if (!isFile(m_path)) {
         m_writeFailure = WriteFailure::Replaced;
-        setMessage(message, QStringLiteral("Data file %1 was removed or replaced by another "
-                                           "program; nothing was written.")
+        setMessage(message, StoreText::tr("Data file %1 was removed or replaced by another "
+                                          "program; nothing was written.")
                                 .arg(quoted(m_path)));
         return -1;
     }
@@ -248,7 +249,7 @@ qint64 DataFile::lengthBeforeWrite(const QString& cannot, QString* message)
     }
     // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
     if (exactSlotCountForLength(length) > MaxSlots) {
-        setMessage(message, QStringLiteral("Cannot write data file %1: %2; nothing was written")
+        setMessage(message, StoreText::tr("Cannot write data file %1: %2; nothing was written")
                                 .arg(quoted(m_path), tooManySlots()));
         return -1;
     }
@@ -264,8 +265,8 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
 {
     m_writeFailure = WriteFailure::Other;
     if (slotBytes.size() != slot::Size) {
-        setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: %3 bytes are not "
-                                           "a slot; nothing was written")
+        setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: %3 bytes are not "
+                                          "a slot; nothing was written")
                                 .arg(n)
                                 .arg(quoted(m_path))
                                 .arg(slotBytes.size()));
@@ -273,14 +274,14 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
     }
     if (!writable(message))
         return false;
-    const QString cannot = QStringLiteral("Cannot write data file %1: %2");
+    const QString cannot = StoreText::tr("Cannot write data file %1: %2");
 
     const qint64 oldLength = lengthBeforeWrite(cannot, message);
     if (oldLength < 0)
         return false;
     if (n > MaxSlots) {
-        setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: FELDO ZORVAL "
-                                           "numbers at most %3 slots; nothing was written")
+        setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: FELDO ZORVAL "
+                                          "numbers at most %3 slots; nothing was written")
                                 .arg(n)
                                 .arg(quoted(m_path))
                                 .arg(MaxSlots));
@@ -288,8 +289,8 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
     }
     const int count = slotCountForLength(oldLength);
     if (n < 1 || n > count + 1) {
-        setMessage(message, QStringLiteral("Cannot write slot %1 of data file %2: it has %3 slots; "
-                                           "nothing was written")
+        setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: it has %3 slots; "
+                                          "nothing was written")
                                 .arg(n)
                                 .arg(quoted(m_path))
                                 .arg(count));
@@ -333,7 +334,7 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
             ::fdatasync(m_fd);
         QString text = cannot.arg(quoted(m_path), reason(error));
         if (!restored)
-            text += QStringLiteral("; slot %1 may hold part of the new record").arg(n);
+            text += StoreText::tr("; slot %1 may hold part of the new record").arg(n);
         setMessage(message, text);
         return false;
     }
@@ -357,9 +358,9 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     m_writeFailure = WriteFailure::Other;
     if (!writable(message))
         return false;
-    const QString cannot = QStringLiteral("Cannot write data file %1: %2; nothing was written");
+    const QString cannot = StoreText::tr("Cannot write data file %1: %2; nothing was written");
     if (count < 0 || reuse.size() > count) {
-        setMessage(message, cannot.arg(quoted(m_path), QStringLiteral("no slots to write")));
+        setMessage(message, cannot.arg(quoted(m_path), StoreText::tr("no slots to write")));
         return false;
     }
     if (count == 0)
@@ -374,14 +375,14 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
         setMessage(
             message,
             cannot.arg(quoted(m_path),
-                       QStringLiteral("FELDO ZORVAL numbers at most %1 slots").arg(MaxSlots)));
+                       StoreText::tr("FELDO ZORVAL numbers at most %1 slots").arg(MaxSlots)));
         return false;
     }
     for (int n : reuse) {
         if (n < 1 || n > oldCount) {
             setMessage(message,
-                       QStringLiteral("Cannot write slot %1 of data file %2: it has %3 slots; "
-                                      "nothing was written")
+                       StoreText::tr("Cannot write slot %1 of data file %2: it has %3 slots; "
+                                     "nothing was written")
                            .arg(n)
                            .arg(quoted(m_path))
                            .arg(oldCount));
@@ -464,8 +465,8 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
         ::fdatasync(m_fd);
     QString text = cannot.arg(quoted(m_path), reason(error));
     if (!restored)
-        text = QStringLiteral("Cannot write data file %1: %2; the file could not be put back as "
-                              "it was")
+        text = StoreText::tr("Cannot write data file %1: %2; the file could not be put back as "
+                             "it was")
                    .arg(quoted(m_path), reason(error));
     setMessage(message, text);
     return false;
@@ -474,13 +475,13 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
 qint64 DataFile::readSlots(int first, int count, char* buffer, QString* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, QStringLiteral("No data file is open"));
+        setMessage(message, StoreText::tr("No data file is open"));
         return -1;
     }
     if (first < 1 || count < 0) {
         setMessage(
             message,
-            QStringLiteral("Cannot read slot %1 of data file %2").arg(first).arg(quoted(m_path)));
+            StoreText::tr("Cannot read slot %1 of data file %2").arg(first).arg(quoted(m_path)));
         return -1;
     }
     const qint64 got =
@@ -488,7 +489,7 @@ qint64 DataFile::readSlots(int first, int count, char* buffer, QString* message)
     if (got < 0)
         setMessage(
             message,
-            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
     return got;
 }
 
@@ -566,14 +567,14 @@ bool shortSlotMatches(DataFile::Match match, const char* bytes, qsizetype size)
 int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, QStringLiteral("No data file is open"));
+        setMessage(message, StoreText::tr("No data file is open"));
         return -1;
     }
     struct statx st {}; // the size alone, as in slotCount()
     if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) {
         setMessage(
             message,
-            QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
         return -1;
     }
     const qint64 length = qint64(st.stx_size);
@@ -597,7 +598,7 @@ int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* m
         if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)), ScanBlockBytes) != 0) {
             setMessage(
                 message,
-                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(ENOMEM)));
+                StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(ENOMEM)));
             return -1;
         }
         m_scanBlock = static_cast<char*>(memory);
@@ -622,7 +623,7 @@ int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* m
         if (got < 0) {
             setMessage(
                 message,
-                QStringLiteral("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+                StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
             return -1;
         }
         // Slots wholly read, as indexes in the block; past them lies at most one short slot,

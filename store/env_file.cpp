@@ -1,6 +1,7 @@
 #include "store/env_file.h"
 
 #include "store/line_reader.h"
+#include "store/store_text.h"
 #include "store/text_file.h"
 
 namespace {
@@ -31,13 +32,13 @@ bool readEnvFile(const QString& path, EnvFileContents* contents, QString* messag
     EnvFileContents read;
     int lines = 0;
     QString first;
-    const bool ok = readTextFile(path, QStringLiteral("environment file"), message,
-                                 [&](LineItemReader& reader) {
-                                     first = reader.next();
-                                     for (QString& name : read.names)
-                                         name = reader.next();
-                                     lines = reader.linesRead();
-                                 });
+    const bool ok =
+        readTextFile(path, StoreText::tr("environment file"), message, [&](LineItemReader& reader) {
+            first = reader.next();
+            for (QString& name : read.names)
+                name = reader.next();
+            lines = reader.linesRead();
+        });
     if (!ok)
         return false;
     read.lines = qMin(lines, env_lines);
@@ -56,5 +57,5 @@ bool writeEnvFile(const QString& path, int slot, const EnvTable& table, QString*
         lines << name;
     for (const QString& data : table.data_path)
         lines << data;
-    return writeTextFile(path, lines, QStringLiteral("environment file"), message);
+    return writeTextFile(path, lines, StoreText::tr("environment file"), message);
 }

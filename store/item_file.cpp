@@ -1,6 +1,7 @@
 #include "store/item_file.h"
 
 #include "store/line_reader.h"
+#include "store/store_text.h"
 #include "store/text_file.h"
 
 #include <functional>
@@ -13,10 +14,10 @@ bool readItems(const QString& path, QString* message,
 {
     if (path.isEmpty()) {
         if (message)
-            *message = QStringLiteral("No item entry file is named for this environment");
+            *message = StoreText::tr("No item entry file is named for this environment");
         return false;
     }
-    return readTextFile(path, QStringLiteral("item entry file"), message, read);
+    return readTextFile(path, StoreText::tr("item entry file"), message, read);
 }
 
 } // namespace
@@ -41,7 +42,7 @@ bool writeItemFile(const QString& path, const ItemEntry& entry, QString* message
     lines << entry.title;
     for (const QString& name : entry.names)
         lines << name;
-    return writeTextFile(path, lines, QStringLiteral("item entry file"), message);
+    return writeTextFile(path, lines, StoreText::tr("item entry file"), message);
 }
 
 bool readGroupTitle(const QString& path, QString* title, QString* message)

@@ -2,6 +2,7 @@
 
 #include "store/posix_io.h"
 #include "store/site_record.h"
+#include "store/store_text.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -112,7 +113,7 @@ bool Journal::open(const QString& path, int keep, QString* message, QString* war
     const auto fail = [&](int error) {
         if (message)
             *message =
-                QStringLiteral("Cannot open the journal %1: %2").arg(quoted(path), reason(error));
+                StoreText::tr("Cannot open the journal %1: %2").arg(quoted(path), reason(error));
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
@@ -136,7 +137,7 @@ bool Journal::open(const QString& path, int keep, QString* message, QString* war
     if (!S_ISREG(st.st_mode)) {
         if (message)
             *message =
-                QStringLiteral("Cannot open the journal %1: Not a regular file").arg(quoted(path));
+                StoreText::tr("Cannot open the journal %1: Not a regular file").arg(quoted(path));
         ::close(m_fd);
         m_fd = -1;
         return false;
@@ -192,9 +193,9 @@ bool Journal::open(const QString& path, int keep, QString* message, QString* war
         if (!zeros) {
             if (warning)
                 *warning =
-                    QStringLiteral("The journal %1 ends in %2 bytes that are not whole records "
-                                   "(a write cut short or a damaged file); they were dropped. "
-                                   "RECORD UNDO reaches back to the records before them.")
+                    StoreText::tr("The journal %1 ends in %2 bytes that are not whole records "
+                                  "(a write cut short or a damaged file); they were dropped. "
+                                  "RECORD UNDO reaches back to the records before them.")
                         .arg(quoted(path))
                         .arg(size - good);
             if (truncateFile(m_fd, good) != 0 || ::fdatasync(m_fd) != 0)
@@ -229,7 +230,7 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
 {
     if (!m_open) {
         if (message)
-            *message = QStringLiteral("No journal is open");
+            *message = StoreText::tr("No journal is open");
         return false;
     }
     if (m_fd < 0) {
@@ -242,7 +243,7 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
             if (fd >= 0)
                 ::close(fd);
             if (message)
-                *message = QStringLiteral("Cannot write the journal %1: %2")
+                *message = StoreText::tr("Cannot write the journal %1: %2")
                                .arg(quoted(m_path), reason(error));
             return false;
         }
@@ -286,8 +287,8 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
         // A part of a record would read as a damaged tail next time; it goes now.
         undoAppend(at, oldSize);
         if (message)
-            *message = QStringLiteral("Cannot write the journal %1: %2")
-                           .arg(quoted(m_path), reason(error));
+            *message =
+                StoreText::tr("Cannot write the journal %1: %2").arg(quoted(m_path), reason(error));
         return false;
     }
     // No stat here: the size is known, and asking for the times would make the next append's
@@ -318,7 +319,7 @@ bool Journal::dropLast(QString* message)
         const QByteArray zeros(journal::RecordSize, '\0');
         if (!writeFully(m_fd, zeros.constData(), zeros.size(), at) || ::fdatasync(m_fd) != 0) {
             if (message)
-                *message = QStringLiteral("Cannot write the journal %1: %2")
+                *message = StoreText::tr("Cannot write the journal %1: %2")
                                .arg(quoted(m_path), reason(errno));
             return false;
         }
@@ -356,7 +357,7 @@ bool Journal::cutBack(QString* message)
         }
         if (message)
             *message =
-                QStringLiteral("Cannot cut back the journal %1: %2; it stays as long as it is")
+                StoreText::tr("Cannot cut back the journal %1: %2; it stays as long as it is")
                     .arg(quoted(m_path), reason(error));
         return false;
     }

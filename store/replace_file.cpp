@@ -1,5 +1,7 @@
 #include "store/replace_file.h"
 
+#include "store/store_text.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -49,9 +51,9 @@ bool ReplaceFile::open(const QString& path, QString* reason)
     const bool exists = ::stat(target.constData(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode))
-            return setReason(reason, QStringLiteral("Is a directory"));
+            return setReason(reason, StoreText::tr("Is a directory"));
         if (!S_ISREG(st.st_mode))
-            return setReason(reason, QStringLiteral("Not a regular file"));
+            return setReason(reason, StoreText::tr("Not a regular file"));
         // A link is kept and the file it leads to is replaced.
         const QString canonical = QFileInfo(path).canonicalFilePath();
         if (!canonical.isEmpty())
@@ -93,7 +95,7 @@ bool ReplaceFile::open(const QString& path, QString* reason)
 bool ReplaceFile::commit(QString* reason)
 {
     if (m_fd < 0)
-        return setReason(reason, QStringLiteral("The file is not open for writing"));
+        return setReason(reason, StoreText::tr("The file is not open for writing"));
     m_file.close();
     int error = 0;
     if (::fsync(m_fd) != 0)
@@ -108,8 +110,8 @@ bool ReplaceFile::commit(QString* reason)
         if (::stat(m_target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             ::unlink(m_temp.constData());
             m_temp.clear();
-            return setReason(reason, S_ISDIR(st.st_mode) ? QStringLiteral("Is a directory")
-                                                         : QStringLiteral("Not a regular file"));
+            return setReason(reason, S_ISDIR(st.st_mode) ? StoreText::tr("Is a directory")
+                                                         : StoreText::tr("Not a regular file"));
         }
         if (::rename(m_temp.constData(), m_target.constData()) != 0)
             error = errno;

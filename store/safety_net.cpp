@@ -1,6 +1,7 @@
 #include "store/safety_net.h"
 
 #include "store/data_file.h"
+#include "store/store_text.h"
 
 #include <QFileInfo>
 
@@ -21,7 +22,7 @@ void SafetyNet::open(const DataFile& file, const SafetyLimits& limits, QStringLi
     QString message;
     QString warning;
     if (!m_journal.open(Journal::pathFor(m_dataPath), m_limits.journalRecords, &message, &warning))
-        warning = message + QStringLiteral("; records cannot be written until it can be");
+        warning = StoreText::tr("%1; records cannot be written until it can be").arg(message);
     if (!warning.isEmpty())
         warnings->append(warning);
     m_warnings += own;
@@ -38,9 +39,9 @@ void SafetyNet::report(const BackupJob& job, QString* warning)
         return;
     m_warned = job.day();
     if (warning)
-        *warning = job.message() +
-                   QStringLiteral(". Today's backup was not made; the record is written all "
-                                  "the same, and this is not told again today.");
+        *warning = StoreText::tr("%1. Today's backup was not made; the record is written all the "
+                                 "same, and this is not told again today.")
+                       .arg(job.message());
 }
 
 void SafetyNet::finishBackup(QString* warning)
@@ -68,7 +69,7 @@ Journal* SafetyNet::journal(QString* message)
 {
     if (!m_writable) {
         if (message)
-            *message = QStringLiteral("No data file is open for writing");
+            *message = StoreText::tr("No data file is open for writing");
         return nullptr;
     }
     if (!m_journal.isOpen()) {

@@ -3,6 +3,7 @@
 #include "store/cp932.h"
 #include "store/line_reader.h"
 #include "store/replace_file.h"
+#include "store/store_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,11 +13,11 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
 {
     const auto fail = [&](const QString& reason) {
         if (message)
-            *message = QStringLiteral("Cannot write %1 \"%2\": %3").arg(what, path, reason);
+            *message = StoreText::tr("Cannot write %1 \"%2\": %3").arg(what, path, reason);
         return false;
     };
     if (path.isEmpty())
-        return fail(QStringLiteral("No file name is given"));
+        return fail(StoreText::tr("No file name is given"));
 
     QByteArray bytes;
     for (const QString& line : lines) {
@@ -58,15 +59,15 @@ bool readTextFile(const QString& path, const QString& what, QString* message,
 {
     const auto fail = [&](const QString& reason) {
         if (message)
-            *message = QStringLiteral("Cannot read %1 \"%2\": %3").arg(what, path, reason);
+            *message = StoreText::tr("Cannot read %1 \"%2\": %3").arg(what, path, reason);
         return false;
     };
     const QFileInfo info(path);
     if (info.isDir())
-        return fail(QStringLiteral("Is a directory"));
+        return fail(StoreText::tr("Is a directory"));
     // A FIFO would block the read for ever and a device such as /dev/zero never ends.
     if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("Not a regular file"));
+        return fail(StoreText::tr("Not a regular file"));
     // Unbuffered: the reader asks for large chunks itself.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -78,14 +79,14 @@ bool readTextFile(const QString& path, const QString& what, QString* message,
     if (message)
         message->clear();
     if (reader.longLines() > 0 && message) {
-        *message = QStringLiteral("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were "
-                                  "read")
+        *message = StoreText::tr("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were "
+                                 "read")
                        .arg(reader.firstLongLine())
                        .arg(what, path)
                        .arg(LineItemReader::MaxLineBytes);
         if (reader.longLines() > 1)
             *message +=
-                QStringLiteral(", and the same for %1 more lines").arg(reader.longLines() - 1);
+                StoreText::tr(", and the same for %1 more lines").arg(reader.longLines() - 1);
     }
     return true;
 }

@@ -7,8 +7,12 @@
 # 48123 when it is free. A picture whose pixels are those of the file already there leaves that
 # file untouched, so a run over an unchanged program changes no committed picture.
 #
-# usage: tools/screenshots.sh [BINARY] [OUTPUT FOLDER]   (default: build/zorval, docs/screenshots)
+# usage: tools/screenshots.sh [--lang ja] [BINARY] [OUTPUT FOLDER]
+#        (default: English, build/zorval, docs/screenshots)
+# With --lang ja the program speaks Japanese and the pictures are <window>-ja-x1.png and -x2.png.
 set -euo pipefail
+lang=en
+if [ "${1:-}" = --lang ]; then lang=$2; shift 2; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(readlink -f "${1:-$root/build/zorval}")
 out=$(mkdir -p "${2:-$root/docs/screenshots}" && cd "${2:-$root/docs/screenshots}" && pwd)
@@ -76,7 +80,7 @@ start() {
     # No proxy: the link check's picture contacts only the web server on this machine.
     (cd "$tmp/work" && HOME="$tmp" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
         exec env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u all_proxy \
-        -u ALL_PROXY "$bin") >"$tmp/program.log" 2>&1 &
+        -u ALL_PROXY "$bin" --lang "$lang") >"$tmp/program.log" 2>&1 &
     app=$!
     splash=$(find_window '^Feldo Zorval')
     [ -n "$splash" ] || { echo "no splash window; see $tmp/program.log" >&2; cat "$tmp/program.log" >&2; exit 1; }
@@ -129,8 +133,21 @@ press_start() {
     keys "$main" ctrl+n
 }
 
+# The windows' captions in the language of the run.
+if [ "$lang" = ja ]; then
+    t_envcont='^環境ファイルの管理$' t_item='^カテゴリの変更$' t_bookmark='^ブックマーク（NETSCAPE）$'
+    t_delete='^削除$' t_access='^ファイルの選択$' t_message='^メッセージ$'
+    t_entry='^データファイルの登録$' t_find='^検索$' t_import='^ブックマークのインポート$'
+    t_links='^リンクチェック$' suffix=-ja
+else
+    t_envcont='^Environment File Control$' t_item='^ITEM CHANGE$' t_bookmark='^BOOKMARK\(NETSCAPE\)$'
+    t_delete='^DELETE$' t_access='^FILE ACCESS$' t_message='^MESSAGE$'
+    t_entry='^OPEN FILE ENTRY$' t_find='^FIND$' t_import='^IMPORT BOOKMARK$'
+    t_links='^CHECK LINKS$' suffix=
+fi
+
 save() {
-    local name=$1 caption=$2 w
+    local name=$1$suffix caption=$2 w
     w=$(find_window "$caption")
     [ -n "$w" ] || { echo "window $name ($caption) did not appear" >&2; exit 1; }
     # Placed beside main, a large window at scale 2 would reach past the screen's edge.
@@ -151,34 +168,34 @@ start_web
 for scale in 1 2; do
     start; save Opening '^Feldo Zorval'; finish
     start; press_start; save main '^FELDO ZORVAL'; finish
-    start; press_start; keys "$main" ctrl+e; save envcont '^Environment File Control$'; finish
-    start; press_start; keys "$main" ctrl+i; save item '^ITEM CHANGE$'; finish
-    start; press_start; keys "$main" ctrl+m; save BookMark_F '^BOOKMARK\(NETSCAPE\)$'; finish
-    start; press_start; keys "$main" ctrl+d; save del_form '^DELETE$'; finish
-    start; press_start; keys "$main" ctrl+o; save fileaccess '^FILE ACCESS$'; finish
+    start; press_start; keys "$main" ctrl+e; save envcont "$t_envcont"; finish
+    start; press_start; keys "$main" ctrl+i; save item "$t_item"; finish
+    start; press_start; keys "$main" ctrl+m; save BookMark_F "$t_bookmark"; finish
+    start; press_start; keys "$main" ctrl+d; save del_form "$t_delete"; finish
+    start; press_start; keys "$main" ctrl+o; save fileaccess "$t_access"; finish
     # OPEN (Command1 at 5760, 240; 1095 x 375) with an empty FILE NAME: the notice.
     start; press_start; keys "$main" ctrl+o
-    access=$(find_window '^FILE ACCESS$'); click_twips "$access" 6307 427
-    save Message '^MESSAGE$'; finish
+    access=$(find_window "$t_access"); click_twips "$access" 6307 427
+    save Message "$t_message"; finish
     # A file picked in FILE SELECT (File1 inside Frame6: its first line), then OPEN.
     start; press_start; keys "$main" ctrl+o
-    access=$(find_window '^FILE ACCESS$'); click_twips "$access" 600 1140
+    access=$(find_window "$t_access"); click_twips "$access" 600 1140
     click_twips "$access" 6307 427
-    save fileentry '^OPEN FILE ENTRY$'; finish
+    save fileentry "$t_entry"; finish
     # FIND with a Japanese query typed into its search box (focused when it opens).
     start; press_start; keys "$main" ctrl+f
-    found=$(find_window '^FIND$'); xdotool windowfocus --sync "$found" 2>/dev/null || true
+    found=$(find_window "$t_find"); xdotool windowfocus --sync "$found" 2>/dev/null || true
     xdotool type --delay 80 'ニュース'; sleep 0.8
-    save find '^FIND$'; finish
+    save find "$t_find"; finish
     # IMPORT BOOKMARK with a Firefox export read into its preview.
     start; press_start; keys "$main" ctrl+l
-    dialog=$(find_window '^IMPORT BOOKMARK$'); xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    dialog=$(find_window "$t_import"); xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool type --delay 40 'bookmarks.html'; keys "$dialog" Return; sleep 0.5
-    save import '^IMPORT BOOKMARK$'; finish
+    save import "$t_import"; finish
     # CHECK LINKS over the list moved onto the loopback server: the question, then Yes and the
     # finished run.
     start loopback; press_start; keys "$main" ctrl+t
-    save link_check_question '^CHECK LINKS$'
-    keys "$(find_window '^CHECK LINKS$')" Return; sleep 2
-    save linkcheck '^CHECK LINKS$'; finish
+    save link_check_question "$t_links"
+    keys "$(find_window "$t_links")" Return; sleep 2
+    save linkcheck "$t_links"; finish
 done

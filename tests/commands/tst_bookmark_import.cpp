@@ -69,6 +69,15 @@ const QString chromiumLong = QStringLiteral(
 
 enum Options { Defaults = 0, All = 1 };
 
+// A bookmark file in UTF-8 around `body` (its <DT> lines).
+QByteArray bookmarkFile(const QByteArray& body)
+{
+    return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+           "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n" +
+           body + "</DL><p>\n";
+}
+
 } // namespace
 
 class TestBookmarkImport : public QObject {
@@ -78,6 +87,10 @@ private slots:
     void importsFile_data();
     void importsFile();
     void previewAccountsForEveryEntry();
+    void judgesAddressesAsBrowsersRead_data();
+    void judgesAddressesAsBrowsersRead();
+    void folderPathInCommentCountsWhatCannotBeHeld_data();
+    void folderPathInCommentCountsWhatCannotBeHeld();
     void piecesGiveTheSameResult_data();
     void piecesGiveTheSameResult();
     void decodesCharacterSets_data();
@@ -251,7 +264,7 @@ void TestBookmarkImport::previewAccountsForEveryEntry()
                          QStringLiteral("NEW: WRITTEN"),
                          QStringLiteral("ADDRESS LONGER THAN 120 BYTES: SKIPPED"),
                          QStringLiteral("ALREADY EARLIER IN THIS FILE: SKIPPED"),
-                         QStringLiteral("JAVASCRIPT, NOT AN ADDRESS: SKIPPED"),
+                         QStringLiteral("javascript: RUNS A SCRIPT, NOT AN ADDRESS: SKIPPED"),
                          QStringLiteral("NEW, CHARACTERS SHIFT-JIS CANNOT HOLD: SKIPPED"),
                          QStringLiteral("NO ADDRESS: SKIPPED"),
                          QStringLiteral("NEW: WRITTEN"),
@@ -262,6 +275,146 @@ void TestBookmarkImport::previewAccountsForEveryEntry()
                                         QStringLiteral("京都"), QStringLiteral("料理")}));
     QCOMPARE(folderPathText(plan, plan.entries[1]), QStringLiteral("Bookmarks bar/旅行/京都"));
     QCOMPARE(writtenCount(plan, choices), 3);
+}
+
+// An address is judged as a browser reads it: tabs and line breaks anywhere and controls at either
+// end do not hide a scheme that runs or embeds content, and no control character is stored.
+void TestBookmarkImport::judgesAddressesAsBrowsersRead_data()
+{
+    QTest::addColumn<QByteArray>("href"); // as written in the file
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("stored"); // the slot's address; empty when skipped
+
+    const QString script = QStringLiteral("javascript: RUNS A SCRIPT, NOT AN ADDRESS: SKIPPED");
+    QTest::newRow("tab inside javascript:")
+        << QByteArray("java&#x09;script:alert(3)") << script << QByteArray();
+    QTest::newRow("raw tab inside javascript:")
+        << QByteArray("java\tscript:alert(3)") << script << QByteArray();
+    QTest::newRow("line feed and carriage return")
+        << QByteArray("ja&#x0A;va&#x0D;script:alert(1)") << script << QByteArray();
+    QTest::newRow("controls in front")
+        << QByteArray("&#x01;&#x1F; JavaScript:alert(1)") << script << QByteArray();
+    QTest::newRow("vbscript:") << QByteArray("VBScript:MsgBox(1)")
+                               << QStringLiteral("vbscript: RUNS A SCRIPT, NOT AN ADDRESS: SKIPPED")
+                               << QByteArray();
+    const QString embeds = QStringLiteral("data: EMBEDS CONTENT, NOT AN ADDRESS: SKIPPED");
+    QTest::newRow("data:") << QByteArray("data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;")
+                           << embeds << QByteArray();
+    QTest::newRow("tab inside data:")
+        << QByteArray("da&#x09;ta:text/html,x") << embeds << QByteArray();
+    QTest::newRow("only controls") << QByteArray("&#x09;&#x0C;&#x0B; ")
+                                   << QStringLiteral("NO ADDRESS: SKIPPED") << QByteArray();
+    QTest::newRow("tab and line feed taken out of a web address")
+        << QByteArray("https://ex&#x09;ample.jp/a&#x0A;b") << QStringLiteral("NEW: WRITTEN")
+        << QByteArray("https://example.jp/ab");
+    QTest::newRow("other controls written as %XX")
+        << QByteArray("https://example.jp/a&#x01;b&#x7F;c") << QStringLiteral("NEW: WRITTEN")
+        << QByteArray("https://example.jp/a%01b%7Fc");
+    QTest::newRow("place: kept") << QByteArray("place:sort=8&amp;maxResults=10")
+                                 << QStringLiteral(
+                                        "NEW, place: KEPT, OPEN SITE DOES NOT OPEN IT: WRITTEN")
+                                 << QByteArray("place:sort=8&maxResults=10");
+    QTest::newRow("about: kept") << QByteArray("About:blank")
+                                 << QStringLiteral("NEW, about: KEPT, OPEN SITE DOES NOT OPEN IT: "
+                                                   "WRITTEN")
+                                 << QByteArray("About:blank");
+    QTest::newRow("host and port, no scheme")
+        << QByteArray("localhost:8080/x") << QStringLiteral("NEW: WRITTEN")
+        << QByteArray("localhost:8080/x");
+}
+
+void TestBookmarkImport::judgesAddressesAsBrowsersRead()
+{
+    QFETCH(QByteArray, href);
+    QFETCH(QString, state);
+    QFETCH(QByteArray, stored);
+    const QByteArray file = bookmarkFile("<DT><A HREF=\"" + href + "\">Site</A>\n");
+    DataFile none;
+    Plan plan;
+    CommandError error;
+    QVERIFY2(planFromBytes(file, none, &plan, &error), qPrintable(messages::text(error)));
+    QCOMPARE(int(plan.entries.size()), 1);
+    const Choices choices = defaultChoices(plan, categories({}));
+    QCOMPARE(stateText(plan.entries[0], choices), state);
+    const messages::ImportTally t = tally(plan, choices);
+    QCOMPARE(t.written, stored.isEmpty() ? 0 : 1);
+    QCOMPARE(t.notAnAddress, state.contains(QLatin1String("ADDRESS: SKIPPED")) ? 1 : 0);
+    QCOMPARE(buildSlots(plan, choices),
+             stored.isEmpty() ? QByteArray() : slotOf(flagsWith({}), stored, "Site"));
+}
+
+// FOLDER PATH INTO COMMENT: a folder name with characters code page 932 cannot hold makes its
+// entries skipped and counted like such a name or address, or written with "?" only when WRITE
+// "?" is ticked.
+void TestBookmarkImport::folderPathInCommentCountsWhatCannotBeHeld_data()
+{
+    QTest::addColumn<bool>("folderInComment");
+    QTest::addColumn<bool>("acceptUnmappable");
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<int>("unmappable");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray a = slotOf(flagsWith({}), "https://a.example.jp/", "A");
+    const QByteArray b = slotOf(flagsWith({}), "https://b.example.jp/", "B");
+    const QByteArray c = slotOf(flagsWith({}), "https://c.example.jp/", "C");
+    const QString written = QStringLiteral("NEW: WRITTEN");
+    const QString lost =
+        QStringLiteral("NEW, CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH: SKIPPED");
+    QTest::newRow("folder path not chosen")
+        << false << false << QStringList{written, written, written} << 0 << a + b + c;
+    QTest::newRow("folder path, no ?")
+        << true << false << QStringList{lost, lost, written} << 2
+        << slotOf(flagsWith({}), "https://c.example.jp/", "C", sjis(QStringLiteral("旅行")));
+    QTest::newRow("folder path with ?")
+        << true << true
+        << QStringList{QStringLiteral(
+                           "NEW, CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH: WRITTEN"),
+                       QStringLiteral(
+                           "NEW, CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH: WRITTEN"),
+                       written}
+        << 2
+        << slotOf(flagsWith({}), "https://a.example.jp/", "A", sjis(QStringLiteral("絵文字?"))) +
+               slotOf(flagsWith({}), "https://b.example.jp/", "B",
+                      sjis(QStringLiteral("絵文字?/中"))) +
+               slotOf(flagsWith({}), "https://c.example.jp/", "C", sjis(QStringLiteral("旅行")));
+}
+
+void TestBookmarkImport::folderPathInCommentCountsWhatCannotBeHeld()
+{
+    QFETCH(bool, folderInComment);
+    QFETCH(bool, acceptUnmappable);
+    QFETCH(QStringList, states);
+    QFETCH(int, unmappable);
+    QFETCH(QByteArray, expected);
+    // A in a folder named with an emoji, B in a plain folder inside it, C in another folder.
+    const QByteArray file =
+        bookmarkFile(QStringLiteral("<DT><H3>絵文字😀</H3>\n<DL><p>\n"
+                                    "<DT><A HREF=\"https://a.example.jp/\">A</A>\n"
+                                    "<DT><H3>中</H3>\n<DL><p>\n"
+                                    "<DT><A HREF=\"https://b.example.jp/\">B</A>\n"
+                                    "</DL><p>\n</DL><p>\n"
+                                    "<DT><H3>旅行</H3>\n<DL><p>\n"
+                                    "<DT><A HREF=\"https://c.example.jp/\">C</A>\n"
+                                    "</DL><p>\n")
+                         .toUtf8());
+    DataFile none;
+    Plan plan;
+    CommandError error;
+    QVERIFY2(planFromBytes(file, none, &plan, &error), qPrintable(messages::text(error)));
+    Choices choices = defaultChoices(plan, categories({}));
+    choices.folderInComment = folderInComment;
+    choices.acceptUnmappable = acceptUnmappable;
+    QStringList got;
+    for (const Entry& e : plan.entries)
+        got.append(stateText(e, choices));
+    QCOMPARE(got, states);
+    const messages::ImportTally t = tally(plan, choices);
+    QCOMPARE(t.unmappable, unmappable);
+    QCOMPARE(t.written, int(expected.size() / 384));
+    if (unmappable > 0)
+        QVERIFY(messages::importSummary(t).contains(
+            QStringLiteral("%1 with characters Shift-JIS cannot hold").arg(unmappable)));
+    QCOMPARE(buildSlots(plan, choices), expected);
 }
 
 // A large file is parsed in pieces; tiny pieces (cut in front of nearly every entry) give

@@ -5,6 +5,7 @@
 #include "http_fixture.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -60,6 +61,10 @@ private slots:
     void requestHeaders();
     void tlsFailure();
     void redirectToAnotherHost();
+    void redirectsFollowed_data();
+    void redirectsFollowed();
+    void lookupWithinTheTimeLimit();
+    void systemLookup();
     void notCheckable_data();
     void notCheckable();
     void limits_data();
@@ -153,8 +158,8 @@ void TstLinkCheck::answers_data()
         << at("/loop") << normal << LinkOutcome::Error << false << 301 << at("/loop")
         << QStringLiteral("more than 5 redirects") << L(6, "HEAD /loop");
     QTest::newRow("moved to ftp") << at("/to-ftp") << normal << LinkOutcome::Moved << true << 301
-                                  << QStringLiteral("ftp://files.example/x") << QString()
-                                  << L{"HEAD /to-ftp"};
+                                  << QStringLiteral("ftp://files.example/x")
+                                  << QStringLiteral("not followed: ftp:") << L{"HEAD /to-ftp"};
     QTest::newRow("301 to a 404") << at("/moved-gone") << normal << LinkOutcome::Gone << false
                                   << 404 << at("/missing") << QString()
                                   << L{"HEAD /moved-gone", "HEAD /missing", "GET /missing"};
@@ -262,6 +267,185 @@ void TstLinkCheck::redirectToAnotherHost()
     QCOMPARE(other.heads().size(), 6);
     QCOMPARE(m_server.requestLines(), QList<QByteArray>(6, "HEAD /ok"));
     QVERIFY(other.maxWaiting() <= 2);
+}
+
+// Which redirects are followed. Names are looked up in the test's own table, so "public.example"
+// stands for a site on the internet; requests to names go through a proxy of the test's (requests
+// to loopback addresses and "localhost" go straight), which answers for every name, and a service
+// on another loopback port stands for what a site must not reach.
+void TstLinkCheck::redirectsFollowed_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("location"); // the answer of the first request, a 301
+    QTest::addColumn<QByteArray>("then");     // the answer at `location` when it is a redirect too
+    QTest::addColumn<QString>("reason");      // empty: followed to the end
+    QTest::addColumn<bool>("serviceAsked");
+
+    const QString publicSite = QStringLiteral("http://public.example/start");
+    const QString ownSite = m_server.url("/start");
+    const QString notLocal = QStringLiteral("not followed: %1 is a local address");
+    const QByteArray service = "SERVICE"; // the service's loopback address and port
+    QTest::newRow("file:") << ownSite << QByteArray("file:///etc/passwd") << QByteArray()
+                           << QStringLiteral("not followed: file:") << false;
+    QTest::newRow("FILE: from a site")
+        << publicSite << QByteArray("FILE:///etc/passwd") << QByteArray()
+        << QStringLiteral("not followed: file:") << false;
+    QTest::newRow("ftp:") << publicSite << QByteArray("ftp://files.example/x") << QByteArray()
+                          << QStringLiteral("not followed: ftp:") << false;
+    QTest::newRow("javascript:") << publicSite << QByteArray("javascript:alert(1)") << QByteArray()
+                                 << QStringLiteral("not followed: javascript:") << false;
+    QTest::newRow("site to a site") << publicSite << QByteArray("http://other.example/ok")
+                                    << QByteArray() << QString() << false;
+    QTest::newRow("site to loopback, another port")
+        << publicSite << "http://" + service + "/secret" << QByteArray()
+        << notLocal.arg(QStringLiteral("127.0.0.1")) << false;
+    QTest::newRow("site to loopback written as one number")
+        << publicSite << QByteArray("http://2130706433:SERVICE-PORT/secret") << QByteArray()
+        << notLocal.arg(QStringLiteral("127.0.0.1")) << false;
+    QTest::newRow("site to loopback written in hex")
+        << publicSite << QByteArray("http://0x7f.1:SERVICE-PORT/secret") << QByteArray()
+        << notLocal.arg(QStringLiteral("127.0.0.1")) << false;
+    QTest::newRow("site to a name that is loopback")
+        << publicSite << QByteArray("http://internal.example:SERVICE-PORT/secret") << QByteArray()
+        << notLocal.arg(QStringLiteral("internal.example")) << false;
+    QTest::newRow("site to localhost")
+        << publicSite << QByteArray("http://localhost:SERVICE-PORT/secret") << QByteArray()
+        << notLocal.arg(QStringLiteral("localhost")) << false;
+    QTest::newRow("site to ::1") << publicSite << QByteArray("http://[::1]:SERVICE-PORT/secret")
+                                 << QByteArray() << notLocal.arg(QStringLiteral("::1")) << false;
+    QTest::newRow("site to IPv4-mapped loopback")
+        << publicSite << QByteArray("http://[::ffff:127.0.0.1]:SERVICE-PORT/secret") << QByteArray()
+        << notLocal.arg(QStringLiteral("::ffff:127.0.0.1")) << false;
+    QTest::newRow("site to a name with an IPv4-mapped private address")
+        << publicSite << QByteArray("http://mapped.example/") << QByteArray()
+        << notLocal.arg(QStringLiteral("mapped.example")) << false;
+    QTest::newRow("site to a name with one private address of two")
+        << publicSite << QByteArray("https://mixed.example/") << QByteArray()
+        << notLocal.arg(QStringLiteral("mixed.example")) << false;
+    for (const char* host : {"10.1.2.3", "172.31.0.1", "192.168.1.1", "169.254.169.254", "0.0.0.0",
+                             "[fe80::1]", "[fd12:3456::1]"}) {
+        QString shown = QLatin1String(host);
+        shown.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        QTest::addRow("site to %s", host) << publicSite << "http://" + QByteArray(host) + "/"
+                                          << QByteArray() << notLocal.arg(shown) << false;
+    }
+    QTest::newRow("site to a site to loopback")
+        << publicSite << QByteArray("http://other.example/next") << "http://" + service + "/secret"
+        << notLocal.arg(QStringLiteral("127.0.0.1")) << false;
+    QTest::newRow("own loopback entry to another loopback port")
+        << ownSite << "http://" + service + "/secret" << QByteArray() << QString() << true;
+    QTest::newRow("own entry on a private name, to loopback")
+        << QStringLiteral("http://router.example/start") << "http://" + service + "/secret"
+        << QByteArray() << QString() << true;
+    QTest::newRow("own loopback entry to a site and back")
+        << ownSite << QByteArray("http://public.example/back") << "http://" + service + "/secret"
+        << notLocal.arg(QStringLiteral("127.0.0.1")) << false;
+}
+
+void TstLinkCheck::redirectsFollowed()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, then);
+    QFETCH(QString, reason);
+    QFETCH(bool, serviceAsked);
+
+    http::Server proxy;
+    http::Server service;
+    QVERIFY(proxy.isListening() && service.isListening());
+    service.route("/secret", http::Route::answer(200));
+    const auto withPort = [&](QByteArray text) {
+        return text.replace("SERVICE-PORT", QByteArray::number(service.port()))
+            .replace("SERVICE", service.url("").mid(7).toLatin1());
+    };
+    location = withPort(location);
+    then = withPort(then);
+    const QUrl start(address);
+    const QUrl second = start.resolved(QUrl::fromEncoded(location));
+    const QUrl last = then.isEmpty() ? second : second.resolved(QUrl::fromEncoded(then));
+    // The proxy is asked with the whole address; the loopback server with the path.
+    const auto routeFor = [&](const QUrl& url, const http::Route& r) {
+        if (url.host() == QLatin1String("127.0.0.1") && url.port() == m_server.port())
+            m_server.route(url.path().toLatin1(), r);
+        else
+            proxy.route(url.toEncoded(), r);
+    };
+    routeFor(start, http::Route::redirect(301, location));
+    if (!then.isEmpty())
+        routeFor(second, http::Route::redirect(302, then));
+    else if (second.scheme().startsWith(QLatin1String("http")))
+        routeFor(second, http::Route::answer(200));
+
+    const QHash<QString, QStringList> names{
+        {QStringLiteral("public.example"), {QStringLiteral("198.51.100.7")}},
+        {QStringLiteral("other.example"), {QStringLiteral("2001:db8::8")}},
+        {QStringLiteral("internal.example"), {QStringLiteral("127.0.0.1")}},
+        {QStringLiteral("mapped.example"), {QStringLiteral("::ffff:192.168.0.10")}},
+        {QStringLiteral("mixed.example"),
+         {QStringLiteral("198.51.100.9"), QStringLiteral("10.0.0.5")}},
+        {QStringLiteral("router.example"), {QStringLiteral("192.168.1.1")}},
+    };
+    QStringList looked;
+    LinkCheckOptions options;
+    options.timeoutMs = 5'000;
+    options.lookup = [&](const QString& host, QObject* context,
+                         std::function<void(const QStringList&)> done) {
+        looked.append(host);
+        QTimer::singleShot(0, context, [done, list = names.value(host)] { done(list); });
+    };
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+    m_server.clearLog();
+    const Run run = runCheck({target(1, address)}, options);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+
+    const LinkResult r = run.results.value(1);
+    QCOMPARE(r.outcome, LinkOutcome::Moved);
+    QCOMPARE(r.reason, reason);
+    QCOMPARE(linkNewAddress(r), reason.isEmpty() ? r.finalAddress : QString());
+    QCOMPARE(r.finalAddress, last.toString(QUrl::FullyEncoded));
+    QCOMPARE(r.httpCode, reason.isEmpty() ? 200 : then.isEmpty() ? 301 : 302);
+    QCOMPARE(service.heads().size(), serviceAsked ? 1 : 0);
+    // Nothing but the chain's own requests went out: none through the proxy to a local name.
+    for (const QByteArray& line : proxy.requestLines())
+        QVERIFY2(line.contains("public.example") || line.contains("other.example") ||
+                     line.contains("router.example"),
+                 line);
+}
+
+// A name whose lookup never answers holds its redirect no longer than a request may take.
+void TstLinkCheck::lookupWithinTheTimeLimit()
+{
+    m_server.route("/to-silent", http::Route::redirect(302, "http://silent.example/x"));
+    LinkCheckOptions options;
+    options.timeoutMs = 300;
+    int asked = 0;
+    options.lookup = [&](const QString&, QObject*, std::function<void(const QStringList&)>) {
+        ++asked;
+    };
+    const Run run = runCheck({target(1, m_server.url("/to-silent"))}, options, 5'000);
+    QVERIFY(!run.stopped);
+    const LinkResult r = run.results.value(1);
+    QCOMPARE(r.outcome, LinkOutcome::Unreachable);
+    QCOMPARE(r.reason, QStringLiteral("timed out after 0.3 s"));
+    QCOMPARE(r.finalAddress, QStringLiteral("http://silent.example/x"));
+    QCOMPARE(asked, 1);
+}
+
+// The system's resolver answers from the event loop, with addresses as text.
+void TstLinkCheck::systemLookup()
+{
+    QObject context;
+    bool called = false;
+    QStringList addresses;
+    systemHostLookup()(QStringLiteral("localhost"), &context, [&](const QStringList& found) {
+        called = true;
+        addresses = found;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 10'000);
+    QVERIFY(!addresses.isEmpty());
+    for (const QString& a : addresses)
+        QVERIFY2(isLocalAddress(a), qPrintable(a));
 }
 
 // A server whose certificate no one vouches for: UNREACHABLE, with the TLS failure as its reason.

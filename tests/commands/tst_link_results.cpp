@@ -88,6 +88,7 @@ private slots:
     void saveOnFullDisk();
     void targetsFromDataFile();
     void texts();
+    void newAddress();
 
 private:
     QTemporaryDir m_dir;
@@ -317,6 +318,30 @@ void TstLinkResults::texts()
                  LinkOutcome::Unreachable, false, 0, {}, QStringLiteral("name not found"), when}),
              QStringLiteral("UNREACHABLE (name not found)"));
     QCOMPARE(linkResultText(LinkResult{}), QStringLiteral("NOT CHECKED"));
+    QCOMPARE(linkResultText(LinkResult{LinkOutcome::Moved, true, 301,
+                                       QStringLiteral("file:///etc/passwd"),
+                                       QStringLiteral("not followed: file:"), when}),
+             QStringLiteral("MOVED (permanent) to file:///etc/passwd (not followed: file:)"));
+}
+
+// "use the new address" is offered only where the redirects were followed to a web address,
+// also for a result remembered from before redirects elsewhere were refused.
+void TstLinkResults::newAddress()
+{
+    const auto moved = [](const char* address, const char* reason = "") {
+        return linkNewAddress(LinkResult{LinkOutcome::Moved, true, 200, QLatin1String(address),
+                                         QLatin1String(reason), when});
+    };
+    QCOMPARE(moved("https://b.example/x"), QStringLiteral("https://b.example/x"));
+    QCOMPARE(moved("HTTP://b.example/"), QStringLiteral("HTTP://b.example/"));
+    QCOMPARE(moved("file:///etc/passwd"), QString());
+    QCOMPARE(moved("ftp://files.example/"), QString());
+    QCOMPARE(moved("http://127.0.0.1:8080/", "not followed: 127.0.0.1 is a local address"),
+             QString());
+    QCOMPARE(moved("http:///x"), QString());
+    QCOMPARE(linkNewAddress(LinkResult{
+                 LinkOutcome::Gone, false, 404, QStringLiteral("https://b.example/"), {}, when}),
+             QString());
 }
 
 QTEST_GUILESS_MAIN(TstLinkResults)

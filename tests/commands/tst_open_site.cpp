@@ -40,6 +40,13 @@ void TestOpenSite::rule_data()
                                 << QStringLiteral("\"javascript:\"");
     QTest::newRow("javascript looking like a port")
         << QStringLiteral("JavaScript:1") << QString() << QStringLiteral("\"javascript:\"");
+    QTest::newRow("javascript with a tab inside") << QStringLiteral("java\tscript:alert(1)")
+                                                  << QString() << QStringLiteral("\"javascript:\"");
+    QTest::newRow("vbscript after controls") << QStringLiteral("\x01\x1f vbscript:msgbox(1)")
+                                             << QString() << QStringLiteral("\"vbscript:\"");
+    QTest::newRow("line break inside https")
+        << QStringLiteral("ht\ntps://example.org/a\r\nb")
+        << QStringLiteral("https://example.org/ab") << QString();
     QTest::newRow("data") << QStringLiteral("data:text/html,<b>x</b>") << QString()
                           << QStringLiteral("\"data:\"");
     QTest::newRow("mailto") << QStringLiteral("mailto:someone@example.org") << QString()

@@ -4,3 +4,12 @@ if(TARGET tst_shown_values)
     set_tests_properties(tst_shown_values_x2 PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2;HOME=${CMAKE_CURRENT_BINARY_DIR}/home;LC_ALL=C.UTF-8")
 endif()
+
+# The walk in Japanese reads the catalogues the build makes, at scale 1 and again at scale 2.
+if(TARGET tst_language)
+    target_compile_definitions(tst_language PRIVATE ZORVAL_QM_DIR="${ZORVAL_QM_DIR}")
+    add_dependencies(tst_language zorval_translations)
+    add_test(NAME tst_language_x2 COMMAND tst_language everyWindowInJapanese)
+    set_tests_properties(tst_language_x2 PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2;HOME=${CMAKE_CURRENT_BINARY_DIR}/home;LC_ALL=C.UTF-8")
+endif()

@@ -66,8 +66,8 @@ void TestExportOptions::offByDefault()
     QVERIFY(program.start());
     BookMarkF* dialog = open(program);
     QVERIFY(dialog);
-    const QStringList captions{QStringLiteral("UTF-8"), QStringLiteral("LEAVE OUT DELETED"),
-                               QStringLiteral("GROUP BY CATEGORY")};
+    const QStringList captions{QStringLiteral("&UTF-8"), QStringLiteral("&LEAVE OUT DELETED"),
+                               QStringLiteral("&GROUP BY CATEGORY")};
     for (int k = 1; k <= 3; ++k) {
         QVERIFY(box(dialog, k));
         QCOMPARE(box(dialog, k)->text(), captions[k - 1]);

@@ -74,14 +74,14 @@ void TestImportDialog::typeEnterEnterImports()
     auto* text1 = child<QLineEdit>(dialog, QStringLiteral("Text1"));
     QTRY_COMPARE(QApplication::focusWidget(), text1);
     auto* import = child<QPushButton>(dialog, QStringLiteral("Command1"));
-    QCOMPARE(import->text(), QStringLiteral("IMPORT"));
+    QCOMPARE(import->text(), QStringLiteral("&IMPORT"));
     QVERIFY(import->isDefault());
 
     typeAndEnter(dialog, QStringLiteral("bookmarks.html"));
     auto* preview = child<QTableView>(dialog, QStringLiteral("List1"));
     QCOMPARE(preview->model()->rowCount(), 11);
     QCOMPARE(preview->model()->index(5, 0).data().toString(),
-             QStringLiteral("JAVASCRIPT, NOT AN ADDRESS: SKIPPED"));
+             QStringLiteral("javascript: RUNS A SCRIPT, NOT AN ADDRESS: SKIPPED"));
     QCOMPARE(preview->model()->index(4, 2).data().toString(), QStringLiteral("Café 🍰 ケーキ"));
     auto* summary = child<QLabel>(dialog, QStringLiteral("Label2"));
     QVERIFY2(summary->text().contains(QLatin1String("9 will be written")),
@@ -159,7 +159,7 @@ void TestImportDialog::fileMenuOpenPicks()
     ImportDialog* dialog = openWithCtrlL(program);
     QVERIFY(dialog);
     auto* pick = child<QPushButton>(dialog, QStringLiteral("Command3"));
-    QCOMPARE(pick->text(), QStringLiteral("FILE MENU OPEN"));
+    QCOMPARE(pick->text(), QStringLiteral("&FILE MENU OPEN"));
     QTest::mouseClick(pick, Qt::LeftButton);
     FileAccess* access = program.app.fileaccessIfCreated();
     QVERIFY(access);

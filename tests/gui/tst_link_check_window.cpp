@@ -44,6 +44,7 @@ private slots:
     void quitDuringRun();
     void findTableShowsResults();
     void findChecksTheRowsItShows();
+    void findOffersNoRedirectNotFollowed();
 
 private:
     QByteArray dataFile(const QList<Entry>& entries) const;
@@ -435,7 +436,7 @@ void TstLinkCheckWindow::findTableShowsResults()
     QCOMPARE(linkColumn(find).keys(), (QList<int>{2, 3}));
 
     auto* useNew = find->findChild<QPushButton*>(QStringLiteral("find_new_address"));
-    QCOMPARE(useNew->text(), QStringLiteral("use the new address"));
+    QCOMPARE(useNew->text(), QStringLiteral("use the ne&w address"));
     QVERIFY(!useNew->isEnabled()); // no row chosen yet
     clickRow(find, 1);             // slot 3, moved by a 302
     QVERIFY(useNew->isEnabled());
@@ -450,6 +451,41 @@ void TstLinkCheckWindow::findTableShowsResults()
     QCOMPARE(linkColumn(find).keys(), (QList<int>{5, 6, 13}));
     clickRow(find, 0);
     QVERIFY(!useNew->isEnabled());
+}
+
+// A redirect to a file: address is MOVED with its reason, and "use the new address" stays off
+// for it while it works for the followed one beside it.
+void TstLinkCheckWindow::findOffersNoRedirectNotFollowed()
+{
+    m_server->route("/to-file", http::Route::redirect(301, "file:///etc/passwd"));
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    const QByteArray bytes =
+        dataFile({{"/to-file", {}, LinkOutcome::Moved}, {"/moved", {}, LinkOutcome::Moved}});
+    folder.write(dataName, bytes);
+    Program program;
+    QVERIFY(program.start());
+    FindWindow* find = openFind(program);
+    QVERIFY(find);
+    QApplication::setActiveWindow(program.main);
+    program.shortcut(Qt::Key_T);
+    QVERIFY(runToEnd(program));
+    QTRY_COMPARE(linkColumn(find),
+                 (QMap<int, QString>{{1, QStringLiteral("MOVED")}, {2, QStringLiteral("MOVED")}}));
+    const QAbstractItemModel* model = tableOf(find)->model();
+    QCOMPARE(model->index(0, SlotTableModel::LinkColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("MOVED (permanent) to file:///etc/passwd (not followed: file:)"));
+    auto* useNew = find->findChild<QPushButton*>(QStringLiteral("find_new_address"));
+    clickRow(find, 0);
+    QVERIFY(!useNew->isEnabled());
+    const QString before = program.text(1)->text();
+    QTest::mouseClick(useNew, Qt::LeftButton);
+    QCOMPARE(program.text(1)->text(), before);
+    clickRow(find, 1);
+    QVERIFY(useNew->isEnabled());
+    QTest::mouseClick(useNew, Qt::LeftButton);
+    QCOMPARE(program.text(1)->text(), m_server->url("/ok"));
+    QCOMPARE(folder.read(dataName), bytes);
 }
 
 // FIND's CHECK LINKS asks about and checks only the rows the table lists.

@@ -62,6 +62,14 @@ for f in env.dat env001.zvl sites.dat; do
     cmp -s "$sample/$f" "$source/sample/$f" || fail "share/zorval/sample/$f differs from sample/$f"
 done
 
+# The Japanese catalogue where the installed program looks for it, and the Japanese names of the
+# menu entry and the software centre's page.
+qm="$usr/share/zorval/translations/zorval_ja.qm"
+cmp -s "$qm" "$build/translations/zorval_ja.qm" || fail "share/zorval/translations/zorval_ja.qm is not the built catalogue"
+grep -q '^Name\[ja\]=' "$entry" || fail "the menu entry has no Japanese name"
+grep -q '<summary xml:lang="ja">' "$usr/share/metainfo/org.feldo_zorval.zorval.metainfo.xml" ||
+    fail "the AppStream metadata has no Japanese summary"
+
 # Starts the launcher in a clean environment, waits for the splash, checks the program runs in
 # <folder>, presses CANCEL and returns the program's exit status.
 start_and_cancel() {

@@ -80,6 +80,8 @@ void setUserCaption(QAbstractButton* button, const QString& text)
     const QString caption = captionFromText(shown);
     button->setText(caption);
     button->setToolTip(fits ? QString() : plainTip(text));
+    // A screen reader says the whole text, never the shortened caption.
+    button->setAccessibleName(text);
     button->setProperty(wholeTextProperty, text);
     button->setProperty(shownCaptionProperty, caption);
 }

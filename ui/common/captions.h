@@ -11,7 +11,8 @@ QString captionFromText(const QString& text);
 QString textFromCaption(const QString& caption);
 
 // Sets the caption of `button` to the user's `text`, shown as typed; where the text is wider
-// than the button leaves room for, it is shortened with "…" and the tooltip shows it whole.
+// than the button leaves room for, it is shortened with "…" and the tooltip shows it whole. Its
+// accessible name is the whole text.
 void setUserCaption(QAbstractButton* button, const QString& text);
 // The whole text last given to setUserCaption(), or the caption as shown when it was set
 // otherwise.

@@ -1,6 +1,7 @@
 #include "ui/common/text_box.h"
 
 #include "commands/messages.h"
+#include "ui/common/palette_colours.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -41,9 +42,6 @@ QString oneLine(const QString& text)
     }
     return out;
 }
-
-// Stored-value warning: a warm background that still shows the text and the selection.
-const QColor warningBase(0xFF, 0xE0, 0xB0);
 
 } // namespace
 
@@ -134,11 +132,26 @@ void TextBox::refreshStorage()
         return;
     m_note = note;
     setToolTip(note);
-    if (note.isEmpty()) {
-        setPalette(QPalette());
-    } else {
+    paintStorage();
+}
+
+// The warning is a warm tint of the palette the box would have without it, made afresh when the
+// desktop's palette changes.
+void TextBox::paintStorage()
+{
+    m_painting = true;
+    setPalette(QPalette());
+    if (!m_note.isEmpty()) {
         QPalette marked = palette();
-        marked.setColor(QPalette::Base, warningBase);
+        marked.setColor(QPalette::Base, palette_colours::warningBase(marked));
         setPalette(marked);
     }
+    m_painting = false;
+}
+
+void TextBox::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_painting && !m_note.isEmpty())
+        paintStorage();
 }

@@ -8,8 +8,8 @@ void setBoxValue(QLineEdit* box, const QString& value);
 
 // The program's single-line text box. A line break or other control character that a paste, a
 // drop or an input method brings in becomes one space, since one line can show neither; values
-// the program sets are taken as they are. With a storage check on, the box changes colour and
-// says in its tooltip when its value will not be stored as shown.
+// the program sets are taken as they are. With a storage check on, the box takes a warm background
+// (from its palette) and says in its tooltip when its value will not be stored as shown.
 class TextBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -25,15 +25,18 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The clipboard's text made one line, inserted as one edit that undo takes back whole.
     void pasteOneLine();
     void edited();
     void refreshStorage();
+    void paintStorage();
 
     QString m_before;
     QString m_note;
     int m_width = -1;
     bool m_cleaning = false;
+    bool m_painting = false;
 };

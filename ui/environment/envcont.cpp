@@ -3,6 +3,7 @@
 #include "commands/environment_table.h"
 #include "commands/messages.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -20,7 +21,7 @@ EnvCont::EnvCont(AppContext& app, QWidget* parent)
       m_app(app)
 {
     setObjectName(QStringLiteral("envcont"));
-    setWindowTitle(QStringLiteral("Environment File Control"));
+    setWindowTitle(tr("Environment File Control"));
     setFixedSize(twipsSize(9000, 3825));
     move(twipsToPixels(3330), twipsToPixels(2760));
     createControls();
@@ -35,12 +36,9 @@ void EnvCont::createControls()
         frame->setGeometry(geometry);
         return frame;
     };
-    QGroupBox* frame1 =
-        addFrame("Frame1", QStringLiteral("ENVIRONMENT "), twipsRect(120, 120, 1695, 3135));
-    QGroupBox* frame2 =
-        addFrame("Frame2", QStringLiteral("ITEM ENTRY FILE"), twipsRect(1920, 120, 1815, 3135));
-    QGroupBox* frame3 =
-        addFrame("Frame3", QStringLiteral("HP DATA FILE"), twipsRect(3840, 120, 5055, 3135));
+    QGroupBox* frame1 = addFrame("Frame1", tr("ENVIRONMENT "), twipsRect(120, 120, 1695, 3135));
+    QGroupBox* frame2 = addFrame("Frame2", tr("ITEM ENTRY FILE"), twipsRect(1920, 120, 1815, 3135));
+    QGroupBox* frame3 = addFrame("Frame3", tr("HP DATA FILE"), twipsRect(3840, 120, 5055, 3135));
 
     const EnvTable initial = EnvTable::initial();
     m_group = new QButtonGroup(this);
@@ -59,27 +57,33 @@ void EnvCont::createControls()
         name->checkStorage(0);
         name->setObjectName(QStringLiteral("Text%1").arg(k));
         name->setGeometry(twipsRect(120, top, 1575, 270));
+        name->setAccessibleName(tr("ITEM ENTRY FILE %1").arg(k));
         m_text[k - 1] = name;
 
         auto* path = new TextBox(initial.data_path[k - 1], frame3);
         path->checkStorage(0);
         path->setObjectName(QStringLiteral("Text%1").arg(k + 8));
         path->setGeometry(twipsRect(120, top, 4815, 270));
+        path->setAccessibleName(tr("HP DATA FILE %1").arg(k));
         m_text[k + 7] = path;
     }
     m_option[initial.selected_slot - 1]->setChecked(true);
 
-    static const char* captions[4] = {"SET DATA", "RELOAD DATA", "CANCEL", "OK"};
+    static const char* captions[4] = {QT_TR_NOOP("SET DATA"), QT_TR_NOOP("RELOAD DATA"),
+                                      QT_TR_NOOP("CANCEL"), QT_TR_NOOP("OK")};
     static constexpr int lefts[4] = {120, 2160, 4200, 7080};
     static void (EnvCont::*handlers[4])() = {&EnvCont::Command1_Click, &EnvCont::Command2_Click,
                                              &EnvCont::Command3_Click, &EnvCont::Command4_Click};
     for (int k = 1; k <= 4; ++k) {
-        auto* button = new QPushButton(QLatin1String(captions[k - 1]), this);
+        auto* button = new QPushButton(tr(captions[k - 1]), this);
         button->setObjectName(QStringLiteral("Command%1").arg(k));
         button->setGeometry(twipsRect(lefts[k - 1], 3360, 1695, 375));
         connect(button, &QPushButton::clicked, this, handlers[k - 1]);
         m_command[k - 1] = button;
     }
+    // OK of the locked mode; CANCEL of the normal one. Locked, Escape closes the window, which
+    // acts as OK.
+    setDialogKeys(this, {{m_command[3]}, {m_command[2]}});
 }
 
 EnvTable EnvCont::table() const

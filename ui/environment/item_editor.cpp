@@ -3,6 +3,7 @@
 #include "commands/item_editing.h"
 #include "commands/messages.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -19,7 +20,7 @@ ItemEditor::ItemEditor(AppContext& app, Sources sources, QWidget* parent)
       m_app(app), m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("item"));
-    setWindowTitle(QStringLiteral("ITEM CHANGE"));
+    setWindowTitle(tr("ITEM CHANGE"));
     setFixedSize(twipsSize(6615, 4560));
     move(twipsToPixels(1170), twipsToPixels(5805));
     createControls();
@@ -27,18 +28,19 @@ ItemEditor::ItemEditor(AppContext& app, Sources sources, QWidget* parent)
 
 void ItemEditor::createControls()
 {
-    static const char* labels[2] = {"ENVIRONMENT NUMBER :", "DATA SAVE NAME :"};
+    static const char* labels[2] = {QT_TR_NOOP("ENVIRONMENT NUMBER :"),
+                                    QT_TR_NOOP("DATA SAVE NAME :")};
     for (int k = 1; k <= 2; ++k) {
-        auto* label = new QLabel(QLatin1String(labels[k - 1]), this);
+        auto* label = new QLabel(tr(labels[k - 1]), this);
         label->setObjectName(QStringLiteral("Label%1").arg(k));
         label->setGeometry(twipsRect(120, 120 + 240 * (k - 1), 6375, 255));
         m_label[k - 1] = label;
     }
 
-    auto* frame2 = new QGroupBox(QStringLiteral("ITEM GROUP TITLE"), this);
+    auto* frame2 = new QGroupBox(tr("ITEM GROUP TITLE"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));
     frame2->setGeometry(twipsRect(120, 600, 6375, 615));
-    auto* frame1 = new QGroupBox(QStringLiteral("ITEM CHANGE VALUE"), this);
+    auto* frame1 = new QGroupBox(tr("ITEM CHANGE VALUE"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setGeometry(twipsRect(120, 1320, 6375, 2655));
 
@@ -53,6 +55,8 @@ void ItemEditor::createControls()
         else
             box->setGeometry(
                 twipsRect(columnLeft[(k - 1) / 6], 360 * (1 + (k - 1) % 6), 1455, 270));
+        if (k < 25)
+            box->setAccessibleName(tr("CATEGORY %1").arg(k));
         connect(box, &QLineEdit::textChanged, this, [this, k] { Text_Change(k); });
         m_text[k - 1] = box;
     }
@@ -62,19 +66,22 @@ void ItemEditor::createControls()
         previous = m_text[k - 1];
     }
 
-    static const char* captions[3] = {"DATA SAVE", "DATA RELOAD", "CANCEL"};
+    static const char* captions[3] = {QT_TR_NOOP("DATA SAVE"), QT_TR_NOOP("DATA RELOAD"),
+                                      QT_TR_NOOP("CANCEL")};
     static constexpr QRect places[3] = {
         {120, 4080, 1815, 375}, {2400, 4080, 1815, 375}, {4680, 4080, 1575, 375}};
     static void (ItemEditor::*handlers[3])() = {
         &ItemEditor::Command1_Click, &ItemEditor::Command2_Click, &ItemEditor::Command3_Click};
     for (int k = 1; k <= 3; ++k) {
-        auto* button = new QPushButton(QLatin1String(captions[k - 1]), this);
+        auto* button = new QPushButton(tr(captions[k - 1]), this);
         button->setObjectName(QStringLiteral("Command%1").arg(k));
         const QRect& p = places[k - 1];
         button->setGeometry(twipsRect(p.x(), p.y(), p.width(), p.height()));
         connect(button, &QPushButton::clicked, this, handlers[k - 1]);
         m_command[k - 1] = button;
     }
+    // DATA SAVE and DATA RELOAD weigh the same: Enter presses neither.
+    setDialogKeys(this, {{}, {m_command[2]}});
 }
 
 void ItemEditor::Text_Change(int k)
@@ -92,8 +99,8 @@ void ItemEditor::putText(int k, const QString& value)
 
 void ItemEditor::refreshLabels()
 {
-    setLabelText(m_label[0], QStringLiteral("ENVIRONMENT NUMBER :  ") + m_app.run.item_file);
-    setLabelText(m_label[1], QStringLiteral("DATA SAVE NAME :  ") + m_app.run.data_file);
+    setLabelText(m_label[0], tr("ENVIRONMENT NUMBER :  %1").arg(m_app.run.item_file));
+    setLabelText(m_label[1], tr("DATA SAVE NAME :  %1").arg(m_app.run.data_file));
 }
 
 void ItemEditor::load_item_editor(bool tell)

@@ -3,6 +3,7 @@
 #include "commands/bookmark_export.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/twips.h"
@@ -18,35 +19,37 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
       m_app(app), m_groupTitle(std::move(groupTitle))
 {
     setObjectName(QStringLiteral("BookMark_F"));
-    setWindowTitle(QStringLiteral("BOOKMARK(NETSCAPE)"));
+    setWindowTitle(tr("BOOKMARK(NETSCAPE)"));
     // A close from the frame discards the dialog; AppContext then creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     // The design's 1080 twips and a row for the export options below its buttons.
     setFixedSize(twipsSize(6810, 1440));
     move(twipsToPixels(1275), twipsToPixels(5805));
 
-    auto* label = new QLabel(QStringLiteral("BOOKMARK FILENAME"), this);
+    auto* label = new QLabel(tr("BOOKMARK FILENAME"), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(twipsRect(120, 120, 2055, 255));
 
     m_text1 = new TextBox(QStringLiteral("BookMark.htm"), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2280, 120, 4215, 270));
+    label->setBuddy(m_text1);
 
-    auto* generate = new QPushButton(QStringLiteral("GENERATE BOOKMARK FILE"), this);
+    auto* generate = new QPushButton(tr("GENERATE BOOKMARK FILE"), this);
     generate->setObjectName(QStringLiteral("Command1"));
     generate->setGeometry(twipsRect(120, 600, 2775, 375));
     connect(generate, &QPushButton::clicked, this, &BookMarkF::Command1_Click);
 
-    auto* pick = new QPushButton(QStringLiteral("FILE MENU OPEN"), this);
+    auto* pick = new QPushButton(tr("FILE MENU OPEN"), this);
     pick->setObjectName(QStringLiteral("Command3"));
     pick->setGeometry(twipsRect(3120, 600, 1935, 375));
     connect(pick, &QPushButton::clicked, this, &BookMarkF::Command3_Click);
 
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* cancel = new QPushButton(tr("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(5280, 600, 1335, 375));
     connect(cancel, &QPushButton::clicked, this, &BookMarkF::Command2_Click);
+    setDialogKeys(this, {{generate}, {cancel}});
 
     // Export options, all off by default: the file is then the design's, byte for byte.
     static const struct {
@@ -54,23 +57,23 @@ BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidg
         const char* key;
         int left;
         int width;
-    } options[3] = {{"UTF-8", "export/utf8", 120, 1335},
-                    {"LEAVE OUT DELETED", "export/leaveOutDeleted", 1560, 2295},
-                    {"GROUP BY CATEGORY", "export/groupByCategory", 4080, 2535}};
+    } options[3] = {{QT_TR_NOOP("&UTF-8"), "export/utf8", 120, 1335},
+                    {QT_TR_NOOP("&LEAVE OUT DELETED"), "export/leaveOutDeleted", 1560, 2295},
+                    {QT_TR_NOOP("&GROUP BY CATEGORY"), "export/groupByCategory", 4080, 2535}};
     const auto settings = openSettings();
     for (int i = 0; i < 3; ++i) {
-        m_check[i] = new QCheckBox(QLatin1String(options[i].caption), this);
+        m_check[i] = new QCheckBox(tr(options[i].caption), this);
         m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         m_check[i]->setGeometry(twipsRect(options[i].left, 1080, options[i].width, 270));
         m_check[i]->setChecked(settings->value(QLatin1String(options[i].key), false).toBool());
         m_check[i]->setProperty("settingsKey", QLatin1String(options[i].key));
         connect(m_check[i], &QCheckBox::toggled, this, &BookMarkF::optionToggled);
     }
-    m_check[0]->setToolTip(QStringLiteral("Write the file in UTF-8, for tools that read only "
-                                          "UTF-8; off: Shift_JIS"));
-    m_check[1]->setToolTip(QStringLiteral("Deleted entries give no line"));
-    m_check[2]->setToolTip(QStringLiteral("One folder per category, named after it; entries "
-                                          "without a category at the top"));
+    m_check[0]->setToolTip(
+        tr("Write the file in UTF-8, for tools that read only UTF-8; off: Shift_JIS"));
+    m_check[1]->setToolTip(tr("Deleted entries give no line"));
+    m_check[2]->setToolTip(
+        tr("One folder per category, named after it; entries without a category at the top"));
 }
 
 void BookMarkF::optionToggled()

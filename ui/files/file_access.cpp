@@ -2,6 +2,8 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
+#include "ui/common/accessible_names.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/text_box.h"
 #include "ui/files/drive_list.h"
 #include "ui/files/file_list.h"
@@ -30,58 +32,62 @@ FileAccess::FileAccess(AppContext& app, QWidget* parent)
       m_app(app)
 {
     setObjectName(QStringLiteral("fileaccess"));
-    setWindowTitle(QStringLiteral("FILE ACCESS"));
+    setWindowTitle(tr("FILE ACCESS"));
     // Closed from the frame, the dialog is discarded and made afresh at its next use.
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsSize(6915, 3480));
     move(twipsToPixels(1275), twipsToPixels(5760));
 
     const QRect inFrame = twipsRect(120, 240, 2415, 270);
-    m_text1 = new TextBox(
-        frame(this, "Frame1", QStringLiteral("FILE NAME"), twipsRect(120, 120, 2655, 615)));
+    m_text1 = new TextBox(frame(this, "Frame1", tr("FILE NAME"), twipsRect(120, 120, 2655, 615)));
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(inFrame);
-    m_text2 = new TextBox(
-        frame(this, "Frame3", QStringLiteral("FOLDER"), twipsRect(3000, 120, 2655, 615)));
+    m_text2 = new TextBox(frame(this, "Frame3", tr("FOLDER"), twipsRect(3000, 120, 2655, 615)));
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(inFrame);
 
-    m_file1 = new FileList(
-        frame(this, "Frame6", QStringLiteral("FILE SELECT"), twipsRect(120, 840, 2655, 1695)));
+    m_file1 =
+        new FileList(frame(this, "Frame6", tr("FILE SELECT"), twipsRect(120, 840, 2655, 1695)));
     m_file1->setObjectName(QStringLiteral("File1"));
     m_file1->setGeometry(twipsRect(120, 240, 2415, 1320));
     m_dir1 = new FolderList(
-        frame(this, "Frame5", QStringLiteral("FOLDER SELECT"), twipsRect(3000, 840, 2655, 1695)));
+        frame(this, "Frame5", tr("FOLDER SELECT"), twipsRect(3000, 840, 2655, 1695)));
     m_dir1->setObjectName(QStringLiteral("Dir1"));
     m_dir1->setGeometry(twipsRect(120, 240, 2415, 1290));
 
-    m_combo1 = new QComboBox(
-        frame(this, "Frame2", QStringLiteral("FILE TYPE"), twipsRect(120, 2640, 2655, 735)));
+    m_combo1 =
+        new QComboBox(frame(this, "Frame2", tr("FILE TYPE"), twipsRect(120, 2640, 2655, 735)));
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(true);
     m_combo1->setLineEdit(new TextBox(m_combo1));
     m_combo1->setInsertPolicy(QComboBox::NoInsert);
     m_combo1->setGeometry(twipsRect(120, 240, 2415, 300));
-    m_drive1 = new DriveList(
-        frame(this, "Frame4", QStringLiteral("DRIVE"), twipsRect(3000, 2640, 2655, 735)));
+    m_drive1 = new DriveList(frame(this, "Frame4", tr("DRIVE"), twipsRect(3000, 2640, 2655, 735)));
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_drive1->setGeometry(twipsRect(120, 240, 2415, 300));
+    // The frames' captions, spoken for the lists and boxes they hold.
+    setSpokenName(m_file1, tr("FILE SELECT"));
+    setSpokenName(m_dir1, tr("FOLDER SELECT"));
+    setSpokenName(m_combo1, tr("FILE TYPE"));
+    setSpokenName(m_drive1, tr("DRIVE"));
 
     const struct {
         const char* caption;
         int top;
         void (FileAccess::*click)();
-    } buttons[5] = {{"OPEN", 240, &FileAccess::Command1_Click},
-                    {"CANCEL", 840, &FileAccess::Command2_Click},
-                    {"CANCEL", 3000, &FileAccess::Command3_Click},
-                    {"OK", 2520, &FileAccess::Command4_Click},
-                    {"DELETE", 240, &FileAccess::Command5_Click}};
+    } buttons[5] = {{QT_TR_NOOP("OPEN"), 240, &FileAccess::Command1_Click},
+                    {QT_TR_NOOP("CANCEL"), 840, &FileAccess::Command2_Click},
+                    {QT_TR_NOOP("CANCEL"), 3000, &FileAccess::Command3_Click},
+                    {QT_TR_NOOP("OK"), 2520, &FileAccess::Command4_Click},
+                    {QT_TR_NOOP("DELETE"), 240, &FileAccess::Command5_Click}};
     for (int i = 0; i < 5; ++i) {
-        m_command[i] = new QPushButton(QLatin1String(buttons[i].caption), this);
+        m_command[i] = new QPushButton(tr(buttons[i].caption), this);
         m_command[i]->setObjectName(QStringLiteral("Command%1").arg(i + 1));
         m_command[i]->setGeometry(twipsRect(5760, buttons[i].top, 1095, 375));
         connect(m_command[i], &QPushButton::clicked, this, buttons[i].click);
     }
+    // Enter: the mode's button, OPEN, DELETE or OK; Escape: its CANCEL.
+    setDialogKeys(this, {{m_command[0], m_command[4], m_command[3]}, {m_command[1], m_command[2]}});
 
     // Creation: the lists at the working directory, pattern "*.*", FILE NAME empty, open mode.
     const QString here = QDir::currentPath();
@@ -200,7 +206,7 @@ void FileAccess::Command1_Click()
 {
     emit entryPrepared();
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename);
+        m_app.show_notice(messages::no_filename());
         return;
     }
     emit entryRequested();
@@ -220,7 +226,7 @@ void FileAccess::Command3_Click()
 void FileAccess::Command4_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename);
+        m_app.show_notice(messages::no_filename());
         return;
     }
     emit filePicked(joinedPath());
@@ -230,7 +236,7 @@ void FileAccess::Command4_Click()
 void FileAccess::Command5_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename);
+        m_app.show_notice(messages::no_filename());
         return;
     }
     emit deleteRequested();

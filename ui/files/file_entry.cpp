@@ -2,6 +2,7 @@
 
 #include "commands/environment_table.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
@@ -14,13 +15,13 @@ FileEntry::FileEntry(QWidget* parent)
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fileentry"));
-    setWindowTitle(QStringLiteral("OPEN FILE ENTRY"));
+    setWindowTitle(tr("OPEN FILE ENTRY"));
     // Closed from the frame, the dialog is discarded and made afresh at the next OPEN.
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsSize(3090, 2745));
     move(twipsToPixels(4140), twipsToPixels(2610));
 
-    auto* frame = new QGroupBox(QStringLiteral("DATA FILE ENTRY"), this);
+    auto* frame = new QGroupBox(tr("DATA FILE ENTRY"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(twipsRect(120, 120, 1815, 2535));
     for (int k = 1; k <= 8; ++k) {
@@ -33,14 +34,15 @@ FileEntry::FileEntry(QWidget* parent)
     }
     m_option[0]->setChecked(true);
 
-    auto* entry = new QPushButton(QStringLiteral("ENTRY"), this);
+    auto* entry = new QPushButton(tr("ENTRY"), this);
     entry->setObjectName(QStringLiteral("Command1"));
     entry->setGeometry(twipsRect(2040, 240, 975, 495));
     connect(entry, &QPushButton::clicked, this, &FileEntry::Command1_Click);
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* cancel = new QPushButton(tr("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(2040, 840, 975, 495));
     connect(cancel, &QPushButton::clicked, this, &FileEntry::Command2_Click);
+    setDialogKeys(this, {{entry}, {cancel}});
 }
 
 void FileEntry::setCaptions(const std::array<QString, 8>& captions)

@@ -1,5 +1,6 @@
 #include "ui/files/message_dialog.h"
 
+#include "ui/common/dialog_keys.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
 
@@ -12,7 +13,7 @@ MessageDialog::MessageDialog(QWidget* parent)
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Message"));
-    setWindowTitle(QStringLiteral("MESSAGE"));
+    setWindowTitle(tr("MESSAGE"));
     setFixedSize(twipsSize(3705, 1185));
     move(twipsToPixels(3585), twipsToPixels(5760));
 
@@ -21,15 +22,16 @@ MessageDialog::MessageDialog(QWidget* parent)
     m_label->setGeometry(twipsRect(240, 120, 3255, 255));
     m_label->setFont(labelFont());
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setGeometry(twipsRect(120, 600, 1575, 495));
     connect(ok, &QPushButton::clicked, this, &MessageDialog::Command1_Click);
 
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* cancel = new QPushButton(tr("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(1920, 600, 1575, 495));
     connect(cancel, &QPushButton::clicked, this, &MessageDialog::Command2_Click);
+    setDialogKeys(this, {{ok}, {cancel}});
 }
 
 void MessageDialog::show_notice(const QString& text)

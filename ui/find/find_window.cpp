@@ -5,7 +5,10 @@
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
+#include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
+#include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
@@ -29,6 +32,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,17 +98,18 @@ private:
     void showTip()
     {
         const QString state =
-            checkState() == Qt::Checked ? QStringLiteral("Only entries with this category")
+            checkState() == Qt::Checked ? FindWindow::tr("Only entries with this category")
             : checkState() == Qt::PartiallyChecked
-                ? QStringLiteral("Only entries without this category")
-                : QStringLiteral("Any entry; click for only entries with this category");
+                ? FindWindow::tr("Only entries without this category")
+                : FindWindow::tr("Any entry; click for only entries with this category");
         setToolTip(captionFits(this, m_name) ? state : plainToolTip(m_name + u'\n' + state));
     }
 
     QString m_name;
 };
 
-// Deleted entries are listed greyed, with their texts as stored.
+// Deleted entries are listed dimmed and in italics, with their texts as stored; selected, in the
+// selection's own text colour, so that they read as well as any selected row.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -113,11 +118,17 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(SlotTableModel::DeletedRole).toBool()) {
-            option->palette.setColor(QPalette::Text,
-                                     option->palette.color(QPalette::Disabled, QPalette::Text));
-            option->palette.setColor(QPalette::HighlightedText,
-                                     option->palette.color(QPalette::Disabled, QPalette::Text));
+        if (!index.data(SlotTableModel::DeletedRole).toBool())
+            return;
+        option->font.setItalic(true);
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            QPalette& p = option->palette;
+            p.setColor(group, QPalette::Text,
+                       palette_colours::dimmedText(p.color(group, QPalette::Text),
+                                                   p.color(group, QPalette::Base)));
+            p.setColor(group, QPalette::HighlightedText,
+                       palette_colours::readableOn(p.color(group, QPalette::HighlightedText),
+                                                   p.color(group, QPalette::Highlight)));
         }
     }
 };
@@ -139,7 +150,7 @@ const std::array<std::pair<const char*, LinkOutcome>, 6> linkChoices = {{
 FindWindow::FindWindow(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Window), m_app(app)
 {
     setObjectName(QStringLiteral("find"));
-    setWindowTitle(QStringLiteral("FIND"));
+    setWindowTitle(tr("FIND"));
     // A close from the frame discards the window; AppContext then creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     m_pool.setMaxThreadCount(1);
@@ -160,13 +171,16 @@ void FindWindow::createControls()
     auto* layout = new QVBoxLayout(this);
 
     auto* searchRow = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("FIND"), this);
+    auto* label = new QLabel(tr("&FIND"), this);
     label->setObjectName(QStringLiteral("find_label"));
     m_text = new TextBox(this);
     m_text->setObjectName(QStringLiteral("find_text"));
     m_text->setClearButtonEnabled(true);
-    m_text->setPlaceholderText(QStringLiteral("text in the address, the name or the comment"));
+    for (QWidget* clear : m_text->findChildren<QToolButton*>())
+        setSpokenName(clear, tr("Clear the search text"));
+    m_text->setPlaceholderText(tr("text in the address, the name or the comment"));
     label->setBuddy(m_text);
+    keepEnter(m_text); // Enter shows the first hit
     searchRow->addWidget(label);
     searchRow->addWidget(m_text, 1);
     layout->addLayout(searchRow);
@@ -180,28 +194,29 @@ void FindWindow::createControls()
         optionRow->addWidget(box);
         return box;
     };
-    m_inAddress = addOption("find_address", QStringLiteral("ADDRESS"), true);
-    m_inName = addOption("find_name", QStringLiteral("HP NAME"), true);
-    m_inComment = addOption("find_comment", QStringLiteral("COMMENT"), true);
+    m_inAddress = addOption("find_address", tr("&ADDRESS"), true);
+    m_inName = addOption("find_name", tr("HP &NAME"), true);
+    m_inComment = addOption("find_comment", tr("CO&MMENT"), true);
     optionRow->addSpacing(16);
-    m_kana = addOption("find_kana", QStringLiteral("HIRAGANA = KATAKANA"), true);
-    m_deleted = addOption("find_deleted", QStringLiteral("DELETED ENTRIES"), false);
-    auto* linkLabel = new QLabel(QStringLiteral("LINK"), this);
+    m_kana = addOption("find_kana", tr("&HIRAGANA = KATAKANA"), true);
+    m_deleted = addOption("find_deleted", tr("&DELETED ENTRIES"), false);
+    auto* linkLabel = new QLabel(tr("&LINK"), this);
     m_linkFilter = new QComboBox(this);
     m_linkFilter->setObjectName(QStringLiteral("find_link"));
-    m_linkFilter->addItem(QStringLiteral("ANY"));
-    for (const auto& [caption, outcome] : linkChoices)
-        m_linkFilter->addItem(QLatin1String(caption), int(outcome));
-    m_linkFilter->addItem(QStringLiteral("DEAD OR MOVED"));
+    m_linkFilter->addItem(tr("ANY"));
+    for (const auto& choice : linkChoices)
+        m_linkFilter->addItem(linkOutcomeText(choice.second), int(choice.second));
+    m_linkFilter->addItem(tr("DEAD OR MOVED"));
     linkLabel->setBuddy(m_linkFilter);
+    setSpokenName(m_linkFilter, tr("LINK"));
     connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::queryChanged);
     searchRow->addSpacing(16);
     searchRow->addWidget(linkLabel);
     searchRow->addWidget(m_linkFilter);
     optionRow->addStretch(1);
-    m_duplicates = addOption("find_duplicates", QStringLiteral("DUPLICATES"), false);
-    m_duplicates->setToolTip(QStringLiteral("List the groups of entries with the same address, "
-                                            "largest group first"));
+    m_duplicates = addOption("find_duplicates", tr("D&UPLICATES"), false);
+    m_duplicates->setToolTip(
+        tr("List the groups of entries with the same address, largest group first"));
     connect(m_duplicates, &QCheckBox::toggled, this, &FindWindow::find_duplicates_Toggled);
     layout->addLayout(optionRow);
 
@@ -220,6 +235,9 @@ void FindWindow::createControls()
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(SlotTableModel::SlotColumn, Qt::AscendingOrder);
     m_table->setWordWrap(false);
+    setSpokenName(m_table, tr("Entries found"));
+    // Tab moves on to the buttons; the arrow keys walk the cells.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     // Fixed row heights: the view never asks a row's size, so it reads only the rows it paints.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -245,6 +263,7 @@ void FindWindow::createControls()
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("find_progress"));
     m_progress->setMaximumWidth(240);
+    setSpokenName(m_progress, tr("Search progress"));
     m_progress->hide();
     statusRow->addWidget(m_count, 1);
     statusRow->addWidget(m_progress);
@@ -260,26 +279,25 @@ void FindWindow::createControls()
         m_buttons->addWidget(button);
         return button;
     };
-    addButton("find_show", QStringLiteral("SHOW"), &FindWindow::find_show_Click);
-    addButton("open_site", QStringLiteral("OPEN SITE"), &FindWindow::open_site_Click);
-    addButton("find_check_links", QStringLiteral("CHECK LINKS"),
-              &FindWindow::find_check_links_Click);
-    m_newAddress = addButton("find_new_address", QStringLiteral("use the new address"),
+    addButton("find_show", tr("&SHOW"), &FindWindow::find_show_Click);
+    addButton("open_site", tr("&OPEN SITE"), &FindWindow::open_site_Click);
+    addButton("find_check_links", tr("CHEC&K LINKS"), &FindWindow::find_check_links_Click);
+    m_newAddress = addButton("find_new_address", tr("use the ne&w address"),
                              &FindWindow::find_new_address_Click);
     m_newAddress->setEnabled(false);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &FindWindow::updateNewAddress);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FindWindow::updateNewAddress);
     // Deleted entries are listed only with DELETED ENTRIES, and only those can be restored.
-    m_restore =
-        addButton("find_restore", QStringLiteral("RESTORE"), &FindWindow::find_restore_Click);
+    m_restore = addButton("find_restore", tr("&RESTORE"), &FindWindow::find_restore_Click);
     m_restore->setVisible(false);
     connect(m_deleted, &QCheckBox::toggled, m_restore, &QWidget::setVisible);
     m_buttons->addStretch(1);
-    addButton("find_close", QStringLiteral("CLOSE"), &FindWindow::find_close_Click);
+    QPushButton* close = addButton("find_close", tr("&CLOSE"), &FindWindow::find_close_Click);
+    setDialogKeys(this, {{}, {close}});
     layout->addLayout(m_buttons);
 
-    auto* openSite = new QAction(QStringLiteral("OPEN SITE"), this);
+    auto* openSite = new QAction(tr("OPEN SITE"), this);
     openSite->setObjectName(QStringLiteral("find_open_site"));
     openSite->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     openSite->setShortcutContext(Qt::WindowShortcut);
@@ -330,7 +348,7 @@ void FindWindow::createControls()
 
 void FindWindow::createCategoryRow(QLayout* into)
 {
-    auto* group = new QGroupBox(QStringLiteral("CATEGORIES"), this);
+    auto* group = new QGroupBox(tr("CATE&GORIES"), this);
     group->setObjectName(QStringLiteral("find_categories"));
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(6, 2, 6, 2);
@@ -566,11 +584,11 @@ void FindWindow::find_duplicates_Toggled(bool on)
     // The group numbers stand in the row header, headed GROUP in the corner above them.
     if (auto* corner = m_table->findChild<QAbstractButton*>()) {
         corner->installEventFilter(this);
-        corner->setAccessibleName(QStringLiteral("GROUP"));
+        corner->setAccessibleName(tr("GROUP"));
         corner->update();
     }
     m_table->verticalHeader()->setMinimumWidth(
-        on ? m_table->fontMetrics().horizontalAdvance(QStringLiteral("GROUP")) + 16 : 0);
+        on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
 }
 
 bool FindWindow::eventFilter(QObject* watched, QEvent* event)
@@ -580,7 +598,7 @@ bool FindWindow::eventFilter(QObject* watched, QEvent* event)
         QStyleOptionHeader option;
         option.initFrom(corner);
         option.rect = corner->rect();
-        option.text = QStringLiteral("GROUP");
+        option.text = tr("GROUP");
         option.textAlignment = Qt::AlignCenter;
         option.position = QStyleOptionHeader::OnlyOneSection;
         QPainter painter(corner);
@@ -675,11 +693,12 @@ void FindWindow::find_new_address_Click()
 {
     const int row = chosenRow();
     const LinkResult* result = row >= 0 ? m_model->linkResult(m_model->rowAt(row)) : nullptr;
-    if (!result || result->outcome != LinkOutcome::Moved) {
+    const QString address = result ? linkNewAddress(*result) : QString();
+    if (address.isEmpty()) {
         m_app.beep();
         return;
     }
-    emit newAddressRequested(m_model->slotAt(row), result->finalAddress);
+    emit newAddressRequested(m_model->slotAt(row), address);
 }
 
 void FindWindow::reloadLinks()
@@ -712,7 +731,7 @@ void FindWindow::updateNewAddress()
     const QModelIndex current = m_table->currentIndex();
     const LinkResult* result =
         current.isValid() ? m_model->linkResult(m_model->rowAt(current.row())) : nullptr;
-    m_newAddress->setEnabled(result && result->outcome == LinkOutcome::Moved);
+    m_newAddress->setEnabled(result && !linkNewAddress(*result).isEmpty());
 }
 
 void FindWindow::find_restore_Click()

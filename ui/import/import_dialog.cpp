@@ -3,7 +3,10 @@
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "store/cp932.h"
+#include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
+#include "ui/common/dialog_keys.h"
+#include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
 #include "ui/common/user_text_combo.h"
 #include "ui/main/app_context.h"
@@ -17,12 +20,39 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 
 using namespace bookmark_in;
 
 namespace {
+
+// True for a row whose entry will not be written.
+constexpr int SkippedRole = Qt::UserRole + 1;
+
+// Rows that will not be written are listed dimmed.
+class PreviewDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(SkippedRole).toBool())
+            return;
+        QPalette& p = option->palette;
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Text,
+                       palette_colours::dimmedText(p.color(group, QPalette::Text),
+                                                   p.color(group, QPalette::Base)));
+            p.setColor(group, QPalette::HighlightedText,
+                       palette_colours::readableOn(p.color(group, QPalette::HighlightedText),
+                                                   p.color(group, QPalette::Highlight)));
+        }
+    }
+};
 
 // The preview: one row per entry of the file, made only for the rows on screen.
 class PreviewModel : public QAbstractTableModel {
@@ -53,8 +83,11 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const char* const titles[4] = {"WHAT HAPPENS", "ADDRESS", "HP NAME", "FOLDER"};
-        return QLatin1String(titles[section]);
+        static const char* const titles[4] = {QT_TRANSLATE_NOOP("ImportDialog", "WHAT HAPPENS"),
+                                              QT_TRANSLATE_NOOP("ImportDialog", "ADDRESS"),
+                                              QT_TRANSLATE_NOOP("ImportDialog", "HP NAME"),
+                                              QT_TRANSLATE_NOOP("ImportDialog", "FOLDER")};
+        return ImportDialog::tr(titles[section]);
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -62,8 +95,8 @@ public:
         if (!index.isValid() || index.row() >= rowCount())
             return {};
         const Entry& e = m_plan.entries[size_t(index.row())];
-        if (role == Qt::ForegroundRole && !writes(e, m_choices))
-            return QColor(Qt::darkGray);
+        if (role == SkippedRole)
+            return !writes(e, m_choices);
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         switch (index.column()) {
@@ -93,20 +126,23 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
       m_app(app)
 {
     setObjectName(QStringLiteral("import"));
-    setWindowTitle(QStringLiteral("IMPORT BOOKMARK"));
+    setWindowTitle(tr("IMPORT BOOKMARK"));
     setAttribute(Qt::WA_DeleteOnClose);
     // At least the designed size; larger as the user makes it, kept in the settings file.
     setMinimumSize(twipsSize(DesignWidth, DesignHeight));
     move(twipsToPixels(1275), twipsToPixels(2400));
 
-    auto* label1 = new QLabel(QStringLiteral("BOOKMARK FILE"), this);
+    auto* label1 = new QLabel(tr("&BOOKMARK FILE"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(twipsRect(120, 120, 1935, 255));
     m_text1 = new TextBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(twipsRect(2160, 120, 5160, 270));
+    label1->setBuddy(m_text1);
+    // Enter here reads the file named; it never imports.
+    keepEnter(m_text1);
     connect(m_text1, &QLineEdit::returnPressed, this, &ImportDialog::Text1_Enter);
-    auto* pick = new QPushButton(QStringLiteral("FILE MENU OPEN"), this);
+    auto* pick = new QPushButton(tr("&FILE MENU OPEN"), this);
     pick->setObjectName(QStringLiteral("Command3"));
     pick->setGeometry(twipsRect(7440, 90, 2040, 330));
     pick->setAutoDefault(false);
@@ -117,6 +153,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setGeometry(twipsRect(120, 540, 9360, 3000));
     m_list1->setModel(m_model.get());
+    m_list1->setItemDelegate(new PreviewDelegate(m_list1));
     m_list1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list1->verticalHeader()->setDefaultSectionSize(twipsToPixels(270));
@@ -125,6 +162,7 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list1->setColumnWidth(1, twipsToPixels(2400));
     m_list1->setColumnWidth(2, twipsToPixels(2040));
     m_list1->setWordWrap(false);
+    setSpokenName(m_list1, tr("Bookmarks in the file"));
 
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
@@ -132,11 +170,12 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_label2->setWordWrap(true);
     m_label2->setTextFormat(Qt::PlainText); // file names and folder names as they are
 
-    static const char* const checks[4] = {
-        "ALSO ENTRIES ALREADY IN THE LIST", "CUT ADDRESSES LONGER THAN 120 BYTES",
-        "WRITE \"?\" FOR WHAT SHIFT-JIS CANNOT HOLD", "FOLDER PATH INTO COMMENT"};
+    static const char* const checks[4] = {QT_TR_NOOP("&ALSO ENTRIES ALREADY IN THE LIST"),
+                                          QT_TR_NOOP("C&UT ADDRESSES LONGER THAN 120 BYTES"),
+                                          QT_TR_NOOP("&WRITE \"?\" FOR WHAT SHIFT-JIS CANNOT HOLD"),
+                                          QT_TR_NOOP("F&OLDER PATH INTO COMMENT")};
     for (int i = 0; i < 4; ++i) {
-        m_check[i] = new QCheckBox(QLatin1String(checks[i]), this);
+        m_check[i] = new QCheckBox(tr(checks[i]), this);
         m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         m_check[i]->setGeometry(twipsRect(120, 4140 + 300 * i, 4800, 270));
         connect(m_check[i], &QCheckBox::toggled, this, &ImportDialog::optionsChanged);
@@ -145,30 +184,31 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     m_list2 = new QTableWidget(0, 2, this);
     m_list2->setObjectName(QStringLiteral("List2"));
     m_list2->setGeometry(twipsRect(5040, 4140, 4440, 1800));
-    m_list2->setHorizontalHeaderLabels(
-        {QStringLiteral("FOLDER OR TAG"), QStringLiteral("CATEGORY")});
+    m_list2->setHorizontalHeaderLabels({tr("FOLDER OR TAG"), tr("CATEGORY")});
     m_list2->horizontalHeader()->setStretchLastSection(true);
     m_list2->setColumnWidth(0, twipsToPixels(2280));
     m_list2->verticalHeader()->hide();
     m_list2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSpokenName(m_list2, tr("Category of each folder and tag"));
 
-    m_label3 = new QLabel(QStringLiteral("Spaces are kept here; MAKE BOOKMARK leaves them out of "
-                                         "addresses and names."),
-                          this);
+    m_label3 = new QLabel(
+        tr("Spaces are kept here; MAKE BOOKMARK leaves them out of addresses and names."), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setGeometry(twipsRect(120, 5400, 4800, 480));
     m_label3->setWordWrap(true);
 
-    m_import = new QPushButton(QStringLiteral("IMPORT"), this);
+    m_import = new QPushButton(tr("&IMPORT"), this);
     m_import->setObjectName(QStringLiteral("Command1"));
     m_import->setGeometry(twipsRect(5520, 6120, 1815, 435));
     m_import->setDefault(true);
     connect(m_import, &QPushButton::clicked, this, &ImportDialog::Command1_Click);
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* cancel = new QPushButton(tr("&CANCEL"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twipsRect(7560, 6120, 1815, 435));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &ImportDialog::Command2_Click);
+
+    setDialogKeys(this, {{m_import}, {cancel}});
 
     QWidget::setTabOrder(m_text1, pick);
     QWidget::setTabOrder(pick, m_list1);
@@ -296,7 +336,7 @@ void ImportDialog::fillMapping()
         m_list2->setItem(row, 0, item);
         auto* combo = new UserTextCombo;
         combo->setObjectName(QStringLiteral("Combo%1").arg(row + 1));
-        combo->addItem(QStringLiteral("(NONE)"));
+        combo->addItem(tr("(NONE)"));
         for (int k = 1; k <= 24; ++k)
             combo->addItem(QStringLiteral("%1 %2").arg(k).arg(names[size_t(k - 1)]));
         combo->setCurrentIndex((*target)[i]);
@@ -307,9 +347,9 @@ void ImportDialog::fillMapping()
         m_list2->setCellWidget(row, 1, combo);
     };
     for (int i = 0; i < m_plan.folders.size(); ++i)
-        addRow(QStringLiteral("FOLDER ") + m_plan.folders[i], &m_choices.folderCategory, i);
+        addRow(tr("FOLDER %1").arg(m_plan.folders[i]), &m_choices.folderCategory, i);
     for (int i = 0; i < m_plan.tags.size(); ++i)
-        addRow(QStringLiteral("TAG ") + m_plan.tags[i], &m_choices.tagCategory, i);
+        addRow(tr("TAG %1").arg(m_plan.tags[i]), &m_choices.tagCategory, i);
 }
 
 void ImportDialog::optionsChanged()

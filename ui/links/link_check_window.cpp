@@ -4,6 +4,7 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/settings.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 
@@ -22,7 +23,7 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
       m_app(app), m_run(new LinkRun(this))
 {
     setObjectName(QStringLiteral("linkcheck"));
-    setWindowTitle(QStringLiteral("CHECK LINKS"));
+    setWindowTitle(tr("CHECK LINKS"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_label = new QLabel(this);
@@ -36,20 +37,21 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setFormat(QStringLiteral("%v / %m"));
+    m_bar->setAccessibleName(tr("Addresses checked"));
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
-    m_stop = new QPushButton(QStringLiteral("STOP"), this);
+    m_stop = new QPushButton(tr("&STOP"), this);
     m_stop->setObjectName(QStringLiteral("Command1"));
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &LinkCheckWindow::Command1_Click);
     // Once the run is over: FIND over what it found, and the way out.
-    m_showInFind = new QPushButton(QStringLiteral("SHOW IN FIND"), this);
+    m_showInFind = new QPushButton(tr("SHOW IN &FIND"), this);
     m_showInFind->setObjectName(QStringLiteral("Command3"));
     m_showInFind->setEnabled(false);
-    m_showInFind->setToolTip(QStringLiteral("List the entries found gone, failing, unreachable "
-                                            "or moved in FIND"));
+    m_showInFind->setToolTip(tr("List the entries found gone, failing, unreachable or moved in "
+                                "FIND"));
     connect(m_showInFind, &QPushButton::clicked, this, &LinkCheckWindow::Command3_Click);
-    m_close = new QPushButton(QStringLiteral("CLOSE"), this);
+    m_close = new QPushButton(tr("&CLOSE"), this);
     m_close->setObjectName(QStringLiteral("Command2"));
     m_close->setEnabled(false);
     connect(m_close, &QPushButton::clicked, this, &LinkCheckWindow::Command2_Click);
@@ -65,6 +67,9 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     layout->addWidget(m_label);
     layout->addLayout(row);
     layout->addLayout(buttons);
+
+    // Escape closes the window as its close box does, which stops a run.
+    setDialogKeys(this, {});
 
     connect(m_run, &LinkRun::resultChanged, this, &LinkCheckWindow::resultChanged);
     connect(m_run, &LinkRun::progress, this, &LinkCheckWindow::onProgress);
@@ -110,7 +115,7 @@ void LinkCheckWindow::check_links(const QList<int>& only)
         return;
     }
 
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("CHECK LINKS"),
+    auto* box = new QMessageBox(QMessageBox::Question, tr("CHECK LINKS"),
                                 questionText(int(every.contact.size())),
                                 QMessageBox::Yes | QMessageBox::No, m_app.main());
     box->setObjectName(QStringLiteral("link_check_question"));

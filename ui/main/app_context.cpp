@@ -271,7 +271,7 @@ void AppContext::enterFile(int k)
 {
     // A file access dialog closed from its frame meanwhile (or emptied) names no file.
     if (!m_fileaccess || m_fileaccess->fileName().isEmpty()) {
-        show_notice(messages::no_filename);
+        show_notice(messages::no_filename());
         return;
     }
     EnvCont* env = envcont();

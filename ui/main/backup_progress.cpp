@@ -4,14 +4,17 @@
 #include "store/backup.h"
 
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QTimer>
 
 BackupProgress::BackupProgress(QWidget* parent) : QProgressDialog(parent)
 {
     setObjectName(QStringLiteral("backup_progress"));
-    setWindowTitle(QStringLiteral("BACKUP"));
+    setWindowTitle(tr("BACKUP"));
     setLabelText(messages::backupInProgress());
     setCancelButton(nullptr);
+    if (auto* bar = findChild<QProgressBar*>())
+        bar->setAccessibleName(tr("Backup progress"));
     setRange(0, 1000);
     setMinimumDuration(ShowAfterMs);
     setWindowModality(Qt::WindowModal);

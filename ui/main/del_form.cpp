@@ -1,5 +1,6 @@
 #include "ui/main/del_form.h"
 
+#include "ui/common/dialog_keys.h"
 #include "ui/main/twips.h"
 #include "ui/main/ui_font.h"
 
@@ -13,11 +14,11 @@ DelForm::DelForm(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("del_form"));
-    setWindowTitle(QStringLiteral("DELETE"));
+    setWindowTitle(tr("DELETE"));
     setFixedSize(twipsSize(3720, 1170));
     move(twipsToPixels(1305), twipsToPixels(5775));
 
-    auto* label = new QLabel(QStringLiteral("Do you want to DELETE ?"), this);
+    auto* label = new QLabel(tr("Do you want to DELETE ?"), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(twipsRect(600, 120, 2655, 255));
     label->setFont(labelFont());
@@ -31,15 +32,16 @@ DelForm::DelForm(QWidget* parent)
         return button;
     };
     // OK and DELETE OK!. share one place; the mode decides which of them is there.
-    m_ok = addButton("Command1", QStringLiteral("OK"), twipsRect(120, 600, 1695, 495),
-                     &DelForm::Command1_Click);
-    m_deleteOk = addButton("Command3", QStringLiteral("DELETE OK!."),
-                           twipsRect(120, 600, 1695, 495), &DelForm::Command3_Click);
-    m_cancel = addButton("Command2", QStringLiteral("CANCEL"), twipsRect(2040, 600, 1455, 495),
+    m_ok =
+        addButton("Command1", tr("OK"), twipsRect(120, 600, 1695, 495), &DelForm::Command1_Click);
+    m_deleteOk = addButton("Command3", tr("DELETE OK!."), twipsRect(120, 600, 1695, 495),
+                           &DelForm::Command3_Click);
+    m_cancel = addButton("Command2", tr("CANCEL"), twipsRect(2040, 600, 1455, 495),
                          &DelForm::Command2_Click);
     m_deleteOk->hide();
     setTabOrder(m_ok, m_deleteOk);
     setTabOrder(m_deleteOk, m_cancel);
+    setDialogKeys(this, {{m_ok, m_deleteOk}, {m_cancel}});
 }
 
 void DelForm::showRecordMode()

@@ -7,18 +7,21 @@
 #include "commands/dropped_link.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
+#include "commands/settings.h"
 #include "commands/start_up.h"
 #include "commands/storability.h"
 #include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
 #include "ui/common/captions.h"
+#include "ui/common/language.h"
 #include "ui/common/text_box.h"
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -97,7 +100,7 @@ void MainWindow::createControls()
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextFormat(Qt::PlainText);
     bar->addWidget(m_status, 1);
-    m_readOnly = new QLabel(QStringLiteral("READ ONLY"), bar);
+    m_readOnly = new QLabel(tr("READ ONLY"), bar);
     m_readOnly->setObjectName(QStringLiteral("read_only"));
     m_readOnly->hide();
     bar->addPermanentWidget(m_readOnly);
@@ -106,6 +109,7 @@ void MainWindow::createControls()
         auto* label = new QLabel(caption, client);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
+        return label;
     };
     auto addText = [this, client](int k, QRect geometry, const QString& initial) {
         auto* edit = new TextBox(initial, client);
@@ -115,15 +119,16 @@ void MainWindow::createControls()
         edit->setGeometry(geometry);
         edit->installEventFilter(this);
         m_text[k - 1] = edit;
+        return edit;
     };
-    addLabel("Label1", QStringLiteral("ADDRESS"), twipsRect(120, 0, 975, 255));
-    addText(1, twipsRect(1200, 0, 4575, 270), QStringLiteral("http://"));
-    addLabel("Label2", QStringLiteral("HP NAME"), twipsRect(120, 360, 975, 255));
-    addText(2, twipsRect(1200, 360, 4575, 270), QString());
-    addLabel("Label3", QStringLiteral("COMMENT"), twipsRect(120, 720, 1095, 255));
-    addText(3, twipsRect(1200, 720, 4575, 270), QString());
-    addLabel("Label4", QStringLiteral("ITEM GROUP TITLE "), twipsRect(120, 1200, 1815, 255));
-    addText(4, twipsRect(1800, 1200, 3975, 270), QString());
+    addLabel("Label1", tr("ADDRESS"), twipsRect(120, 0, 975, 255))
+        ->setBuddy(addText(1, twipsRect(1200, 0, 4575, 270), QStringLiteral("http://")));
+    addLabel("Label2", tr("HP NAME"), twipsRect(120, 360, 975, 255))
+        ->setBuddy(addText(2, twipsRect(1200, 360, 4575, 270), QString()));
+    addLabel("Label3", tr("COMMENT"), twipsRect(120, 720, 1095, 255))
+        ->setBuddy(addText(3, twipsRect(1200, 720, 4575, 270), QString()));
+    addLabel("Label4", tr("ITEM GROUP TITLE "), twipsRect(120, 1200, 1815, 255))
+        ->setBuddy(addText(4, twipsRect(1800, 1200, 3975, 270), QString()));
 
     // Numbered down the columns: Check1..Check6 fill the first column from the top.
     static constexpr int columnLeft[4] = {120, 1560, 3000, 4440};
@@ -138,12 +143,13 @@ void MainWindow::createControls()
         m_check[k - 1] = box;
     }
 
-    static const char* captions[4] = {"APPEND", "VIEW NEXT", "VIEW BACK", "DELETE"};
+    static const char* captions[4] = {QT_TR_NOOP("APPEND"), QT_TR_NOOP("VIEW NEXT"),
+                                      QT_TR_NOOP("VIEW BACK"), QT_TR_NOOP("DELETE")};
     static void (MainWindow::*handlers[4])() = {
         &MainWindow::Command1_Click, &MainWindow::Command2_Click, &MainWindow::Command3_Click,
         &MainWindow::Command4_Click};
     for (int k = 1; k <= 4; ++k) {
-        auto* button = new QPushButton(QLatin1String(captions[k - 1]), client);
+        auto* button = new QPushButton(tr(captions[k - 1]), client);
         button->setObjectName(QStringLiteral("Command%1").arg(k));
         button->setGeometry(twipsRect(columnLeft[k - 1], 3120, 1215, 255));
         connect(button, &QPushButton::clicked, this, handlers[k - 1]);
@@ -178,56 +184,95 @@ QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QString& ca
 
 void MainWindow::createMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("FILE(&F)"));
+    QMenu* file = menuBar()->addMenu(tr("FILE(&F)"));
     file->setObjectName(QStringLiteral("FILE_MAIN"));
-    addCommand(file, "file_open", QStringLiteral("FILE OPEN"),
-               QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::file_open_Click);
-    addCommand(file, "delete_file", QStringLiteral("FILE DELETE"),
-               QKeySequence(QStringLiteral("Ctrl+K")), &MainWindow::delete_file_Click);
-    addCommand(file, "file_append", QStringLiteral("RECORD APPEND"),
-               QKeySequence(QStringLiteral("Ctrl+A")), &MainWindow::file_append_Click);
-    addCommand(file, "file_delete", QStringLiteral("RECORD DELETE"),
-               QKeySequence(QStringLiteral("Ctrl+D")), &MainWindow::file_delete_Click);
-    addCommand(file, "file_update", QStringLiteral("RECORD UPDATE"),
-               QKeySequence(QStringLiteral("Ctrl+U")), &MainWindow::file_update_Click);
-    addCommand(file, "file_undo", QStringLiteral("RECORD UNDO"),
-               QKeySequence(QStringLiteral("Ctrl+R")), &MainWindow::file_undo_Click);
-    addCommand(file, "file_redo", QStringLiteral("RECORD REDO"),
-               QKeySequence(QStringLiteral("Ctrl+Shift+R")), &MainWindow::file_redo_Click);
-    addCommand(file, "file_import", QStringLiteral("IMPORT BOOKMARK"),
-               QKeySequence(QStringLiteral("Ctrl+L")), &MainWindow::file_import_Click);
-    addCommand(file, "quit", QStringLiteral("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
+    addCommand(file, "file_open", tr("FILE OPEN"), QKeySequence(QStringLiteral("Ctrl+O")),
+               &MainWindow::file_open_Click);
+    addCommand(file, "delete_file", tr("FILE DELETE"), QKeySequence(QStringLiteral("Ctrl+K")),
+               &MainWindow::delete_file_Click);
+    addCommand(file, "file_append", tr("RECORD APPEND"), QKeySequence(QStringLiteral("Ctrl+A")),
+               &MainWindow::file_append_Click);
+    addCommand(file, "file_delete", tr("RECORD DELETE"), QKeySequence(QStringLiteral("Ctrl+D")),
+               &MainWindow::file_delete_Click);
+    addCommand(file, "file_update", tr("RECORD UPDATE"), QKeySequence(QStringLiteral("Ctrl+U")),
+               &MainWindow::file_update_Click);
+    addCommand(file, "file_undo", tr("RECORD UNDO"), QKeySequence(QStringLiteral("Ctrl+R")),
+               &MainWindow::file_undo_Click);
+    addCommand(file, "file_redo", tr("RECORD REDO"), QKeySequence(QStringLiteral("Ctrl+Shift+R")),
+               &MainWindow::file_redo_Click);
+    addCommand(file, "file_import", tr("IMPORT BOOKMARK"), QKeySequence(QStringLiteral("Ctrl+L")),
+               &MainWindow::file_import_Click);
+    addCommand(file, "quit", tr("QUIT"), QKeySequence(QStringLiteral("Ctrl+Q")),
                &MainWindow::quit_Click);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("VIEW(&V)"));
+    QMenu* view = menuBar()->addMenu(tr("VIEW(&V)"));
     view->setObjectName(QStringLiteral("VIEW_MAIN"));
-    addCommand(view, "niew_n", QStringLiteral("VIEW NEXT"), QKeySequence(QStringLiteral("Ctrl+N")),
+    addCommand(view, "niew_n", tr("VIEW NEXT"), QKeySequence(QStringLiteral("Ctrl+N")),
                &MainWindow::niew_n_Click);
-    addCommand(view, "view_b", QStringLiteral("VIEW BACK"), QKeySequence(QStringLiteral("Ctrl+B")),
+    addCommand(view, "view_b", tr("VIEW BACK"), QKeySequence(QStringLiteral("Ctrl+B")),
                &MainWindow::view_b_Click);
-    addCommand(view, "view_find", QStringLiteral("FIND"), QKeySequence(QStringLiteral("Ctrl+F")),
+    addCommand(view, "view_find", tr("FIND"), QKeySequence(QStringLiteral("Ctrl+F")),
                &MainWindow::view_find_Click);
-    addCommand(view, "open_site", QStringLiteral("OPEN SITE"),
-               QKeySequence(QStringLiteral("Ctrl+Return")), &MainWindow::open_site_Click);
+    addCommand(view, "open_site", tr("OPEN SITE"), QKeySequence(QStringLiteral("Ctrl+Return")),
+               &MainWindow::open_site_Click);
 
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("TOOLS(&T)"));
+    QMenu* tools = menuBar()->addMenu(tr("TOOLS(&T)"));
     tools->setObjectName(QStringLiteral("TOOLS_MAIN"));
-    addCommand(tools, "initenv", QStringLiteral("ENVIRONMENT SET"),
-               QKeySequence(QStringLiteral("Ctrl+E")), &MainWindow::initenv_Click);
-    addCommand(tools, "item_change", QStringLiteral("ITEM CHANGE"),
-               QKeySequence(QStringLiteral("Ctrl+I")), &MainWindow::item_change_Click);
-    addCommand(tools, "bookmark", QStringLiteral("MAKE BOOKMARK "),
-               QKeySequence(QStringLiteral("Ctrl+M")), &MainWindow::bookmark_Click);
-    addCommand(tools, "check_links", QStringLiteral("CHECK LINKS"),
-               QKeySequence(QStringLiteral("Ctrl+T")), &MainWindow::check_links_Click);
+    addCommand(tools, "initenv", tr("ENVIRONMENT SET"), QKeySequence(QStringLiteral("Ctrl+E")),
+               &MainWindow::initenv_Click);
+    addCommand(tools, "item_change", tr("ITEM CHANGE"), QKeySequence(QStringLiteral("Ctrl+I")),
+               &MainWindow::item_change_Click);
+    addCommand(tools, "bookmark", tr("MAKE BOOKMARK "), QKeySequence(QStringLiteral("Ctrl+M")),
+               &MainWindow::bookmark_Click);
+    addCommand(tools, "check_links", tr("CHECK LINKS"), QKeySequence(QStringLiteral("Ctrl+T")),
+               &MainWindow::check_links_Click);
+    createLanguageMenu(tools);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("HELP(&H)"));
+    QMenu* help = menuBar()->addMenu(tr("HELP(&H)"));
     help->setObjectName(QStringLiteral("HELP_MAIN"));
     // F1 is the desktop's help key; a text box has no use for it.
-    addCommand(help, "help_manual", QStringLiteral("MANUAL"), QKeySequence(Qt::Key_F1),
+    addCommand(help, "help_manual", tr("MANUAL"), QKeySequence(Qt::Key_F1),
                &MainWindow::help_manual_Click);
-    addCommand(help, "help_about", QStringLiteral("ABOUT"), QKeySequence(),
-               &MainWindow::help_about_Click);
+    addCommand(help, "help_about", tr("ABOUT"), QKeySequence(), &MainWindow::help_about_Click);
+}
+
+// TOOLS LANGUAGE: the design's English or Japanese, each named in its own language. The choice is
+// kept in zorval.ini and taken at the next start, which the notice says.
+void MainWindow::createLanguageMenu(QMenu* tools)
+{
+    QMenu* menu = tools->addMenu(tr("LANGUAGE"));
+    menu->setObjectName(QStringLiteral("language"));
+    auto* group = new QActionGroup(menu);
+    const QString chosen = savedLanguage(*openSettings());
+    for (const char* code : {EnglishLanguage, JapaneseLanguage}) {
+        const QString language = QString::fromLatin1(code);
+        QAction* action = menu->addAction(languageName(language));
+        action->setObjectName(QStringLiteral("language_") + language);
+        action->setCheckable(true);
+        action->setChecked(language == chosen);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, language] { chooseLanguage(language); });
+    }
+}
+
+void MainWindow::chooseLanguage(const QString& language)
+{
+    const auto settings = openSettings();
+    saveLanguage(*settings, language);
+    if (settings->status() != QSettings::NoError) {
+        m_app.warn(messages::settingsNotSaved(settings->fileName()));
+        return;
+    }
+    // Back to the language the windows speak now: nothing changes at the next start.
+    if (language == currentLanguage())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, tr("LANGUAGE"),
+                                messages::languageAtNextStart(languageName(language)),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("language_notice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 // A line edit claims Ctrl+A, Ctrl+U and Ctrl+E for editing; in this window the menu commands win,
@@ -365,7 +410,7 @@ void MainWindow::load_sequence(EnvTable& table)
 
 void MainWindow::refresh_caption()
 {
-    setWindowTitle(QStringLiteral("FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2")
+    setWindowTitle(tr("FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2")
                        .arg(m_app.run.rec_count)
                        .arg(m_app.run.dsp_no));
 }
@@ -621,7 +666,7 @@ void MainWindow::help_manual_Click()
 void MainWindow::help_about_Click()
 {
     auto* box =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("ABOUT"),
+        new QMessageBox(QMessageBox::Information, tr("ABOUT"),
                         messages::aboutText(QDir::currentPath(),
                                             m_app.run.data_handle.isOpen()
                                                 ? QFileInfo(m_app.run.data_file).absoluteFilePath()

@@ -116,6 +116,8 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void createLanguageMenu(QMenu* tools);
+    void chooseLanguage(const QString& language);
     QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
                         const QKeySequence& shortcut, void (MainWindow::*handler)());
 

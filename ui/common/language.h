@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The language the windows speak. English is the program's own text and needs no catalogue;
+// Japanese installs the program's catalogue and Qt's own (the standard buttons, the file dialogs,
+// a text box's context menu). Windows made after the install speak the new language.
+
+// The folder the program's catalogues are in: share/zorval/translations beside an installed
+// program, or translations/ beside the program in the build tree.
+QString translationsFolder();
+
+// Installs `language` ("en" or "ja") with the program's catalogue from `folder`; false, with the
+// file named in `missing`, when that catalogue cannot be loaded (the run stays in English).
+// Qt's own catalogue is taken from Qt's translations folder where it is installed.
+bool installLanguage(const QString& language, const QString& folder, QString* missing = nullptr);
+
+// The language last installed ("en" until one is).
+QString currentLanguage();
+
+// The name of a language as its speakers write it, as the LANGUAGE menu shows it.
+QString languageName(const QString& language);
