@@ -28,6 +28,9 @@ QByteArray sourceBytes()
 class TestImportDialog : public QObject {
     Q_OBJECT
 private slots:
+    // Made larger, the preview takes the room and the buttons keep to the corner; the size is
+    // kept for the next time, and never below the designed size.
+    void resizableSizeKept();
     void typeEnterEnterImports();
     void optionsAndMapping();
     void fileMenuOpenPicks();
@@ -249,6 +252,37 @@ void TestImportDialog::unreadableFileIsTold()
     QCOMPARE(child<QTableView>(dialog, QStringLiteral("List1"))->model()->rowCount(), 0);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), QByteArray());
+}
+
+void TestImportDialog::resizableSizeKept()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("sites.dat"), QByteArray());
+    QSize designed;
+    {
+        Program program;
+        QVERIFY(program.start());
+        ImportDialog* dialog = program.app.importDialog();
+        dialog->showImport();
+        designed = dialog->size();
+        auto* list = dialog->findChild<QTableView*>(QStringLiteral("List1"));
+        auto* button = dialog->findChild<QWidget*>(QStringLiteral("Command1"));
+        const QRect listBefore = list->geometry();
+        const QRect buttonBefore = button->geometry();
+        dialog->resize(designed + QSize(100, 80));
+        QCOMPARE(list->size(), listBefore.size() + QSize(100, 80));
+        QCOMPARE(button->geometry(), buttonBefore.translated(100, 80));
+        dialog->resize(10, 10); // no smaller than designed
+        QCOMPARE(dialog->size(), designed);
+        dialog->resize(designed + QSize(100, 80));
+        dialog->close();
+    }
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = program.app.importDialog();
+    dialog->showImport();
+    QCOMPARE(dialog->size(), designed + QSize(100, 80));
 }
 
 QTEST_MAIN(TestImportDialog)
