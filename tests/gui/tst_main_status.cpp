@@ -7,6 +7,8 @@
 #include "ui/export/bookmark_dialog.h"
 #include "ui/find/find_window.h"
 #include "ui/main/del_form.h"
+#include "ui/main/main_window.h"
+#include "ui/main/site_opener.h"
 
 #include <QMessageBox>
 
@@ -41,6 +43,7 @@ private slots:
     void shortTailIsSaidOnce();
     void findFollowsWritesInMain();
     void folderWithoutProgramFilesIsSaidOnce();
+    void helpMenu();
 };
 
 // DELETE, then UNDO and REDO of it; a RESTORE from FIND undone: each says what the slot is now.
@@ -208,6 +211,49 @@ void TestMainStatus::folderWithoutProgramFilesIsSaidOnce()
     QVERIFY(warnings[0].contains(QStringLiteral("/sample/* .")));
     // Nothing was created.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+// MANUAL opens the manual in the desktop's viewer, or says that none is installed (as here: the
+// test program stands where no manual is beside it); ABOUT names the version, the folder and the
+// data file.
+void TestMainStatus::helpMenu()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("sites.dat"), patternFile("L"));
+    Program program;
+    QVERIFY(program.start());
+    QList<QUrl> opened;
+    const SiteOpener saved = siteOpener();
+    siteOpener() = [&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+    program.action("help_manual")->trigger();
+    siteOpener() = saved;
+    const QString manual = MainWindow::installedManual();
+    if (manual.isEmpty()) {
+        QCOMPARE(opened, QList<QUrl>());
+        QCOMPARE(program.app.warnings(),
+                 QStringList{QStringLiteral(
+                     "The manual is not installed; \"man zorval\" describes the program")});
+    } else {
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
+    }
+
+    program.action("help_about")->trigger();
+    QMessageBox* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("about") && w->isVisible())
+            about = qobject_cast<QMessageBox*>(w);
+    }
+    QVERIFY(about);
+    const QString text = about->text();
+    QVERIFY2(text.contains(QStringLiteral("FELDO ZORVAL</b> 1.22")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("MIT")), qPrintable(text));
+    QVERIFY2(text.contains(QDir::currentPath().toHtmlEscaped()), qPrintable(text));
+    QVERIFY2(text.contains(folder.path(QStringLiteral("sites.dat")).toHtmlEscaped()),
+             qPrintable(text));
 }
 
 QTEST_MAIN(TestMainStatus)
