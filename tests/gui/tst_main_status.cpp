@@ -4,6 +4,7 @@
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
 #include "gui_fixture.h"
+#include "ui/environment/envcont.h"
 #include "ui/export/bookmark_dialog.h"
 #include "ui/find/find_window.h"
 #include "ui/main/del_form.h"
@@ -11,6 +12,7 @@
 #include "ui/main/site_opener.h"
 
 #include <QMessageBox>
+#include <QRadioButton>
 
 using namespace fixture;
 
@@ -42,6 +44,7 @@ private slots:
     void shortTailIsSaidOnce_data();
     void shortTailIsSaidOnce();
     void findFollowsWritesInMain();
+    void findSearchesTheFileSetDataOpens();
     void folderWithoutProgramFilesIsSaidOnce();
     void helpMenu();
 };
@@ -192,6 +195,31 @@ void TestMainStatus::findFollowsWritesInMain()
             slot1Live = !shown.deleted;
     }
     QVERIFY(!slot1Live);
+}
+
+// SET DATA to an environment with another data file: FIND, open, lists that file's entries.
+void TestMainStatus::findSearchesTheFileSetDataOpens()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("env.dat"),
+                 envDat(1, {}, {QStringLiteral("sites.dat"), QStringLiteral("two.dat")}));
+    folder.write(QStringLiteral("sites.dat"), patternFile("LL"));
+    folder.write(QStringLiteral("two.dat"), patternFile("LLLD"));
+    Program program;
+    QVERIFY(program.start());
+    program.action("view_find")->trigger();
+    FindWindow* find = program.app.find();
+    QTRY_VERIFY(!find->searchPending());
+    QCOMPARE(find->model()->rowCount(), 2);
+
+    EnvCont* env = program.app.envcont();
+    env->initenv();
+    QTest::mouseClick(env->findChild<QRadioButton*>(QStringLiteral("Option2")), Qt::LeftButton);
+    QTest::mouseClick(env->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(program.app.run.data_file, QStringLiteral("two.dat"));
+    QTRY_VERIFY(!find->searchPending());
+    QTRY_COMPARE(find->model()->rowCount(), 3);
 }
 
 // A folder with none of the program's files: one warning that names the folder and the sample,

@@ -372,6 +372,14 @@ void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
     m_model->setCategoryNames(names);
 }
 
+void FindWindow::listReplaced()
+{
+    if (!isVisible())
+        return;
+    reloadLinks();
+    startSearch();
+}
+
 void FindWindow::showLinkProblems()
 {
     m_duplicates->setChecked(false);

@@ -41,6 +41,8 @@ public:
     // The list was written (anywhere in the program): the rows shown are read again, and the
     // search runs again when the file has gained slots, so that new entries can be listed.
     void listChanged();
+    // SET DATA opened another data file: an open window searches it with the same conditions.
+    void listReplaced();
     // The current item entry file's 24 category names, for the condition boxes and the table.
     void setCategoryNames(const std::array<QString, 24>& names);
 

@@ -183,6 +183,11 @@ EnvCont* AppContext::envcont()
     createOnce(m_envcont, *this, m_main.data());
     connect(m_envcont, &EnvCont::environmentSet, m_main,
             qOverload<const commands::SetDataOutcome&>(&MainWindow::present));
+    // Another data file: FIND searches it afresh.
+    connect(m_envcont, &EnvCont::environmentSet, this, [this] {
+        if (m_find)
+            m_find->listReplaced();
+    });
     return m_envcont;
 }
 
