@@ -282,6 +282,13 @@ QString slotWrittenBack(const QString& command, int slot, bool deletedNow)
     return Messages::tr("%1: slot %2 is back as it was").arg(command).arg(slot);
 }
 
+QString importWrittenBack(const QString& command)
+{
+    if (command == QLatin1String("RECORD REDO"))
+        return Messages::tr("%1: the import is written again").arg(command);
+    return Messages::tr("%1: the import is taken back").arg(command);
+}
+
 QString readOnlyInUse()
 {
     return Messages::tr("Read only: another copy of the program has this list open");

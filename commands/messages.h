@@ -103,6 +103,8 @@ QString slotDeleted(int slot);
 // RECORD UNDO, RECORD REDO and RESTORE, from what the slot holds now: "RECORD UNDO: slot 2 is
 // deleted again", "RECORD UNDO: slot 2 is back as it was", "RESTORE: slot 2 is live again".
 QString slotWrittenBack(const QString& command, int slot, bool deletedNow);
+// RECORD UNDO or RECORD REDO of an import: "RECORD UNDO: the import is taken back".
+QString importWrittenBack(const QString& command);
 // The data file opened read-only: the standing note, and its reason when it is not another copy.
 QString readOnlyInUse();
 QString readOnlyNotWritable(const QString& path, int systemError);

@@ -459,6 +459,8 @@ RecordOutcome presented(RunState& run, SlotOutcome outcome, const QString& comma
         if (outcome.slot == 0) {
             // An import taken back or written again: the list changed as a whole.
             presented.clearEntry = true;
+            presented.manyWritten = true;
+            presented.status = messages::importWrittenBack(command);
             run.dsp_no = 0;
             break;
         }

@@ -1347,6 +1347,14 @@ The program works in the folder it is started in.</source>
         <source>none</source>
         <translation>なし</translation>
     </message>
+    <message>
+        <source>%1: the import is written again</source>
+        <translation>%1：インポートを再び書き込みました</translation>
+    </message>
+    <message>
+        <source>%1: the import is taken back</source>
+        <translation>%1：インポートを取り消しました</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>

@@ -109,6 +109,15 @@ void TestImportDialog::typeEnterEnterImports()
     QCOMPARE(preview->model()->index(0, 0).data().toString(),
              QStringLiteral("ALREADY IN THE LIST: SKIPPED"));
     QVERIFY(program.app.warnings().isEmpty());
+
+    // RECORD UNDO takes the whole import back, and main's status line says so.
+    program.action("file_undo")->trigger();
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LD"));
+    QCOMPARE(program.main->statusText(), QStringLiteral("RECORD UNDO: the import is taken back"));
+    program.action("file_redo")->trigger();
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), after);
+    QCOMPARE(program.main->statusText(),
+             QStringLiteral("RECORD REDO: the import is written again"));
 }
 
 void TestImportDialog::optionsAndMapping()

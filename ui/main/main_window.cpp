@@ -524,7 +524,7 @@ void MainWindow::present(const RecordOutcome& outcome)
     if (!outcome.error && !outcome.status.isEmpty())
         say(outcome.status);
     m_app.tellSafetyNetWarnings();
-    if (outcome.written > 0)
+    if (outcome.written > 0 || outcome.manyWritten)
         emit listWritten();
 }
 
