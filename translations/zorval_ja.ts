@@ -7,6 +7,10 @@
         <source>MERGE FILE</source>
         <translation>ファイルのマージ</translation>
     </message>
+    <message>
+        <source>%1 was replaced by another program and has been read again: REC:%2</source>
+        <translation>%1 は別のプログラムによって置き換えられたため、読み込み直しました：REC:%2</translation>
+    </message>
 </context>
 <context>
     <name>BackupProgress</name>

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QTableWidget>
+#include <cstdio>
 
 using namespace fixture;
 
@@ -49,6 +50,7 @@ private slots:
     void opensByItselfAndEnterKeepsBoth();
     void choicesPerConflict();
     void menuItem();
+    void replacedDataFileReadAgain();
 };
 
 void TestMergeWindow::opensByItselfAndEnterKeepsBoth()
@@ -130,6 +132,36 @@ void TestMergeWindow::menuItem()
     QVERIFY(action);
     QCOMPARE(action->text(), QStringLiteral("MERGE FILE…"));
     QCOMPARE(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+}
+
+// A sync tool renames a new file over the data file, then puts a conflict copy beside it: both
+// noticed within a second, with what is typed in the boxes kept.
+void TestMergeWindow::replacedDataFileReadAgain()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(dataName, ours);
+    Program program;
+    QVERIFY(program.start());
+    program.type(1, QStringLiteral("http://typed.example/"));
+    folder.write(QStringLiteral(".syncthing.sites.dat.tmp"), theirs + site("d"));
+    QCOMPARE(::rename(QFile::encodeName(folder.path(QStringLiteral(".syncthing.sites.dat.tmp"))),
+                      QFile::encodeName(folder.path(dataName))),
+             0);
+    MessageDialog* notice = program.app.message();
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 1000);
+    QCOMPARE(notice->findChild<QLabel*>()->text().trimmed(),
+             QStringLiteral("sites.dat was replaced by another program and has been read again: "
+                            "REC:4"));
+    QCOMPARE(program.app.run.rec_count, 4);
+    QVERIFY(program.main->windowTitle().contains(QStringLiteral("REC:4")));
+    QCOMPARE(program.text(1)->text(), QStringLiteral("http://typed.example/"));
+    // The new file is the one written to.
+    QVERIFY(program.app.run.data_handle.isFile(folder.path(dataName)));
+
+    folder.write(copyName, ours);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        program.app.mergeIfCreated() && program.app.mergeIfCreated()->isVisible(), 1000);
 }
 
 QTEST_MAIN(TestMergeWindow)

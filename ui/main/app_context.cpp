@@ -15,6 +15,7 @@
 #include "ui/import/import_dialog.h"
 #include "ui/links/link_check_window.h"
 #include "ui/main/backup_progress.h"
+#include "ui/main/data_file_watch.h"
 #include "ui/main/del_form.h"
 #include "ui/main/main_window.h"
 #include "ui/merge/merge_window.h"
@@ -33,6 +34,18 @@ AppContext::AppContext()
     if (qApp)
         qApp->installEventFilter(this);
     run.safety.setBackupWaiter([this](BackupJob& job) { waitForBackup(job, m_main); });
+    m_watch = new DataFileWatch(run, this);
+    connect(m_watch, &DataFileWatch::replaced, this, &AppContext::dataFileReplaced);
+    connect(m_watch, &DataFileWatch::folderChanged, this, [this] {
+        // A conflict copy that came while the program runs is offered once.
+        if (!m_main || (m_merge && m_merge->isVisible()) || !run.data_handle.isOpen())
+            return;
+        for (const QString& copy : merge::conflictCopiesOf(run.data_handle.path()))
+            if (!m_offered.contains(copy)) {
+                offerMerge();
+                return;
+            }
+    });
 }
 
 AppContext::~AppContext()
@@ -481,11 +494,27 @@ MergeWindow* AppContext::mergeIfCreated() const
 
 void AppContext::offerMerge()
 {
+    m_watch->follow();
     if (!run.data_handle.isOpen() || run.data_handle.isReadOnly())
         return;
     const QStringList copies = merge::conflictCopiesOf(run.data_handle.path());
-    if (!copies.isEmpty())
-        mergeWindow()->showMerge(copies.first());
+    if (copies.isEmpty())
+        return;
+    m_offered.append(copies.first());
+    mergeWindow()->showMerge(copies.first());
+}
+
+void AppContext::dataFileReplaced()
+{
+    if (!m_main)
+        return;
+    open_data_file();
+    m_main->refresh_caption();
+    if (m_find)
+        m_find->listReplaced();
+    show_notice(tr("%1 was replaced by another program and has been read again: REC:%2")
+                    .arg(QFileInfo(run.data_file).fileName(), messages::count(run.rec_count)));
+    offerMerge();
 }
 
 void AppContext::mergeFile()

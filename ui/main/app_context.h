@@ -19,6 +19,7 @@ class MessageDialog;
 class FindWindow;
 class LinkCheckWindow;
 class MergeWindow;
+class DataFileWatch;
 class LinkResults;
 struct LinkResult;
 class QMessageBox;
@@ -66,8 +67,12 @@ public:
     MergeWindow* mergeWindow();
     MergeWindow* mergeIfCreated() const;
     // MERGE opened by itself on the first conflict copy a sync tool left beside the open data
-    // file (after START and SET DATA), when the file may be written.
+    // file (after START and SET DATA), when the file may be written; the folder of the data file
+    // is watched from then on.
     void offerMerge();
+    // The data file was replaced under the program: it is opened again, the boxes keep what is
+    // typed in them, and the user is told.
+    void dataFileReplaced();
     // MERGE FILE…: a conflict copy when there is one, else any file the user picks.
     void mergeFile();
     // The results of a check under way over the data file at `dataPath` (they are newer than its
@@ -126,6 +131,8 @@ private:
     QPointer<FindWindow> m_find;
     QPointer<LinkCheckWindow> m_linkcheck;
     QPointer<MergeWindow> m_merge;
+    DataFileWatch* m_watch = nullptr;
+    QStringList m_offered; // conflict copies MERGE has been opened on
     int m_beeps = 0;
     QStringList m_warnings;
     bool m_ended = false;
