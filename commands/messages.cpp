@@ -435,6 +435,11 @@ QStringList safetyOpening(const SafetyOpening& opening)
     QStringList told;
     const journal::OpenReport& report = opening.journal;
     const QString journal = quoted(opening.journalPath);
+    if (!opening.setAsideTo.isEmpty())
+        told.append(Messages::tr("The journal %1 does not match the data file (it came from "
+                                 "another copy of it, or from another program): it was not "
+                                 "applied, but moved to %2, and a new journal was begun.")
+                        .arg(journal, quoted(opening.setAsideTo)));
     if (report.skipped > 0)
         told.append(
             Messages::tr("The journal %1 is %2 bytes long, more than the %3 bytes it is "

@@ -4,6 +4,7 @@
 #include "store/posix_io.h"
 #include "store/store_text.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
@@ -124,6 +125,15 @@ bool SafetyNet::openJournal(QString* message)
         m_journal.close();
         return false;
     }
+    if (!m_opening.setAsideTo.isEmpty()) {
+        const QString movedTo = m_opening.setAsideTo;
+        m_opening = SafetyOpening();
+        m_opening.journalPath = Journal::pathFor(m_dataPath);
+        m_opening.setAsideTo = movedTo;
+        if (!m_journal.open(m_opening.journalPath, m_limits.journalRecords, message,
+                            &m_opening.journal))
+            return false;
+    }
     removeStaleRedo();
     return true;
 }
@@ -157,6 +167,8 @@ bool SafetyNet::recover(QString* message)
             records[size_t(h)].unit != newest.unit)
             return true; // parts of a unit whose head is gone: nothing to go by
         const Record& head = records[size_t(h)];
+        if (!matchesFile(records, h + 1, last))
+            return setAside(message);
         std::vector<std::pair<int, QByteArray>> back;
         for (qsizetype i = h + 1; i <= last; ++i)
             back.emplace_back(records[size_t(i)].slot, records[size_t(i)].before);
@@ -189,6 +201,7 @@ bool SafetyNet::recover(QString* message)
     // A slot write: landed (the slot holds its bytes after), not landed (its bytes before, or for
     // a slot added at the end, the file as long as before), or neither (torn).
     const int n = newest.slot;
+
     const qint64 length = file.length();
     QByteArray have(slot::Size, ' ');
     QString why;
@@ -204,6 +217,8 @@ bool SafetyNet::recover(QString* message)
     const bool notLanded = newest.extended
                                ? length <= qMax(newest.lengthBefore, qint64(n - 1) * slot::Size)
                                : have == newest.before;
+    if (!notLanded && !matchesFile(records, last, last))
+        return setAside(message);
     if (!notLanded) {
         std::vector<std::pair<int, QByteArray>> back;
         if (!newest.extended)
@@ -217,6 +232,56 @@ bool SafetyNet::recover(QString* message)
     // The record describes a write that is not in the file (any longer): it goes.
     if (!m_journal.dropFrom(size_t(last), &why))
         return failed(why);
+    return true;
+}
+
+// Whether slot records `from` to `last` could have been stopped half way in this file: each slot
+// holds, byte by byte, its bytes before or after the write (a slot added at the end: after, or
+// the spaces of a slot cut short, and no slot after it). Anything else was written by no write of
+// this journal.
+bool SafetyNet::matchesFile(const std::vector<Record>& records, qsizetype from, qsizetype last)
+{
+    const qint64 length = m_file->length();
+    for (qsizetype i = from; i <= last; ++i) {
+        const Record& r = records[size_t(i)];
+        if (r.slot < 1 || r.before.size() != slot::Size || r.after.size() != slot::Size)
+            return false;
+        if (qint64(r.slot - 1) * slot::Size >= length)
+            continue; // not there (any longer): nothing of it to put back
+        if (r.extended && length > qint64(r.slot) * slot::Size)
+            return false;
+        QByteArray have(slot::Size, ' ');
+        if (m_file->readSlots(r.slot, 1, have.data(), nullptr) < 0)
+            return false;
+        for (int k = 0; k < slot::Size; ++k) {
+            const char c = have[k];
+            const bool fits = r.extended ? c == r.after[k] || c == ' ' || c == '\0'
+                                         : c == r.before[k] || c == r.after[k];
+            if (!fits)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool SafetyNet::setAside(QString* message)
+{
+    const QString path = Journal::pathFor(m_dataPath);
+    const QString name = path + QStringLiteral(".set-aside-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = name;
+    for (int k = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++k)
+        target = name + QStringLiteral("~%1").arg(k);
+    m_journal.close();
+    if (posix_io::renameFile(QFile::encodeName(path), QFile::encodeName(target)) != 0) {
+        const QString why = StoreText::tr("Cannot set the journal %1 aside: %2")
+                                .arg(posix_io::quoted(path), posix_io::reason(errno));
+        m_opening.repairFailure = why;
+        if (message)
+            *message = why;
+        return false;
+    }
+    m_opening.setAsideTo = target;
     return true;
 }
 

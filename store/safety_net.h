@@ -29,6 +29,9 @@ struct SafetyOpening {
     QByteArray slotNow;    // SlotPutBack: the slot's bytes now, empty when it is no longer there
     int entries = 0;       // the unit's slots
     QString repairFailure; // the repair could not be written: writes wait for it
+    // The journal's newest write does not match the data file (a journal that came from another
+    // copy of the file, by a sync tool): it was moved here, not applied, and a new one begun.
+    QString setAsideTo;
 };
 
 // How much the safety net keeps; both come from the settings file, groups "backup/" and
@@ -104,6 +107,8 @@ public:
 private:
     bool openJournal(QString* message);
     bool recover(QString* message);
+    bool matchesFile(const std::vector<journal::Record>& records, qsizetype from, qsizetype last);
+    bool setAside(QString* message);
     void removeStaleRedo() const;
 
     DataFile* m_file = nullptr;

@@ -1517,6 +1517,10 @@ The program works in the folder it is started in.</source>
         <source>, %1 conflicts (%2 kept both)</source>
         <translation>、競合 %1 件（%2 件は両方を残しました）</translation>
     </message>
+    <message>
+        <source>The journal %1 does not match the data file (it came from another copy of it, or from another program): it was not applied, but moved to %2, and a new journal was begun.</source>
+        <translation>ジャーナル %1 はデータファイルと合いません（別のコピーか別のプログラムから来たものです）。適用せずに %2 へ移し、新しいジャーナルを始めました。</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
@@ -1762,6 +1766,10 @@ The program works in the folder it is started in.</source>
     <message>
         <source>Cannot read %1: %2</source>
         <translation>%1 を読み込めません：%2</translation>
+    </message>
+    <message>
+        <source>Cannot set the journal %1 aside: %2</source>
+        <translation>ジャーナル %1 を別にしておけません：%2</translation>
     </message>
 </context>
 </TS>

@@ -128,6 +128,7 @@ private slots:
     void keepBothAppendsTheOtherEntry();
     void generatedCaseEnterKeepsEverythingAndUndoGivesItBack();
     void changedListRefusesThePlan();
+    void foreignJournalSetAsideNotApplied();
 };
 
 void TestMerge::conflictCopyNames_data()
@@ -383,6 +384,44 @@ void TestMerge::changedListRefusesThePlan()
     QVERIFY(QFileInfo::exists(copy));
     // The open list itself is refused.
     QVERIFY(merge::planFor(here.run, here.dataPath()).error);
+}
+
+// A journal that came with the other machine's changes: its newest write names a slot that holds
+// neither its bytes before nor after (nor a mix of them, as a write stopped half way leaves).
+void TestMerge::foreignJournalSetAsideNotApplied()
+{
+    const QByteArray base = site("a") + site("b");
+    Work here(base);
+    here.put(2, site("b2"));
+    here.close();
+    const QByteArray other = site("a") + site("b-from-elsewhere");
+    putFile(here.dataPath(), other);
+    QString message;
+    QVERIFY(here.run.data_handle.open(here.dataPath(), &message) == DataFile::OpenResult::Opened);
+    QStringList warnings;
+    openSafetyNet(here.run, &warnings);
+    QCOMPARE(here.data(), other);
+    const QString movedTo = here.run.safety.opening().setAsideTo;
+    QVERIFY(movedTo.startsWith(Journal::pathFor(here.dataPath()) + QStringLiteral(".set-aside-")));
+    QCOMPARE(int(journal::RecordSize),
+             int(fileBytes(movedTo).size() >= journal::RecordSize ? journal::RecordSize : 0));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings[0].contains(QStringLiteral("does not match the data file")));
+    // The new journal starts empty: nothing to undo, and the next write is journaled.
+    QCOMPARE(recordUndo(here.run).result, SlotOutcome::Result::Nothing);
+    here.put(1, site("a3"));
+    QCOMPARE(recordUndo(here.run).result, SlotOutcome::Result::Written);
+    QCOMPARE(here.data(), other);
+
+    // A write stopped part way (its first bytes new, the rest old) is still put back.
+    here.put(2, site("b4"));
+    here.close();
+    QByteArray torn = other;
+    torn.replace(384, 40, site("b4").left(40));
+    putFile(here.dataPath(), torn);
+    here.open();
+    QVERIFY(here.run.safety.opening().setAsideTo.isEmpty());
+    QCOMPARE(here.data(), other);
 }
 
 QTEST_GUILESS_MAIN(TestMerge)
