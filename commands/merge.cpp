@@ -246,13 +246,16 @@ Plan plan(const Copy& ours, const Copy& theirs, const std::vector<Backup>& backu
     for (int first = 1; first <= common; first += Block) {
         const int n = qMin(Block, common - first + 1);
         const qint64 want = qint64(n) * slot::Size;
-        std::memset(a.get(), ' ', size_t(want));
-        std::memset(b.get(), ' ', size_t(want));
-        if (ours.read(first, n, a.get()) < 0 || theirs.read(first, n, b.get()) < 0) {
+        const qint64 gotA = ours.read(first, n, a.get());
+        const qint64 gotB = theirs.read(first, n, b.get());
+        if (gotA < 0 || gotB < 0) {
             result.error = CommandError::store(
                 Messages::tr("The list or the other copy could not be read to the end"));
             return result;
         }
+        // A copy shorter than it was counted reads as spaces from where it ends.
+        std::memset(a.get() + gotA, ' ', size_t(want - qMin(gotA, want)));
+        std::memset(b.get() + gotB, ' ', size_t(want - qMin(gotB, want)));
         if (std::memcmp(a.get(), b.get(), size_t(want)) == 0)
             continue;
         for (int i = 0; i < n; ++i) {
