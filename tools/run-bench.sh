@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVAL_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" --target zorval_bench zorval_bench_memory zorval_bench_find \
-    zorval_bench_safety zorval_bench_links zorval_bench_import
+    zorval_bench_safety zorval_bench_links zorval_bench_import zorval_bench_merge
 status=0
 build-bench/bench/zorval_bench "$@" || status=$?
 echo
@@ -22,4 +22,6 @@ echo
 build-bench/bench/zorval_bench_links || status=$?
 echo
 build-bench/bench/zorval_bench_import || status=$?
+echo
+build-bench/bench/zorval_bench_merge || status=$?
 exit $status
