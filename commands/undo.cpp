@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -266,6 +267,10 @@ SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, 
     QString why;
     QString warning;
     SlotOutcome outcome;
+    // The day's backup, if it is still being copied, reads the file before the unit changes it.
+    run.safety.waitForCopy(&warning);
+    if (!warning.isEmpty())
+        outcome.warnings.append(std::exchange(warning, {}));
     if (!journal->append(records, &why, &warning))
         return storeFailure(why);
     bool ok = true;

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -130,6 +133,7 @@ private slots:
     void fullDiskDuringTheJournalWrite();
     void failedSlotWriteTakesItsRecordBack();
     void firstWriteOfTheDayMakesTheBackup();
+    void writesDuringTheBackupCopyLeaveItAsBefore();
     void importIsOneStep();
     void interruptedImportTakenBackAtTheStart();
     void redoOfAnImportOutlivesTheCutBack();
@@ -465,6 +469,69 @@ void TestUndo::firstWriteOfTheDayMakesTheBackup()
     QCOMPARE(fileBytes(QStringLiteral("backup/env001.zvl.2026-12-20")), QByteArray("items\r\n"));
     QVERIFY(work.write(2, liveC));
     QCOMPARE(fileBytes(QStringLiteral("backup/sites.dat.2026-12-20")), startFile);
+}
+
+// The day's first write goes on while its backup is still being copied, and so do the writes after
+// it: the copy still ends up the file as it was before the first, whether a write lands in a part
+// already copied, one not yet read, the same slot twice, a slot added at the end, or an undo.
+void TestUndo::writesDuringTheBackupCopyLeaveItAsBefore()
+{
+    // Longer than one chunk of the copy, so that it can be held halfway.
+    constexpr int Slots = 44'000;
+    QByteArray start;
+    start.reserve(qsizetype(Slots) * slot::Size);
+    for (int n = 1; n <= Slots; ++n)
+        start += slotBytes("@.......................",
+                           "http://site" + QByteArray::number(n) + ".example/");
+    Work work(start);
+    const QString dataPath = work.dataPath();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool go = false;
+    backup::setCopyStep([&](const QString& source, qint64 copied) {
+        if (source != dataPath || copied == 0)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+    });
+    const auto release = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+        changed.notify_all();
+    };
+
+    // The first write returns before the copy has read the slot it writes.
+    QVERIFY(work.write(Slots, liveC));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        QVERIFY(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
+    }
+    QVERIFY(!QFile::exists(QStringLiteral("backup/sites.dat.2026-12-20")));
+    QVERIFY(work.write(1, liveC));
+    QVERIFY(work.write(Slots - 50, liveA));
+    QVERIFY(work.write(Slots - 50, liveC));
+    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Written));
+    QVERIFY(work.write(Slots + 1, liveA));
+    release();
+    QString warning;
+    work.run.safety.finishBackup(&warning);
+    backup::setCopyStep({});
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+
+    const QByteArray now =
+        withSlot(withSlot(withSlot(withSlot(start, Slots, liveC), 1, liveC), Slots - 50, liveA),
+                 Slots + 1, liveA);
+    QVERIFY(work.data() == now);
+    QVERIFY(fileBytes(QStringLiteral("backup/sites.dat.2026-12-20")) == start);
+    // The next day's copy is the file as that day found it.
+    backup::setToday([] { return QDate(2026, 12, 21); });
+    QVERIFY(work.write(2, liveA));
+    work.run.safety.finishBackup(&warning);
+    backup::setToday([] { return QDate(2026, 12, 20); });
+    QVERIFY(fileBytes(QStringLiteral("backup/sites.dat.2026-12-21")) == now);
 }
 
 void TestUndo::limitsFromTheSettingsFile_data()
