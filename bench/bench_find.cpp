@@ -10,9 +10,11 @@
 #include "ui/main/app_context.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTimer>
@@ -205,6 +207,81 @@ int windowChild(const QString& folder)
     return 0;
 }
 
+bool prepareFolder(const QString& folder, const QString& data);
+
+// Rounds of FIND and DUPLICATES through the window in a child process of its own: each round a
+// query that finds every tenth entry, then DUPLICATES, then DUPLICATES off again, each waited for
+// until its rows are shown. Prints the resident memory in KiB after the first round and after the
+// last.
+int roundsChild(const QString& folder, int rounds)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "zorval_bench_find";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QDir::setCurrent(folder);
+    AppContext context;
+    context.start();
+    FindWindow* find = context.find();
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("find_text"));
+    auto* duplicates = find->findChild<QCheckBox*>(QStringLiteral("find_duplicates"));
+    if (!text || !duplicates)
+        return 3;
+    const auto settle = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while ((find->searchPending() || clock.elapsed() < 50) && clock.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !find->searchPending();
+    };
+    find->find();
+    if (!settle())
+        return 2;
+    long long afterFirst = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        text->setText(QStringLiteral("%1").arg(round % 10));
+        find->find();
+        duplicates->setChecked(true);
+        const bool a = settle();
+        duplicates->setChecked(false);
+        const bool b = settle();
+        text->setText(QString());
+        find->find();
+        if (!a || !b || !settle())
+            return 2;
+        if (round == 1)
+            afterFirst = bench::residentKiB();
+    }
+    std::printf("%lld %lld\n", afterFirst, bench::residentKiB());
+    return 0;
+}
+
+// The goal of memory coming back: after ten rounds of FIND and DUPLICATES on 1,000,000 slots,
+// resident memory within 8 MiB of after the first.
+bool memoryRounds(const char* self)
+{
+    const QString folder = workspace->filePath(QStringLiteral("rounds"));
+    if (!prepareFolder(folder, workspace->dataFile(bench::Kind::Live, Total)))
+        die(QStringLiteral("cannot prepare %1").arg(folder));
+    QProcess child;
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--rounds-child"), folder});
+    if (!child.waitForFinished(300'000) || child.exitCode() != 0)
+        die(QStringLiteral("the rounds run failed: %1")
+                .arg(QString::fromLocal8Bit(child.readAllStandardError())));
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2)
+        die(QStringLiteral("the rounds run printed no figures"));
+    const double first = figures[0].toDouble() / 1024;
+    const double last = figures[1].toDouble() / 1024;
+    const bool ok = last - first <= 8;
+    std::printf("%-40s %8.2f MiB goal <= 8 MiB%s  (after round 1 %.1f MiB, after round 10 %.1f "
+                "MiB)\n",
+                "FindWindow/memory_after_10_rounds", last - first, ok ? "" : "   MISSED", first,
+                last);
+    return ok;
+}
+
 bool prepareFolder(const QString& folder, const QString& data)
 {
     QDir().mkpath(folder);
@@ -291,6 +368,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--window-child")
         return windowChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--rounds-child")
+        return roundsChild(QString::fromLocal8Bit(argv[2]), 10);
 
     bench::Workspace space;
     if (!space.isValid())
@@ -339,6 +418,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     bool met = printSummary();
     met = windowRows(argv[0]) && met;
+    met = memoryRounds(argv[0]) && met;
     space.dropDataFiles();
     QFile::remove(space.filePath(QStringLiteral("duplicates.dat")));
     return met ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "ui/find/find_window.h"
 
 #include "commands/duplicates.h"
+#include "commands/memory_release.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
@@ -553,6 +554,8 @@ void FindWindow::searchDone(int generation, Found found)
         m_model->setSlots(std::move(hits), outcome.slotCount);
     }
     showCount(found, hitCount);
+    // The result it replaced is freed now; its memory goes back once the new rows are shown.
+    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
