@@ -165,10 +165,18 @@ void TestFindWindow::japaneseAndDeleted()
     QCOMPARE(find.shownSlots(), QList<int>{2});
     QCOMPARE(find.count()->text(), QStringLiteral("1 of 5 entries"));
 
-    // Deleted entries are listed when asked for, greyed, and shown with their boxes unchecked.
+    // Typing waits for a pause before the search; a box clicked starts it at once, with the text
+    // as typed so far. Deleted entries are listed when asked for, greyed, and shown with their
+    // boxes unchecked.
+    find.text()->selectAll();
+    QTest::keyClick(find.text(), Qt::Key_Backspace);
+    QTest::keyClicks(find.text(), QStringLiteral("QT"));
+    QVERIFY(find.window->waitingForTyping());
     QTest::mouseClick(find.window->findChild<QCheckBox*>(QStringLiteral("find_deleted")),
                       Qt::LeftButton);
-    find.search(QStringLiteral("QT"));
+    QVERIFY(!find.window->waitingForTyping());
+    QVERIFY(find.window->searchPending());
+    QTRY_VERIFY(!find.window->searchPending());
     QCOMPARE(find.shownSlots(), (QList<int>{1, 3, 5}));
     const QModelIndex gone = find.table()->model()->index(1, SlotTableModel::NameColumn);
     QVERIFY(gone.data(SlotTableModel::DeletedRole).toBool());

@@ -191,7 +191,7 @@ void FindWindow::createControls()
         auto* box = new QCheckBox(caption, this);
         box->setObjectName(QLatin1String(name));
         box->setChecked(on);
-        connect(box, &QCheckBox::toggled, this, &FindWindow::queryChanged);
+        connect(box, &QCheckBox::toggled, this, &FindWindow::startSearch);
         optionRow->addWidget(box);
         return box;
     };
@@ -210,7 +210,7 @@ void FindWindow::createControls()
     m_linkFilter->addItem(tr("DEAD OR MOVED"));
     linkLabel->setBuddy(m_linkFilter);
     setSpokenName(m_linkFilter, tr("LINK"));
-    connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::queryChanged);
+    connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::startSearch);
     searchRow->addSpacing(16);
     searchRow->addWidget(linkLabel);
     searchRow->addWidget(m_linkFilter);
@@ -358,7 +358,7 @@ void FindWindow::createCategoryRow(QLayout* into)
     for (int k = 1; k <= 24; ++k) {
         auto* box = new CategoryBox(group);
         box->setObjectName(QStringLiteral("category%1").arg(k));
-        connect(box, &QCheckBox::stateChanged, this, &FindWindow::queryChanged);
+        connect(box, &QCheckBox::stateChanged, this, &FindWindow::startSearch);
         grid->addWidget(box, (k - 1) / 8, (k - 1) % 8);
         grid->setColumnStretch((k - 1) % 8, 1);
         m_category[std::size_t(k - 1)] = box;
@@ -449,6 +449,11 @@ FindQuery FindWindow::query() const
 bool FindWindow::searchPending() const
 {
     return m_pause->isActive() || m_shownGeneration != m_generation;
+}
+
+bool FindWindow::waitingForTyping() const
+{
+    return m_pause->isActive();
 }
 
 void FindWindow::queryChanged()

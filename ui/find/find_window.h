@@ -54,6 +54,9 @@ public:
     bool duplicatesMode() const;
     // True from a change of the query until its search has finished.
     bool searchPending() const;
+    // The query's text was edited and the search waits for a pause in the typing; an option, a
+    // category box or the LINK choice starts it at once.
+    bool waitingForTyping() const;
 
     static constexpr int PauseMs = 150;    // typing pause before a search starts
     static constexpr int ProgressMs = 200; // a search shows its progress only after this
@@ -82,7 +85,7 @@ private:
     void restoreSize();
     void saveSize() const;
 
-    void queryChanged(); // every edit: cancel the search in flight, wait for a pause
+    void queryChanged(); // typing: cancel the search in flight, wait for a pause
     void startSearch();  // the query as it stands now, on the pool's thread
     // What a search found: the hits, or in DUPLICATES mode the groups.
     struct Found {
