@@ -1,3 +1,4 @@
+#include "app/app_context.h"
 #include "bench/bench_support.h"
 #include "commands/duplicates.h"
 #include "commands/find_search.h"
@@ -7,7 +8,6 @@
 #include "store/item_file.h"
 #include "store/site_record.h"
 #include "ui/find/find_window.h"
-#include "ui/main/app_context.h"
 
 #include <QApplication>
 #include <QDir>

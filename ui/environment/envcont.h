@@ -6,7 +6,8 @@
 #include <QWidget>
 #include <array>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
@@ -17,7 +18,7 @@ class QRadioButton;
 class EnvCont : public QWidget {
     Q_OBJECT
 public:
-    EnvCont(AppContext& app, QWidget* parent);
+    EnvCont(RunState& run, Feedback& feedback, QWidget* parent);
 
     // The table as the controls hold it at this moment, and written back into them.
     EnvTable table() const;
@@ -50,7 +51,8 @@ private:
     void Command3_Click();
     void Command4_Click();
 
-    AppContext& m_app;
+    RunState& m_run;
+    Feedback& m_feedback;
     std::array<QLineEdit*, 16> m_text{};
     std::array<QRadioButton*, 8> m_option{};
     std::array<QPushButton*, 4> m_command{};

@@ -7,7 +7,8 @@
 #include <array>
 #include <functional>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +25,7 @@ public:
         std::function<EnvTable()> table;
         std::function<ItemEntry()> shownNames;
     };
-    ItemEditor(AppContext& app, Sources sources, QWidget* parent);
+    ItemEditor(RunState& run, Feedback& feedback, Sources sources, QWidget* parent);
 
     // ITEM CHANGE
     void item_change();
@@ -56,7 +57,8 @@ private:
     void Command2_Click();
     void Command3_Click();
 
-    AppContext& m_app;
+    RunState& m_run;
+    Feedback& m_feedback;
     Sources m_sources;
     std::array<QLineEdit*, 25> m_text{};
     std::array<QLabel*, 2> m_label{};

@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class DriveList;
 class FileList;
 class FolderList;
@@ -20,7 +21,7 @@ public:
     // Whose file name pick mode's OK fills in.
     enum class PickFor { Bookmark, Import };
 
-    FileAccess(AppContext& app, QWidget* parent);
+    FileAccess(RunState& run, Feedback& feedback, QWidget* parent);
     // FILE OPEN
     void openInOpenMode();
     // FILE DELETE
@@ -64,7 +65,8 @@ private:
     void Command4_Click();
     void Command5_Click();
 
-    AppContext& m_app;
+    RunState& m_run;
+    Feedback& m_feedback;
     Mode m_mode = Mode::Open;
     PickFor m_pickFor = PickFor::Bookmark;
     QLineEdit* m_text1;

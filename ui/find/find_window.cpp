@@ -5,12 +5,13 @@
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
+#include "store/run_state.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 
 #include <QAction>
@@ -144,11 +145,12 @@ const std::array<std::pair<const char*, LinkOutcome>, 6> linkChoices = {{
 
 } // namespace
 
-FindWindow::FindWindow(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Window), m_app(app)
+FindWindow::FindWindow(RunState& run, Feedback& feedback, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_run(run), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("find"));
     setWindowTitle(tr("FIND"));
-    // A close from the frame discards the window; AppContext then creates it afresh.
+    // A close from the frame discards the window; the next use creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     m_pool.setMaxThreadCount(1);
     createControls();
@@ -219,7 +221,7 @@ void FindWindow::createControls()
     createCategoryRow(layout);
 
     m_model = new SlotTableModel(this);
-    m_model->setDataFile(&m_app.run.data_handle);
+    m_model->setDataFile(&m_run.data_handle);
     m_model->setLinkResults(&m_links);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("find_table"));
@@ -322,15 +324,6 @@ void FindWindow::createControls()
     connect(m_linkRefresh, &QTimer::timeout, this, [this] {
         m_model->linkResultsChanged();
         updateNewAddress();
-    });
-    connect(&m_app, &AppContext::linkResultChanged, this, &FindWindow::linkResultChanged);
-    connect(&m_app, &AppContext::linkCheckFinished, this, [this](const QString& dataPath) {
-        if (dataPath != m_app.run.data_handle.path())
-            return;
-        reloadLinks();
-        // The filter picks rows by result: the list is made again.
-        if (m_linkFilter->currentIndex() > 0 && isVisible())
-            startSearch();
     });
     m_progressPoll = new QTimer(this);
     m_progressPoll->setInterval(50);
@@ -438,7 +431,7 @@ void FindWindow::startSearch()
     const int generation = ++m_generation;
     auto running = std::make_shared<Running>();
     m_running = running;
-    const DataFile& file = m_app.run.data_handle;
+    const DataFile& file = m_run.data_handle;
     const QString path = file.isOpen() ? file.path() : QString();
     const quint64 device = file.device();
     const quint64 inode = file.inode();
@@ -507,7 +500,7 @@ void FindWindow::searchDone(int generation, Found found)
         const int column = m_table->horizontalHeader()->sortIndicatorSection();
         const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
         QString message;
-        const DataFile& file = m_app.run.data_handle;
+        const DataFile& file = m_run.data_handle;
         const int linkChoice = m_linkFilter->currentIndex();
         if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
             filterByLink(hits, file, m_links, linkChoices[std::size_t(linkChoice - 1)].second,
@@ -581,7 +574,7 @@ void FindWindow::find_text_Return()
     if (m_model->rowCount() > 0)
         showRow(0);
     else
-        m_app.beep();
+        m_feedback.beep();
 }
 
 void FindWindow::find_table_Activated(const QModelIndex& index)
@@ -602,7 +595,7 @@ void FindWindow::find_show_Click()
 {
     const int row = chosenRow();
     if (row < 0) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
     showRow(row);
@@ -619,22 +612,22 @@ void FindWindow::open_site_Click()
 {
     const int row = chosenRow();
     if (row < 0) {
-        m_app.warn(messages::text(CommandError::about(CommandError::Kind::NoEntryListed, {})));
+        m_feedback.warn(messages::text(CommandError::about(CommandError::Kind::NoEntryListed, {})));
         return;
     }
     const SlotTableModel::Row& entry = m_model->rowAt(row);
     if (!entry.readable) {
-        m_app.warn(entry.message);
+        m_feedback.warn(entry.message);
         return;
     }
-    open_site(m_app, entry.record.address);
+    open_site(m_feedback, entry.record.address);
 }
 
 void FindWindow::find_check_links_Click()
 {
     std::vector<int> listed = m_model->slotList();
     if (listed.empty()) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
     emit checkLinksRequested(QList<int>(listed.begin(), listed.end()));
@@ -646,7 +639,7 @@ void FindWindow::find_new_address_Click()
     const LinkResult* result = row >= 0 ? m_model->linkResult(m_model->rowAt(row)) : nullptr;
     const QString address = result ? linkNewAddress(*result) : QString();
     if (address.isEmpty()) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
     emit newAddressRequested(m_model->slotAt(row), address);
@@ -654,23 +647,33 @@ void FindWindow::find_new_address_Click()
 
 void FindWindow::reloadLinks()
 {
-    const DataFile& file = m_app.run.data_handle;
+    const DataFile& file = m_run.data_handle;
     QString note;
     if (file.isOpen())
         m_links.load(LinkResults::sidePath(file.path()), &note); // damaged: none, as if unchecked
     else
         m_links.clear();
     // A check still under way knows more than the file.
-    if (const LinkResults* underWay = m_app.linkResultsUnderWay(file.path()))
+    if (const LinkResults* underWay = m_linksUnderWay ? m_linksUnderWay(file.path()) : nullptr)
         m_links = *underWay;
     m_model->refreshRows();
     updateNewAddress();
 }
 
+void FindWindow::linkCheckFinished(const QString& dataPath)
+{
+    if (dataPath != m_run.data_handle.path())
+        return;
+    reloadLinks();
+    // The filter picks rows by result: the list is made again.
+    if (m_linkFilter->currentIndex() > 0 && isVisible())
+        startSearch();
+}
+
 void FindWindow::linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
                                    const LinkResult& result)
 {
-    if (dataPath != m_app.run.data_handle.path())
+    if (dataPath != m_run.data_handle.path())
         return;
     m_links.set(slot, hash, result);
     if (!m_linkRefresh->isActive())
@@ -690,10 +693,10 @@ void FindWindow::find_restore_Click()
     const int row = chosenRow();
     const int n = row < 0 ? 0 : m_model->slotAt(row);
     if (n <= 0) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
-    const RecordOutcome outcome = commands::restore(m_app.run, n);
+    const RecordOutcome outcome = commands::restore(m_run, n);
     emit restored(outcome);
     m_model->refreshRows();
 }

@@ -8,9 +8,11 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -29,7 +31,7 @@ class SlotTableModel;
 class FindWindow : public QWidget {
     Q_OBJECT
 public:
-    FindWindow(AppContext& app, QWidget* parent);
+    FindWindow(RunState& run, Feedback& feedback, QWidget* parent);
     ~FindWindow() override;
 
     // VIEW FIND: shows the window with the search box focused and its text selected, and the list
@@ -46,6 +48,18 @@ public:
     bool duplicatesMode() const;
     // True from a change of the query until its search has finished.
     bool searchPending() const;
+
+    // The link check's results as they come: `slot` (holding the bytes of `hash`) of the data
+    // file at `dataPath` was found to be `result`; the run over `dataPath` has finished.
+    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
+                           const LinkResult& result);
+    void linkCheckFinished(const QString& dataPath);
+    // Where the results of a check still under way are asked for: nullptr when none runs over
+    // the data file at the path given.
+    void setLinksUnderWay(std::function<const LinkResults*(const QString&)> source)
+    {
+        m_linksUnderWay = std::move(source);
+    }
 
     static constexpr int PauseMs = 150;    // typing pause before a search starts
     static constexpr int ProgressMs = 200; // a search shows its progress only after this
@@ -99,8 +113,6 @@ private:
     void find_check_links_Click();
     void find_new_address_Click();
     void reloadLinks();
-    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
-                           const LinkResult& result);
     void updateNewAddress();
     // RESTORE: the chosen row's deleted slot made live again, shown in main.
     void find_restore_Click();
@@ -108,7 +120,8 @@ private:
     int chosenRow() const;
     void showRow(int row);
 
-    AppContext& m_app;
+    RunState& m_run;
+    Feedback& m_feedback;
     QLineEdit* m_text = nullptr;
     QCheckBox* m_inAddress = nullptr;
     QCheckBox* m_inName = nullptr;
@@ -125,6 +138,7 @@ private:
     QComboBox* m_linkFilter = nullptr;
     QPushButton* m_newAddress = nullptr;
     QTimer* m_linkRefresh = nullptr;
+    std::function<const LinkResults*(const QString&)> m_linksUnderWay;
     LinkResults m_links; // of the open data file, as its side file and a running check hold them
     QPushButton* m_restore = nullptr;
     QTimer* m_pause = nullptr;

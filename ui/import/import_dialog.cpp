@@ -2,13 +2,14 @@
 
 #include "commands/messages.h"
 #include "store/cp932.h"
+#include "store/run_state.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
 #include "ui/common/user_text_combo.h"
-#include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QAbstractTableModel>
@@ -119,10 +120,10 @@ private:
 
 } // namespace
 
-ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
+ImportDialog::ImportDialog(RunState& run, Feedback& feedback, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+      m_run(run), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("import"));
     setWindowTitle(tr("IMPORT BOOKMARK"));
@@ -245,12 +246,12 @@ bool ImportDialog::readPreview()
     Plan plan;
     CommandError error;
     QApplication::setOverrideCursor(Qt::WaitCursor); // a large file takes a second or two
-    const bool ok = readPlan(fileName(), m_app.run.data_handle, &plan, &error);
+    const bool ok = readPlan(fileName(), m_run.data_handle, &plan, &error);
     QApplication::restoreOverrideCursor();
     m_plan = ok ? std::move(plan) : Plan();
     m_planned = ok;
-    m_plannedList = m_app.run.data_file;
-    m_plannedCount = m_app.run.rec_count;
+    m_plannedList = m_run.data_file;
+    m_plannedCount = m_run.rec_count;
     Choices choices = defaultChoices(m_plan, categoryNames());
     choices.includeInList = m_check[0]->isChecked();
     choices.cutLongAddresses = m_check[1]->isChecked();
@@ -263,7 +264,7 @@ bool ImportDialog::readPreview()
     if (!ok) {
         const QString message = messages::text(error);
         m_label2->setText(message);
-        m_app.warn(message);
+        m_feedback.warn(message);
     }
     return ok;
 }
@@ -323,7 +324,7 @@ void ImportDialog::Command1_Click()
 {
     // Nothing is written that the preview has not shown: a new name is read first, and so is
     // the same file when the list has changed since (another data file, or entries added).
-    RunState& run = m_app.run;
+    RunState& run = m_run;
     const bool listChanged =
         m_planned && (m_plannedList != run.data_file || m_plannedCount != run.rec_count);
     if (!m_planned || m_plan.file != fileName() || listChanged) {
@@ -340,11 +341,11 @@ void ImportDialog::Command1_Click()
     const int written = write(run, m_plan, m_choices, &placed, &error, &warnings);
     QApplication::restoreOverrideCursor();
     for (const QString& warning : warnings)
-        m_app.warn(warning);
+        m_feedback.warn(warning);
     if (written < 0) {
         const QString message = messages::text(error);
         m_label2->setText(message);
-        m_app.warn(message);
+        m_feedback.warn(message);
         return;
     }
     const int count = run.data_handle.slotCount();

@@ -7,7 +7,8 @@
 #include <functional>
 #include <memory>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class QAbstractTableModel;
 class QCheckBox;
 class QLabel;
@@ -23,7 +24,7 @@ class QTableWidget;
 class ImportDialog : public QWidget {
     Q_OBJECT
 public:
-    ImportDialog(AppContext& app, QWidget* parent);
+    ImportDialog(RunState& run, Feedback& feedback, QWidget* parent);
     ~ImportDialog() override;
 
     // IMPORT BOOKMARK: shows the dialog, modeless, with the focus in the file name box.
@@ -63,7 +64,8 @@ private:
 
     std::array<QString, 24> categoryNames() const;
 
-    AppContext& m_app;
+    RunState& m_run;
+    Feedback& m_feedback;
     std::function<std::array<QString, 24>()> m_categoryNames;
     bookmark_in::Plan m_plan;
     bookmark_in::Choices m_choices;

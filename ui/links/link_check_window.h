@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class LinkRun;
 class QLabel;
 class QProgressBar;
@@ -17,7 +18,7 @@ class QPushButton;
 class LinkCheckWindow : public QWidget {
     Q_OBJECT
 public:
-    LinkCheckWindow(AppContext& app, QWidget* parent);
+    LinkCheckWindow(RunState& state, Feedback& feedback, QWidget* parent);
 
     // Every live entry of the data file, or only the slots given (the FIND table's rows). While
     // a run is under way, only brings this window to the front.
@@ -44,7 +45,8 @@ private:
     void onFinished(bool stopped, const QString& saveError);
     QString summary() const;
 
-    AppContext& m_app;
+    RunState& m_state;
+    Feedback& m_feedback;
     LinkRun* m_run;
     QLabel* m_label;
     QProgressBar* m_bar;

@@ -11,10 +11,11 @@
 #include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
+#include "store/run_state.h"
 #include "ui/common/captions.h"
+#include "ui/common/feedback.h"
 #include "ui/common/language.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
 
@@ -37,7 +38,7 @@
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
 const QString MainWindow::blankCategory = commands::blank_category;
 
-MainWindow::MainWindow(AppContext& app) : m_app(app)
+MainWindow::MainWindow(RunState& run, Feedback& feedback) : m_run(run), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(designCaption);
@@ -206,7 +207,7 @@ void MainWindow::chooseLanguage(const QString& language)
     const auto settings = openSettings();
     saveLanguage(*settings, language);
     if (settings->status() != QSettings::NoError) {
-        m_app.warn(messages::settingsNotSaved(settings->fileName()));
+        m_feedback.warn(messages::settingsNotSaved(settings->fileName()));
         return;
     }
     // Back to the language the windows speak now: nothing changes at the next start.
@@ -288,21 +289,20 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::load_sequence(EnvTable& table)
 {
-    const commands::StartUpOutcome outcome = commands::load_sequence(m_app.run, table);
+    const commands::StartUpOutcome outcome = commands::load_sequence(m_run, table);
     if (outcome.envWarning)
-        m_app.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
+        m_feedback.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
     present(outcome.categories);
     if (outcome.openWarning)
-        m_app.warn(messages::text(*outcome.openWarning));
-    m_app.tellSafetyNetWarnings(); // the journal, if it has a damaged end
+        m_feedback.warn(messages::text(*outcome.openWarning));
+    m_feedback.warnAll(m_run.safety.takeWarnings()); // the journal, if it has a damaged end
     refresh_caption();
 }
 
 void MainWindow::refresh_caption()
 {
-    setWindowTitle(tr("FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2")
-                       .arg(m_app.run.rec_count)
-                       .arg(m_app.run.dsp_no));
+    setWindowTitle(
+        tr("FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2").arg(m_run.rec_count).arg(m_run.dsp_no));
 }
 
 void MainWindow::show_record(const SiteRecord& record)
@@ -316,7 +316,7 @@ void MainWindow::show_record(const SiteRecord& record)
 
 void MainWindow::collect_flags()
 {
-    commands::collect_flags(m_app.run, entryFields().checked);
+    commands::collect_flags(m_run, entryFields().checked);
 }
 
 void MainWindow::clear_entry()
@@ -332,15 +332,16 @@ void MainWindow::present(const commands::CategoriesOutcome& outcome)
 {
     setItemEntry(outcome.entry);
     if (outcome.error)
-        m_app.warn(messages::text(*outcome.error));
+        m_feedback.warn(messages::text(*outcome.error));
 }
 
 void MainWindow::present(const commands::SetDataOutcome& outcome)
 {
     present(outcome.categories);
     if (outcome.openWarning)
-        m_app.warn(messages::text(*outcome.openWarning));
-    m_app.tellSafetyNetWarnings(); // the new file's journal, if it has a damaged end
+        m_feedback.warn(messages::text(*outcome.openWarning));
+    m_feedback.warnAll(
+        m_run.safety.takeWarnings()); // the new file's journal, if it has a damaged end
     clear_entry();
     setWindowTitle(commands::set_data_caption);
 }
@@ -395,9 +396,9 @@ EntryFields MainWindow::entryFields() const
 void MainWindow::present(const RecordOutcome& outcome)
 {
     if (outcome.error)
-        m_app.warn(messages::text(*outcome.error));
+        m_feedback.warn(messages::text(*outcome.error));
     if (outcome.beep)
-        m_app.beep();
+        m_feedback.beep();
     if (outcome.shown)
         show_record(*outcome.shown);
     if (outcome.refreshCaption)
@@ -410,34 +411,34 @@ void MainWindow::present(const RecordOutcome& outcome)
         clear_entry();
     if (outcome.closeDeleteQuestion)
         emit deleteQuestionClosed();
-    m_app.tellSafetyNetWarnings();
+    m_feedback.warnAll(m_run.safety.takeWarnings());
 }
 
 void MainWindow::delete_confirm()
 {
-    present(commands::delete_record(m_app.run, entryFields()));
+    present(commands::delete_record(m_run, entryFields()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A close request is never refused: it ends the program.
     event->accept();
-    m_app.quit();
+    emit quitRequested();
 }
 
 void MainWindow::Command1_Click()
 {
-    present(commands::append(m_app.run, entryFields()));
+    present(commands::append(m_run, entryFields()));
 }
 
 void MainWindow::Command2_Click()
 {
-    present(commands::view_next(m_app.run));
+    present(commands::view_next(m_run));
 }
 
 void MainWindow::Command3_Click()
 {
-    present(commands::view_back(m_app.run));
+    present(commands::view_back(m_run));
 }
 
 void MainWindow::Command4_Click()
@@ -457,7 +458,7 @@ void MainWindow::delete_file_Click()
 
 void MainWindow::file_append_Click()
 {
-    present(commands::append(m_app.run, entryFields()));
+    present(commands::append(m_run, entryFields()));
 }
 
 void MainWindow::file_delete_Click()
@@ -467,7 +468,7 @@ void MainWindow::file_delete_Click()
 
 void MainWindow::file_update_Click()
 {
-    present(commands::update(m_app.run, entryFields()));
+    present(commands::update(m_run, entryFields()));
 }
 
 void MainWindow::file_import_Click()
@@ -477,32 +478,32 @@ void MainWindow::file_import_Click()
 
 void MainWindow::file_undo_Click()
 {
-    present(commands::record_undo(m_app.run));
+    present(commands::record_undo(m_run));
 }
 
 void MainWindow::file_redo_Click()
 {
-    present(commands::record_redo(m_app.run));
+    present(commands::record_redo(m_run));
 }
 
 void MainWindow::quit_Click()
 {
-    m_app.quit();
+    emit quitRequested();
 }
 
 void MainWindow::niew_n_Click()
 {
-    present(commands::view_next(m_app.run));
+    present(commands::view_next(m_run));
 }
 
 void MainWindow::view_b_Click()
 {
-    present(commands::view_back(m_app.run));
+    present(commands::view_back(m_run));
 }
 
 bool MainWindow::show_slot(int n)
 {
-    const RecordOutcome outcome = commands::show_slot(m_app.run, n);
+    const RecordOutcome outcome = commands::show_slot(m_run, n);
     present(outcome);
     return !outcome.error;
 }
@@ -514,7 +515,7 @@ void MainWindow::view_find_Click()
 
 void MainWindow::open_site_Click()
 {
-    open_site(m_app, m_text[0]->text());
+    open_site(m_feedback, m_text[0]->text());
 }
 
 void MainWindow::initenv_Click()

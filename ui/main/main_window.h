@@ -9,7 +9,8 @@
 #include <QMainWindow>
 #include <array>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -24,7 +25,7 @@ class QPushButton;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppContext& app);
+    explicit MainWindow(RunState& run, Feedback& feedback);
 
     // Runs once, right after creation: env.dat into `table` (the environment dialog's), the
     // category names, the data file, the caption.
@@ -79,6 +80,8 @@ signals:
     void importRequested();
     void findRequested();
     void checkLinksRequested();
+    // QUIT or a close request: the program is to end.
+    void quitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,7 +123,8 @@ private:
     void bookmark_Click();
     void check_links_Click();
 
-    AppContext& m_app;
+    RunState& m_run;
+    Feedback& m_feedback;
     std::array<QLineEdit*, 4> m_text{};
     std::array<QCheckBox*, 24> m_check{};
     std::array<QPushButton*, 4> m_command{};

@@ -1,4 +1,4 @@
-#include "ui/main/app_context.h"
+#include "app/app_context.h"
 
 #include "commands/data_file_entry.h"
 #include "commands/data_file_open.h"
@@ -37,7 +37,8 @@ void AppContext::start()
 {
     if (m_main)
         return;
-    m_main = new MainWindow(*this);
+    m_main = new MainWindow(run, *this);
+    connect(m_main, &MainWindow::quitRequested, this, &AppContext::quit);
     connect(m_main, &MainWindow::deleteRequested, this, [this] { del_form()->showRecordMode(); });
     connect(m_main, &MainWindow::deleteQuestionClosed, this, [this] {
         if (m_delForm)
@@ -119,7 +120,7 @@ EnvCont* AppContext::envcont()
 {
     if (m_envcont)
         return m_envcont;
-    createOnce(m_envcont, *this, m_main.data());
+    createOnce(m_envcont, run, *this, m_main.data());
     connect(m_envcont, &EnvCont::environmentSet, m_main,
             qOverload<const commands::SetDataOutcome&>(&MainWindow::present));
     return m_envcont;
@@ -131,7 +132,7 @@ ItemEditor* AppContext::item()
         return m_item;
     ItemEditor::Sources sources{[this] { return envcont()->table(); },
                                 [this] { return m_main->itemEntry(); }};
-    createOnce(m_item, *this, std::move(sources), m_main.data());
+    createOnce(m_item, run, *this, std::move(sources), m_main.data());
     // The live mirror: every change of a box shows at once in the main window.
     connect(m_item, &ItemEditor::categoryEdited, m_main, [this](int k, const QString& text) {
         if (k == 25)
@@ -154,7 +155,7 @@ FileAccess* AppContext::fileaccess()
 {
     if (m_fileaccess)
         return m_fileaccess;
-    createOnce(m_fileaccess, *this, m_main.data());
+    createOnce(m_fileaccess, run, *this, m_main.data());
     connect(m_fileaccess, &FileAccess::entryPrepared, this,
             [this] { fileentry()->setCaptions(commands::option_captions(envcont()->table())); });
     connect(m_fileaccess, &FileAccess::entryRequested, this, [this] {
@@ -232,7 +233,7 @@ BookMarkF* AppContext::bookmark()
     if (m_bookmark)
         return m_bookmark;
     createOnce(
-        m_bookmark, *this, [this] { return m_main ? m_main->groupTitle() : QString(); },
+        m_bookmark, run, *this, [this] { return m_main ? m_main->groupTitle() : QString(); },
         m_main.data());
     m_bookmark->setCategoryNames([this] { return categoryNames(); });
     connect(m_bookmark, &BookMarkF::pickRequested, this,
@@ -249,7 +250,7 @@ ImportDialog* AppContext::importDialog()
 {
     if (m_import)
         return m_import;
-    createOnce(m_import, *this, m_main.data());
+    createOnce(m_import, run, *this, m_main.data());
     m_import->setCategoryNames([this] { return categoryNames(); });
     connect(m_import, &ImportDialog::pickRequested, this,
             [this] { fileaccess()->openInPickMode(FileAccess::PickFor::Import); });
@@ -299,7 +300,11 @@ FindWindow* AppContext::find()
 {
     if (m_find)
         return m_find;
-    createOnce(m_find, *this, m_main.data());
+    createOnce(m_find, run, *this, m_main.data());
+    m_find->setLinksUnderWay(
+        [this](const QString& dataPath) { return linkResultsUnderWay(dataPath); });
+    connect(this, &AppContext::linkResultChanged, m_find, &FindWindow::linkResultChanged);
+    connect(this, &AppContext::linkCheckFinished, m_find, &FindWindow::linkCheckFinished);
     // A hit chosen in FIND is shown in main, which comes to the front for the record commands.
     connect(m_find, &FindWindow::slotChosen, m_main, [this](int n) {
         if (m_main->show_slot(n)) {
@@ -340,7 +345,7 @@ LinkCheckWindow* AppContext::linkcheck()
 {
     if (m_linkcheck)
         return m_linkcheck;
-    LinkCheckWindow* window = createOnce(m_linkcheck, *this, m_main.data());
+    LinkCheckWindow* window = createOnce(m_linkcheck, run, *this, m_main.data());
     // Whoever shows link results (the FIND table) learns of new ones from here.
     connect(window, &LinkCheckWindow::resultChanged, this, [this, window](int slot) {
         const LinkRun& check = window->run();
@@ -351,11 +356,6 @@ LinkCheckWindow* AppContext::linkcheck()
     connect(window, &LinkCheckWindow::runFinished, this,
             [this, window] { emit linkCheckFinished(window->run().dataPath()); });
     return window;
-}
-
-LinkCheckWindow* AppContext::linkcheckIfCreated() const
-{
-    return m_linkcheck;
 }
 
 const LinkResults* AppContext::linkResultsUnderWay(const QString& dataPath) const
@@ -370,7 +370,6 @@ void AppContext::beep()
 {
     ++m_beeps;
     QApplication::beep();
-    emit beeped();
 }
 
 void AppContext::warn(const QString& text)
