@@ -128,6 +128,8 @@ void TestFindWindow::findSortShowAndUpdate()
     const int x = header->sectionViewportPosition(SlotTableModel::NameColumn) + 10;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
     QCOMPARE(header->sortIndicatorSection(), int(SlotTableModel::NameColumn));
+    // The order is made off the GUI thread, with the search.
+    QTRY_VERIFY(!find.window->searchPending());
     QCOMPARE(find.shownSlots(), (QList<int>{5, 1}));
 
     // Enter in the search box shows the first hit in main, as VIEW NEXT would.

@@ -1,6 +1,7 @@
 #include "ui/find/find_window.h"
 
 #include "commands/duplicates.h"
+#include "commands/find_listing.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "commands/slot_table_model.h"
@@ -230,6 +231,11 @@ void FindWindow::createControls()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_model, &SlotTableModel::sortRequested, this, [this] {
+        m_keepCurrent = true;
+        if (isVisible())
+            startSearch();
+    });
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(SlotTableModel::SlotColumn, Qt::AscendingOrder);
     m_table->setWordWrap(false);
@@ -435,37 +441,44 @@ void FindWindow::startSearch()
     const QString path = file.isOpen() ? file.path() : QString();
     const quint64 device = file.device();
     const quint64 inode = file.inode();
-    const FindQuery q = query();
+    FindListing listing;
+    listing.query = query();
+    if (const int linkChoice = m_linkFilter->currentIndex(); linkChoice > 0)
+        listing.linkOnly = linkChoices[std::size_t(linkChoice - 1)].second;
+    listing.column = m_table->horizontalHeader()->sortIndicatorSection();
+    listing.ascending = m_table->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
     const bool duplicates = duplicatesMode();
     m_progressDelay->start();
     QPointer<FindWindow> self(this);
-    m_pool.start([self, running, generation, path, device, inode, q, duplicates] {
-        Found found = run(path, device, inode, q, duplicates, &running->cancel,
-                          [&running](int done, int total) {
-                              running->done = done;
-                              running->total = total;
-                          });
-        if (found.outcome.status == FindOutcome::Status::Cancelled)
-            return;
-        // The window waits for this thread before it goes, so it is still there.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, found = std::move(found)]() mutable {
-                if (self)
-                    self->searchDone(generation, std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
+    m_pool.start(
+        [self, running, generation, path, device, inode, listing, links = m_links, duplicates] {
+            Found found = run(path, device, inode, listing, links, duplicates, &running->cancel,
+                              [&running](int done, int total) {
+                                  running->done = done;
+                                  running->total = total;
+                              });
+            if (found.outcome.status == FindOutcome::Status::Cancelled)
+                return;
+            // The window waits for this thread before it goes, so it is still there.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, found = std::move(found)]() mutable {
+                    if (self)
+                        self->searchDone(generation, std::move(found));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 inode,
-                                  const FindQuery& query, bool duplicates,
-                                  const std::atomic<bool>* cancel, const FindProgress& progress)
+                                  const FindListing& listing, const LinkResults& links,
+                                  bool duplicates, const std::atomic<bool>* cancel,
+                                  const FindProgress& progress)
 {
     Found found;
     found.duplicates = duplicates;
     if (!duplicates) {
-        found.outcome = findSlots(path, device, inode, query, cancel, progress);
+        found.outcome = findListing(path, device, inode, listing, links, cancel, progress);
         return found;
     }
     DuplicateOutcome groups = findDuplicates(path, device, inode, cancel, progress);
@@ -493,25 +506,21 @@ void FindWindow::searchDone(int generation, Found found)
 
     FindOutcome& outcome = found.outcome;
     std::vector<int> hits = std::move(outcome.hits);
-    qsizetype hitCount = qsizetype(hits.size());
-    if (found.duplicates) {
+    const qsizetype hitCount = qsizetype(hits.size());
+    // A new order of the same rows keeps the row the user was on.
+    const QModelIndex current = m_table->currentIndex();
+    const int currentSlot = std::exchange(m_keepCurrent, false) && current.isValid()
+                                ? m_model->slotAt(current.row())
+                                : 0;
+    if (found.duplicates)
         m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
-    } else {
-        const int column = m_table->horizontalHeader()->sortIndicatorSection();
-        const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
-        QString message;
-        const DataFile& file = m_run.data_handle;
-        const int linkChoice = m_linkFilter->currentIndex();
-        if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
-            filterByLink(hits, file, m_links, linkChoices[std::size_t(linkChoice - 1)].second,
-                         &message);
-        if (outcome.status == FindOutcome::Status::Done && column == SlotTableModel::LinkColumn)
-            sortByLink(hits, file, m_links, order, &message);
-        else if (outcome.status == FindOutcome::Status::Done &&
-                 !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
-            sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
-        hitCount = qsizetype(hits.size()); // the LINK filter may have left some out
+    else
         m_model->setSlots(std::move(hits), outcome.slotCount);
+    if (currentSlot > 0) {
+        const std::vector<int>& listed = m_model->slotList();
+        const auto at = std::find(listed.begin(), listed.end(), currentSlot);
+        if (at != listed.end())
+            m_table->setCurrentIndex(m_model->index(int(at - listed.begin()), current.column()));
     }
     showCount(found, hitCount);
     if (m_showFirstWhenDone) {

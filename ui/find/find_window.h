@@ -23,6 +23,7 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class SlotTableModel;
+struct FindListing;
 
 // find: the whole list searched by text and category and shown as a table of hits. Modeless and
 // resizable; its size is kept in the settings file. Results follow the typing after a short pause;
@@ -95,8 +96,8 @@ private:
         bool duplicates = false;
         std::vector<int> groupStarts;
     };
-    static Found run(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
-                     bool duplicates, const std::atomic<bool>* cancel,
+    static Found run(const QString& path, quint64 device, quint64 inode, const FindListing& listing,
+                     const LinkResults& links, bool duplicates, const std::atomic<bool>* cancel,
                      const FindProgress& progress);
     void searchDone(int generation, Found found);
     void showCount(const Found& found, qsizetype hits);
@@ -155,5 +156,6 @@ private:
     int m_generation = 0;
     int m_shownGeneration = 0;
     bool m_showFirstWhenDone = false;
+    bool m_keepCurrent = false; // the next search's rows keep the current row's slot
     QThreadPool m_pool;
 };
