@@ -74,7 +74,7 @@ QByteArray sampleBytes()
 
 } // namespace
 
-class TstLinkResults : public QObject {
+class TestLinkResults : public QObject {
     Q_OBJECT
 private slots:
     void writtenBytes();
@@ -94,7 +94,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TstLinkResults::writtenBytes()
+void TestLinkResults::writtenBytes()
 {
     const QString path = m_dir.filePath(QStringLiteral("sites.dat.links"));
     QString message;
@@ -107,7 +107,7 @@ void TstLinkResults::writtenBytes()
              QStringList{QStringLiteral("sites.dat.links")});
 }
 
-void TstLinkResults::readBack()
+void TestLinkResults::readBack()
 {
     const QString path = m_dir.filePath(QStringLiteral("back.links"));
     putFile(path, sampleBytes());
@@ -129,7 +129,7 @@ void TstLinkResults::readBack()
     QVERIFY(!results.find(2, QByteArray(64, 'a')));
 }
 
-void TstLinkResults::missingFile()
+void TestLinkResults::missingFile()
 {
     LinkResults results = sample();
     QString message;
@@ -138,7 +138,7 @@ void TstLinkResults::missingFile()
     QVERIFY(message.isEmpty());
 }
 
-void TstLinkResults::changedSlotDropsResult()
+void TestLinkResults::changedSlotDropsResult()
 {
     const QString dataPath = m_dir.filePath(QStringLiteral("changed.dat"));
     putFile(dataPath, slotBytes(QByteArray(24, '.'), "http://one.example/") +
@@ -175,7 +175,7 @@ void TstLinkResults::changedSlotDropsResult()
     QCOMPARE(later.entries().keys(), QList<int>{1});
 }
 
-void TstLinkResults::damaged_data()
+void TestLinkResults::damaged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray good = sampleBytes();
@@ -206,7 +206,7 @@ void TstLinkResults::damaged_data()
 
 // Whatever is wrong, the whole file is ignored: every entry reads as not checked, and a save
 // replaces it with a sound one.
-void TstLinkResults::damaged()
+void TestLinkResults::damaged()
 {
     QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath(QStringLiteral("damaged.links"));
@@ -223,7 +223,7 @@ void TstLinkResults::damaged()
     QCOMPARE(results.size(), 4);
 }
 
-void TstLinkResults::saveFailures_data()
+void TestLinkResults::saveFailures_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
@@ -237,7 +237,7 @@ void TstLinkResults::saveFailures_data()
         << m_dir.filePath(QStringLiteral("folder.links")) << QString();
 }
 
-void TstLinkResults::saveFailures()
+void TestLinkResults::saveFailures()
 {
     QFETCH(QString, path);
     QString message;
@@ -248,7 +248,7 @@ void TstLinkResults::saveFailures()
     QVERIFY(!QFileInfo(path).isFile());
 }
 
-void TstLinkResults::saveOnFullDisk()
+void TestLinkResults::saveOnFullDisk()
 {
     const QString path = m_dir.filePath(QStringLiteral("full.links"));
     LinkResults small;
@@ -269,7 +269,7 @@ void TstLinkResults::saveOnFullDisk()
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.links*")}, QDir::Files).size(), 1);
 }
 
-void TstLinkResults::targetsFromDataFile()
+void TestLinkResults::targetsFromDataFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("targets.dat"));
     const QByteArray live1 = slotBytes(QByteArray(24, '.'), "  http://one.example/  ");
@@ -299,7 +299,7 @@ void TstLinkResults::targetsFromDataFile()
     QCOMPARE(targets[0].slot, 4);
 }
 
-void TstLinkResults::texts()
+void TestLinkResults::texts()
 {
     QCOMPARE(linkResultText(LinkResult{LinkOutcome::Ok, false, 200, {}, {}, when}),
              QStringLiteral("OK"));
@@ -326,7 +326,7 @@ void TstLinkResults::texts()
 
 // "use the new address" is offered only where the redirects were followed to a web address,
 // also for a result remembered from before redirects elsewhere were refused.
-void TstLinkResults::newAddress()
+void TestLinkResults::newAddress()
 {
     const auto moved = [](const char* address, const char* reason = "") {
         return linkNewAddress(LinkResult{LinkOutcome::Moved, true, 200, QLatin1String(address),
@@ -344,5 +344,5 @@ void TstLinkResults::newAddress()
              QString());
 }
 
-QTEST_GUILESS_MAIN(TstLinkResults)
+QTEST_GUILESS_MAIN(TestLinkResults)
 #include "tst_link_results.moc"

@@ -30,7 +30,7 @@ struct Entry {
 
 } // namespace
 
-class TstLinkCheckWindow : public QObject {
+class TestLinkCheckWindow : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -55,7 +55,7 @@ private:
     QList<Entry> m_entries;
 };
 
-void TstLinkCheckWindow::init()
+void TestLinkCheckWindow::init()
 {
     m_server = std::make_unique<http::Server>();
     QVERIFY(m_server->isListening());
@@ -89,7 +89,7 @@ void TstLinkCheckWindow::init()
     m_server->route("/missing?again", Route::answer(404));
 }
 
-QByteArray TstLinkCheckWindow::dataFile(const QList<Entry>& entries) const
+QByteArray TestLinkCheckWindow::dataFile(const QList<Entry>& entries) const
 {
     QByteArray bytes;
     for (int i = 0; i < entries.size(); ++i) {
@@ -103,7 +103,7 @@ QByteArray TstLinkCheckWindow::dataFile(const QList<Entry>& entries) const
     return bytes;
 }
 
-QMessageBox* TstLinkCheckWindow::waitForQuestion(Program& program) const
+QMessageBox* TestLinkCheckWindow::waitForQuestion(Program& program) const
 {
     QMessageBox* box = nullptr;
     (void)QTest::qWaitFor([&] {
@@ -113,7 +113,7 @@ QMessageBox* TstLinkCheckWindow::waitForQuestion(Program& program) const
     return box && box->isVisible() ? box : nullptr;
 }
 
-LinkCheckWindow* TstLinkCheckWindow::runToEnd(Program& program, bool skip) const
+LinkCheckWindow* TestLinkCheckWindow::runToEnd(Program& program, bool skip) const
 {
     QMessageBox* box = waitForQuestion(program);
     if (!box)
@@ -133,14 +133,14 @@ LinkCheckWindow* TstLinkCheckWindow::runToEnd(Program& program, bool skip) const
     return window;
 }
 
-void TstLinkCheckWindow::checksEveryEntry_data()
+void TestLinkCheckWindow::checksEveryEntry_data()
 {
     QTest::addColumn<QString>("trigger");
     QTest::newRow("Ctrl+T") << QStringLiteral("shortcut");
     QTest::newRow("TOOLS menu") << QStringLiteral("menu");
 }
 
-void TstLinkCheckWindow::checksEveryEntry()
+void TestLinkCheckWindow::checksEveryEntry()
 {
     QFETCH(QString, trigger);
     WorkFolder folder;
@@ -194,7 +194,7 @@ void TstLinkCheckWindow::checksEveryEntry()
     QVERIFY(!window->run().resultOf(4)); // the deleted slot
 }
 
-void TstLinkCheckWindow::noContactWithoutYes()
+void TestLinkCheckWindow::noContactWithoutYes()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -212,7 +212,7 @@ void TstLinkCheckWindow::noContactWithoutYes()
     QVERIFY(!program.app.linkcheck()->isVisible());
 }
 
-void TstLinkCheckWindow::stopEndsTheRun()
+void TestLinkCheckWindow::stopEndsTheRun()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -247,7 +247,7 @@ void TstLinkCheckWindow::stopEndsTheRun()
     QVERIFY(saved.size() >= 2);
 }
 
-void TstLinkCheckWindow::skipRecentlyChecked()
+void TestLinkCheckWindow::skipRecentlyChecked()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -285,7 +285,7 @@ void TstLinkCheckWindow::skipRecentlyChecked()
     QCOMPARE(window->run().resultOf(5)->outcome, LinkOutcome::Gone); // kept from the first run
 }
 
-void TstLinkCheckWindow::closedDataFile()
+void TestLinkCheckWindow::closedDataFile()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -302,7 +302,7 @@ void TstLinkCheckWindow::closedDataFile()
 }
 
 // A damaged results file is said in the question, ignored, and replaced by the run's.
-void TstLinkCheckWindow::damagedResultsFile()
+void TestLinkCheckWindow::damagedResultsFile()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -328,7 +328,7 @@ void TstLinkCheckWindow::damagedResultsFile()
 }
 
 // QUIT while a check is under way: the run ends and what it found is written beside the data file.
-void TstLinkCheckWindow::quitDuringRun()
+void TestLinkCheckWindow::quitDuringRun()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -399,7 +399,7 @@ void clickRow(FindWindow* find, int row)
 // The list of a dozen entries, checked: the FIND table's LINK column shows each result, its
 // filter lists the MOVED ones, and one click puts a new address into main's Text1, with its
 // entry shown there and nothing written.
-void TstLinkCheckWindow::findTableShowsResults()
+void TestLinkCheckWindow::findTableShowsResults()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -455,7 +455,7 @@ void TstLinkCheckWindow::findTableShowsResults()
 
 // A redirect to a file: address is MOVED with its reason, and "use the new address" stays off
 // for it while it works for the followed one beside it.
-void TstLinkCheckWindow::findOffersNoRedirectNotFollowed()
+void TestLinkCheckWindow::findOffersNoRedirectNotFollowed()
 {
     m_server->route("/to-file", http::Route::redirect(301, "file:///etc/passwd"));
     WorkFolder folder;
@@ -489,7 +489,7 @@ void TstLinkCheckWindow::findOffersNoRedirectNotFollowed()
 }
 
 // FIND's CHECK LINKS asks about and checks only the rows the table lists.
-void TstLinkCheckWindow::findChecksTheRowsItShows()
+void TestLinkCheckWindow::findChecksTheRowsItShows()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -522,5 +522,5 @@ void TstLinkCheckWindow::findChecksTheRowsItShows()
     QVERIFY(!window->run().resultOf(1));
 }
 
-QTEST_MAIN(TstLinkCheckWindow)
+QTEST_MAIN(TestLinkCheckWindow)
 #include "tst_link_check_window.moc"

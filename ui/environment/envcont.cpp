@@ -109,12 +109,6 @@ void EnvCont::setTable(const EnvTable& table)
         m_option[table.selected_slot - 1]->setChecked(true);
 }
 
-void EnvCont::setDataPath(int slot, const QString& path)
-{
-    if (slot >= 1 && slot <= 8)
-        setBoxValue(m_text[slot + 7], path);
-}
-
 void EnvCont::setLockedMode(bool locked)
 {
     m_locked = locked;

@@ -23,8 +23,6 @@ public:
     // The table as the controls hold it at this moment, and written back into them.
     EnvTable table() const;
     void setTable(const EnvTable& table);
-    // Slot k's data file path (Text9..Text16), as the data file entry puts one in.
-    void setDataPath(int slot, const QString& path);
 
     // ENVIRONMENT SET
     void initenv();

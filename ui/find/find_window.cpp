@@ -528,7 +528,6 @@ void FindWindow::searchDone(int generation, Found found)
         if (m_model->rowCount() > 0)
             showRow(0);
     }
-    emit searchFinished();
 }
 
 void FindWindow::showCount(const Found& found, qsizetype hits)

@@ -66,8 +66,6 @@ public:
     static constexpr int ProgressMs = 200; // a search shows its progress only after this
 
 signals:
-    // A search finished and the table shows its hits (or its failure is in the count line).
-    void searchFinished();
     // CHECK LINKS over the slots the table lists; "use the new address" for a MOVED entry.
     void checkLinksRequested(const QList<int>& listed);
     void newAddressRequested(int slot, const QString& address);

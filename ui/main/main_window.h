@@ -59,7 +59,7 @@ public:
     bool show_slot(int n);
     // del_form's OK in record mode: the record deletion.
     void delete_confirm();
-    // SET DATA's steps 3 to 6 in this window: the new names, the cleared entry, the caption.
+    // What SET DATA changes in this window: the new names, the cleared entry, the caption.
     void present(const commands::SetDataOutcome& outcome);
 
     static const QString designCaption; // before the first refresh
