@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
 
 // Why a command did nothing, as data: what went wrong and with which file. The sentence the user
@@ -24,6 +26,7 @@ struct CommandError {
         DriveNotReady,         // the drive `path` cannot be read
         NoBookmarkFileName,    // GENERATE with an empty BOOKMARK FILENAME
         Store,                 // a read or write of the store failed; `detail` is its report
+        InStore,               // a read of the store failed: `cause` says what happened
         StoreNothingWritten,   // the same before a write, so nothing was written
         NoSuchSlot,            // `path` holds `count` slots, and slot `expected` was asked for
         NoAddress,             // OPEN SITE: the entry has no address
@@ -31,14 +34,7 @@ struct CommandError {
         AddressInvalid,        // OPEN SITE: `path` names no site
         OpenFailed,            // OPEN SITE: the desktop could not open the address `path`
         NoEntryListed,         // OPEN SITE in FIND: no entry is listed
-        NoDataFileOpen,        // a read of the open data file with none open
-        CannotReadDataFile,    // `path` could not be read: `systemError`
-        ReadNotRegular,        // `path`, to be read, names a folder, a FIFO or a device
-        ReplacedBeforeRead,    // `path` no longer names the open file; nothing was read
-        CannotReadSlot,        // slot `expected` of `path` is not there to read
-        SlotCutSinceOpened,    // slot `expected` of `path` is past its end since it was opened
         DuplicatesNoMemory,    // DUPLICATES: no memory for the table of `count` slots
-        ShorterWhileRead,      // `path` became shorter while it was read
         BatchNotWholeSlots,    // a batch of slots whose bytes are not whole slots
         NoSlotsToWrite,        // a batch of less than no slots
         CannotReadBeforeBatch, // `path` could not be read before a batch; nothing was written
@@ -73,12 +69,21 @@ struct CommandError {
     int expected = 0;
     int systemError = 0;
     QString detail;
+    StoreError cause; // InStore: what the store found
 
     static CommandError store(const QString& report)
     {
         CommandError error;
         error.kind = Kind::Store;
         error.detail = report;
+        return error;
+    }
+    static CommandError of(const StoreError& cause)
+    {
+        CommandError error;
+        error.kind = Kind::InStore;
+        error.path = cause.path;
+        error.cause = cause;
         return error;
     }
     static CommandError about(Kind kind, const QString& path, int systemError = 0)

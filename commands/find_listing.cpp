@@ -1,8 +1,8 @@
 #include "commands/find_listing.h"
 
-#include "commands/slot_blocks.h"
 #include "commands/slot_table_model.h"
 #include "store/site_record.h"
+#include "store/slot_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +39,7 @@ QByteArrayView fieldOf(const char* bytes, int column)
 // The link outcome of each listed slot as the file holds it now: NotChecked where the slot has no
 // result, is deleted, is past the end or has changed since its check.
 bool linkOutcomes(const SlotBlocks& blocks, const std::vector<int>& list,
-                  const LinkResults& results, std::vector<LinkOutcome>* outcomes, QString* message)
+                  const LinkResults& results, std::vector<LinkOutcome>* outcomes, StoreError* error)
 {
     outcomes->assign(list.size(), LinkOutcome::NotChecked);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -47,7 +47,7 @@ bool linkOutcomes(const SlotBlocks& blocks, const std::vector<int>& list,
         if (entry == results.entries().constEnd() || list[i] > blocks.slotCount())
             continue;
         char bytes[slot::Size];
-        if (!blocks.readSlot(list[i], bytes, message))
+        if (!blocks.readSlot(list[i], bytes, error))
             return false;
         if (slot::bytesDeleted(bytes, slot::Size))
             continue;
@@ -87,7 +87,7 @@ void sortByLink(std::vector<int>& list, const std::vector<LinkOutcome>& outcomes
 // their order), the slots read block by block. Slots past the end of a file cut since the search
 // keep an empty key.
 bool sortByColumn(std::vector<int>& list, SlotBlocks& blocks, int column, bool ascending,
-                  const std::atomic<bool>* cancel, QString* message)
+                  const std::atomic<bool>* cancel, StoreError* error)
 {
     struct Key {
         int slot;
@@ -122,7 +122,7 @@ bool sortByColumn(std::vector<int>& list, SlotBlocks& blocks, int column, bool a
             continue;
         }
         const int first = (n - 1) / SlotBlocks::BlockSlots * SlotBlocks::BlockSlots + 1;
-        const int got = blocks.read(first, message);
+        const int got = blocks.read(first, error);
         if (got < 0)
             return false;
         for (; next < bySlot.size() && bySlot[next] < first + got; ++next)
@@ -208,20 +208,20 @@ FindOutcome findListing(const QString& path, quint64 device, quint64 inode,
             std::reverse(outcome.hits.begin(), outcome.hits.end());
         return outcome;
     }
-    const auto failed = [&outcome](const QString& message) {
+    StoreError error;
+    const auto failed = [&outcome, &error] {
         outcome.status = FindOutcome::Status::Failed;
         outcome.hits.clear();
-        outcome.message = message;
+        outcome.error = CommandError::of(error);
         return outcome;
     };
     SlotBlocks blocks;
-    QString message;
-    if (!blocks.open(path, device, inode, &message))
-        return failed(message);
+    if (!blocks.open(path, device, inode, &error))
+        return failed();
     if (listing.linkOnly || byLink) {
         std::vector<LinkOutcome> outcomes;
-        if (!linkOutcomes(blocks, outcome.hits, links, &outcomes, &message))
-            return failed(message);
+        if (!linkOutcomes(blocks, outcome.hits, links, &outcomes, &error))
+            return failed();
         if (listing.linkOnly) {
             filterByLink(outcome.hits, outcomes, *listing.linkOnly);
             if (byLink)
@@ -234,10 +234,10 @@ FindOutcome findListing(const QString& path, quint64 device, quint64 inode,
         if (!listing.ascending)
             std::reverse(outcome.hits.begin(), outcome.hits.end());
     } else if (!byLink && !sortByColumn(outcome.hits, blocks, listing.column, listing.ascending,
-                                        cancel, &message)) {
+                                        cancel, &error)) {
         if (cancel && cancel->load())
             outcome.status = FindOutcome::Status::Cancelled;
-        return outcome.status == FindOutcome::Status::Cancelled ? outcome : failed(message);
+        return outcome.status == FindOutcome::Status::Cancelled ? outcome : failed();
     }
     return outcome;
 }

@@ -107,7 +107,7 @@ const SlotTableModel::Row& SlotTableModel::rowAt(int row) const
     read->slot = n;
     if (!m_file) {
         read->readable = false;
-        read->message = messages::text(CommandError::about(CommandError::Kind::NoDataFileOpen, {}));
+        read->message = messages::text(StoreError::about(StoreError::Kind::NoDataFileOpen, {}));
     } else if (!m_file->read(n, &read->record, &read->message)) {
         read->readable = false;
     } else {

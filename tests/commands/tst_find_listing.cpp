@@ -2,6 +2,7 @@
 // made by findListing, the way the FIND window's thread makes them.
 
 #include "commands/find_listing.h"
+#include "commands/messages.h"
 #include "commands/slot_table_model.h"
 #include "file_fixture.h"
 
@@ -131,8 +132,6 @@ void TestFindListing::linkConditionAndOrder()
 void TestFindListing::failedReadListsNothing()
 {
     DataFixture data;
-    DataFixture other;
-    const QFileInfo info(other.path);
     // The file at the path is not the one the program opened (another device and inode): no
     // part of the list may be shown as if it were.
     for (int column : {int(SlotTableModel::SlotColumn), int(SlotTableModel::NameColumn)}) {
@@ -141,7 +140,11 @@ void TestFindListing::failedReadListsNothing()
         const FindOutcome outcome = findListing(data.path, 1, 1, listing, LinkResults());
         QCOMPARE(outcome.status, FindOutcome::Status::Failed);
         QVERIFY(outcome.hits.empty());
-        QVERIFY(outcome.message.contains(data.path));
+        QVERIFY(outcome.error);
+        QCOMPARE(messages::text(*outcome.error),
+                 QStringLiteral("Data file \"%1\" was removed or replaced by another program; "
+                                "nothing was read. Use SET DATA to open it again.")
+                     .arg(data.path));
     }
 }
 

@@ -488,7 +488,7 @@ FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 i
                                                                : FindOutcome::Status::Failed;
     found.outcome.hits = std::move(groups.members);
     found.outcome.slotCount = groups.slotCount;
-    found.outcome.message = groups.message;
+    found.outcome.error = groups.error;
     found.groupStarts = std::move(groups.groupStarts);
     return found;
 }
@@ -534,7 +534,7 @@ void FindWindow::showCount(const Found& found, qsizetype hits)
 {
     const FindOutcome& outcome = found.outcome;
     if (outcome.status == FindOutcome::Status::Failed) {
-        m_count->setText(outcome.message);
+        m_count->setText(outcome.error ? messages::text(*outcome.error) : QString());
         return;
     }
     m_count->setText(found.duplicates

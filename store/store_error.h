@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// What went wrong in the store, as data: which file, which slot, the system's error. The store
+// never writes the sentence; commands/messages.h does.
+struct StoreError {
+    enum class Kind {
+        NoDataFileOpen,     // a read of the open data file with none open
+        CannotRead,         // `path` could not be read: `systemError`
+        ReadNotRegular,     // `path`, to be read, names a folder, a FIFO or a device
+        ReplacedBeforeRead, // `path` no longer names the open file; nothing was read
+        NoSuchSlot,         // slot `slot` of `path` is not there to read
+        SlotCutSinceOpened, // slot `slot` of `path` is past its end since it was opened
+        ShorterWhileRead,   // `path` became shorter while it was read
+    };
+
+    Kind kind = Kind::CannotRead;
+    QString path;
+    int slot = 0;
+    int systemError = 0;
+
+    static StoreError about(Kind kind, const QString& path, int systemError = 0, int slot = 0)
+    {
+        return StoreError{kind, path, slot, systemError};
+    }
+};
