@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/run_state.h"
+#include "commands/site_list.h"
 #include "ui/common/feedback.h"
 
 #include <QObject>
@@ -19,7 +19,6 @@ class DelForm;
 class MessageDialog;
 class FindWindow;
 class LinkCheckWindow;
-class LinkResults;
 struct LinkResult;
 class QMessageBox;
 class QWidget;
@@ -35,7 +34,9 @@ public:
     AppContext();
     ~AppContext() override;
 
-    RunState run;
+    // The open list, which every window observes, and its run state.
+    SiteList list;
+    RunState& run = list.run();
 
     // START: creates main, which runs its load sequence, and shows it.
     void start();
@@ -62,9 +63,6 @@ public:
     FindWindow* find();
     FindWindow* findIfCreated() const;
     LinkCheckWindow* linkcheck();
-    // The results of a check under way over the data file at `dataPath` (they are newer than its
-    // side file), nullptr when none is running.
-    const LinkResults* linkResultsUnderWay(const QString& dataPath) const;
 
     void beep() override;
     void warn(const QString& text) override;
@@ -83,11 +81,6 @@ public:
 signals:
     void warned(const QString& text);
     void programEnded();
-    // The link check window's run found `result` for `slot` (holding the bytes of `hash`) of the
-    // data file at `dataPath`; the run is over (its results written beside the data file).
-    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
-                           const LinkResult& result);
-    void linkCheckFinished(const QString& dataPath);
 
 private:
     void enterFile(int k);

@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-LinkRun::LinkRun(QObject* parent) : QObject(parent) {}
+LinkRun::LinkRun(LinkResults& results, QObject* parent) : QObject(parent), m_results(results) {}
 
 LinkRun::~LinkRun()
 {

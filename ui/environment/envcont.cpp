@@ -2,7 +2,7 @@
 
 #include "commands/environment_table.h"
 #include "commands/messages.h"
-#include "store/run_state.h"
+#include "commands/site_list.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/feedback.h"
@@ -16,10 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-EnvCont::EnvCont(RunState& run, Feedback& feedback, QWidget* parent)
+EnvCont::EnvCont(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_run(run), m_feedback(feedback)
+      m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("envcont"));
     setWindowTitle(tr("Environment File Control"));
@@ -135,7 +135,7 @@ void EnvCont::initenv()
 // SET DATA: the command, then the main window takes the new environment (environmentSet).
 void EnvCont::Command1_Click()
 {
-    const commands::SetDataOutcome outcome = commands::set_data(m_run, table());
+    const commands::SetDataOutcome outcome = m_list.set_data(table());
     if (outcome.refused) {
         m_feedback.warn(messages::environmentNotChanged(*outcome.refused));
         return;

@@ -7,6 +7,7 @@
 #include <array>
 
 class Feedback;
+class SiteList;
 struct RunState;
 class QButtonGroup;
 class QLineEdit;
@@ -18,7 +19,7 @@ class QRadioButton;
 class EnvCont : public QWidget {
     Q_OBJECT
 public:
-    EnvCont(RunState& run, Feedback& feedback, QWidget* parent);
+    EnvCont(SiteList& list, Feedback& feedback, QWidget* parent);
 
     // The table as the controls hold it at this moment, and written back into them.
     EnvTable table() const;
@@ -49,7 +50,9 @@ private:
     void Command3_Click();
     void Command4_Click();
 
-    RunState& m_run;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
     Feedback& m_feedback;
     std::array<QLineEdit*, 16> m_text{};
     std::array<QRadioButton*, 8> m_option{};

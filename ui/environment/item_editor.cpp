@@ -2,7 +2,7 @@
 
 #include "commands/item_editing.h"
 #include "commands/messages.h"
-#include "store/run_state.h"
+#include "commands/site_list.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/feedback.h"
@@ -15,10 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-ItemEditor::ItemEditor(RunState& run, Feedback& feedback, Sources sources, QWidget* parent)
+ItemEditor::ItemEditor(SiteList& list, Feedback& feedback, Sources sources, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_run(run), m_feedback(feedback), m_sources(std::move(sources))
+      m_list(list), m_run(list.run()), m_feedback(feedback), m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("item"));
     setWindowTitle(tr("ITEM CHANGE"));

@@ -8,6 +8,7 @@
 #include <functional>
 
 class Feedback;
+class SiteList;
 struct RunState;
 class QLabel;
 class QLineEdit;
@@ -25,7 +26,7 @@ public:
         std::function<EnvTable()> table;
         std::function<ItemEntry()> shownNames;
     };
-    ItemEditor(RunState& run, Feedback& feedback, Sources sources, QWidget* parent);
+    ItemEditor(SiteList& list, Feedback& feedback, Sources sources, QWidget* parent);
 
     // ITEM CHANGE
     void item_change();
@@ -57,7 +58,9 @@ private:
     void Command2_Click();
     void Command3_Click();
 
-    RunState& m_run;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
     Feedback& m_feedback;
     Sources m_sources;
     std::array<QLineEdit*, 25> m_text{};

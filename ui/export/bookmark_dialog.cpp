@@ -3,7 +3,7 @@
 #include "commands/bookmark_export.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
-#include "store/run_state.h"
+#include "commands/site_list.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/feedback.h"
 #include "ui/common/text_box.h"
@@ -14,11 +14,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-BookMarkF::BookMarkF(RunState& run, Feedback& feedback, std::function<QString()> groupTitle,
+BookMarkF::BookMarkF(SiteList& list, Feedback& feedback, std::function<QString()> groupTitle,
                      QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_run(run), m_feedback(feedback), m_groupTitle(std::move(groupTitle))
+      m_list(list), m_run(list.run()), m_feedback(feedback), m_groupTitle(std::move(groupTitle))
 {
     setObjectName(QStringLiteral("BookMark_F"));
     setWindowTitle(tr("BOOKMARK(NETSCAPE)"));

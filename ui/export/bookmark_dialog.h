@@ -7,6 +7,7 @@
 #include <functional>
 
 class Feedback;
+class SiteList;
 struct RunState;
 class QCheckBox;
 class QLineEdit;
@@ -17,7 +18,7 @@ class BookMarkF : public QWidget {
     Q_OBJECT
 public:
     // `groupTitle` gives the main window's group title, the bookmark file's title.
-    BookMarkF(RunState& run, Feedback& feedback, std::function<QString()> groupTitle,
+    BookMarkF(SiteList& list, Feedback& feedback, std::function<QString()> groupTitle,
               QWidget* parent);
     // MAKE BOOKMARK: shows the dialog, modeless, with Text1 as last left.
     void bookmark();
@@ -42,7 +43,9 @@ private:
     void Command2_Click(); // CANCEL
     void Command3_Click(); // FILE MENU OPEN
 
-    RunState& m_run;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
     Feedback& m_feedback;
     void optionToggled();
 

@@ -2,7 +2,7 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
-#include "store/run_state.h"
+#include "commands/site_list.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/feedback.h"
@@ -27,10 +27,10 @@ static QGroupBox* frame(QWidget* parent, const char* name, const QString& captio
     return box;
 }
 
-FileAccess::FileAccess(RunState& run, Feedback& feedback, QWidget* parent)
+FileAccess::FileAccess(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_run(run), m_feedback(feedback)
+      m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("fileaccess"));
     setWindowTitle(tr("FILE ACCESS"));

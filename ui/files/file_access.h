@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Feedback;
+class SiteList;
 struct RunState;
 class DriveList;
 class FileList;
@@ -21,7 +22,7 @@ public:
     // Whose file name pick mode's OK fills in.
     enum class PickFor { Bookmark, Import };
 
-    FileAccess(RunState& run, Feedback& feedback, QWidget* parent);
+    FileAccess(SiteList& list, Feedback& feedback, QWidget* parent);
     // FILE OPEN
     void openInOpenMode();
     // FILE DELETE
@@ -65,7 +66,9 @@ private:
     void Command4_Click();
     void Command5_Click();
 
-    RunState& m_run;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
     Feedback& m_feedback;
     Mode m_mode = Mode::Open;
     PickFor m_pickFor = PickFor::Bookmark;

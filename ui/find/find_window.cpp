@@ -4,9 +4,9 @@
 #include "commands/find_listing.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
-#include "store/run_state.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
@@ -146,8 +146,8 @@ const std::array<std::pair<const char*, LinkOutcome>, 6> linkChoices = {{
 
 } // namespace
 
-FindWindow::FindWindow(RunState& run, Feedback& feedback, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_run(run), m_feedback(feedback)
+FindWindow::FindWindow(SiteList& list, Feedback& feedback, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("find"));
     setWindowTitle(tr("FIND"));
@@ -155,6 +155,7 @@ FindWindow::FindWindow(RunState& run, Feedback& feedback, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     m_pool.setMaxThreadCount(1);
     createControls();
+    observe();
     restoreSize();
 }
 
@@ -223,7 +224,7 @@ void FindWindow::createControls()
 
     m_model = new SlotTableModel(this);
     m_model->setDataFile(&m_run.data_handle);
-    m_model->setLinkResults(&m_links);
+    m_model->setLinkResults(&m_list.links());
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("find_table"));
     m_table->setModel(m_model);
@@ -398,7 +399,6 @@ void FindWindow::find()
     activateWindow();
     m_text->setFocus();
     m_text->selectAll();
-    reloadLinks();
     startSearch();
 }
 
@@ -450,24 +450,24 @@ void FindWindow::startSearch()
     const bool duplicates = duplicatesMode();
     m_progressDelay->start();
     QPointer<FindWindow> self(this);
-    m_pool.start(
-        [self, running, generation, path, device, inode, listing, links = m_links, duplicates] {
-            Found found = run(path, device, inode, listing, links, duplicates, &running->cancel,
-                              [&running](int done, int total) {
-                                  running->done = done;
-                                  running->total = total;
-                              });
-            if (found.outcome.status == FindOutcome::Status::Cancelled)
-                return;
-            // The window waits for this thread before it goes, so it is still there.
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, generation, found = std::move(found)]() mutable {
-                    if (self)
-                        self->searchDone(generation, std::move(found));
-                },
-                Qt::QueuedConnection);
-        });
+    m_pool.start([self, running, generation, path, device, inode, listing, links = m_list.links(),
+                  duplicates] {
+        Found found = run(path, device, inode, listing, links, duplicates, &running->cancel,
+                          [&running](int done, int total) {
+                              running->done = done;
+                              running->total = total;
+                          });
+        if (found.outcome.status == FindOutcome::Status::Cancelled)
+            return;
+        // The window waits for this thread before it goes, so it is still there.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, found = std::move(found)]() mutable {
+                if (self)
+                    self->searchDone(generation, std::move(found));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 inode,
@@ -653,39 +653,37 @@ void FindWindow::find_new_address_Click()
     emit newAddressRequested(m_model->slotAt(row), address);
 }
 
-void FindWindow::reloadLinks()
+void FindWindow::observe()
 {
-    const DataFile& file = m_run.data_handle;
-    QString note;
-    if (file.isOpen())
-        m_links.load(LinkResults::sidePath(file.path()), &note); // damaged: none, as if unchecked
-    else
-        m_links.clear();
-    // A check still under way knows more than the file.
-    if (const LinkResults* underWay = m_linksUnderWay ? m_linksUnderWay(file.path()) : nullptr)
-        m_links = *underWay;
-    m_model->refreshRows();
-    updateNewAddress();
-}
-
-void FindWindow::linkCheckFinished(const QString& dataPath)
-{
-    if (dataPath != m_run.data_handle.path())
-        return;
-    reloadLinks();
-    // The filter picks rows by result: the list is made again.
-    if (m_linkFilter->currentIndex() > 0 && isVisible())
-        startSearch();
-}
-
-void FindWindow::linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
-                                   const LinkResult& result)
-{
-    if (dataPath != m_run.data_handle.path())
-        return;
-    m_links.set(slot, hash, result);
-    if (!m_linkRefresh->isActive())
-        m_linkRefresh->start();
+    // The rows read the slots again when they are shown; a list that grew or shrank, or another
+    // data file, is searched again.
+    connect(&m_list, &SiteList::slotsWritten, this, [this] {
+        m_model->refreshRows();
+        updateNewAddress();
+    });
+    connect(&m_list, &SiteList::countChanged, this, [this] {
+        m_keepCurrent = true;
+        if (isVisible())
+            startSearch();
+    });
+    connect(&m_list, &SiteList::reopened, this, [this] {
+        m_model->refreshRows();
+        updateNewAddress();
+        if (isVisible())
+            startSearch();
+    });
+    // A running check's results reach the table a few times a second, not at every answer.
+    connect(&m_list, &SiteList::linkResultChanged, this, [this] {
+        if (!m_linkRefresh->isActive())
+            m_linkRefresh->start();
+    });
+    connect(&m_list, &SiteList::linkCheckFinished, this, [this] {
+        m_model->linkResultsChanged();
+        updateNewAddress();
+        // The filter picks rows by result: the list is made again.
+        if (m_linkFilter->currentIndex() > 0 && isVisible())
+            startSearch();
+    });
 }
 
 void FindWindow::updateNewAddress()
@@ -704,7 +702,7 @@ void FindWindow::find_restore_Click()
         m_feedback.beep();
         return;
     }
-    const RecordOutcome outcome = commands::restore(m_run, n);
+    const RecordOutcome outcome = m_list.restore(n);
     emit restored(outcome);
     m_model->refreshRows();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class Feedback;
+class SiteList;
 struct RunState;
 class QCheckBox;
 class QComboBox;
@@ -32,7 +33,7 @@ struct FindListing;
 class FindWindow : public QWidget {
     Q_OBJECT
 public:
-    FindWindow(RunState& run, Feedback& feedback, QWidget* parent);
+    FindWindow(SiteList& list, Feedback& feedback, QWidget* parent);
     ~FindWindow() override;
 
     // VIEW FIND: shows the window with the search box focused and its text selected, and the list
@@ -49,18 +50,6 @@ public:
     bool duplicatesMode() const;
     // True from a change of the query until its search has finished.
     bool searchPending() const;
-
-    // The link check's results as they come: `slot` (holding the bytes of `hash`) of the data
-    // file at `dataPath` was found to be `result`; the run over `dataPath` has finished.
-    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
-                           const LinkResult& result);
-    void linkCheckFinished(const QString& dataPath);
-    // Where the results of a check still under way are asked for: nullptr when none runs over
-    // the data file at the path given.
-    void setLinksUnderWay(std::function<const LinkResults*(const QString&)> source)
-    {
-        m_linksUnderWay = std::move(source);
-    }
 
     static constexpr int PauseMs = 150;    // typing pause before a search starts
     static constexpr int ProgressMs = 200; // a search shows its progress only after this
@@ -111,7 +100,7 @@ private:
     // a MOVED entry's final address into main's Text1, with that entry shown there.
     void find_check_links_Click();
     void find_new_address_Click();
-    void reloadLinks();
+    void observe(); // what the list announces
     void updateNewAddress();
     // RESTORE: the chosen row's deleted slot made live again, shown in main.
     void find_restore_Click();
@@ -119,7 +108,9 @@ private:
     int chosenRow() const;
     void showRow(int row);
 
-    RunState& m_run;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
     Feedback& m_feedback;
     QLineEdit* m_text = nullptr;
     QCheckBox* m_inAddress = nullptr;
@@ -137,8 +128,6 @@ private:
     QComboBox* m_linkFilter = nullptr;
     QPushButton* m_newAddress = nullptr;
     QTimer* m_linkRefresh = nullptr;
-    std::function<const LinkResults*(const QString&)> m_linksUnderWay;
-    LinkResults m_links; // of the open data file, as its side file and a running check hold them
     QPushButton* m_restore = nullptr;
     QTimer* m_pause = nullptr;
     QTimer* m_progressDelay = nullptr;

@@ -1,8 +1,8 @@
 #include "ui/import/import_dialog.h"
 
 #include "commands/messages.h"
+#include "commands/site_list.h"
 #include "store/cp932.h"
-#include "store/run_state.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
@@ -120,10 +120,10 @@ private:
 
 } // namespace
 
-ImportDialog::ImportDialog(RunState& run, Feedback& feedback, QWidget* parent)
+ImportDialog::ImportDialog(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_run(run), m_feedback(feedback)
+      m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("import"));
     setWindowTitle(tr("IMPORT BOOKMARK"));
@@ -250,8 +250,7 @@ bool ImportDialog::readPreview()
     QApplication::restoreOverrideCursor();
     m_plan = ok ? std::move(plan) : Plan();
     m_planned = ok;
-    m_plannedList = m_run.data_file;
-    m_plannedCount = m_run.rec_count;
+    m_plannedStamp = m_list.stamp();
     Choices choices = defaultChoices(m_plan, categoryNames());
     choices.includeInList = m_check[0]->isChecked();
     choices.cutLongAddresses = m_check[1]->isChecked();
@@ -324,9 +323,7 @@ void ImportDialog::Command1_Click()
 {
     // Nothing is written that the preview has not shown: a new name is read first, and so is
     // the same file when the list has changed since (another data file, or entries added).
-    RunState& run = m_run;
-    const bool listChanged =
-        m_planned && (m_plannedList != run.data_file || m_plannedCount != run.rec_count);
+    const bool listChanged = m_planned && m_plannedStamp != m_list.stamp();
     if (!m_planned || m_plan.file != fileName() || listChanged) {
         if (readPreview())
             m_import->setFocus();
@@ -338,7 +335,8 @@ void ImportDialog::Command1_Click()
     CommandError error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList warnings;
-    const int written = write(run, m_plan, m_choices, &placed, &error, &warnings);
+    const int written = m_list.writeBatch(
+        [&](RunState& run) { return write(run, m_plan, m_choices, &placed, &error, &warnings); });
     QApplication::restoreOverrideCursor();
     for (const QString& warning : warnings)
         m_feedback.warn(warning);
@@ -348,9 +346,6 @@ void ImportDialog::Command1_Click()
         m_feedback.warn(message);
         return;
     }
-    const int count = run.data_handle.slotCount();
-    if (count >= 0)
-        run.rec_count = count;
     emit listWritten();
     const QString file = m_plan.file;
     readPreview(); // the entries just written are now in the list

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/bookmark_import.h"
+#include "commands/site_list.h"
 
 #include <QWidget>
 #include <array>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class Feedback;
-struct RunState;
 class QAbstractTableModel;
 class QCheckBox;
 class QLabel;
@@ -24,7 +24,7 @@ class QTableWidget;
 class ImportDialog : public QWidget {
     Q_OBJECT
 public:
-    ImportDialog(RunState& run, Feedback& feedback, QWidget* parent);
+    ImportDialog(SiteList& list, Feedback& feedback, QWidget* parent);
     ~ImportDialog() override;
 
     // IMPORT BOOKMARK: shows the dialog, modeless, with the focus in the file name box.
@@ -64,14 +64,15 @@ private:
 
     std::array<QString, 24> categoryNames() const;
 
-    RunState& m_run;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
     Feedback& m_feedback;
     std::function<std::array<QString, 24>()> m_categoryNames;
     bookmark_in::Plan m_plan;
     bookmark_in::Choices m_choices;
     bool m_planned = false;
-    QString m_plannedList; // the data file and its slot count the preview was read against
-    int m_plannedCount = 0;
+    SiteList::Stamp m_plannedStamp; // the list the preview was read against
     QLineEdit* m_text1;
     QTableView* m_list1;
     std::unique_ptr<QAbstractTableModel> m_model;

@@ -4,7 +4,7 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/settings.h"
-#include "store/run_state.h"
+#include "commands/site_list.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/feedback.h"
 
@@ -17,10 +17,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LinkCheckWindow::LinkCheckWindow(RunState& state, Feedback& feedback, QWidget* parent)
+LinkCheckWindow::LinkCheckWindow(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_state(state), m_feedback(feedback), m_run(new LinkRun(this))
+      m_list(list), m_feedback(feedback), m_run(&list.linkRun())
 {
     setObjectName(QStringLiteral("linkcheck"));
     setWindowTitle(tr("CHECK LINKS"));
@@ -80,7 +80,7 @@ void LinkCheckWindow::check_links(const QList<int>& only)
             m_question->raise();
         return;
     }
-    const RunState& state = m_state;
+    const RunState& state = m_list.run();
     if (const auto error = commands::dataFileUnready(state)) {
         m_feedback.warn(messages::text(*error));
         return;

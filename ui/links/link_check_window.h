@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class Feedback;
-struct RunState;
+class SiteList;
 class LinkRun;
 class QLabel;
 class QProgressBar;
@@ -18,7 +18,7 @@ class QPushButton;
 class LinkCheckWindow : public QWidget {
     Q_OBJECT
 public:
-    LinkCheckWindow(RunState& state, Feedback& feedback, QWidget* parent);
+    LinkCheckWindow(SiteList& list, Feedback& feedback, QWidget* parent);
 
     // Every live entry of the data file, or only the slots given (the FIND table's rows). While
     // a run is under way, only brings this window to the front.
@@ -45,7 +45,7 @@ private:
     void onFinished(bool stopped, const QString& saveError);
     QString summary() const;
 
-    RunState& m_state;
+    SiteList& m_list;
     Feedback& m_feedback;
     LinkRun* m_run;
     QLabel* m_label;

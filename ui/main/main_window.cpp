@@ -7,11 +7,11 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "commands/start_up.h"
 #include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
-#include "store/run_state.h"
 #include "ui/common/captions.h"
 #include "ui/common/feedback.h"
 #include "ui/common/language.h"
@@ -38,7 +38,8 @@
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
 const QString MainWindow::blankCategory = commands::blank_category;
 
-MainWindow::MainWindow(RunState& run, Feedback& feedback) : m_run(run), m_feedback(feedback)
+MainWindow::MainWindow(SiteList& list, Feedback& feedback)
+    : m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(designCaption);
@@ -289,13 +290,13 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::load_sequence(EnvTable& table)
 {
-    const commands::StartUpOutcome outcome = commands::load_sequence(m_run, table);
+    const commands::StartUpOutcome outcome = m_list.load_sequence(table);
     if (outcome.envWarning)
         m_feedback.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
     present(outcome.categories);
     if (outcome.openWarning)
         m_feedback.warn(messages::text(*outcome.openWarning));
-    m_feedback.warnAll(m_run.safety.takeWarnings()); // the journal, if it has a damaged end
+    m_feedback.warnAll(m_list.takeWarnings()); // the journal, if it has a damaged end
     refresh_caption();
 }
 
@@ -340,8 +341,7 @@ void MainWindow::present(const commands::SetDataOutcome& outcome)
     present(outcome.categories);
     if (outcome.openWarning)
         m_feedback.warn(messages::text(*outcome.openWarning));
-    m_feedback.warnAll(
-        m_run.safety.takeWarnings()); // the new file's journal, if it has a damaged end
+    m_feedback.warnAll(m_list.takeWarnings()); // the new file's journal, if it has a damaged end
     clear_entry();
     setWindowTitle(commands::set_data_caption);
 }
@@ -411,12 +411,12 @@ void MainWindow::present(const RecordOutcome& outcome)
         clear_entry();
     if (outcome.closeDeleteQuestion)
         emit deleteQuestionClosed();
-    m_feedback.warnAll(m_run.safety.takeWarnings());
+    m_feedback.warnAll(m_list.takeWarnings());
 }
 
 void MainWindow::delete_confirm()
 {
-    present(commands::delete_record(m_run, entryFields()));
+    present(m_list.deleteRecord(entryFields()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -428,7 +428,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::Command1_Click()
 {
-    present(commands::append(m_run, entryFields()));
+    present(m_list.append(entryFields()));
 }
 
 void MainWindow::Command2_Click()
@@ -458,7 +458,7 @@ void MainWindow::delete_file_Click()
 
 void MainWindow::file_append_Click()
 {
-    present(commands::append(m_run, entryFields()));
+    present(m_list.append(entryFields()));
 }
 
 void MainWindow::file_delete_Click()
@@ -468,7 +468,7 @@ void MainWindow::file_delete_Click()
 
 void MainWindow::file_update_Click()
 {
-    present(commands::update(m_run, entryFields()));
+    present(m_list.update(entryFields()));
 }
 
 void MainWindow::file_import_Click()
@@ -478,12 +478,12 @@ void MainWindow::file_import_Click()
 
 void MainWindow::file_undo_Click()
 {
-    present(commands::record_undo(m_run));
+    present(m_list.undo());
 }
 
 void MainWindow::file_redo_Click()
 {
-    present(commands::record_redo(m_run));
+    present(m_list.redo());
 }
 
 void MainWindow::quit_Click()

@@ -10,6 +10,7 @@
 #include <array>
 
 class Feedback;
+class SiteList;
 struct RunState;
 class QAction;
 class QCheckBox;
@@ -25,7 +26,7 @@ class QPushButton;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(RunState& run, Feedback& feedback);
+    explicit MainWindow(SiteList& list, Feedback& feedback);
 
     // Runs once, right after creation: env.dat into `table` (the environment dialog's), the
     // category names, the data file, the caption.
@@ -123,7 +124,9 @@ private:
     void bookmark_Click();
     void check_links_Click();
 
-    RunState& m_run;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
     Feedback& m_feedback;
     std::array<QLineEdit*, 4> m_text{};
     std::array<QCheckBox*, 24> m_check{};
