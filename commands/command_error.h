@@ -55,14 +55,8 @@ struct CommandError {
         ImportParserFailed,   // the HTML parser ran out of memory on `path`
         ImportListUnreadable, // the open list `detail` could not be read to compare against
         ImportListStore,      // reading the open list failed; `detail` is the store's report
-        // CHECK LINKS: the results file `path` cannot be used; every entry reads as not checked.
-        LinkResultsNotRegular, // it names a folder, a FIFO or a device
-        LinkResultsLink,       // it is a symbolic link
-        LinkResultsTooLarge,   // it is larger than `count` MiB
-        LinkResultsUnreadable, // it could not be read: `detail` is the system's reason
-        LinkResultsDamaged,    // its lines or its checksum are not as this program writes them
-        LinkResultsNotSaved,   // CHECK LINKS: the results file could not be written; `detail` is
-                               // the store's report
+        LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `detail` is
+                              // the store's report
     };
 
     Kind kind = Kind::Store;

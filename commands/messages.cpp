@@ -42,7 +42,7 @@ QString importFailure(const CommandError& error, const QString& reason)
 }
 
 // Why the link check results file is not used.
-QString linkResultsUnusable(const CommandError& error, const QString& reason)
+QString linkResultsUnusable(const StoreError& error, const QString& reason)
 {
     return Messages::tr("Cannot use the link check results file %1: %2; every entry reads as "
                         "not checked yet")
@@ -78,6 +78,18 @@ QString text(const StoreError& error)
     case Kind::ShorterWhileRead:
         return Messages::tr("Cannot read data file %1: it became shorter while it was read")
             .arg(quoted(error.path));
+    case Kind::LinksNotRegular:
+        return linkResultsUnusable(error, Messages::tr("Not a regular file"));
+    case Kind::LinksLink:
+        return linkResultsUnusable(
+            error, Messages::tr("it is a symbolic link, which FELDO ZORVAL never follows"));
+    case Kind::LinksTooLarge:
+        return linkResultsUnusable(error,
+                                   Messages::tr("The file is larger than %1 MiB").arg(error.count));
+    case Kind::LinksUnreadable:
+        return linkResultsUnusable(error, error.detail);
+    case Kind::LinksDamaged:
+        return linkResultsUnusable(error, Messages::tr("The file is damaged"));
     }
     return {};
 }
@@ -228,18 +240,6 @@ QString text(const CommandError& error)
                              Messages::tr("Cannot read data file %1").arg(quoted(error.detail)));
     case Kind::ImportListStore:
         return importFailure(error, error.detail);
-    case Kind::LinkResultsNotRegular:
-        return linkResultsUnusable(error, Messages::tr("Not a regular file"));
-    case Kind::LinkResultsLink:
-        return linkResultsUnusable(
-            error, Messages::tr("it is a symbolic link, which FELDO ZORVAL never follows"));
-    case Kind::LinkResultsTooLarge:
-        return linkResultsUnusable(error,
-                                   Messages::tr("The file is larger than %1 MiB").arg(error.count));
-    case Kind::LinkResultsUnreadable:
-        return linkResultsUnusable(error, error.detail);
-    case Kind::LinkResultsDamaged:
-        return linkResultsUnusable(error, Messages::tr("The file is damaged"));
     case Kind::LinkResultsNotSaved:
         return Messages::tr("%1. The results of this run are not remembered.").arg(error.detail);
     }

@@ -109,7 +109,7 @@ void SiteList::loadLinks()
         return;
     if (m_linkRun->isRunning())
         m_linkRun->stop();
-    QString note; // a damaged side file reads as nothing checked; CHECK LINKS tells why
+    StoreError note; // a damaged side file reads as nothing checked; CHECK LINKS tells why
     if (m_run.data_handle.isOpen())
         m_links.load(LinkResults::sidePath(m_run.data_handle.path()), &note);
     else

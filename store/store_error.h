@@ -13,15 +13,23 @@ struct StoreError {
         NoSuchSlot,         // slot `slot` of `path` is not there to read
         SlotCutSinceOpened, // slot `slot` of `path` is past its end since it was opened
         ShorterWhileRead,   // `path` became shorter while it was read
+        // The link check results file `path` cannot be used; every entry reads as not checked.
+        LinksNotRegular, // it names a folder, a FIFO or a device
+        LinksLink,       // it is a symbolic link
+        LinksTooLarge,   // it is larger than `count` MiB
+        LinksUnreadable, // it could not be read: `detail` is the system's reason
+        LinksDamaged,    // its lines or its checksum are not as this program writes them
     };
 
     Kind kind = Kind::CannotRead;
     QString path;
     int slot = 0;
     int systemError = 0;
+    int count = 0;
+    QString detail;
 
     static StoreError about(Kind kind, const QString& path, int systemError = 0, int slot = 0)
     {
-        return StoreError{kind, path, slot, systemError};
+        return StoreError{kind, path, slot, systemError, 0, {}};
     }
 };

@@ -4,6 +4,7 @@
 
 #include "commands/link_check.h"
 #include "commands/link_results.h"
+#include "commands/messages.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
 
@@ -112,8 +113,8 @@ void TestLinkResults::readBack()
     const QString path = m_dir.filePath(QStringLiteral("back.links"));
     putFile(path, sampleBytes());
     LinkResults results;
-    QString message;
-    QVERIFY2(results.load(path, &message), qPrintable(message));
+    StoreError error;
+    QVERIFY2(results.load(path, &error), qPrintable(messages::text(error)));
     QCOMPARE(results.size(), 4);
     const LinkResults expected = sample();
     for (auto it = expected.entries().cbegin(); it != expected.entries().cend(); ++it) {
@@ -132,10 +133,9 @@ void TestLinkResults::readBack()
 void TestLinkResults::missingFile()
 {
     LinkResults results = sample();
-    QString message;
-    QVERIFY(results.load(m_dir.filePath(QStringLiteral("none.links")), &message));
+    StoreError error;
+    QVERIFY(results.load(m_dir.filePath(QStringLiteral("none.links")), &error));
     QCOMPARE(results.size(), 0);
-    QVERIFY(message.isEmpty());
 }
 
 void TestLinkResults::changedSlotDropsResult()
@@ -165,7 +165,8 @@ void TestLinkResults::changedSlotDropsResult()
     QCOMPARE(file.open(dataPath, &message), DataFile::OpenResult::Opened);
     QVERIFY(collectLinkTargets(file, 2, {}, &targets, &message));
     LinkResults later;
-    QVERIFY(later.load(side, &message));
+    StoreError error;
+    QVERIFY(later.load(side, &error));
     QVERIFY(later.find(1, targets[0].hash));
     QVERIFY(!later.find(2, targets[1].hash));
     QHash<int, QByteArray> current;
@@ -212,14 +213,18 @@ void TestLinkResults::damaged()
     const QString path = m_dir.filePath(QStringLiteral("damaged.links"));
     putFile(path, bytes);
     LinkResults results = sample();
-    QString message;
-    QVERIFY(!results.load(path, &message));
+    StoreError error;
+    QVERIFY(!results.load(path, &error));
     QCOMPARE(results.size(), 0);
-    QVERIFY2(message.contains(QLatin1String("damaged.links")), qPrintable(message));
-    QVERIFY2(message.contains(QLatin1String("not checked yet")), qPrintable(message));
+    QCOMPARE(error.kind, StoreError::Kind::LinksDamaged);
+    QCOMPARE(messages::text(error),
+             QStringLiteral("Cannot use the link check results file \"%1\": The file is damaged; "
+                            "every entry reads as not checked yet")
+                 .arg(path));
     QCOMPARE(fileBytes(path), bytes); // reading never changes it
+    QString message;
     QVERIFY(sample().save(path, &message));
-    QVERIFY(results.load(path, &message));
+    QVERIFY(results.load(path, &error));
     QCOMPARE(results.size(), 4);
 }
 

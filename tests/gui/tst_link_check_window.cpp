@@ -5,6 +5,7 @@
 #include "commands/http_fixture.h"
 #include "commands/link_results.h"
 #include "commands/link_run.h"
+#include "commands/messages.h"
 #include "commands/slot_table_model.h"
 #include "gui_fixture.h"
 #include "ui/find/find_window.h"
@@ -177,9 +178,9 @@ void TestLinkCheckWindow::checksEveryEntry()
     // Each entry's result, remembered beside the data file for the slot's present bytes.
     QCOMPARE(folder.read(dataName), bytes);
     LinkResults saved;
-    QString message;
-    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &message),
-             qPrintable(message));
+    StoreError error;
+    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &error),
+             qPrintable(messages::text(error)));
     QCOMPARE(saved.size(), 12);
     for (int i = 0; i < m_entries.size(); ++i) {
         const int slot = i < 3 ? i + 1 : i + 2;
@@ -242,8 +243,8 @@ void TestLinkCheckWindow::stopEndsTheRun()
     QCOMPARE(m_server->heads().size(), 2);
     // What was found is remembered: here the two entries that are not checked.
     LinkResults saved;
-    QString message;
-    QVERIFY(saved.load(folder.path(dataName + QStringLiteral(".links")), &message));
+    StoreError error;
+    QVERIFY(saved.load(folder.path(dataName + QStringLiteral(".links")), &error));
     QVERIFY(saved.size() >= 2);
 }
 
@@ -322,8 +323,8 @@ void TestLinkCheckWindow::damagedResultsFile()
     LinkCheckWindow* window = runToEnd(program);
     QVERIFY(window);
     LinkResults saved;
-    QString message;
-    QVERIFY2(saved.load(folder.path(side), &message), qPrintable(message));
+    StoreError error;
+    QVERIFY2(saved.load(folder.path(side), &error), qPrintable(messages::text(error)));
     QCOMPARE(saved.size(), 2);
 }
 
@@ -350,9 +351,9 @@ void TestLinkCheckWindow::quitDuringRun()
     }
     QTRY_COMPARE(m_server->abandoned(), 2);
     LinkResults saved;
-    QString message;
-    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &message),
-             qPrintable(message));
+    StoreError error;
+    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &error),
+             qPrintable(messages::text(error)));
     QCOMPARE(saved.entries().keys().size(), 2); // the two that are not http or https
     for (const auto& entry : saved.entries())
         QCOMPARE(entry.result.outcome, LinkOutcome::NotChecked);
