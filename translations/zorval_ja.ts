@@ -388,6 +388,18 @@
         <source>&amp;CANCEL</source>
         <translation>キャンセル(&amp;C)</translation>
     </message>
+    <message>
+        <source>Reading the bookmark file</source>
+        <translation>ブックマークファイルの読み込み</translation>
+    </message>
+    <message>
+        <source>CA&amp;NCEL</source>
+        <translation>キャンセル(&amp;N)</translation>
+    </message>
+    <message>
+        <source>CANCEL READING</source>
+        <translation>読み込みをキャンセル</translation>
+    </message>
 </context>
 <context>
     <name>ItemEditor</name>
@@ -1220,6 +1232,26 @@ The environment was not changed.</source>
     <message>
         <source>, %1</source>
         <translation>、%1</translation>
+    </message>
+    <message>
+        <source>its entries cannot be kept in the temporary folder: %1</source>
+        <translation>一時フォルダーに項目を置けません: %1</translation>
+    </message>
+    <message>
+        <source>the file changed while it was read</source>
+        <translation>読み込みの途中でファイルが変わりました</translation>
+    </message>
+    <message>
+        <source>the reading was cancelled</source>
+        <translation>読み込みはキャンセルされました</translation>
+    </message>
+    <message>
+        <source>Some imported entries could not be read back from their temporary file (%1) and were written as deleted slots.</source>
+        <translation>インポートした項目の一部を一時ファイルから読み戻せなかったため (%1)、削除済みのスロットとして書き込みました。</translation>
+    </message>
+    <message>
+        <source>READING %p%</source>
+        <translation>読み込み中 %p%</translation>
     </message>
 </context>
 <context>
