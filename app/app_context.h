@@ -63,6 +63,7 @@ public:
     FindWindow* find();
     FindWindow* findIfCreated() const;
     LinkCheckWindow* linkcheck();
+    LinkCheckWindow* linkcheckIfCreated() const;
 
     void beep() override;
     void warn(const QString& text) override;
@@ -78,9 +79,17 @@ public:
     // failed), in warning boxes.
     void tellSafetyNetWarnings();
 
+    // Every window of the program opens inside the available area of its screen (clear of panels
+    // and docks): moved in when it would reach past an edge, made smaller when it is larger and
+    // may be resized.
+    static void fitOnScreen(QWidget* window);
+
 signals:
     void warned(const QString& text);
     void programEnded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void enterFile(int k);

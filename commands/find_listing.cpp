@@ -57,15 +57,19 @@ bool linkOutcomes(const SlotBlocks& blocks, const std::vector<int>& list,
     return true;
 }
 
-void filterByLink(std::vector<int>& list, const std::vector<LinkOutcome>& outcomes,
-                  LinkOutcome only)
+void filterByLink(std::vector<int>& list, std::vector<LinkOutcome>& outcomes,
+                  const std::vector<LinkOutcome>& only)
 {
     std::vector<int> kept;
+    std::vector<LinkOutcome> keptOutcomes;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (outcomes[i] == only)
+        if (std::find(only.begin(), only.end(), outcomes[i]) != only.end()) {
             kept.push_back(list[i]);
+            keptOutcomes.push_back(outcomes[i]);
+        }
     }
     list = std::move(kept);
+    outcomes = std::move(keptOutcomes);
 }
 
 void sortByLink(std::vector<int>& list, const std::vector<LinkOutcome>& outcomes, bool ascending)
@@ -203,7 +207,7 @@ FindOutcome findListing(const QString& path, quint64 device, quint64 inode,
         return outcome;
     const bool byLink = listing.column == SlotTableModel::LinkColumn;
     const bool bySlot = listing.column == SlotTableModel::SlotColumn;
-    if (!listing.linkOnly && bySlot) {
+    if (listing.linkOnly.empty() && bySlot) {
         if (!listing.ascending)
             std::reverse(outcome.hits.begin(), outcome.hits.end());
         return outcome;
@@ -218,15 +222,12 @@ FindOutcome findListing(const QString& path, quint64 device, quint64 inode,
     SlotBlocks blocks;
     if (!blocks.open(path, device, inode, &error))
         return failed();
-    if (listing.linkOnly || byLink) {
+    if (!listing.linkOnly.empty() || byLink) {
         std::vector<LinkOutcome> outcomes;
         if (!linkOutcomes(blocks, outcome.hits, links, &outcomes, &error))
             return failed();
-        if (listing.linkOnly) {
-            filterByLink(outcome.hits, outcomes, *listing.linkOnly);
-            if (byLink)
-                outcomes.assign(outcome.hits.size(), *listing.linkOnly);
-        }
+        if (!listing.linkOnly.empty())
+            filterByLink(outcome.hits, outcomes, listing.linkOnly);
         if (byLink)
             sortByLink(outcome.hits, outcomes, listing.ascending);
     }

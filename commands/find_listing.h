@@ -3,7 +3,7 @@
 #include "commands/find_search.h"
 #include "commands/link_results.h"
 
-#include <optional>
+#include <vector>
 
 // FIND's list as the table shows it: the search, then the LINK condition, then the order of one
 // column, all from a descriptor of its own, so the whole of it runs off the GUI thread. A read
@@ -11,8 +11,9 @@
 // list that looks complete.
 struct FindListing {
     FindQuery query;
-    std::optional<LinkOutcome> linkOnly; // only the entries with this link outcome
-    int column = 0;                      // a SlotTableModel::Column
+    std::vector<LinkOutcome> linkOnly; // only the entries with one of these link outcomes; any
+                                       // when empty
+    int column = 0;                    // a SlotTableModel::Column
     bool ascending = true;
 };
 

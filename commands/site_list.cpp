@@ -61,7 +61,7 @@ void SiteList::announce(const Before& before, int written, bool batch)
 
 RecordOutcome SiteList::recorded(const Before& before, RecordOutcome outcome)
 {
-    announce(before, outcome.written, false);
+    announce(before, outcome.written, outcome.manyWritten);
     return outcome;
 }
 

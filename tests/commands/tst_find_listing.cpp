@@ -118,11 +118,16 @@ void TestFindListing::linkConditionAndOrder()
     links.set(4, linkSlotHash(data.stored[0]), data.result(LinkOutcome::Gone));
 
     FindListing listing;
-    listing.linkOnly = LinkOutcome::Gone;
+    listing.linkOnly = {LinkOutcome::Gone};
     FindOutcome outcome = findListing(data.path, 0, 0, listing, links);
     QCOMPARE(outcome.hits, listOf({1, 3}));
+    // Several outcomes, ordered by outcome: OK before GONE.
+    listing.linkOnly = {LinkOutcome::Gone, LinkOutcome::Ok};
+    listing.column = SlotTableModel::LinkColumn;
+    outcome = findListing(data.path, 0, 0, listing, links);
+    QCOMPARE(outcome.hits, listOf({2, 1, 3}));
 
-    listing.linkOnly.reset();
+    listing.linkOnly.clear();
     listing.query.text = QStringLiteral("item");
     listing.column = SlotTableModel::LinkColumn;
     outcome = findListing(data.path, 0, 0, listing, links);

@@ -15,6 +15,7 @@
 #include "ui/common/text_box.h"
 #include "ui/main/site_opener.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,8 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -207,6 +210,7 @@ void FindWindow::createControls()
     m_linkFilter->addItem(tr("ANY"));
     for (const auto& choice : linkChoices)
         m_linkFilter->addItem(linkOutcomeText(choice.second), int(choice.second));
+    m_linkFilter->addItem(tr("DEAD OR MOVED"));
     linkLabel->setBuddy(m_linkFilter);
     setSpokenName(m_linkFilter, tr("LINK"));
     connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::queryChanged);
@@ -368,6 +372,14 @@ void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
     m_model->setCategoryNames(names);
 }
 
+void FindWindow::showLinkProblems()
+{
+    m_duplicates->setChecked(false);
+    m_text->clear();
+    m_linkFilter->setCurrentIndex(m_linkFilter->count() - 1);
+    find();
+}
+
 void FindWindow::restoreSize()
 {
     const auto settings = openSettings();
@@ -443,8 +455,11 @@ void FindWindow::startSearch()
     const quint64 inode = file.inode();
     FindListing listing;
     listing.query = query();
-    if (const int linkChoice = m_linkFilter->currentIndex(); linkChoice > 0)
-        listing.linkOnly = linkChoices[std::size_t(linkChoice - 1)].second;
+    if (const int linkChoice = m_linkFilter->currentIndex(); linkChoice > int(linkChoices.size()))
+        listing.linkOnly = {LinkOutcome::Gone, LinkOutcome::Error, LinkOutcome::Unreachable,
+                            LinkOutcome::Moved};
+    else if (linkChoice > 0)
+        listing.linkOnly = {linkChoices[std::size_t(linkChoice - 1)].second};
     listing.column = m_table->horizontalHeader()->sortIndicatorSection();
     listing.ascending = m_table->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
     const bool duplicates = duplicatesMode();
@@ -558,6 +573,31 @@ void FindWindow::find_duplicates_Toggled(bool on)
     findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
     m_table->setSortingEnabled(!on);
     m_table->verticalHeader()->setVisible(on);
+    // The group numbers stand in the row header, headed GROUP in the corner above them.
+    if (auto* corner = m_table->findChild<QAbstractButton*>()) {
+        corner->installEventFilter(this);
+        corner->setAccessibleName(tr("GROUP"));
+        corner->update();
+    }
+    m_table->verticalHeader()->setMinimumWidth(
+        on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
+}
+
+bool FindWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* corner = qobject_cast<QAbstractButton*>(watched);
+    if (corner && event->type() == QEvent::Paint && duplicatesMode()) {
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.rect = corner->rect();
+        option.text = tr("GROUP");
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        QPainter painter(corner);
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FindWindow::showProgress()

@@ -39,6 +39,9 @@ public:
     // VIEW FIND: shows the window with the search box focused and its text selected, and the list
     // searched afresh.
     void find();
+    // After a link check: the entries whose address was found gone, failing, unreachable or moved
+    // (the LINK condition DEAD OR MOVED), whatever their text.
+    void showLinkProblems();
     // The current item entry file's 24 category names, for the condition boxes and the table.
     void setCategoryNames(const std::array<QString, 24>& names);
 
@@ -68,6 +71,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
