@@ -116,7 +116,7 @@ double parseAlone()
     const double start = bench::now();
     const QByteArray bytes = readAll(exportPath);
     bookmark_in::DecodedText text;
-    CommandError error;
+    StoreError error;
     qint64 links = 0;
     if (!bookmark_in::decode(bytes, &text, &error) || !bookmark_in::parse(
                                                           text.utf8,

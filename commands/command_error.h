@@ -86,6 +86,31 @@ struct CommandError {
         error.cause = cause;
         return error;
     }
+    // What the bookmark file reader found, as IMPORT BOOKMARK tells it (about `cause.path`).
+    static CommandError ofBookmarkRead(const StoreError& cause)
+    {
+        CommandError error;
+        switch (cause.kind) {
+        case StoreError::Kind::BookmarkBinary:
+            error.kind = Kind::ImportBinary;
+            break;
+        case StoreError::Kind::BookmarkCharset:
+            error.kind = Kind::ImportCharset;
+            break;
+        case StoreError::Kind::BookmarkTooDeep:
+            error.kind = Kind::ImportTooDeep;
+            break;
+        case StoreError::Kind::BookmarkParserFailed:
+            error.kind = Kind::ImportParserFailed;
+            break;
+        default:
+            return of(cause);
+        }
+        error.path = cause.path;
+        error.count = cause.count;
+        error.detail = cause.detail;
+        return error;
+    }
     static CommandError about(Kind kind, const QString& path, int systemError = 0)
     {
         CommandError error;

@@ -96,6 +96,11 @@ QString text(const StoreError& error)
         return linkResultsUnusable(error, error.detail);
     case Kind::LinksDamaged:
         return linkResultsUnusable(error, Messages::tr("The file is damaged"));
+    case Kind::BookmarkBinary:
+    case Kind::BookmarkCharset:
+    case Kind::BookmarkTooDeep:
+    case Kind::BookmarkParserFailed:
+        return text(CommandError::ofBookmarkRead(error));
     }
     return {};
 }

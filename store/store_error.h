@@ -19,6 +19,11 @@ struct StoreError {
         LinksTooLarge,   // it is larger than `count` MiB
         LinksUnreadable, // it could not be read: `detail` is the system's reason
         LinksDamaged,    // its lines or its checksum are not as this program writes them
+        // A bookmark file read for IMPORT BOOKMARK (`path` empty: the reader knows no file).
+        BookmarkBinary,       // it holds binary data (NUL bytes outside UTF-16)
+        BookmarkCharset,      // it declares the character set `detail`, which is not read
+        BookmarkTooDeep,      // it nests its elements more than `count` deep
+        BookmarkParserFailed, // the HTML parser ran out of memory
     };
 
     Kind kind = Kind::CannotRead;

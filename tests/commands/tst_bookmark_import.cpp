@@ -547,7 +547,7 @@ void TestBookmarkImport::partsGiveTheWholeResult()
 {
     QFETCH(QByteArray, bytes);
     DecodedText whole;
-    CommandError error;
+    StoreError error;
     QVERIFY2(decode(bytes, &whole, &error), qPrintable(messages::text(error)));
     const auto linksOf = [](QList<QStringList>* out) {
         return [out](Link&& link) {
