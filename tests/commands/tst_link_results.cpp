@@ -5,6 +5,7 @@
 #include "commands/link_check.h"
 #include "commands/link_results.h"
 #include "commands/messages.h"
+#include "file_fixture.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
 
@@ -15,14 +16,9 @@
 
 namespace {
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
 QByteArray slotBytes(const QByteArray& flags, const QByteArray& address)
 {
-    return padded(flags, 24) + padded(address, 120) + padded("name", 120) + padded("note", 120);
+    return fixture::slotBytes(flags, address, "name", "note");
 }
 
 QByteArray sha256Hex(const QByteArray& bytes)
@@ -297,7 +293,7 @@ void TestLinkResults::targetsFromDataFile()
     QCOMPARE(targets[2].slot, 4);
     QCOMPARE(targets[2].address, QStringLiteral("http://four.example/"));
     // A short last slot is hashed as it reads: filled up with spaces to 384 bytes.
-    QCOMPARE(targets[2].hash, sha256Hex(padded(shortSlot, 384)));
+    QCOMPARE(targets[2].hash, sha256Hex(fixture::padded(shortSlot, 384)));
 
     QVERIFY(collectLinkTargets(file, 4, {2, 4}, &targets, &message));
     QCOMPARE(targets.size(), 1);

@@ -1,5 +1,6 @@
 #include "commands/slot_write.h"
 #include "commands/undo.h"
+#include "file_fixture.h"
 #include "store/backup.h"
 #include "store/journal.h"
 #include "store/posix_io.h"
@@ -11,16 +12,10 @@
 
 namespace {
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
-// One stored slot from the layout: 24 flag bytes, then three fields of 120 bytes.
 QByteArray slotBytes(const QByteArray& flags, const QByteArray& address,
                      const QByteArray& name = "name", const QByteArray& comment = "comment")
 {
-    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
+    return fixture::slotBytes(flags, address, name, comment);
 }
 
 const QByteArray deletedFlags(24, '?');
