@@ -1,8 +1,8 @@
+#include "app/app_context.h"
 #include "app/opening.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "ui/common/language.h"
-#include "ui/main/app_context.h"
 #include "ui/main/ui_font.h"
 
 #include <QApplication>

@@ -1,4 +1,6 @@
+#include "app/app_context.h"
 #include "bench/bench_support.h"
+#include "bench/window_child.h"
 #include "commands/duplicates.h"
 #include "commands/find_search.h"
 #include "commands/slot_table_model.h"
@@ -7,12 +9,13 @@
 #include "store/item_file.h"
 #include "store/site_record.h"
 #include "ui/find/find_window.h"
-#include "ui/main/app_context.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTimer>
@@ -163,12 +166,7 @@ void duplicatesBench(benchmark::State& state, const std::string& name, double go
 // the milliseconds and the peak resident memory in KiB.
 int windowChild(const QString& folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "zorval_bench_find";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QDir::setCurrent(folder);
+    const bench::WindowChild process("zorval_bench_find", folder);
     AppContext context;
     context.start();
     FindWindow* find = context.find();
@@ -197,12 +195,207 @@ int windowChild(const QString& folder)
     QTimer::singleShot(20'000, qApp, &QCoreApplication::quit);
     watch.clock.start();
     find->find();
-    app.exec();
+    QApplication::exec();
     if (watch.painted < 0)
         return 2;
     std::printf("%.3f %lld %d\n", double(watch.painted) / 1e6, bench::peakResidentKiB(),
                 watch.rows);
     return 0;
+}
+
+bool prepareFolder(const QString& folder, const QString& data);
+QString duplicatesFile();
+
+// Rounds of FIND and DUPLICATES through the window in a child process of its own: each round a
+// query that finds every tenth entry, then DUPLICATES, then DUPLICATES off again, each waited for
+// until its rows are shown. Prints the resident memory in KiB after the first round and after the
+// last.
+int roundsChild(const QString& folder, int rounds)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "zorval_bench_find";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QDir::setCurrent(folder);
+    AppContext context;
+    context.start();
+    FindWindow* find = context.find();
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("find_text"));
+    auto* duplicates = find->findChild<QCheckBox*>(QStringLiteral("find_duplicates"));
+    if (!text || !duplicates)
+        return 3;
+    const auto settle = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while ((find->searchPending() || clock.elapsed() < 50) && clock.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !find->searchPending();
+    };
+    find->find();
+    if (!settle())
+        return 2;
+    long long afterFirst = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        text->setText(QStringLiteral("%1").arg(round % 10));
+        find->find();
+        duplicates->setChecked(true);
+        const bool a = settle();
+        duplicates->setChecked(false);
+        const bool b = settle();
+        text->setText(QString());
+        find->find();
+        if (!a || !b || !settle())
+            return 2;
+        if (round == 1)
+            afterFirst = bench::residentKiB();
+    }
+    std::printf("%lld %lld\n", afterFirst, bench::residentKiB());
+    return 0;
+}
+
+// Searches through the FIND window in a child process of its own, as the user waits for them:
+// from the search's start (FIND, a box ticked) until its rows and count are in the table and the
+// table is painted, beside a plain page-aligned read of the same file right after, in the same
+// process. With `duplicates`, DUPLICATES ticked; else each of the queries. Prints one line a row:
+// its name, the median of the iterations' ratios, the median times in milliseconds and the hits.
+int searchChild(const QString& folder, bool duplicates)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "zorval_bench_find";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QDir::setCurrent(folder);
+    AppContext context;
+    context.start();
+    FindWindow* find = context.find();
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("find_text"));
+    auto* box = find->findChild<QCheckBox*>(QStringLiteral("find_duplicates"));
+    QTableView* table = find->table();
+    if (!text || !box)
+        return 3;
+    const QString path = context.run.data_handle.path();
+    const int fd = openForReading(path);
+    bench::AlignedBuffer buffer(bench::PlainChunk);
+    const long long length = bench::plainRead(fd, buffer);
+    const auto settle = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (find->searchPending() && clock.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        table->viewport()->repaint();
+        return !find->searchPending();
+    };
+    find->find();
+    if (!settle())
+        return 2;
+    struct Row {
+        const char* name;
+        QString query;
+    };
+    const std::vector<Row> rows =
+        duplicates ? std::vector<Row>{{"FindWindow/duplicates/1000000", QString()}}
+                   : std::vector<Row>{
+                         {"FindWindow/every_entry/1000000", QStringLiteral("example")},
+                         {"FindWindow/few/1000000", QStringLiteral("012345")},
+                         {"FindWindow/none/1000000", QStringLiteral("zqzq")},
+                         {"FindWindow/common_first_character/1000000", QStringLiteral("eqq")},
+                     };
+    constexpr int Iterations = 7;
+    for (const Row& row : rows) {
+        std::vector<double> ratios, commands, limits;
+        int hits = 0;
+        for (int i = 0; i < Iterations; ++i) {
+            double t0 = 0;
+            if (duplicates) {
+                box->setChecked(false);
+                if (!settle())
+                    return 2;
+                t0 = bench::now();
+                box->setChecked(true);
+            } else {
+                text->setText(row.query);
+                t0 = bench::now();
+                find->find();
+            }
+            if (!settle())
+                return 2;
+            const double t1 = bench::now();
+            if (bench::plainRead(fd, buffer) != length)
+                return 4;
+            const double t2 = bench::now();
+            hits = find->model()->rowCount();
+            ratios.push_back((t1 - t0) / (t2 - t1));
+            commands.push_back(t1 - t0);
+            limits.push_back(t2 - t1);
+        }
+        std::printf("%s %.3f %.3f %.3f %d\n", row.name, median(ratios), 1000 * median(commands),
+                    1000 * median(limits), hits);
+    }
+    ::close(fd);
+    return 0;
+}
+
+// The searches through the window: each within the goal of the read.
+bool windowSearches(const char* self)
+{
+    bool met = true;
+    for (const bool duplicates : {false, true}) {
+        const QString folder = workspace->filePath(duplicates ? QStringLiteral("search-duplicates")
+                                                              : QStringLiteral("search"));
+        const QString data =
+            duplicates ? duplicatesFile() : workspace->dataFile(bench::Kind::Live, Total);
+        if (!prepareFolder(folder, data))
+            die(QStringLiteral("cannot prepare %1").arg(folder));
+        QProcess child;
+        child.start(QString::fromLocal8Bit(self),
+                    {QStringLiteral("--search-child"), folder,
+                     duplicates ? QStringLiteral("duplicates") : QStringLiteral("find")});
+        if (!child.waitForFinished(300'000) || child.exitCode() != 0)
+            die(QStringLiteral("the window's searches failed (%1): %2")
+                    .arg(child.exitCode())
+                    .arg(QString::fromLocal8Bit(child.readAllStandardError())));
+        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 5)
+                die(QStringLiteral("the window's searches printed no figures"));
+            const double ratio = f[1].toDouble();
+            const double goal = duplicates ? 1.2 : 1.0;
+            const bool ok = ratio <= goal;
+            met = met && ok;
+            std::printf("%-44s %6.3f goal <= %.1f %9.1f ms %9.1f ms  read (%d rows)%s\n",
+                        f[0].constData(), ratio, goal, f[2].toDouble(), f[3].toDouble(),
+                        f[4].toInt(), ok ? "" : "   MISSED");
+        }
+    }
+    return met;
+}
+
+// The goal of memory coming back: after ten rounds of FIND and DUPLICATES on 1,000,000 slots,
+// resident memory within 8 MiB of after the first.
+bool memoryRounds(const char* self)
+{
+    const QString folder = workspace->filePath(QStringLiteral("rounds"));
+    if (!prepareFolder(folder, workspace->dataFile(bench::Kind::Live, Total)))
+        die(QStringLiteral("cannot prepare %1").arg(folder));
+    QProcess child;
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--rounds-child"), folder});
+    if (!child.waitForFinished(300'000) || child.exitCode() != 0)
+        die(QStringLiteral("the rounds run failed: %1")
+                .arg(QString::fromLocal8Bit(child.readAllStandardError())));
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2)
+        die(QStringLiteral("the rounds run printed no figures"));
+    const double first = figures[0].toDouble() / 1024;
+    const double last = figures[1].toDouble() / 1024;
+    const bool ok = last - first <= 8;
+    std::printf("%-40s %8.2f MiB goal <= 8 MiB%s  (after round 1 %.1f MiB, after round 10 %.1f "
+                "MiB)\n",
+                "FindWindow/memory_after_10_rounds", last - first, ok ? "" : "   MISSED", first,
+                last);
+    return ok;
 }
 
 bool prepareFolder(const QString& folder, const QString& data)
@@ -291,6 +484,10 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--window-child")
         return windowChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--search-child")
+        return searchChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]) == "duplicates");
+    if (argc == 3 && QByteArray(argv[1]) == "--rounds-child")
+        return roundsChild(QString::fromLocal8Bit(argv[2]), 10);
 
     bench::Workspace space;
     if (!space.isValid())
@@ -339,6 +536,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     bool met = printSummary();
     met = windowRows(argv[0]) && met;
+    met = memoryRounds(argv[0]) && met;
+    met = windowSearches(argv[0]) && met;
     space.dropDataFiles();
     QFile::remove(space.filePath(QStringLiteral("duplicates.dat")));
     return met ? 0 : 1;

@@ -124,7 +124,7 @@ void Merge(benchmark::State& state)
         readSeconds += t3 - t2;
 
         state.PauseTiming();
-        if (recordUndo(run).result != SlotOutcome::Result::Written ||
+        if (undoWrite(run).result != SlotOutcome::Result::Written ||
             ::rename(QFile::encodeName(outcome.movedTo).constData(),
                      QFile::encodeName(copy).constData()) != 0)
             bench::die(QStringLiteral("cannot take the merge back"));

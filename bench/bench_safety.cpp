@@ -1,3 +1,4 @@
+#include "app/app_context.h"
 #include "bench/bench_support.h"
 #include "commands/slot_write.h"
 #include "store/backup.h"
@@ -6,7 +7,6 @@
 #include "store/item_file.h"
 #include "store/journal.h"
 #include "store/run_state.h"
-#include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
@@ -26,8 +26,9 @@
 
 // The safety net's costs beside the machine's own limits, measured in the same run over the same
 // files: a slot write with its journal record beside a bare pwrite + fdatasync of one slot; the
-// first write of a day (the day's backup of a 1,000,000-slot file, then the slot) beside a bare
-// copy_file_range of the file plus one synced slot write; and the start of the program (START
+// first write of a day on a 1,000,000-slot file beside the same write on a day already backed up,
+// and the day's backup it starts, until finished, beside a bare copy_file_range of the file,
+// flushed, plus one synced slot write; and the start of the program (START
 // until main is shown, on the offscreen platform) with a journal of 10^9 bytes of padding or of
 // damage beside the same start with no journal. As in the other benchmarks, each
 // iteration gives one ratio (both sides meet the same state of the machine) and the figure that
@@ -158,9 +159,11 @@ void bareCopy(const QString& from, const QString& to, bool flush)
 }
 
 // The first write of a day on 1,000,000 slots: each iteration is a new day, so each makes the
-// day's backup. `flushedLimit` says whether the bare copy beside it is flushed to the disk as the
-// backup is.
-void firstWriteOfDay(benchmark::State& state, bool flushedLimit)
+// day's backup. Two figures: the write as the user waits for it, beside a journaled slot write on
+// a day already backed up (the same write, the same run, once the copy is done); and the time
+// until the day's backup is finished (flushed and renamed into place), beside a bare
+// copy_file_range of the file flushed plus one synced slot write.
+void firstWriteOfDay(benchmark::State& state)
 {
     const int total = 1'000'000;
     const QString path = workspace->dataFile(bench::Kind::Live, total);
@@ -177,25 +180,57 @@ void firstWriteOfDay(benchmark::State& state, bool flushedLimit)
         die(message);
     const QByteArray bytes = slot::encode(record);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    timePair(
-        state,
-        [&] {
-            if (!writeSlot(run, n, record, &message))
-                die(message);
-        },
-        [&] {
-            bareCopy(path, bareTarget, flushedLimit);
-            bareSlotWrite(fd, bytes, n);
-        },
-        flushedLimit ? 1.5 : 0,
-        flushedLimit ? "copy_file_range+fsync+slot write" : "copy_file_range+slot write",
-        [&] {
-            // Each side writes a new file into an empty folder, and the next day comes.
-            QDir(folder).removeRecursively();
-            QFile::remove(bareTarget);
-            ++day;
-            ::sync();
-        });
+    const auto fresh = [&] {
+        // Each side writes a new file into an empty folder, as a backup folder is kept from day
+        // to day.
+        QDir backups(folder);
+        for (const QString& name : backups.entryList(QDir::Files | QDir::Hidden))
+            backups.remove(name);
+        QDir().mkpath(folder);
+        QFile::remove(bareTarget);
+        ::sync();
+    };
+    const auto write = [&] {
+        if (!writeSlot(run, n, record, &message))
+            die(message);
+    };
+    std::vector<double> writeRatios;
+    std::vector<double> backupRatios;
+    double firstTotal = 0, journaledTotal = 0, backupTotal = 0, copyTotal = 0;
+    for (auto _ : state) {
+        ++day;
+        fresh();
+        const double t0 = bench::now();
+        write();
+        const double t1 = bench::now();
+        QString warning;
+        run.safety.finishBackup(&warning);
+        const double t2 = bench::now();
+        if (!warning.isEmpty())
+            die(warning);
+        write();
+        const double t3 = bench::now();
+        fresh();
+        const double t4 = bench::now();
+        bareCopy(path, bareTarget, true);
+        bareSlotWrite(fd, bytes, n);
+        const double t5 = bench::now();
+        state.SetIterationTime(t1 - t0);
+        firstTotal += t1 - t0;
+        journaledTotal += t3 - t2;
+        backupTotal += t2 - t0;
+        copyTotal += t5 - t4;
+        writeRatios.push_back((t1 - t0) / (t3 - t2));
+        backupRatios.push_back((t2 - t0) / (t5 - t4));
+    }
+    const double iterations = double(state.iterations());
+    state.counters["ratio"] = median(writeRatios);
+    state.counters["backup_ratio"] = median(backupRatios);
+    outcomes.push_back({running, firstTotal / iterations, journaledTotal / iterations,
+                        median(writeRatios), 1.3, "journaled slot write, backup made"});
+    outcomes.push_back({running + " backup finished", backupTotal / iterations,
+                        copyTotal / iterations, median(backupRatios), 1.5,
+                        "copy_file_range+fsync+slot write"});
     ::close(fd);
     QDir(folder).removeRecursively();
     QFile::remove(bareTarget);
@@ -366,11 +401,7 @@ int main(int argc, char** argv)
         "StartUp/journal_1e9_padding", [](benchmark::State& s) { startUpWithJournal(s, 1); }, 3);
     add(
         "StartUp/journal_1e9_damage", [](benchmark::State& s) { startUpWithJournal(s, 2); }, 3);
-    add(
-        "FirstWriteOfDay/1000000", [](benchmark::State& s) { firstWriteOfDay(s, true); }, 5);
-    add(
-        "FirstWriteOfDay/1000000_unflushed_limit",
-        [](benchmark::State& s) { firstWriteOfDay(s, false); }, 5);
+    add("FirstWriteOfDay/1000000", firstWriteOfDay, 5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -221,6 +221,11 @@ long long bytesReadSoFar()
     return fieldFromFile("/proc/self/io", "rchar:");
 }
 
+long long residentKiB()
+{
+    return fieldFromFile("/proc/self/status", "VmRSS:");
+}
+
 long long peakResidentKiB()
 {
     return fieldFromFile("/proc/self/status", "VmHWM:");

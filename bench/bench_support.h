@@ -71,6 +71,8 @@ bool plainReplace(const QString& path, const char* bytes, std::size_t size);
 long long bytesReadSoFar();
 // Peak resident memory of this process in KiB (VmHWM of /proc/self/status), -1 if unknown.
 long long peakResidentKiB();
+// Resident memory of this process now in KiB (VmRSS), -1 if unknown.
+long long residentKiB();
 
 // Seconds since an arbitrary start, steady.
 double now();

@@ -418,7 +418,7 @@ Plan planFor(const RunState& run, const QString& otherPath)
     Plan failed;
     const DataFile& file = run.data_handle;
     if (!file.isOpen()) {
-        failed.error = CommandError::about(CommandError::Kind::NoDataFileOpen, run.data_file);
+        failed.error = CommandError::about(CommandError::Kind::DataFileNotOpen, run.data_file);
         return failed;
     }
     if (file.isFile(otherPath)) {

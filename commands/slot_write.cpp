@@ -83,6 +83,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
         QStringList& kept;
         ~Keep()
         {
+            run.safety.slotWritten();
             for (const QString& warning : kept)
                 run.safety.addWarning(warning);
         }
@@ -98,7 +99,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
 
     QString warning;
     if (run.safety.backupDue())
-        run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
+        run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning, true);
     if (!warning.isEmpty())
         warnings->append(warning);
 
@@ -124,6 +125,8 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
         }
     }
     record.after = bytes;
+    // The day's copy, while it is still being made, takes the slot as it is now.
+    run.safety.keepBeforeWrite(n, record.before);
 
     warning.clear();
     if (!journal->append(record, &why, &warning)) {

@@ -11,7 +11,8 @@
 #include <QStringList>
 
 // Every slot write of every command goes through here, so whatever must accompany a write
-// happens in one place: the day's backup before the first write of a day, then the journal record
+// happens in one place: the day's backup started by the first write of a day (the data file is
+// copied beside the writes, each handing it the slot's bytes before), then the journal record
 // (the slot's bytes before and after), flushed, then the slot itself. Slot n of run.data_handle as
 // DataFile::write takes it. On failure `message` says why, and the data file and the journal are
 // as they were: a journal record that cannot be written means the slot is not written either. A

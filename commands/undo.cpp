@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -266,6 +267,10 @@ SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, 
     QString why;
     QString warning;
     SlotOutcome outcome;
+    // The day's backup, if it is still being copied, reads the file before the unit changes it.
+    run.safety.waitForCopy(&warning);
+    if (!warning.isEmpty())
+        outcome.warnings.append(std::exchange(warning, {}));
     if (!journal->append(records, &why, &warning))
         return storeFailure(why);
     bool ok = true;
@@ -351,7 +356,7 @@ SlotOutcome redoImport(RunState& run, Journal* journal, const Record* undoHead)
 
 } // namespace
 
-SlotOutcome recordUndo(RunState& run)
+SlotOutcome undoWrite(RunState& run)
 {
     SlotOutcome outcome;
     Journal* journal = openJournal(run, &outcome);
@@ -382,7 +387,7 @@ SlotOutcome recordUndo(RunState& run)
     return writeBack(run, n, back, Kind::Undo);
 }
 
-SlotOutcome recordRedo(RunState& run)
+SlotOutcome redoWrite(RunState& run)
 {
     SlotOutcome outcome;
     Journal* journal = openJournal(run, &outcome);
@@ -486,12 +491,12 @@ RecordOutcome presented(RunState& run, SlotOutcome outcome, const QString& comma
 
 RecordOutcome record_undo(RunState& run)
 {
-    return presented(run, recordUndo(run), QStringLiteral("RECORD UNDO"));
+    return presented(run, undoWrite(run), QStringLiteral("RECORD UNDO"));
 }
 
 RecordOutcome record_redo(RunState& run)
 {
-    return presented(run, recordRedo(run), QStringLiteral("RECORD REDO"));
+    return presented(run, redoWrite(run), QStringLiteral("RECORD REDO"));
 }
 
 RecordOutcome restore(RunState& run, int n)

@@ -18,6 +18,18 @@ namespace {
 
 std::mutex clockMutex;
 std::function<QDate()> clockFunction;
+std::function<void(const QString&, qint64)> copyStep; // under clockMutex
+
+void stepOfCopy(const QString& source, qint64 copied)
+{
+    std::function<void(const QString&, qint64)> step;
+    {
+        std::lock_guard<std::mutex> lock(clockMutex);
+        step = copyStep;
+    }
+    if (step)
+        step(source, copied);
+}
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -32,7 +44,7 @@ QDate dayOf(const QString& entry, const QString& fileName)
 
 // copy_file_range, a chunk at a time so that the progress moves; where the kernel cannot copy
 // between these two files, read and write.
-bool copyBytes(int from, int to, qint64 size, std::atomic<qint64>* done)
+bool copyBytes(const QString& source, int from, int to, qint64 size, std::atomic<qint64>* done)
 {
     constexpr qint64 Chunk = qint64(16) << 20;
     qint64 copied = 0;
@@ -40,6 +52,7 @@ bool copyBytes(int from, int to, qint64 size, std::atomic<qint64>* done)
     std::vector<char> buffer;
     while (copied < size) {
         const qint64 want = qMin(Chunk, size - copied);
+        stepOfCopy(source, copied);
         ssize_t got;
         if (kernelCopy) {
             loff_t in = loff_t(copied);
@@ -77,36 +90,11 @@ bool copyBytes(int from, int to, qint64 size, std::atomic<qint64>* done)
 
 } // namespace
 
-QDate today()
+bool makeFolder(const QString& folder, QString* why)
 {
-    std::lock_guard<std::mutex> lock(clockMutex);
-    return clockFunction ? clockFunction() : QDate::currentDate();
-}
-
-void setToday(std::function<QDate()> clock)
-{
-    std::lock_guard<std::mutex> lock(clockMutex);
-    clockFunction = std::move(clock);
-}
-
-QString folderFor(const QString& dataPath)
-{
-    return QFileInfo(dataPath).absoluteDir().filePath(QStringLiteral("backup"));
-}
-
-QString nameFor(const QString& filePath, QDate day)
-{
-    return QFileInfo(filePath).fileName() + QLatin1Char('.') + day.toString(DateFormat);
-}
-
-bool copyWhole(const QString& source, const QString& folder, const QString& name,
-               std::atomic<qint64>* done, QString* message, const std::function<void()>& copied)
-{
-    const QString target = folder + QLatin1Char('/') + name;
-    const auto fail = [&](const QString& why) {
-        if (message)
-            *message = StoreText::tr("Cannot back up %1 to %2: %3")
-                           .arg(quoted(source), quoted(target), why);
+    const auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
         return false;
     };
     const QByteArray folderNative = QFile::encodeName(folder);
@@ -120,6 +108,51 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
         return fail(StoreText::tr("%1 is a symbolic link").arg(quoted(folder)));
     if (!S_ISDIR(folderStat.st_mode))
         return fail(StoreText::tr("%1 is not a folder").arg(quoted(folder)));
+    return true;
+}
+
+QDate today()
+{
+    std::lock_guard<std::mutex> lock(clockMutex);
+    return clockFunction ? clockFunction() : QDate::currentDate();
+}
+
+void setToday(std::function<QDate()> clock)
+{
+    std::lock_guard<std::mutex> lock(clockMutex);
+    clockFunction = std::move(clock);
+}
+
+void setCopyStep(std::function<void(const QString& source, qint64 copied)> step)
+{
+    std::lock_guard<std::mutex> lock(clockMutex);
+    copyStep = std::move(step);
+}
+
+QString folderFor(const QString& dataPath)
+{
+    return QFileInfo(dataPath).absoluteDir().filePath(QStringLiteral("backup"));
+}
+
+QString nameFor(const QString& filePath, QDate day)
+{
+    return QFileInfo(filePath).fileName() + QLatin1Char('.') + day.toString(DateFormat);
+}
+
+bool copyWhole(const QString& source, const QString& folder, const QString& name,
+               std::atomic<qint64>* done, QString* message, const std::function<bool(int)>& copied,
+               qint64 length)
+{
+    const QString target = folder + QLatin1Char('/') + name;
+    const auto fail = [&](const QString& why) {
+        if (message)
+            *message = StoreText::tr("Cannot back up %1 to %2: %3")
+                           .arg(quoted(source), quoted(target), why);
+        return false;
+    };
+    QString why;
+    if (!makeFolder(folder, &why))
+        return fail(why);
 
     const int from =
         ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -147,10 +180,10 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
         return fail(reason(error));
     }
     int error = 0;
-    if (!copyBytes(from, to, qint64(st.st_size), done))
+    if (!copyBytes(source, from, to, length >= 0 ? length : qint64(st.st_size), done))
         error = errno ? errno : EIO;
-    if (error == 0 && copied)
-        copied();
+    if (error == 0 && copied && !copied(to))
+        error = errno ? errno : EIO;
     if (error == 0 && ::fsync(to) != 0)
         error = errno ? errno : EIO;
     ::fchmod(to, st.st_mode & 0666);
@@ -201,11 +234,12 @@ bool rotate(const QString& folder, const QString& fileName, int kept, QString* m
 
 } // namespace backup
 
-BackupJob::BackupJob(const QStringList& sources, const QString& folder, QDate day, int kept)
-    : m_sources(sources), m_folder(folder), m_day(day), m_kept(kept)
+BackupJob::BackupJob(const QStringList& sources, const QString& folder, QDate day, int kept,
+                     qint64 dataLength)
+    : m_sources(sources), m_folder(folder), m_day(day), m_kept(kept), m_dataLength(dataLength)
 {
-    for (const QString& source : m_sources)
-        m_total += QFileInfo(source).size();
+    for (qsizetype i = 0; i < m_sources.size(); ++i)
+        m_total += i == 0 && dataLength >= 0 ? dataLength : QFileInfo(m_sources[i]).size();
 }
 
 BackupJob::~BackupJob()
@@ -220,42 +254,122 @@ void BackupJob::start()
 
 void BackupJob::wait()
 {
+    proceed();
     if (m_thread.joinable())
         m_thread.join();
 }
 
 void BackupJob::waitReleased()
 {
+    proceed();
     int state;
-    while ((state = m_state.load()) == Running)
+    while ((state = m_state.load()) < Released)
         m_state.wait(state);
+}
+
+void BackupJob::keepBefore(qint64 offset, const QByteArray& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    // Once the copy has every byte it reads, a change of the file no longer reaches it.
+    if (m_state.load() >= Released || offset >= m_dataLength)
+        return;
+    m_before.try_emplace(offset, bytes);
+}
+
+// Once every byte of the data file is read into the copy: the bytes kept before the writes made
+// meanwhile go in place of what the copy read there, as far as the file reached when the job was
+// made. No write needs keeping after this.
+bool BackupJob::putKept(int copy)
+{
+    std::map<qint64, QByteArray> kept;
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_state.store(Released);
+        kept.swap(m_before);
+    }
+    m_state.notify_all();
+    for (const auto& [offset, bytes] : kept) {
+        const qint64 n = qMin<qint64>(bytes.size(), m_dataLength - offset);
+        if (n > 0 && !posix_io::writeFully(copy, bytes.constData(), n, offset))
+            return false;
+    }
+    return true;
+}
+
+void BackupJob::proceed()
+{
+    m_hold.store(false);
+    m_hold.notify_all();
+}
+
+void BackupJob::startBesideWrites()
+{
+    m_hold.store(true);
+    copyCompanions();
+    if (m_state.load() != Finished)
+        m_thread = std::thread([this] { run(); });
+}
+
+void BackupJob::finish()
+{
+    {
+        // Writes waiting on the mutex see the job over.
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_state.store(Finished);
+        m_before.clear();
+    }
+    m_state.notify_all();
+}
+
+bool BackupJob::copyOne(const QString& source, bool data)
+{
+    QString why;
+    const auto release = [this, data](int copy) { return !data || putKept(copy); };
+    if (backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why, release,
+                          data ? m_dataLength : -1) &&
+        backup::rotate(m_folder, QFileInfo(source).fileName(), m_kept, &why))
+        return true;
+    if (m_ok)
+        m_message = why;
+    m_ok = false;
+    return false;
+}
+
+void BackupJob::copyCompanions()
+{
+    m_ok = true;
+    // A folder that cannot take the copies is known before any write goes on.
+    QString why;
+    if (!m_sources.isEmpty() && !backup::makeFolder(m_folder, &why)) {
+        const QString& source = m_sources.first();
+        m_message =
+            StoreText::tr("Cannot back up %1 to %2: %3")
+                .arg(quoted(source),
+                     quoted(m_folder + QLatin1Char('/') + backup::nameFor(source, m_day)), why);
+        m_ok = false;
+        finish();
+        return;
+    }
+    // The small files first: the data file's copy releases the waiting write.
+    for (qsizetype i = 1; i < m_sources.size(); ++i)
+        copyOne(m_sources[i], false);
+    if (m_sources.isEmpty()) {
+        finish();
+        return;
+    }
+    m_state.store(CompanionsCopied);
+    m_state.notify_all();
 }
 
 void BackupJob::run()
 {
-    m_ok = true;
-    // The small files first: the data file's copy releases the waiting write.
-    QStringList order = m_sources.mid(1);
-    if (!m_sources.isEmpty())
-        order.append(m_sources.first());
-    for (const QString& source : order) {
-        const bool last = &source == &order.last();
-        const QString fileName = QFileInfo(source).fileName();
-        QString why;
-        const auto release = [this, last] {
-            if (last) {
-                m_state.store(Released);
-                m_state.notify_all();
-            }
-        };
-        if (!backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why,
-                               release) ||
-            !backup::rotate(m_folder, fileName, m_kept, &why)) {
-            if (m_ok)
-                m_message = why;
-            m_ok = false;
-        }
-    }
-    m_state.store(Finished);
-    m_state.notify_all();
+    if (m_state.load() == Running)
+        copyCompanions();
+    if (m_state.load() == Finished)
+        return;
+    // The write that started the job goes first: its flushes do not queue behind the copy's.
+    while (m_hold.load())
+        m_hold.wait(true);
+    copyOne(m_sources.first(), true);
+    finish();
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 
 // Daily copies of a data file, env.dat and the current item entry file, in the folder "backup"
@@ -16,7 +18,14 @@ QDate today();
 // Tests set the day here; an empty function brings back the local date.
 void setToday(std::function<QDate()> clock);
 
+// Tests see each chunk of a copy before it is read (the source's path and the bytes copied so
+// far) and may hold the copy there; an empty function ends that.
+void setCopyStep(std::function<void(const QString& source, qint64 copied)> step);
+
 QString folderFor(const QString& dataPath);
+// Makes the backup folder when missing; false with `why` when it cannot be made or is not a
+// folder of its own (a symbolic link, a file).
+bool makeFolder(const QString& folder, QString* why);
 // "<file name>.<yyyy-MM-dd>"
 QString nameFor(const QString& filePath, QDate day);
 
@@ -24,11 +33,14 @@ QString nameFor(const QString& filePath, QDate day);
 // makes a reflink where the file system has them), flushed, renamed over any older copy of that
 // name, the folder flushed. `done` counts the bytes copied so far. On failure nothing of the
 // copy is left and `message` says why. The folder is made when missing. `copied`, when given,
-// is called once every byte is read from the source, before the flush: from then on the source
-// may change without changing the copy.
+// is called with the copy's descriptor once every byte is read from the source, before the
+// flush: from then on the source may change without changing the copy; it may write into the
+// copy, and returns false (errno set) when that failed. `length`, when not -1, is how many bytes
+// of the source are copied: the source's length when the copy was asked for, though it may have
+// grown since.
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
                std::atomic<qint64>* done, QString* message,
-               const std::function<void()>& copied = {});
+               const std::function<bool(int)>& copied = {}, qint64 length = -1);
 
 // Removes the oldest copies of `fileName` in `folder` (names "<fileName>.<yyyy-MM-dd>", no other
 // file is touched) so that `kept` remain.
@@ -40,21 +52,35 @@ QStringList copiesOf(const QString& folder, const QString& fileName);
 } // namespace backup
 
 // One day's backup of a set of files, run on a thread of its own so that the window stays
-// responsive while a large data file is copied. The first source is the data file; it is copied
-// last, and once its bytes are copied the write that waits for the backup may go on while the copy
-// is flushed and renamed.
+// responsive while a large data file is copied. The first source is the data file, `dataLength`
+// bytes long when the job is made; it is copied last. A slot write need not wait for its copy:
+// once the other files are copied, it hands the slot's bytes before it to keepBefore() and goes
+// on, and those bytes are put into the copy in place of whatever the copy read there, so that the
+// copy is the data file as it was when the job was made. Any other change to the data file waits
+// until its bytes are copied (released()); the flush and rename go on after. The companions are
+// copied first, the data file last.
 class BackupJob {
 public:
-    BackupJob(const QStringList& sources, const QString& folder, QDate day, int kept);
+    BackupJob(const QStringList& sources, const QString& folder, QDate day, int kept,
+              qint64 dataLength);
     QDate day() const { return m_day; }
     // Every source copied (the data file's flush may still be running), or the job over.
     bool released() const { return m_state.load() >= Released; }
     void waitReleased();
+    // Before `bytes` of the data file at `offset` are changed: their value now. The first bytes
+    // kept for an offset are the ones that count; once released(), nothing needs keeping.
+    void keepBefore(qint64 offset, const QByteArray& bytes);
     ~BackupJob();
     BackupJob(const BackupJob&) = delete;
     BackupJob& operator=(const BackupJob&) = delete;
 
+    // Copies every file on the job's thread.
     void start();
+    // Copies the companions on the calling thread, then the data file on the job's thread once
+    // proceed() is called (by the write that asked for the backup, once it is done; waiting for
+    // the job proceeds too).
+    void startBesideWrites();
+    void proceed();
     bool finished() const { return m_state.load() == Finished; }
     void wait();
 
@@ -66,6 +92,10 @@ public:
 
 private:
     void run();
+    void copyCompanions();
+    bool copyOne(const QString& source, bool data);
+    void finish();
+    bool putKept(int copy);
 
     QStringList m_sources;
     QString m_folder;
@@ -73,8 +103,12 @@ private:
     int m_kept;
     qint64 m_total = 0;
     std::atomic<qint64> m_done{0};
-    enum State { Running, Released, Finished };
+    qint64 m_dataLength = -1;
+    enum State { Running, CompanionsCopied, Released, Finished };
     std::atomic<int> m_state{Running};
+    std::atomic<bool> m_hold{false};
+    std::mutex m_keptMutex;
+    std::map<qint64, QByteArray> m_before; // offset: the bytes there when the job was made
     bool m_ok = false;
     QString m_message;
     std::thread m_thread;

@@ -359,15 +359,19 @@ Journal* SafetyNet::journal(QString* message)
 }
 
 void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& companions,
-                                  QString* warning)
+                                  QString* warning, bool slotWrite)
 {
     if (!m_writable || file.path() != m_dataPath)
         return;
     if (m_job && m_job->finished())
         finishBackup(warning);
     const QDate day = backup::today();
-    if (m_backedUp == day)
+    if (m_backedUp == day) {
+        // A copy made beside slot writes: anything else waits until its bytes are read.
+        if (m_job && !slotWrite)
+            waitForCopy(warning);
         return;
+    }
     m_backedUp = day;
     const QString folder = backup::folderFor(m_dataPath);
     // A copy of today made by an earlier run of the program is the day's backup.
@@ -387,13 +391,42 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
             !sources.contains(companion))
             sources.append(companion);
     }
-    // A backup of an earlier day still being flushed ends first.
+    // A backup of an earlier day still being made ends first.
     finishBackup(warning);
-    m_job = std::make_unique<BackupJob>(sources, folder, day, m_limits.backupsKept);
+    const qint64 length = file.length();
+    m_job = std::make_unique<BackupJob>(sources, folder, day, m_limits.backupsKept, length);
+    if (slotWrite && length >= 0) {
+        m_job->startBesideWrites();
+        if (m_job->finished())
+            finishBackup(warning);
+        return;
+    }
     m_job->start();
+    waitForCopy(warning);
+}
+
+void SafetyNet::waitForCopy(QString* warning)
+{
+    if (!m_job || m_job->released()) {
+        if (m_job && m_job->finished())
+            finishBackup(warning);
+        return;
+    }
     if (m_waiter)
         m_waiter(*m_job);
     m_job->waitReleased();
     if (m_job->finished())
         finishBackup(warning);
+}
+
+void SafetyNet::slotWritten()
+{
+    if (m_job)
+        m_job->proceed();
+}
+
+void SafetyNet::keepBeforeWrite(int n, const QByteArray& before)
+{
+    if (m_job && !m_job->released() && n >= 1)
+        m_job->keepBefore(qint64(n - 1) * slot::Size, before);
 }

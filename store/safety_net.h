@@ -78,16 +78,28 @@ public:
     // Before a write to `file`: on the first write of a day, the copies of the data file and of
     // `companions` (env.dat and the current item entry file; missing ones are passed over) in the
     // backup folder, then the oldest beyond the number kept removed. Returns once the data file's
-    // bytes are copied; its flush, rename and the rotation finish on the backup's thread. Never
-    // stops the write: a failure is told in `warning` (by the first write after it is known),
-    // once a day.
-    void backUpBeforeWrite(const DataFile& file, const QStringList& companions, QString* warning);
+    // bytes are copied; its flush, rename and the rotation finish on the backup's thread. For a
+    // `slotWrite` (one slot written in place or added at the end, its bytes before handed to
+    // keepBeforeWrite() first, slotWritten() after) it returns once the companions are copied,
+    // and the data file's copy goes on beside the writes, once that write is done. Never stops the
+    // write: a failure is told in `warning` (by the first write after it is known), once a day.
+    void backUpBeforeWrite(const DataFile& file, const QStringList& companions, QString* warning,
+                           bool slotWrite = false);
+    // Before slot `n` is written: its bytes now (spaces for a slot not there), which the day's
+    // copy still being made takes in place of what it reads there.
+    void keepBeforeWrite(int n, const QByteArray& before);
+    // After a slot write, done or failed: a copy waiting for it goes on.
+    void slotWritten();
     // Whether backUpBeforeWrite() has anything to do (a day's backup to make, or one to finish or
     // report): when not, a write skips gathering the companions, which costs more than the rest
     // of a slot write's own work.
     bool backupDue() const { return m_writable && (m_job || m_backedUp != backup::today()); }
     // Waits for a backup still being finished; its failure, if any, in `warning` (once a day).
     void finishBackup(QString* warning);
+    // Before a change of the data file that is not a slot write (putting slots back, a length
+    // change): waits until a backup being made beside slot writes has read every byte of the
+    // file, its progress shown by the waiter.
+    void waitForCopy(QString* warning);
 
     // How a write waits for the day's backup: the window sets one that shows its progress; by
     // default the write just waits.

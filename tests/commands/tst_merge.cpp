@@ -360,7 +360,7 @@ void TestMerge::generatedCaseEnterKeepsEverythingAndUndoGivesItBack()
     QVERIFY(!QFileInfo::exists(journalCopy));
 
     // One RECORD UNDO gives back the list as it was, byte for byte.
-    const SlotOutcome undone = recordUndo(here.run);
+    const SlotOutcome undone = undoWrite(here.run);
     QCOMPARE(undone.result, SlotOutcome::Result::Written);
     QCOMPARE(here.data(), ours);
 }
@@ -408,9 +408,9 @@ void TestMerge::foreignJournalSetAsideNotApplied()
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings[0].contains(QStringLiteral("does not match the data file")));
     // The new journal starts empty: nothing to undo, and the next write is journaled.
-    QCOMPARE(recordUndo(here.run).result, SlotOutcome::Result::Nothing);
+    QCOMPARE(undoWrite(here.run).result, SlotOutcome::Result::Nothing);
     here.put(1, site("a3"));
-    QCOMPARE(recordUndo(here.run).result, SlotOutcome::Result::Written);
+    QCOMPARE(undoWrite(here.run).result, SlotOutcome::Result::Written);
     QCOMPARE(here.data(), other);
 
     // A write stopped part way (its first bytes new, the rest old) is still put back.

@@ -1,7 +1,7 @@
 #include "ui/merge/merge_window.h"
 
 #include "commands/messages.h"
-#include "store/run_state.h"
+#include "commands/site_list.h"
 #include "store/site_record.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/dialog_keys.h"
@@ -21,7 +21,8 @@ enum Column { SlotColumn, OursColumn, TheirsColumn, KeepColumn, Columns };
 
 } // namespace
 
-MergeWindow::MergeWindow(RunState& run, QWidget* parent) : QWidget(parent, Qt::Window), m_run(run)
+MergeWindow::MergeWindow(SiteList& list, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_list(list)
 {
     setObjectName(QStringLiteral("merge"));
     setWindowTitle(tr("MERGE"));
@@ -84,7 +85,7 @@ MergeWindow::MergeWindow(RunState& run, QWidget* parent) : QWidget(parent, Qt::W
 
 void MergeWindow::showMerge(const QString& path)
 {
-    merge::Plan plan = merge::planFor(m_run, path);
+    merge::Plan plan = merge::planFor(m_list.run(), path);
     if (plan.error) {
         emit warned(messages::text(*plan.error));
         return;
@@ -180,7 +181,9 @@ void MergeWindow::run(const std::vector<merge::Choice>& choices)
 {
     if (m_path.isEmpty())
         return;
-    const merge::Outcome outcome = merge::apply(m_run, m_plan, choices, m_path);
+    // One write of the list, announced to every view of it.
+    const merge::Outcome outcome = m_list.writeBatch(
+        [&](RunState& run) { return merge::apply(run, m_plan, choices, m_path); });
     for (const QString& warning : outcome.warnings)
         emit warned(warning);
     if (!outcome.written) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-struct RunState;
+class SiteList;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -21,7 +21,7 @@ class QTableWidget;
 class MergeWindow : public QWidget {
     Q_OBJECT
 public:
-    MergeWindow(RunState& run, QWidget* parent);
+    MergeWindow(SiteList& list, QWidget* parent);
 
     // Reads the open list and the copy at `path` and shows what a merge would do; a copy that
     // cannot be read is told through `warned` and the window is not shown.
@@ -54,7 +54,7 @@ private:
     void run(const std::vector<merge::Choice>& choices);
     QString describe(const QByteArray& bytes) const;
 
-    RunState& m_run;
+    SiteList& m_list;
     QString m_path;
     merge::Plan m_plan;
     std::vector<merge::Choice> m_choices;
