@@ -2,7 +2,9 @@
 
 #include "store/run_state.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 DataFileWatch::DataFileWatch(const RunState& run, QObject* parent) : QObject(parent), m_run(run)
 {
@@ -27,7 +29,11 @@ void DataFileWatch::follow()
 void DataFileWatch::check()
 {
     const DataFile& file = m_run.data_handle;
-    if (file.isOpen() && QFileInfo::exists(file.path()) && !file.isFile(file.path())) {
+    // Whether the name is there at all, asked without reading the file's times (see the
+    // performance notes: a read of them makes the next flush dearer); a removed file is no
+    // replacement, and opening its name would make an empty one.
+    const bool named = ::access(QFile::encodeName(file.path()).constData(), F_OK) == 0;
+    if (file.isOpen() && named && !file.isFile(file.path())) {
         emit replaced();
         return;
     }
