@@ -581,18 +581,19 @@ QString importRefusedScheme(const QString& scheme)
 {
     const bool script =
         scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript");
-    return QStringLiteral("%1: %2, NOT AN ADDRESS")
-        .arg(scheme, script ? QStringLiteral("RUNS A SCRIPT") : QStringLiteral("EMBEDS CONTENT"));
+    return (script ? Messages::tr("%1: RUNS A SCRIPT, NOT AN ADDRESS")
+                   : Messages::tr("%1: EMBEDS CONTENT, NOT AN ADDRESS"))
+        .arg(scheme);
 }
 
 QString importKeptScheme(const QString& scheme)
 {
-    return QStringLiteral("%1: KEPT, OPEN SITE DOES NOT OPEN IT").arg(scheme);
+    return Messages::tr("%1: KEPT, OPEN SITE DOES NOT OPEN IT").arg(scheme);
 }
 
 QString importFolderUnmappable()
 {
-    return QStringLiteral("CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH");
+    return Messages::tr("CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH");
 }
 
 QString importReadAgain(const QString& summary)

@@ -1387,6 +1387,34 @@ The program works in the folder it is started in.</source>
         <source>READING %p%</source>
         <translation>読み込み中 %p%</translation>
     </message>
+    <message>
+        <source>not followed: %1 is a local address</source>
+        <translation>追跡しません：%1 はローカルのアドレスです</translation>
+    </message>
+    <message>
+        <source>not followed: no host name</source>
+        <translation>追跡しません：ホスト名がありません</translation>
+    </message>
+    <message>
+        <source>not followed: %1:</source>
+        <translation>追跡しません：%1:</translation>
+    </message>
+    <message>
+        <source>%1: RUNS A SCRIPT, NOT AN ADDRESS</source>
+        <translation>%1: スクリプトを実行するもので、アドレスではありません</translation>
+    </message>
+    <message>
+        <source>%1: EMBEDS CONTENT, NOT AN ADDRESS</source>
+        <translation>%1: 内容を埋め込むもので、アドレスではありません</translation>
+    </message>
+    <message>
+        <source>%1: KEPT, OPEN SITE DOES NOT OPEN IT</source>
+        <translation>%1: 残します（「サイトを開く」では開きません）</translation>
+    </message>
+    <message>
+        <source>CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH</source>
+        <translation>フォルダのパスに Shift-JIS にない文字あり</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
