@@ -77,6 +77,7 @@ void AppContext::start()
         if (box)
             showInFront(box);
     }
+    emit started();
 }
 
 void AppContext::showInFront(QWidget* box)

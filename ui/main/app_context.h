@@ -88,6 +88,8 @@ signals:
     void beeped();
     void warned(const QString& text);
     void programEnded();
+    // START has created main and shown it.
+    void started();
     // The link check window's run found `result` for `slot` (holding the bytes of `hash`) of the
     // data file at `dataPath`; the run is over (its results written beside the data file).
     void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
