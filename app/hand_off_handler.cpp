@@ -121,8 +121,10 @@ bool HandOffHandler::entryUntouched() const
     const EntryFields fields = main->entryFields();
     const bool noneTicked =
         std::none_of(fields.checked.begin(), fields.checked.end(), [](bool b) { return b; });
-    if (noneTicked && fields.address.isEmpty() && fields.hp_name.isEmpty() &&
-        fields.comment.isEmpty())
+    // As clear_entry leaves them (ADDRESS holds "http://"), or emptied.
+    const QString address = fields.address.trimmed();
+    if (noneTicked && (address.isEmpty() || address == QLatin1String("http://")) &&
+        fields.hp_name.trimmed().isEmpty() && fields.comment.trimmed().isEmpty())
         return true;
     if (m_app.run.dsp_no < 1)
         return false;

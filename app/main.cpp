@@ -49,9 +49,13 @@ int main(int argc, char** argv)
         request.insert(QStringLiteral("link"), link);
         QJsonObject answer;
         QString why;
-        if (handoff::send(QDir::currentPath(), request, 5000, &answer, &why) ==
-            handoff::SendResult::Answered)
+        const handoff::SendResult sent =
+            handoff::send(QDir::currentPath(), request, 5000, &answer, &why);
+        if (sent == handoff::SendResult::Answered)
             return answer.value(QStringLiteral("status")).toInt();
+        if (sent != handoff::SendResult::NoProgram)
+            std::fprintf(stderr, "zorval: the link could not be handed to the running copy (%s)\n",
+                         qPrintable(why));
     }
 
     AppContext app;

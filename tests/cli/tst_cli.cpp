@@ -41,10 +41,10 @@ struct Run {
 // The working folder: env.dat naming env001.zvl (categories "cat1".."cat24") and `data`.
 struct Folder {
     WorkFolder work;
-    explicit Folder(const QByteArray& fileBytes = listSlots(), const QString& data = QStringLiteral("sites.dat"))
+    explicit Folder(const QByteArray& fileBytes = listSlots(),
+                    const QString& data = QStringLiteral("sites.dat"))
     {
-        work.write(QStringLiteral("env.dat"),
-                   envDat(1, {QStringLiteral("env001.zvl")}, {data}));
+        work.write(QStringLiteral("env.dat"), envDat(1, {QStringLiteral("env001.zvl")}, {data}));
         work.write(QStringLiteral("env001.zvl"), itemFile(QStringLiteral("Sites")));
         if (!fileBytes.isNull())
             work.write(data, fileBytes);
@@ -179,14 +179,14 @@ void TestCli::addThenUndo()
     Folder folder;
     const QByteArray before = folder.data();
     Run run = cli({QStringLiteral("add"), QStringLiteral("https://example.org/"),
-                   QStringLiteral("--name"), QStringLiteral("Example"),
-                   QStringLiteral("--comment"), QStringLiteral("from a script"),
-                   QStringLiteral("--category"), QStringLiteral("cat3")});
+                   QStringLiteral("--name"), QStringLiteral("Example"), QStringLiteral("--comment"),
+                   QStringLiteral("from a script"), QStringLiteral("--category"),
+                   QStringLiteral("cat3")});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("6\tExample\thttps://example.org/\tfrom a script\tcat3\n"));
     QCOMPARE(folder.data(), withSlot(before, 6,
-                                     slotBytes(liveFlags({3}), "https://example.org/",
-                                               "Example", "from a script")));
+                                     slotBytes(liveFlags({3}), "https://example.org/", "Example",
+                                               "from a script")));
     run = cli({QStringLiteral("undo")});
     QCOMPARE(run.status, 0);
     QCOMPARE(folder.data(), before);
@@ -208,8 +208,8 @@ void TestCli::addIntoAFullDisk()
     QVERIFY2(full.err.contains("sites.dat"), full.err.constData());
     QCOMPARE(folder.data(), fileBytes);
 
-    const Run added = cli({QStringLiteral("add"), QStringLiteral("http://b.example/"),
-                           QStringLiteral("--name=B")});
+    const Run added = cli(
+        {QStringLiteral("add"), QStringLiteral("http://b.example/"), QStringLiteral("--name=B")});
     QCOMPARE(added.status, 0);
     QCOMPARE(folder.data(), fileBytes + slotBytes(liveFlags(), "http://b.example/", "B"));
     // Undone at the end: the file is never shortened, the slot is marked deleted, texts kept.
@@ -234,8 +234,10 @@ void TestCli::exitStatuses_data()
     QTest::newRow("unknown command") << words("list") << sites << 2 << QByteArray("list");
     QTest::newRow("find without its query") << words("find") << sites << 2 << QByteArray("find");
     QTest::newRow("unknown option") << words("find x --fast") << sites << 2 << QByteArray("--fast");
-    QTest::newRow("unknown format") << words("find x --format xml") << sites << 2 << QByteArray("xml");
-    QTest::newRow("unknown field") << words("find x --field url") << sites << 2 << QByteArray("url");
+    QTest::newRow("unknown format")
+        << words("find x --format xml") << sites << 2 << QByteArray("xml");
+    QTest::newRow("unknown field")
+        << words("find x --field url") << sites << 2 << QByteArray("url");
     QTest::newRow("unknown category")
         << words("find x --category nosuch") << sites << 2 << QByteArray("nosuch");
     QTest::newRow("environment 9") << words("find x --env 9") << sites << 2 << QByteArray("--env");
@@ -253,9 +255,8 @@ void TestCli::exitStatuses_data()
         << QByteArray("folder.dat");
     QTest::newRow("environment naming no data file")
         << words("find x --env 2") << sites << 3 << QByteArray("data file");
-    QTest::newRow("no such working folder")
-        << words("find x --dir /nonexistent/zorval") << sites << 3
-        << QByteArray("/nonexistent/zorval");
+    QTest::newRow("no such working folder") << words("find x --dir /nonexistent/zorval") << sites
+                                            << 3 << QByteArray("/nonexistent/zorval");
     QTest::newRow("export into a missing folder")
         << words("export /nonexistent/zorval/BookMark.htm") << sites << 3
         << QByteArray("/nonexistent/zorval/BookMark.htm");
@@ -277,7 +278,8 @@ void TestCli::exitStatuses()
         QFile::remove(folder.work.path(data));
         QVERIFY(QDir(folder.work.path()).mkdir(data));
     }
-    const QStringList before = QDir(folder.work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(folder.work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QByteArray bytes = folder.work.read(data);
     const Run run = cli(arguments);
     QCOMPARE(run.status, status);
@@ -313,7 +315,8 @@ void TestCli::exportAndImport()
     run = cli({QStringLiteral("import"), QStringLiteral("in.htm")});
     QCOMPARE(run.status, 0);
     // Only the new address, into the first deleted slot.
-    QCOMPARE(folder.data(), withSlot(before, 6, slotBytes(liveFlags(), "https://new.example/", "New")));
+    QCOMPARE(folder.data(),
+             withSlot(before, 6, slotBytes(liveFlags(), "https://new.example/", "New")));
     run = cli({QStringLiteral("import"), QStringLiteral("in.htm")});
     QCOMPARE(run.status, 1);
 }
@@ -325,8 +328,8 @@ void TestCli::checkLinks()
     server.route("/ok", http::Route::answer(200));
     server.route("/gone", http::Route::answer(404));
     const QByteArray fileBytes = slotBytes(liveFlags(), server.url("/ok").toLatin1(), "OK") +
-                             slotBytes(liveFlags(), server.url("/gone").toLatin1(), "Gone") +
-                             slotBytes(liveFlags(), "ftp://files.example/", "Files");
+                                 slotBytes(liveFlags(), server.url("/gone").toLatin1(), "Gone") +
+                                 slotBytes(liveFlags(), "ftp://files.example/", "Files");
     Folder folder(fileBytes);
     // Not asked on a terminal and no --yes: nothing is contacted.
     Run run = cli({QStringLiteral("check-links")});

@@ -26,7 +26,8 @@ void TestZorvalLink::read_data()
         << s("zorval:add?url=https%3A%2F%2Fexample.org%2F&title=Example") << Refusal::None
         << s("https://example.org/") << s("Example");
     QTest::newRow("Japanese title, percent-encoded UTF-8")
-        << s("zorval:add?url=https%3A%2F%2Fwww.nhk.or.jp%2F&title=%E3%83%8B%E3%83%A5%E3%83%BC%E3%82%B9")
+        << s("zorval:add?url=https%3A%2F%2Fwww.nhk.or.jp%2F&title=%E3%83%8B%E3%83%A5%E3%83%BC%E3%"
+             "82%B9")
         << Refusal::None << s("https://www.nhk.or.jp/") << s("ニュース");
     QTest::newRow("scheme in capitals, no title")
         << s("ZORVAL:add?url=http://a.example/x?y") << Refusal::None << s("http://a.example/x?y")
@@ -38,8 +39,8 @@ void TestZorvalLink::read_data()
         << s("zorval:add?url=https%3A%2F%2Fa.example%2F&title=A%0D%0ABcc%3A%09x%00y")
         << Refusal::None << s("https://a.example/") << s("A Bcc: x y");
     QTest::newRow("bidirectional override in the title")
-        << s("zorval:add?url=https%3A%2F%2Fa.example%2F&title=abc%E2%80%AEgpj.exe")
-        << Refusal::None << s("https://a.example/") << s("abc gpj.exe");
+        << s("zorval:add?url=https%3A%2F%2Fa.example%2F&title=abc%E2%80%AEgpj.exe") << Refusal::None
+        << s("https://a.example/") << s("abc gpj.exe");
     // As a browser reads an address: line ends and tabs dropped, other controls written "%XX".
     QTest::newRow("control characters in the address")
         << s("zorval:add?url=https%3A%2F%2Fa.example%2Fa%0Ab%01c") << Refusal::None
@@ -47,10 +48,9 @@ void TestZorvalLink::read_data()
     QTest::newRow("long title cut")
         << s("zorval:add?url=https%3A%2F%2Fa.example%2F&title=") + QString(500, QLatin1Char('t'))
         << Refusal::None << s("https://a.example/") << QString(120, QLatin1Char('t'));
-    QTest::newRow("a title of 10 MB")
-        << s("zorval:add?url=https%3A%2F%2Fa.example%2F&title=") +
-               QString(10 * 1024 * 1024, QLatin1Char('t'))
-        << Refusal::TooLong << QString() << QString();
+    QTest::newRow("a title of 10 MB") << s("zorval:add?url=https%3A%2F%2Fa.example%2F&title=") +
+                                             QString(10 * 1024 * 1024, QLatin1Char('t'))
+                                      << Refusal::TooLong << QString() << QString();
     QTest::newRow("javascript: url")
         << s("zorval:add?url=javascript%3Aalert(document.cookie)&title=x") << Refusal::NotWebPage
         << QString() << QString();
@@ -63,14 +63,14 @@ void TestZorvalLink::read_data()
                                << Refusal::NotWebPage << QString() << QString();
     QTest::newRow("no host") << s("zorval:add?url=https%3A%2F%2F") << Refusal::NotWebPage
                              << QString() << QString();
-    QTest::newRow("missing url") << s("zorval:add?title=Example") << Refusal::NoAddress
-                                 << QString() << QString();
+    QTest::newRow("missing url") << s("zorval:add?title=Example") << Refusal::NoAddress << QString()
+                                 << QString();
     QTest::newRow("empty url") << s("zorval:add?url=&title=Example") << Refusal::NoAddress
                                << QString() << QString();
     QTest::newRow("another action") << s("zorval:delete?url=https%3A%2F%2Fa.example%2F")
                                     << Refusal::NotOurs << QString() << QString();
-    QTest::newRow("another scheme") << s("https://a.example/") << Refusal::NotOurs << QString()
-                                    << QString();
+    QTest::newRow("another scheme")
+        << s("https://a.example/") << Refusal::NotOurs << QString() << QString();
 }
 
 void TestZorvalLink::read()
