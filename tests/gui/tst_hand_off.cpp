@@ -5,9 +5,10 @@
 #include "app/hand_off_handler.h"
 #include "gui_fixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QProcess>
-#include <QElapsedTimer>
+#include <QStandardPaths>
 
 using namespace fixture;
 
@@ -31,7 +32,8 @@ Ran runProgram(const QString& program, const QStringList& arguments)
     while (process.state() != QProcess::NotRunning && clock.elapsed() < 30000)
         QTest::qWait(10);
     if (process.state() != QProcess::NotRunning)
-        qWarning("%s did not end: %s", qPrintable(program), process.readAllStandardError().constData());
+        qWarning("%s did not end: %s", qPrintable(program),
+                 process.readAllStandardError().constData());
     Ran ran;
     ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     ran.out = process.readAllStandardOutput();
@@ -92,6 +94,7 @@ private slots:
     void writesHandedToTheProgram();
     void linksFillTheEntry();
     void linkBeforeStart();
+    void linkThroughXdgOpen();
     void requestsForAnotherFile();
 };
 
@@ -125,8 +128,7 @@ void TestHandOff::writesHandedToTheProgram()
     // Undone through the program's journal: the slot at the end marked deleted.
     ran = cli({QStringLiteral("undo")});
     QCOMPARE(ran.status, 0);
-    QCOMPARE(running.data(),
-             oneSlot + added + slotBytes(deletedFlags, "https://b.example/"));
+    QCOMPARE(running.data(), oneSlot + added + slotBytes(deletedFlags, "https://b.example/"));
     // The program's own RECORD UNDO goes on from there: the first add taken back.
     running.program.shortcut(Qt::Key_R);
     QCOMPARE(running.data(), oneSlot + slotBytes(deletedFlags, "https://example.org/", "Example") +
@@ -140,8 +142,8 @@ void TestHandOff::linksFillTheEntry()
     QVERIFY(running.listenAndStart());
     const QByteArray before = running.data();
 
-    Ran ran = zorval(QStringLiteral(
-        "zorval:add?url=https%3A%2F%2Fexample.org%2F&title=%E4%BE%8B%E3%81%AE%E3%83%9A%E3%83%BC%E3%82%B8"));
+    Ran ran = zorval(QStringLiteral("zorval:add?url=https%3A%2F%2Fexample.org%2F&title=%E4%BE%8B%"
+                                    "E3%81%AE%E3%83%9A%E3%83%BC%E3%82%B8"));
     QCOMPARE(ran.status, 0);
     QCOMPARE(running.program.text(1)->text(), QStringLiteral("https://example.org/"));
     QCOMPARE(running.program.text(2)->text(), QStringLiteral("例のページ"));
@@ -170,6 +172,62 @@ void TestHandOff::linkBeforeStart()
     QVERIFY(running.listenAndStart());
     QCOMPARE(running.program.text(1)->text(), QStringLiteral("https://a.example/"));
     QCOMPARE(running.program.text(2)->text(), QStringLiteral("A"));
+}
+
+void TestHandOff::linkThroughXdgOpen()
+{
+    // The desktop entry's scheme registered in a private desktop: xdg-open finds it through
+    // xdg-mime and starts its Exec line with the link, as a browser's question leads to.
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    QVERIFY2(!xdgOpen.isEmpty(), "xdg-open (xdg-utils) is not installed");
+    Running running;
+    QVERIFY(running.listenAndStart());
+    QTemporaryDir desktop;
+    const QString launcher = desktop.filePath(QStringLiteral("zorval-here"));
+    {
+        QFile script(launcher);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncd '" + QFile::encodeName(running.work.path()) + "' && exec '" +
+                     ZORVAL_BIN + "' \"$@\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QFile installed(QStringLiteral(ZORVAL_SOURCE_DIR "/packaging/zorval.desktop"));
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QByteArray entry = installed.readAll();
+    entry.replace("Exec=zorval-desktop %u", "Exec=" + QFile::encodeName(launcher) + " %u");
+    QVERIFY(QDir(desktop.path()).mkpath(QStringLiteral("data/applications")));
+    QFile entryFile(desktop.filePath(QStringLiteral("data/applications/zorval.desktop")));
+    QVERIFY(entryFile.open(QIODevice::WriteOnly));
+    entryFile.write(entry);
+    entryFile.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), desktop.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), desktop.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), desktop.filePath(QStringLiteral("none")));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString());
+    // xdg-open asks the scheme's handler only on a display; the program here is offscreen.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QVERIFY(QDir(desktop.path()).mkpath(QStringLiteral("config")));
+    QProcess mime;
+    mime.setProcessEnvironment(env);
+    mime.start(QStringLiteral("xdg-mime"),
+               {QStringLiteral("default"), QStringLiteral("zorval.desktop"),
+                QStringLiteral("x-scheme-handler/zorval")});
+    QVERIFY(mime.waitForFinished(10000));
+    QCOMPARE(mime.exitCode(), 0);
+
+    QProcess open;
+    open.setProcessEnvironment(env);
+    open.start(xdgOpen,
+               {QStringLiteral("zorval:add?url=https%3A%2F%2Fexample.org%2F&title=Example")});
+    QTRY_VERIFY_WITH_TIMEOUT(open.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(open.exitCode() == 0, open.readAllStandardError().constData());
+    QCOMPARE(running.program.text(1)->text(), QStringLiteral("https://example.org/"));
+    QCOMPARE(running.program.text(2)->text(), QStringLiteral("Example"));
+    QCOMPARE(running.data(), oneSlot);
 }
 
 void TestHandOff::requestsForAnotherFile()
