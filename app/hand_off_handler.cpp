@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 
@@ -108,6 +109,13 @@ QJsonObject HandOffHandler::handle(const QJsonObject& request)
                              .arg(messages::quoted(data)));
     if (const auto error = commands::dataFileUnwritable(m_app.run))
         return answer(3, messages::text(*error));
+    // One write at a time: a request that comes while one waits (for the day's backup) is refused
+    // whole rather than made in the middle of the other.
+    if (m_writing)
+        return answer(3, HandOffText::tr("FELDO ZORVAL is busy with another write; nothing was "
+                                         "written"));
+    m_writing = true;
+    const auto done = qScopeGuard([this] { m_writing = false; });
     if (op == QLatin1String("add"))
         return add(request);
     if (op == QLatin1String("undo"))

@@ -42,4 +42,5 @@ private:
     AppContext& m_app;
     handoff::Server m_server;
     QStringList m_pendingLinks;
+    bool m_writing = false;
 };

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -186,6 +187,9 @@ void Server::accept()
             socket->setProperty("answered", true);
             const QJsonDocument document = QJsonDocument::fromJson(line);
             QJsonObject answer;
+            // The handler may wait in an event loop of its own (a backup being made): the
+            // connection may end meanwhile.
+            const QPointer<QLocalSocket> alive(socket);
             if (document.isObject()) {
                 answer = m_handle(document.object());
             } else {
@@ -193,6 +197,8 @@ void Server::accept()
                 answer.insert(QStringLiteral("message"),
                               Messages::tr("the request could not be read"));
             }
+            if (!alive)
+                return;
             socket->write(answerLine(answer));
             socket->disconnectFromServer();
         });

@@ -445,6 +445,10 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>There is no category %1</source>
         <translation>カテゴリ %1 はありません</translation>
     </message>
+    <message>
+        <source>FELDO ZORVAL is busy with another write; nothing was written</source>
+        <translation>FELDO ZORVAL は別の書き込みの途中です。何も書き込んでいません</translation>
+    </message>
 </context>
 <context>
     <name>ImportDialog</name>
