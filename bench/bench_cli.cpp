@@ -144,7 +144,7 @@ void add(benchmark::State& state)
 int plainWrite(const char* path)
 {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    struct stat st{};
+    struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return 1;
     char bytes[slot::Size];

@@ -226,12 +226,13 @@ std::optional<int> openSession(const Line& line, Session* session)
     }
     session->folder = QDir::currentPath();
 
+    // The language saved with TOOLS LANGUAGE in this folder, or the one --lang names.
+    QStringList languageArguments{QString::fromLatin1(Name)};
+    if (line.values.contains(QStringLiteral("--lang")))
+        languageArguments << QStringLiteral("--lang") << line.value(QStringLiteral("--lang"));
     QString unknown;
-    const QString language = runLanguage({QString::fromLatin1(Name), QStringLiteral("--lang"),
-                                          line.values.contains(QStringLiteral("--lang"))
-                                              ? line.value(QStringLiteral("--lang"))
-                                              : savedLanguage(*openSettings())},
-                                         savedLanguage(*openSettings()), &unknown);
+    const QString language =
+        runLanguage(languageArguments, savedLanguage(*openSettings()), &unknown);
     installLanguage(language, translationsFolder());
     if (!unknown.isEmpty())
         return usage(

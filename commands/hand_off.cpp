@@ -93,7 +93,8 @@ SendResult send(const QString& folder, const QJsonObject& request, int timeoutMs
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(2000)) {
-        *why = socket.errorString();
+        *why = Messages::tr("no copy of FELDO ZORVAL listens in the folder %1")
+                   .arg(messages::quoted(QDir::toNativeSeparators(folder)));
         return SendResult::NoProgram;
     }
     if (!peerIsThisUser(socket)) {

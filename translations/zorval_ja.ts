@@ -1357,6 +1357,10 @@ The environment was not changed.</source>
         <source>The link&apos;s address is not a web page (http or https); nothing was filled in</source>
         <translation>リンクのアドレスは Web ページ（http または https）ではありません。何も入力していません</translation>
     </message>
+    <message>
+        <source>no copy of FELDO ZORVAL listens in the folder %1</source>
+        <translation>フォルダ %1 で待ち受けている FELDO ZORVAL がありません</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
