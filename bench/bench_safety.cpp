@@ -2,23 +2,34 @@
 #include "commands/slot_write.h"
 #include "store/backup.h"
 #include "store/data_file.h"
+#include "store/env_file.h"
+#include "store/item_file.h"
+#include "store/journal.h"
 #include "store/run_state.h"
+#include "ui/main/app_context.h"
+#include "ui/main/main_window.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 // The safety net's costs beside the machine's own limits, measured in the same run over the same
-// files: a slot write with its journal record beside a bare pwrite + fdatasync of one slot, and
-// the first write of a day (the day's backup of a 1,000,000-slot file, then the slot) beside a
-// bare copy_file_range of the file plus one synced slot write. As in the other benchmarks, each
+// files: a slot write with its journal record beside a bare pwrite + fdatasync of one slot; the
+// first write of a day (the day's backup of a 1,000,000-slot file, then the slot) beside a bare
+// copy_file_range of the file plus one synced slot write; and the start of the program (START
+// until main is shown, on the offscreen platform) with a journal of 10^9 bytes of padding or of
+// damage beside the same start with no journal. As in the other benchmarks, each
 // iteration gives one ratio (both sides meet the same state of the machine) and the figure that
 // counts is their median, so that a burst of other programs' writes during one iteration cannot
 // fail the gate; the ratio of the total times is printed beside it.
@@ -191,6 +202,126 @@ void firstWriteOfDay(benchmark::State& state, bool flushedLimit)
     QFile::remove(path + QStringLiteral(".journal"));
 }
 
+// A journal of 10^9 bytes in place of the data file's: sparse zeros (padding) or, for `damage`,
+// the same with its last 16 MiB random bytes among which lie a few whole records; either way
+// the newest records, the ones a start reads, are at its end.
+void hugeJournal(const QString& path, bool damage)
+{
+    constexpr qint64 Size = 1'000'000'000;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(Size))
+        die(QStringLiteral("cannot make the journal"));
+    journal::Record record;
+    record.slot = 1;
+    record.before = QByteArray(slot::Size, ' ');
+    record.after = QByteArray(slot::Size, ' ');
+    const QByteArray one = journal::encode(record);
+    if (damage) {
+        QByteArray noise(16 << 20, Qt::Uninitialized);
+        QRandomGenerator generator(23);
+        generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        for (qsizetype at = 4096; at + one.size() < noise.size(); at += 1 << 20)
+            noise.replace(at, one.size(), one);
+        if (!file.seek(Size - noise.size()) || file.write(noise) != noise.size())
+            die(QStringLiteral("cannot write the journal"));
+    }
+    // The newest record: what slot 1 holds.
+    if (!file.seek(Size - one.size()) || file.write(one) != one.size())
+        die(QStringLiteral("cannot write the journal"));
+}
+
+// START until main is shown, in a folder of its own with env.dat, the item entry file and a data
+// file of 1,000 slots; `journal` makes (untimed) what lies beside the data file before each start.
+void startUpWithJournal(benchmark::State& state, int journal)
+{
+    const QString folder = workspace->filePath(QStringLiteral("start"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/sites.dat");
+    QFile::remove(path);
+    if (!QFile::copy(workspace->dataFile(bench::Kind::Live, 1000), path))
+        die(QStringLiteral("cannot copy the data file"));
+    // Slot 1 as the journal's newest record leaves it: nothing to repair at the start.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) ||
+            file.write(QByteArray(slot::Size, ' ')) != slot::Size)
+            die(QStringLiteral("cannot write the data file"));
+    }
+    EnvTable table = EnvTable::initial();
+    table.data_path[0] = path;
+    QString message;
+    if (!writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &message))
+        die(message);
+    ItemEntry entry;
+    entry.title = QStringLiteral("Benchmark sites");
+    if (!writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &message))
+        die(message);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const QString journalPath = Journal::pathFor(path);
+    // Timed from START until main's first paint; main and its warnings go after, untimed.
+    struct FirstPaint : QObject {
+        bool painted = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->window()->objectName() == QLatin1String("main"))
+                painted = true;
+            return false;
+        }
+    };
+    std::unique_ptr<AppContext> context;
+    const auto start = [&] {
+        FirstPaint watch;
+        qApp->installEventFilter(&watch);
+        context = std::make_unique<AppContext>();
+        context->start();
+        QElapsedTimer waited;
+        waited.start();
+        while (!watch.painted && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents();
+        qApp->removeEventFilter(&watch);
+        if (!watch.painted)
+            die(QStringLiteral("main was not shown"));
+    };
+    const auto end = [&] {
+        context->quit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        context.reset();
+        QCoreApplication::processEvents();
+    };
+    // The first starts warm up (fonts, styles); the row times each side after its preparation.
+    for (auto _ : state) {
+        start();
+        state.SetIterationTime(0.001);
+        end();
+    }
+    double commandTotal = 0;
+    double limitTotal = 0;
+    std::vector<double> ratios;
+    for (int i = 0; i < 5; ++i) {
+        hugeJournal(journalPath, journal == 2);
+        ::sync();
+        const double t0 = bench::now();
+        start();
+        const double t1 = bench::now();
+        end();
+        QFile::remove(journalPath);
+        ::sync();
+        const double t2 = bench::now();
+        start();
+        const double t3 = bench::now();
+        end();
+        QFile::remove(journalPath);
+        commandTotal += t1 - t0;
+        limitTotal += t3 - t2;
+        ratios.push_back((t1 - t0) / (t3 - t2));
+    }
+    outcomes.push_back(
+        {running, commandTotal / 5, limitTotal / 5, median(ratios), 1.5, "start with no journal"});
+    QDir::setCurrent(before);
+}
+
 bool printSummary()
 {
     std::printf("\nratio: median of the iterations' ratios; of means: mean command / mean limit\n");
@@ -216,6 +347,8 @@ bool printSummary()
 
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     bench::Workspace space;
     if (!space.isValid())
         die(QStringLiteral("cannot make a temporary folder"));
@@ -229,6 +362,10 @@ int main(int argc, char** argv)
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
     };
     add("SlotWrite/journaled", journaledWrite, 200);
+    add(
+        "StartUp/journal_1e9_padding", [](benchmark::State& s) { startUpWithJournal(s, 1); }, 3);
+    add(
+        "StartUp/journal_1e9_damage", [](benchmark::State& s) { startUpWithJournal(s, 2); }, 3);
     add(
         "FirstWriteOfDay/1000000", [](benchmark::State& s) { firstWriteOfDay(s, true); }, 5);
     add(

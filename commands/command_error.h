@@ -45,7 +45,8 @@ struct CommandError {
         SlotGone,              // `path` holds `count` slots; the journal's slot `expected` is past
         ChangedSinceWritten,   // slot `expected` of `path` no longer holds what was written there
         ChangedSinceUndone,    // slot `expected` of `path` no longer holds what the undo left
-        NotDeletedSlot,        // RESTORE: slot `expected` of `path` is not a deleted entry
+        ListChangedSinceImport, // `path` holds `count` slots, not the `expected` an import left
+        NotDeletedSlot,         // RESTORE: slot `expected` of `path` is not a deleted entry
         // IMPORT BOOKMARK: the file to import is `path` (empty when the text came from memory).
         ImportNoFileName,     // no file name is given
         ImportMissing,        // `path` does not exist
@@ -60,6 +61,7 @@ struct CommandError {
         ImportListStore,      // reading the open list failed; `detail` is the store's report
         // CHECK LINKS: the results file `path` cannot be used; every entry reads as not checked.
         LinkResultsNotRegular, // it names a folder, a FIFO or a device
+        LinkResultsLink,       // it is a symbolic link
         LinkResultsTooLarge,   // it is larger than `count` MiB
         LinkResultsUnreadable, // it could not be read: `detail` is the system's reason
         LinkResultsDamaged,    // its lines or its checksum are not as this program writes them

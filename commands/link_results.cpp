@@ -11,6 +11,11 @@
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,7 +262,8 @@ QByteArray LinkResults::serialize() const
 
 bool LinkResults::save(const QString& path, QString* message) const
 {
-    return writeTextFile(path, lines(), what, message);
+    // Never through a link: a link of that name is refused, not followed.
+    return writeTextFile(path, lines(), what, message, Links::Own);
 }
 
 bool LinkResults::load(const QString& path, QString* message)
@@ -274,18 +280,29 @@ bool LinkResults::load(const QString& path, QString* message)
             *message = messages::text(error);
         return false;
     };
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // Opened never through a link, and checked to be a regular file once open.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT)
         return true;
-    if (!info.isFile())
+    if (fd < 0 && errno == ELOOP)
+        return fail(Kind::LinkResultsLink);
+    if (fd < 0)
+        return fail(Kind::LinkResultsUnreadable, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return fail(Kind::LinkResultsNotRegular);
-    if (info.size() > MaxFileSize)
+    }
+    if (qint64(st.st_size) > MaxFileSize) {
+        ::close(fd);
         return fail(Kind::LinkResultsTooLarge);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(Kind::LinkResultsUnreadable, file.errorString());
     // One byte more than the size seen, to notice a file that grew past the limit meanwhile.
-    const QByteArray bytes = file.read(info.size() + 1);
+    const QByteArray bytes = file.read(qint64(st.st_size) + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(Kind::LinkResultsUnreadable, file.errorString());
     if (bytes.size() > MaxFileSize)

@@ -1,5 +1,8 @@
 #include "commands/messages.h"
 
+#include "store/safety_net.h"
+#include "store/site_record.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <algorithm>
@@ -178,6 +181,11 @@ QString text(const CommandError& error)
             .arg(error.expected)
             .arg(error.kind == Kind::ChangedSinceWritten ? Messages::tr("this program wrote it")
                                                          : Messages::tr("it was undone"));
+    case Kind::ListChangedSinceImport:
+        return Messages::tr("Data file %1 holds %2 slots, not the %3 the import left; it has been "
+                            "changed since (by another program, or by another copy of FELDO "
+                            "ZORVAL); nothing was written")
+            .arg(quoted(error.path), count(error.count), count(error.expected));
     case Kind::NotDeletedSlot:
         return Messages::tr("Slot %1 is not a deleted entry; nothing was written")
             .arg(error.expected);
@@ -212,6 +220,9 @@ QString text(const CommandError& error)
         return importFailure(error, error.detail);
     case Kind::LinkResultsNotRegular:
         return linkResultsUnusable(error, Messages::tr("Not a regular file"));
+    case Kind::LinkResultsLink:
+        return linkResultsUnusable(
+            error, Messages::tr("it is a symbolic link, which FELDO ZORVAL never follows"));
     case Kind::LinkResultsTooLarge:
         return linkResultsUnusable(error,
                                    Messages::tr("The file is larger than %1 MiB").arg(error.count));
@@ -233,6 +244,105 @@ QString nothingToUndo()
 QString nothingToRedo()
 {
     return Messages::tr("There is no undone record write to redo");
+}
+
+QString count(qint64 n)
+{
+    return QLocale(QLocale::English).toString(qlonglong(n));
+}
+
+namespace {
+
+// "21", "21 and 40", "21, 40 and 77", "21, 40, 77, 80, 93 and 6 more".
+QString numberList(const std::vector<qint64>& numbers)
+{
+    constexpr size_t Shown = 5;
+    QStringList parts;
+    for (size_t i = 0; i < numbers.size() && i < Shown; ++i)
+        parts.append(count(numbers[i]));
+    if (numbers.size() > Shown)
+        parts.append(Messages::tr("%1 more").arg(count(qint64(numbers.size() - Shown))));
+    if (parts.size() == 1)
+        return parts.first();
+    const QString last = parts.takeLast();
+    return Messages::tr("%1 and %2").arg(parts.join(Messages::tr(", ")), last);
+}
+
+QString slotHolds(const QByteArray& bytes)
+{
+    const SiteRecord record = slot::decode(bytes.constData(), bytes.size());
+    const QString address = quoted(record.address.trimmed());
+    const QString name = record.hp_name.trimmed();
+    const bool deleted = slot::bytesDeleted(bytes.constData(), bytes.size());
+    if (name.isEmpty())
+        return deleted ? Messages::tr("a deleted entry %1").arg(address)
+                       : Messages::tr("the entry %1").arg(address);
+    return deleted ? Messages::tr("a deleted entry %1 (%2)").arg(address, name)
+                   : Messages::tr("the entry %1 (%2)").arg(address, name);
+}
+
+} // namespace
+
+QStringList safetyOpening(const SafetyOpening& opening)
+{
+    QStringList told;
+    const journal::OpenReport& report = opening.journal;
+    const QString journal = quoted(opening.journalPath);
+    if (report.skipped > 0)
+        told.append(
+            Messages::tr("The journal %1 is %2 bytes long, more than the %3 bytes it is "
+                         "read to: only its end was read, and the %4 bytes before it were "
+                         "set aside. RECORD UNDO reaches back to the records found there.")
+                .arg(journal, count(report.fileSize), count(report.bound), count(report.skipped)));
+    if (report.damaged.size() == 1)
+        told.append(Messages::tr("The journal %1: record %2 of %3 is damaged and was skipped; %4 "
+                                 "later records kept.")
+                        .arg(journal, count(report.damaged.front()), count(report.positions),
+                             count(report.laterKept)));
+    else if (report.damaged.size() > 1)
+        told.append(Messages::tr("The journal %1: records %2 of %3 are damaged and were skipped; "
+                                 "%4 later records kept.")
+                        .arg(journal, numberList(report.damaged), count(report.positions),
+                             count(report.laterKept)));
+    // A last record cut short is the write that was stopped; a repair below tells of it too.
+    if (report.cutShort > 0 && opening.repair == SafetyOpening::Repair::None)
+        told.append(Messages::tr("The journal %1 ended in a record cut short (%2 bytes of a write "
+                                 "that was stopped); it was dropped.")
+                        .arg(journal, count(report.cutShort)));
+    using Repair = SafetyOpening::Repair;
+    const QString entries = count(opening.entries);
+    switch (opening.repair) {
+    case Repair::None:
+        break;
+    case Repair::SlotPutBack:
+        told.append(opening.slotNow.isEmpty()
+                        ? Messages::tr("Slot %1 was half written when FELDO ZORVAL stopped; it was "
+                                       "being added at the end, and the file was cut back to its "
+                                       "length before that write.")
+                              .arg(opening.slot)
+                        : Messages::tr("Slot %1 was half written when FELDO ZORVAL stopped; it was "
+                                       "put back as it was before that write and holds %2.")
+                              .arg(opening.slot)
+                              .arg(slotHolds(opening.slotNow)));
+        break;
+    case Repair::BatchTakenBack:
+        told.append(Messages::tr("The import of %1 entries was interrupted and has been taken "
+                                 "back.")
+                        .arg(entries));
+        break;
+    case Repair::BatchUndoTakenBack:
+        told.append(Messages::tr("RECORD UNDO of the import of %1 entries was interrupted; the "
+                                 "import is in the file as it was, and RECORD UNDO can take it "
+                                 "back.")
+                        .arg(entries));
+        break;
+    case Repair::BatchRedoTakenBack:
+        told.append(Messages::tr("RECORD REDO of the import of %1 entries was interrupted and has "
+                                 "been taken back.")
+                        .arg(entries));
+        break;
+    }
+    return told;
 }
 
 QString backupInProgress()

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
+
+struct SafetyOpening;
 
 // Every sentence the program shows about a failure is composed here from the error data, so the
 // wording stays consistent and is translated in one place (the catalogue's context "Messages").
@@ -32,6 +35,14 @@ QString quoted(const QString& path);
 // RECORD UNDO and RECORD REDO with nothing to take back or to write again.
 QString nothingToUndo();
 QString nothingToRedo();
+
+// What opening a data file's journal found and did, one warning each: damaged records skipped
+// ("record 21 of 271 is damaged and was skipped; 250 later records kept"), a last record cut
+// short, a journal read from its end only, a slot or an import put back as it was before a write
+// that was stopped.
+QStringList safetyOpening(const SafetyOpening& opening);
+// A count as the messages write it: 1,204.
+QString count(qint64 n);
 
 // The wait while the day's backup is made before the first write.
 QString backupInProgress();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -53,7 +54,18 @@ SafetyLimits safetyLimits()
 
 void openSafetyNet(RunState& run, QStringList* warnings)
 {
-    run.safety.open(run.data_handle, safetyLimits(), warnings);
+    QStringList told;
+    run.safety.open(run.data_handle, safetyLimits(), &told);
+    // A write taken back at the opening may have changed the file's length.
+    if (run.data_handle.isOpen())
+        run.rec_count = qMax(0, run.data_handle.slotCount());
+    // What the journal's opening found comes first: it explains a refusal after it.
+    told = messages::safetyOpening(run.safety.opening()) + told;
+    if (warnings)
+        *warnings += told;
+    else
+        for (const QString& warning : told)
+            run.safety.addWarning(warning);
 }
 
 bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind kind,
@@ -73,7 +85,8 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
         }
     } keep{run, kept};
     DataFile& file = run.data_handle;
-    const int count = file.isOpen() ? file.slotCount() : -1;
+    const qint64 length = file.isOpen() ? file.length() : -1;
+    const int count = length >= 0 ? DataFile::slotCountForLength(length) : -1;
     // Whatever DataFile refuses (nothing open, read-only, a slot out of range, a wrong size) it
     // refuses with its own message, before anything is backed up or journaled.
     if (!file.isOpen() || file.isReadOnly() || count < 0 || n < 1 || n > count + 1 ||
@@ -97,6 +110,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
     record.kind = kind;
     record.slot = n;
     record.extended = n == count + 1;
+    record.lengthBefore = length;
     record.time = QDateTime::currentMSecsSinceEpoch();
     record.before = QByteArray(slot::Size, ' ');
     if (!record.extended) {
@@ -165,9 +179,12 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
     }
 
     // The deleted slots APPEND would fill, in slot order, as many as the batch needs.
+    // At most as many as the journal keeps records: the bytes of each go into it first (a
+    // larger import fills the rest at the end).
     QList<int> reuse;
+    const int reuseLimit = qMin(count, run.safety.limits().journalRecords);
     int from = 1;
-    while (reuse.size() < count && from <= slotCount) {
+    while (reuse.size() < reuseLimit && from <= slotCount) {
         QString report;
         const int hit = file.scan(from, slotCount, DataFile::Match::Deleted, nullptr, &report);
         if (hit < 0) {
@@ -180,18 +197,101 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
         from = hit + 1;
     }
 
-    if (count > 0) {
-        QString warning;
-        run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
-        if (!warning.isEmpty()) {
-            if (warnings)
-                warnings->append(warning);
-            else
-                run.safety.addWarning(warning);
-        }
+    if (count == 0)
+        return file.writeBatch(reuse, count, fill, message);
+    QString warning;
+    run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
+    if (!warning.isEmpty()) {
+        if (warnings)
+            warnings->append(warning);
+        else
+            run.safety.addWarning(warning);
     }
-    if (!file.writeBatch(reuse, count, fill, message))
+
+    // The batch is one step of the journal: its head and the bytes of every slot it reuses,
+    // flushed before any slot is written, then the slots, then its end. Taken back at the next
+    // start if the end is missing, and by RECORD UNDO as a whole.
+    QString why;
+    Journal* journal = run.safety.journal(&why);
+    if (!journal) {
+        setNothingWritten(message, why);
         return false;
+    }
+    const qint64 oldLength = file.length();
+    if (oldLength < 0) {
+        setMessage(message,
+                   CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path()));
+        return false;
+    }
+    const int added = count - int(reuse.size());
+    journal::Record head;
+    head.kind = journal::Kind::Batch;
+    head.time = QDateTime::currentMSecsSinceEpoch();
+    head.unit = journal->nextUnit();
+    head.reused = int(reuse.size());
+    head.entries = count;
+    head.lengthBefore = oldLength;
+    head.lengthAfter = added > 0
+                           ? qint64(DataFile::slotCountForLength(oldLength) + added) * slot::Size
+                           : oldLength;
+    std::vector<journal::Record> unit{head};
+    // The reused slots' new bytes are asked for first, as the batch would ask for them.
+    QByteArray reusedBytes(reuse.size() * slot::Size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < reuse.size(); ++i)
+        fill(int(i), 1, reusedBytes.data() + i * slot::Size);
+    for (qsizetype i = 0; i < reuse.size(); ++i) {
+        journal::Record part;
+        part.kind = journal::Kind::UnitSlot;
+        part.unit = head.unit;
+        part.time = head.time;
+        part.slot = reuse[i];
+        part.before = QByteArray(slot::Size, ' ');
+        if (file.readSlots(reuse[i], 1, part.before.data(), &why) < 0) {
+            setNothingWritten(message, why);
+            return false;
+        }
+        part.after = reusedBytes.mid(i * slot::Size, slot::Size);
+        unit.push_back(std::move(part));
+    }
+    warning.clear();
+    if (!journal->append(unit, &why, &warning)) {
+        setNothingWritten(message, why);
+        return false;
+    }
+    const int reusedCount = int(reuse.size());
+    const DataFile::SlotFill served = [&](int first, int n, char* out) {
+        if (first < reusedCount) {
+            std::memcpy(out, reusedBytes.constData() + qsizetype(first) * slot::Size,
+                        size_t(n) * slot::Size);
+            return;
+        }
+        fill(first, n, out);
+    };
+    if (!file.writeBatch(reuse, count, served, message)) {
+        // writeBatch put the file back as it was; opening the journal again makes sure of it
+        // and takes the unit back out.
+        run.safety.closeJournal();
+        run.safety.journal(nullptr);
+        return false;
+    }
+    journal::Record end;
+    end.kind = journal::Kind::UnitEnd;
+    end.unit = head.unit;
+    end.time = head.time;
+    if (!journal->append(end, &why, &warning)) {
+        // Not known to be finished, so not finished: opening the journal again puts the file
+        // back as it was before the batch.
+        run.safety.closeJournal();
+        run.safety.journal(nullptr);
+        setNothingWritten(message, why);
+        return false;
+    }
+    if (!warning.isEmpty()) {
+        if (warnings)
+            warnings->append(warning);
+        else
+            run.safety.addWarning(warning);
+    }
     if (placed) {
         placed->added = count - int(reuse.size());
         placed->firstAdded = placed->added > 0 ? slotCount + 1 : 0;

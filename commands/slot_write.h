@@ -53,5 +53,7 @@ QStringList backupCompanions(const RunState& run);
 // is not a whole number from 1 up means the default.
 SafetyLimits safetyLimits();
 
-// Opens the safety net of the data file just opened in run.data_handle (see SafetyNet::open).
+// Opens the safety net of the data file just opened in run.data_handle (see SafetyNet::open) and
+// counts its slots again into run.rec_count (a write taken back may have changed them); what the
+// opening found goes into `warnings`, or waits in the safety net for the window.
 void openSafetyNet(RunState& run, QStringList* warnings);

@@ -4,7 +4,9 @@
 #include "commands/record_access.h"
 #include "commands/slot_write.h"
 
+#include <QDateTime>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -55,9 +57,9 @@ bool currentBytes(const RunState& run, int n, QByteArray* bytes, CommandError* e
 
 // Checks that the data file can be written, as every record command does, and that its journal
 // is there to read.
-const Journal* openJournal(RunState& run, SlotOutcome* outcome)
+Journal* openJournal(RunState& run, SlotOutcome* outcome)
 {
-    const auto fail = [outcome](const CommandError& error) -> const Journal* {
+    const auto fail = [outcome](const CommandError& error) -> Journal* {
         outcome->result = Result::Failed;
         outcome->error = error;
         outcome->message = messages::text(error);
@@ -66,7 +68,7 @@ const Journal* openJournal(RunState& run, SlotOutcome* outcome)
     if (auto error = commands::dataFileUnwritable(run))
         return fail(*error);
     QString report;
-    const Journal* journal = run.safety.journal(&report);
+    Journal* journal = run.safety.journal(&report);
     if (!journal) {
         CommandError unreadable = CommandError::store(report);
         unreadable.kind = CommandError::Kind::StoreNothingWritten;
@@ -100,34 +102,259 @@ SlotOutcome writeBack(RunState& run, int n, const QByteArray& bytes, Kind kind)
 UndoHistory undoHistory(const std::vector<Record>& records)
 {
     UndoHistory history;
+    const Record* open = nullptr; // a unit's head whose end has not come yet
+    int parts = 0;                // its slot records so far
     for (const Record& record : records) {
-        switch (record.kind) {
+        const Record* step = &record;
+        if (journal::isUnitHead(record.kind)) {
+            open = &record;
+            parts = 0;
+            continue;
+        }
+        if (record.kind == Kind::UnitSlot) {
+            parts += open && open->unit == record.unit ? 1 : 0;
+            continue;
+        }
+        if (record.kind == Kind::Gap && open) {
+            // A damaged record inside a unit: the unit cannot be taken back or written again, and
+            // nothing before it can be reached past it.
+            history = UndoHistory();
+            open = nullptr;
+            continue;
+        }
+        if (record.kind == Kind::UnitEnd) {
+            // Only a unit that finished, whole, is a step; one that did not was taken back at the
+            // start.
+            step = open && open->unit == record.unit && parts == open->reused ? open : nullptr;
+            if (open && !step)
+                history = UndoHistory();
+            open = nullptr;
+            if (!step)
+                continue;
+        }
+        const bool unit = journal::isUnitHead(step->kind);
+        switch (step->kind) {
         case Kind::Write:
-            history.done.push_back(&record);
+        case Kind::Batch:
+            history.done.push_back(step);
             history.undone.clear();
             break;
         case Kind::Undo:
-            // An undo of a write the journal no longer reaches back to has nothing to pair with.
+        case Kind::BatchUndo: {
+            // An undo holds all a redo needs, so one whose write the journal no longer reaches
+            // back to can still be redone. One that does not match the write before it (a
+            // journal not written by this program) ends what can be undone or redone.
+            const Record* write = nullptr;
             if (!history.done.empty()) {
-                history.undone.push_back({history.done.back(), &record});
+                if (journal::isUnitHead(history.done.back()->kind) != unit) {
+                    history = UndoHistory();
+                    break;
+                }
+                write = history.done.back();
                 history.done.pop_back();
             }
+            history.undone.push_back({write, step});
             break;
+        }
         case Kind::Redo:
+        case Kind::BatchRedo:
+            // A redo holds all it wrote: it is itself what a later undo takes back, whether or
+            // not the journal still reaches back to the undo it wrote again.
             if (!history.undone.empty()) {
-                history.done.push_back(history.undone.back().write);
+                if (journal::isUnitHead(history.undone.back().undo->kind) != unit) {
+                    history = UndoHistory();
+                    break;
+                }
                 history.undone.pop_back();
             }
+            history.done.push_back(step);
+            break;
+        case Kind::UnitSlot:
+        case Kind::UnitEnd:
+        case Kind::Gap:
             break;
         }
     }
     return history;
 }
 
+namespace {
+
+// The slot records of the unit whose head is `head`, an element of `records`.
+std::vector<Record> unitSlots(const std::vector<Record>& records, const Record* head)
+{
+    std::vector<Record> parts;
+    for (size_t i = size_t(head - records.data()) + 1;
+         i < records.size() && records[i].kind == Kind::UnitSlot && records[i].unit == head->unit;
+         ++i)
+        parts.push_back(records[i]);
+    return parts;
+}
+
+SlotOutcome failedWith(const CommandError& error)
+{
+    SlotOutcome outcome;
+    outcome.result = Result::Failed;
+    outcome.error = error;
+    outcome.message = messages::text(error);
+    return outcome;
+}
+
+SlotOutcome storeFailure(const QString& report)
+{
+    CommandError error = CommandError::store(report);
+    error.kind = CommandError::Kind::StoreNothingWritten;
+    return failedWith(error);
+}
+
+// Whether the file is as `head`'s unit left it: its length, and every slot it wrote into that
+// was already there holding `after` (or `before`, with `useBefore`).
+std::optional<CommandError> unitStillThere(const RunState& run, qint64 length,
+                                           const std::vector<Record>& parts, bool useBefore,
+                                           CommandError::Kind kind)
+{
+    const qint64 now = run.data_handle.length();
+    if (now != length) {
+        CommandError error = aboutSlot(kind, run, DataFile::slotCountForLength(length));
+        error.kind = CommandError::Kind::ListChangedSinceImport;
+        error.count = DataFile::slotCountForLength(qMax<qint64>(now, 0));
+        error.expected = DataFile::slotCountForLength(length);
+        return error;
+    }
+    for (const Record& part : parts) {
+        QByteArray bytes;
+        CommandError error;
+        if (!currentBytes(run, part.slot, &bytes, &error))
+            return error;
+        if (bytes != (useBefore ? part.before : part.after))
+            return aboutSlot(kind, run, part.slot);
+    }
+    return std::nullopt;
+}
+
+// Writes a unit that puts slots back and sets the file's length, journaled as `kind` (its head
+// and slots flushed first, its end last): the undo and the redo of an import. `redoFd`, when not
+// -1, holds the bytes from `from.lengthAfter` on that the file grows by. A failure after the
+// unit's head is journaled closes the journal: opening it again (at the next write, or the next
+// start) takes the unit back.
+SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, qint64 lengthBefore,
+                      qint64 lengthAfter, int entries, const std::vector<Record>& parts,
+                      bool forward, int redoFd)
+{
+    DataFile& file = run.data_handle;
+    Record head;
+    head.kind = kind;
+    head.unit = unit;
+    head.time = QDateTime::currentMSecsSinceEpoch();
+    head.reused = int(parts.size());
+    head.entries = entries;
+    head.lengthBefore = lengthBefore;
+    head.lengthAfter = lengthAfter;
+    std::vector<Record> records{head};
+    std::vector<std::pair<int, QByteArray>> put;
+    for (const Record& part : parts) {
+        Record r;
+        r.kind = Kind::UnitSlot;
+        r.unit = unit;
+        r.time = head.time;
+        r.slot = part.slot;
+        r.before = forward ? part.before : part.after;
+        r.after = forward ? part.after : part.before;
+        put.emplace_back(r.slot, r.after);
+        records.push_back(std::move(r));
+    }
+    QString why;
+    QString warning;
+    SlotOutcome outcome;
+    if (!journal->append(records, &why, &warning))
+        return storeFailure(why);
+    bool ok = true;
+    if (redoFd >= 0)
+        ok = file.appendBytesAt(lengthBefore, redoFd, 0, lengthAfter - lengthBefore, &why);
+    ok = ok && file.putBack(put, lengthAfter, &why);
+    Record end;
+    end.kind = Kind::UnitEnd;
+    end.unit = unit;
+    end.time = head.time;
+    ok = ok && journal->append(end, &why, &warning);
+    if (!ok) {
+        run.safety.closeJournal();
+        run.safety.journal(nullptr);
+        return storeFailure(why);
+    }
+    if (!warning.isEmpty())
+        outcome.warnings.append(warning);
+    outcome.result = Result::Written;
+    outcome.slot = 0;
+    outcome.entries = entries;
+    run.rec_count = qMax(file.slotCount(), 0);
+    return outcome;
+}
+
+// `batch` is the head of an import or of its redo.
+SlotOutcome undoImport(RunState& run, Journal* journal, const Record* batch)
+{
+    const std::vector<Record> parts = unitSlots(journal->records(), batch);
+    // Slots appended after the import and undone since stay in the file as deleted slots: they
+    // go with the import (and come back with its redo).
+    qint64 length = batch->lengthAfter;
+    const qint64 now = run.data_handle.length();
+    if (now > length && length % slot::Size == 0 && (now - length) % slot::Size == 0 &&
+        now - length <= qint64(1024) * slot::Size) {
+        QByteArray tail(now - length, Qt::Uninitialized);
+        QString report;
+        bool deleted =
+            run.data_handle.readAt(length, tail.size(), tail.data(), &report) == tail.size();
+        for (qsizetype at = 0; deleted && at < tail.size(); at += slot::Size)
+            deleted = slot::bytesDeleted(tail.constData() + at, slot::Size);
+        if (deleted)
+            length = now;
+    }
+    if (auto error =
+            unitStillThere(run, length, parts, false, CommandError::Kind::ChangedSinceWritten))
+        return refused(*error);
+    const quint64 unit = journal->nextUnit();
+    QString why;
+    // What the undo cuts off is kept for RECORD REDO, on the disk before the undo begins.
+    if (length > batch->lengthBefore &&
+        !run.safety.keepForRedo(unit, batch->lengthBefore, length, &why))
+        return storeFailure(why);
+    // Copies: the writes append to the journal, which may move its records.
+    const Record copy = *batch;
+    return writeUnit(run, journal, Kind::BatchUndo, unit, length, copy.lengthBefore, copy.entries,
+                     parts, false, -1);
+}
+
+SlotOutcome redoImport(RunState& run, Journal* journal, const Record* undoHead)
+{
+    // The undo's unit holds what the import wrote (its slots' bytes before the undo) and the
+    // lengths; what the undo cut off is in its redo file.
+    const Record undo = *undoHead;
+    const std::vector<Record> parts = unitSlots(journal->records(), undoHead);
+    if (auto error = unitStillThere(run, undo.lengthAfter, parts, false,
+                                    CommandError::Kind::ChangedSinceUndone))
+        return refused(*error);
+    QString why;
+    int fd = -1;
+    if (undo.lengthBefore > undo.lengthAfter) {
+        fd = run.safety.openRedo(undo.unit, undo.lengthBefore - undo.lengthAfter, &why);
+        if (fd < 0)
+            return storeFailure(why);
+    }
+    SlotOutcome outcome =
+        writeUnit(run, journal, Kind::BatchRedo, journal->nextUnit(), undo.lengthAfter,
+                  undo.lengthBefore, undo.entries, parts, false, fd);
+    if (fd >= 0)
+        ::close(fd);
+    return outcome;
+}
+
+} // namespace
+
 SlotOutcome recordUndo(RunState& run)
 {
     SlotOutcome outcome;
-    const Journal* journal = openJournal(run, &outcome);
+    Journal* journal = openJournal(run, &outcome);
     if (!journal)
         return outcome;
     const UndoHistory history = undoHistory(journal->records());
@@ -135,6 +362,8 @@ SlotOutcome recordUndo(RunState& run)
         outcome.message = messages::nothingToUndo();
         return outcome;
     }
+    if (journal::isUnitHead(history.done.back()->kind))
+        return undoImport(run, journal, history.done.back());
     const Record& write = *history.done.back();
     QByteArray now;
     CommandError error;
@@ -156,7 +385,7 @@ SlotOutcome recordUndo(RunState& run)
 SlotOutcome recordRedo(RunState& run)
 {
     SlotOutcome outcome;
-    const Journal* journal = openJournal(run, &outcome);
+    Journal* journal = openJournal(run, &outcome);
     if (!journal)
         return outcome;
     const UndoHistory history = undoHistory(journal->records());
@@ -165,15 +394,18 @@ SlotOutcome recordRedo(RunState& run)
         return outcome;
     }
     const UndoHistory::Undone& last = history.undone.back();
+    if (journal::isUnitHead(last.undo->kind))
+        return redoImport(run, journal, last.undo);
     QByteArray now;
     CommandError error;
     if (!currentBytes(run, last.undo->slot, &now, &error))
         return refused(error);
     if (now != last.undo->after)
         return refused(aboutSlot(CommandError::Kind::ChangedSinceUndone, run, last.undo->slot));
-    // Copies: the write appends to the journal, which may move its records.
-    const int n = last.write->slot;
-    const QByteArray again = last.write->after;
+    // What the undo replaced. Copies: the write appends to the journal, which may move its
+    // records.
+    const int n = last.undo->slot;
+    const QByteArray again = last.undo->before;
     return writeBack(run, n, again, Kind::Redo);
 }
 
@@ -223,9 +455,15 @@ RecordOutcome presented(RunState& run, SlotOutcome outcome)
     RecordOutcome presented;
     switch (outcome.result) {
     case Result::Written:
+        presented.refreshCaption = true;
+        if (outcome.slot == 0) {
+            // An import taken back or written again: the list changed as a whole.
+            presented.clearEntry = true;
+            run.dsp_no = 0;
+            break;
+        }
         presented.written = outcome.slot;
         presented.shown = outcome.record;
-        presented.refreshCaption = true;
         run.dsp_no = outcome.slot;
         break;
     case Result::Nothing:

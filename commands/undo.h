@@ -17,26 +17,28 @@
 
 struct SlotOutcome {
     enum class Result {
-        Written, // `slot` now holds `record`
+        Written, // `slot` now holds `record`; or, with `slot` 0, an import of `entries` slots was
+                 // taken back or written again
         Nothing, // no write to undo, or none to redo
         Refused, // the slot is not what the journal says it should be; nothing was written
         Failed,  // the write failed; nothing was written
     };
     Result result = Result::Nothing;
     int slot = 0;
+    int entries = 0;
     SiteRecord record;
     std::optional<CommandError> error; // why, for Refused and Failed
     QString message;                   // the same as the user reads it
     QStringList warnings;              // told after the write (a backup that failed)
 };
 
-// Where the journal stands: the writes that can be undone, newest last, and those undone that can
-// be written again, the next to redo last (each with the record of its undo). A new write ends
-// what can be redone.
+// Where the journal stands: the writes that can be undone, newest last (a redo counts as the write
+// it made again), and those undone that can be written again, the next to redo last (each with
+// the record of its undo, which holds what the redo writes). A new write ends what can be redone.
 struct UndoHistory {
     std::vector<const journal::Record*> done;
     struct Undone {
-        const journal::Record* write;
+        const journal::Record* write; // null when the journal no longer reaches back to it
         const journal::Record* undo;
     };
     std::vector<Undone> undone;
@@ -45,9 +47,12 @@ UndoHistory undoHistory(const std::vector<journal::Record>& records);
 
 // Puts back the bytes the newest write not yet undone replaced (for a write that added a slot at
 // the end: the slot marked deleted, its texts kept, since the file is never shortened). Refused
-// when the slot no longer holds what that write left in it.
+// when the slot no longer holds what that write left in it. An import is one step: every slot it
+// reused gets its bytes back and the file is cut back to its length before the import (the slots
+// cut off are kept beside the journal for RECORD REDO).
 SlotOutcome recordUndo(RunState& run);
-// Writes again what the last undo took back, refused when the slot has changed since the undo.
+// Writes again what the last undo took back (an import whole), refused when the slot (the file)
+// has changed since the undo.
 SlotOutcome recordRedo(RunState& run);
 
 // A deleted slot made live again: its texts as they are, its 24 marks as they were before the

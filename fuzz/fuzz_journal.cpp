@@ -1,11 +1,11 @@
-// Any file as a journal opens, keeps only whole records that check, leaves the file as those
-// records (and zeros after them, the room made for the next), and takes the next record after them.
+// Any file as a journal opens and keeps only records that check (a gap for each damaged place
+// before the last of them), and its first write leaves the file as exactly those records and the
+// new one, then zeros.
 #include "fuzz_check.h"
 #include "fuzz_file.h"
 #include "store/journal.h"
 #include "store/site_record.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,31 +15,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = fuzzFile("sites.dat.journal", bytes);
     Journal journal;
     QString message;
-    QString warning;
-    FUZZ_CHECK(journal.open(path, 1'000'000, &message, &warning));
-    const qsizetype whole = qsizetype(journal.records().size()) * journal::RecordSize;
-    for (qsizetype at = 0; at < whole; at += journal::RecordSize)
-        FUZZ_CHECK(journal::decode(bytes.constData() + at, nullptr));
-    for (const journal::Record& record : journal.records())
-        FUZZ_CHECK(record.slot >= 1 && record.before.size() == slot::Size &&
-                   record.after.size() == slot::Size);
-    const QByteArray after = fuzzFileBytes(path);
-    const bool zeroTail =
-        std::all_of(bytes.constBegin() + whole, bytes.constEnd(), [](char c) { return c == 0; });
-    // A tail of zeros stays and is no damage; any other tail is dropped and told.
-    FUZZ_CHECK(zeroTail ? after == bytes && warning.isEmpty()
-                        : after == bytes.left(whole) && !warning.isEmpty());
+    journal::OpenReport report;
+    FUZZ_CHECK(journal.open(path, 1'000'000, &message, &report));
+    for (const journal::Record& record : journal.records()) {
+        const bool slotBytes =
+            journal::isOneSlot(record.kind) || record.kind == journal::Kind::UnitSlot;
+        FUZZ_CHECK(slotBytes ? record.slot >= 1 && record.before.size() == slot::Size &&
+                                   record.after.size() == slot::Size
+                             : record.slot == 0 && record.before.isEmpty());
+    }
+    FUZZ_CHECK(report.damaged.size() <= journal.records().size());
 
     journal::Record next;
     next.slot = 7;
     next.before = QByteArray(slot::Size, 'b');
     next.after = QByteArray(slot::Size, 'a');
     FUZZ_CHECK(journal.append(next, &message));
+    // What is on the disk after the first write is the records as they are held, then zeros.
+    const QByteArray after = fuzzFileBytes(path);
+    const qsizetype whole = qsizetype(journal.records().size()) * journal::RecordSize;
+    FUZZ_CHECK(after.size() >= whole);
+    for (qsizetype i = 0; i < qsizetype(journal.records().size()); ++i) {
+        journal::Record back;
+        FUZZ_CHECK(journal::decode(after.constData() + i * journal::RecordSize, &back));
+        FUZZ_CHECK(back.kind == journal.records()[size_t(i)].kind);
+    }
+    for (qsizetype i = whole; i < after.size(); ++i)
+        FUZZ_CHECK(after[i] == 0);
     const size_t count = journal.records().size();
     journal.close();
-    warning.clear();
-    FUZZ_CHECK(journal.open(path, 1'000'000, &message, &warning));
-    FUZZ_CHECK(journal.records().size() == count && warning.isEmpty());
+    FUZZ_CHECK(journal.open(path, 1'000'000, &message, &report));
+    FUZZ_CHECK(journal.records().size() == count && report.damaged.empty() && report.cutShort == 0);
     FUZZ_CHECK(journal.records().back().after == next.after);
     return 0;
 }

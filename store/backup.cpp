@@ -112,9 +112,12 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     const QByteArray folderNative = QFile::encodeName(folder);
     if (::mkdir(folderNative.constData(), 0777) != 0 && errno != EEXIST)
         return fail(reason(errno));
+    // The folder itself, not where a link of that name leads: copies go only beside the file.
     struct stat folderStat {};
-    if (::stat(folderNative.constData(), &folderStat) != 0)
+    if (::lstat(folderNative.constData(), &folderStat) != 0)
         return fail(reason(errno));
+    if (S_ISLNK(folderStat.st_mode))
+        return fail(StoreText::tr("%1 is a symbolic link").arg(quoted(folder)));
     if (!S_ISDIR(folderStat.st_mode))
         return fail(StoreText::tr("%1 is not a folder").arg(quoted(folder)));
 

@@ -17,9 +17,11 @@
 namespace {
 
 // The system-call helpers the journal and the backups use too.
+using posix_io::flushData;
 using posix_io::quoted;
 using posix_io::readFully;
 using posix_io::reason;
+using posix_io::truncateFile;
 using posix_io::writeFully;
 
 void setMessage(QString* message, const QString& text)
@@ -311,7 +313,7 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
     }
 
     bool ok = writeFully(m_fd, bytes.constData(), bytes.size(), offset);
-    if (ok && ::fdatasync(m_fd) != 0)
+    if (ok && flushData(m_fd) != 0)
         ok = false;
     if (!ok) {
         const int error = errno;
@@ -319,13 +321,10 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
         // back to what it was.
         bool restored = writeFully(m_fd, before.constData(), before.size(), offset);
         if (extending) {
-            int rc;
-            while ((rc = ::ftruncate(m_fd, off_t(oldLength))) != 0 && errno == EINTR) {
-            }
-            restored = restored && rc == 0;
+            restored = restored && truncateFile(m_fd, oldLength) == 0;
         }
         if (restored)
-            ::fdatasync(m_fd);
+            flushData(m_fd);
         QString text = cannot.arg(quoted(m_path), reason(error));
         if (!restored)
             text += StoreText::tr("; slot %1 may hold part of the new record").arg(n);
@@ -440,7 +439,7 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
         ok = writeFully(m_fd, block.constData(), qint64(n) * slot::Size, at);
         at += qint64(n) * slot::Size;
     }
-    if (ok && ::fdatasync(m_fd) != 0)
+    if (ok && flushData(m_fd) != 0)
         ok = false;
     if (ok) {
         m_writeFailure = WriteFailure::None;
@@ -451,12 +450,9 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     bool restored = true;
     for (const Saved& s : saved)
         restored = writeFully(m_fd, s.bytes.constData(), s.bytes.size(), s.offset) && restored;
-    int rc;
-    while ((rc = ::ftruncate(m_fd, off_t(oldLength))) != 0 && errno == EINTR) {
-    }
-    restored = restored && rc == 0;
+    restored = restored && truncateFile(m_fd, oldLength) == 0;
     if (restored)
-        ::fdatasync(m_fd);
+        flushData(m_fd);
     QString text = cannot.arg(quoted(m_path), reason(error));
     if (!restored)
         text = StoreText::tr("Cannot write data file %1: %2; the file could not be put back as "
@@ -667,4 +663,82 @@ int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* m
         n = forward ? lastInRange + 1 : lastInRange - 1;
     }
     return 0;
+}
+
+qint64 DataFile::length() const
+{
+    return m_fd < 0 ? -1 : posix_io::fileLength(m_fd);
+}
+
+bool DataFile::putBack(const std::vector<std::pair<int, QByteArray>>& slotBytes, qint64 length,
+                       QString* message)
+{
+    m_writeFailure = WriteFailure::Other;
+    if (!writable(message))
+        return false;
+    const QString cannot = StoreText::tr("Cannot write data file %1: %2");
+    if (lengthBeforeWrite(cannot, message) < 0)
+        return false;
+    bool ok = true;
+    for (const auto& [n, bytes] : slotBytes) {
+        if (n < 1 || bytes.size() != slot::Size ||
+            (length >= 0 && qint64(n - 1) * slot::Size >= length)) {
+            setMessage(
+                message,
+                StoreText::tr("Cannot write slot %1 of data file %2").arg(n).arg(quoted(m_path)));
+            return false;
+        }
+    }
+    for (const auto& [n, bytes] : slotBytes)
+        ok = ok && writeFully(m_fd, bytes.constData(), slot::Size, qint64(n - 1) * slot::Size);
+    if (ok && length >= 0 && posix_io::fileLength(m_fd) != length)
+        ok = truncateFile(m_fd, length) == 0;
+    if (ok)
+        ok = flushData(m_fd) == 0;
+    if (!ok) {
+        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        return false;
+    }
+    m_writeFailure = WriteFailure::None;
+    return true;
+}
+
+bool DataFile::appendBytesAt(qint64 offset, int fromFd, qint64 fromOffset, qint64 length,
+                             QString* message)
+{
+    m_writeFailure = WriteFailure::Other;
+    if (!writable(message))
+        return false;
+    const QString cannot = StoreText::tr("Cannot write data file %1: %2");
+    if (lengthBeforeWrite(cannot, message) < 0)
+        return false;
+    constexpr qint64 Block = ScanBlockBytes;
+    QByteArray block(qsizetype(qMin(length, Block)), Qt::Uninitialized);
+    bool ok = true;
+    for (qint64 done = 0; ok && done < length;) {
+        const qint64 n = qMin(Block, length - done);
+        ok = readFully(fromFd, block.data(), n, fromOffset + done) == n &&
+             writeFully(m_fd, block.constData(), n, offset + done);
+        done += n;
+    }
+    if (!ok) {
+        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        return false;
+    }
+    m_writeFailure = WriteFailure::None;
+    return true;
+}
+
+qint64 DataFile::readAt(qint64 offset, qint64 length, char* buffer, QString* message) const
+{
+    if (m_fd < 0) {
+        setMessage(message, StoreText::tr("No data file is open"));
+        return -1;
+    }
+    const qint64 got = readFully(m_fd, buffer, length, offset);
+    if (got < 0)
+        setMessage(
+            message,
+            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+    return got;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 // The open data file: 384-byte slots, numbered from 1, read and written in place. Every operation
 // reports failure with a message that names the file and the system's reason; none ever changes a
@@ -84,6 +86,22 @@ public:
     bool writeBatch(const QList<int>& reuse, int count, const SlotFill& fill, QString* message);
     // The same from `bytes`, count * 384 bytes in memory.
     bool writeBatch(const QList<int>& reuse, const char* bytes, int count, QString* message);
+
+    // The file's length in bytes, -1 when nothing is open or it cannot be read.
+    qint64 length() const;
+
+    // Puts stored bytes back where a write that did not finish left the file: each (n, 384
+    // bytes) into slot n, then the file cut or grown to `length` bytes (-1: as it is), then
+    // flushed. Only the safety net calls this, to take back its own unfinished writes; a length
+    // shorter than now cuts off only slots that such a write added.
+    bool putBack(const std::vector<std::pair<int, QByteArray>>& slotBytes, qint64 length,
+                 QString* message);
+    // `length` bytes at `offset` into `buffer`; fewer where the file ends, -1 on a failure.
+    qint64 readAt(qint64 offset, qint64 length, char* buffer, QString* message) const;
+    // `length` bytes of the open file `fromFd` at `fromOffset` written at `offset`, not flushed
+    // (putBack() or a batch flushes after).
+    bool appendBytesAt(qint64 offset, int fromFd, qint64 fromOffset, qint64 length,
+                       QString* message);
 
     // What a scan looks for in each slot it reads.
     enum class Match {

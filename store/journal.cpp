@@ -4,18 +4,22 @@
 #include "store/site_record.h"
 #include "store/store_text.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace posix_io;
 
 namespace journal {
 
-namespace {
+const char Magic[4] = {'Z', 'J', 'R', '2'};
+const char OldMagic[4] = {'Z', 'J', 'R', '1'};
 
-constexpr char Magic[4] = {'Z', 'J', 'R', '1'};
+namespace {
 
 std::array<quint32, 256> makeCrcTable()
 {
@@ -40,6 +44,25 @@ quint32 crc32(const char* bytes, qsizetype size)
     return c ^ 0xFFFFFFFFU;
 }
 
+bool isUnitHead(Kind kind)
+{
+    return kind == Kind::Batch || kind == Kind::BatchUndo || kind == Kind::BatchRedo;
+}
+
+bool isOneSlot(Kind kind)
+{
+    return kind == Kind::Write || kind == Kind::Undo || kind == Kind::Redo;
+}
+
+namespace {
+
+bool hasSlotBytes(Kind kind)
+{
+    return isOneSlot(kind) || kind == Kind::UnitSlot;
+}
+
+} // namespace
+
 QByteArray encode(const Record& record)
 {
     QByteArray bytes(RecordSize, '\0');
@@ -48,13 +71,20 @@ QByteArray encode(const Record& record)
     p[4] = char(record.kind);
     p[5] = record.extended ? 1 : 0;
     qToLittleEndian<quint32>(quint32(record.slot), p + 8);
-    qToLittleEndian<qint64>(record.time, p + 12);
+    qToLittleEndian<quint32>(quint32(record.reused), p + 12);
+    qToLittleEndian<qint64>(record.time, p + 16);
+    qToLittleEndian<qint64>(record.lengthBefore, p + 24);
+    qToLittleEndian<qint64>(record.lengthAfter, p + 32);
+    qToLittleEndian<quint32>(quint32(record.entries), p + 40);
+    qToLittleEndian<quint64>(record.unit, p + 48);
     const auto put = [](char* to, const QByteArray& from) {
         std::memset(to, ' ', slot::Size);
         std::memcpy(to, from.constData(), size_t(qMin<qsizetype>(from.size(), slot::Size)));
     };
-    put(p + BeforeOffset, record.before);
-    put(p + AfterOffset, record.after);
+    if (hasSlotBytes(record.kind)) {
+        put(p + BeforeOffset, record.before);
+        put(p + AfterOffset, record.after);
+    }
     qToLittleEndian<quint32>(crc32(p, ChecksumOffset), p + ChecksumOffset);
     return bytes;
 }
@@ -67,21 +97,77 @@ bool decode(const char* p, Record* record)
         return false;
     const quint8 kind = quint8(p[4]);
     const quint32 n = qFromLittleEndian<quint32>(p + 8);
+    const quint32 reused = qFromLittleEndian<quint32>(p + 12);
+    const qint64 before = qFromLittleEndian<qint64>(p + 24);
+    const qint64 after = qFromLittleEndian<qint64>(p + 32);
+    const quint32 entries = qFromLittleEndian<quint32>(p + 40);
+    if (kind < 1 || kind > 9 || quint8(p[5]) > 1 || p[6] != 0 || p[7] != 0 || before < 0 ||
+        after < 0 || reused > 0x7FFFFFFEU || entries > 0x7FFFFFFEU || reused > entries)
+        return false;
+    const Kind k = Kind(kind);
+    if (hasSlotBytes(k) ? (n < 1 || n > 0x7FFFFFFEU) : n != 0)
+        return false;
+    if (record) {
+        record->kind = k;
+        record->extended = p[5] == 1;
+        record->slot = int(n);
+        record->reused = int(reused);
+        record->time = qFromLittleEndian<qint64>(p + 16);
+        record->lengthBefore = before;
+        record->lengthAfter = after;
+        record->entries = int(entries);
+        record->unit = qFromLittleEndian<quint64>(p + 48);
+        if (hasSlotBytes(k)) {
+            record->before = QByteArray(p + BeforeOffset, slot::Size);
+            record->after = QByteArray(p + AfterOffset, slot::Size);
+        } else {
+            record->before.clear();
+            record->after.clear();
+        }
+    }
+    return true;
+}
+
+bool decodeOld(const char* p, Record* record)
+{
+    // 0 "ZJR1", 4 kind (1-3), 5 extended, 6 two zeros, 8 slot, 12 time, 20 before, 404 after,
+    // 788 the CRC-32 of bytes 0 to 787.
+    if (std::memcmp(p, OldMagic, 4) != 0 || qFromLittleEndian<quint32>(p + 788) != crc32(p, 788))
+        return false;
+    const quint8 kind = quint8(p[4]);
+    const quint32 n = qFromLittleEndian<quint32>(p + 8);
     if (kind < 1 || kind > 3 || quint8(p[5]) > 1 || p[6] != 0 || p[7] != 0 || n < 1 ||
         n > 0x7FFFFFFEU)
         return false;
     if (record) {
+        *record = Record();
         record->kind = Kind(kind);
         record->extended = p[5] == 1;
         record->slot = int(n);
         record->time = qFromLittleEndian<qint64>(p + 12);
-        record->before = QByteArray(p + BeforeOffset, slot::Size);
-        record->after = QByteArray(p + AfterOffset, slot::Size);
+        // The first format kept no lengths: a slot added at the end followed whole slots.
+        record->lengthBefore = record->extended ? qint64(n - 1) * slot::Size : 0;
+        record->before = QByteArray(p + 20, slot::Size);
+        record->after = QByteArray(p + 404, slot::Size);
     }
     return true;
 }
 
 } // namespace journal
+
+using journal::Kind;
+using journal::Record;
+using journal::RecordSize;
+
+namespace {
+
+bool allZero(const char* bytes, qint64 size)
+{
+    // Each byte equal to the one after it, and the first zero: one memcmp, which runs wide.
+    return size <= 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size_t(size - 1)) == 0);
+}
+
+} // namespace
 
 Journal::~Journal()
 {
@@ -93,12 +179,22 @@ QString Journal::pathFor(const QString& dataPath)
     return dataPath + QStringLiteral(".journal");
 }
 
+qint64 Journal::readBound(int keep)
+{
+    // The journal is cut back once it holds 2 × keep records, the room after them never reaches
+    // past that (or past 32 records), and a unit adds at most keep + 2 records: 3 × keep + 64
+    // records' worth holds any journal this program writes.
+    return (3 * qint64(qMax(1, keep)) + 64) * RecordSize;
+}
+
 void Journal::close()
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     m_open = false;
+    m_rewriteDue = false;
+    m_cutAt = -1;
     m_length = 0;
     m_fileSize = 0;
     m_lastAppend = -1;
@@ -106,160 +202,360 @@ void Journal::close()
     m_records.clear();
 }
 
-bool Journal::open(const QString& path, int keep, QString* message, QString* warning)
+// Temporaries of a cut back that a crash left behind ("<journal>.new-XXXXXX"); only this copy of
+// the program (it holds the data file's lock) makes them, and only regular files are removed.
+void Journal::removeLeftovers() const
+{
+    const QFileInfo info(m_path);
+    const QString prefix = info.fileName() + QStringLiteral(".new-");
+    const QStringList leftovers = QDir(info.absolutePath())
+                                      .entryList({prefix + QStringLiteral("??????")},
+                                                 QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : leftovers) {
+        const QByteArray native = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + name);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
+    }
+}
+
+bool Journal::open(const QString& path, int keep, QString* message, journal::OpenReport* report)
 {
     close();
+    journal::OpenReport own;
+    if (!report)
+        report = &own;
+    *report = journal::OpenReport();
     m_keep = qMax(1, keep);
-    const auto fail = [&](int error) {
+    const auto refuse = [&](const QString& why) {
         if (message)
-            *message =
-                StoreText::tr("Cannot open the journal %1: %2").arg(quoted(path), reason(error));
+            *message = StoreText::tr("Cannot open the journal %1: %2").arg(quoted(path), why);
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
         m_records.clear();
+        m_path.clear();
         return false;
     };
-    // O_NONBLOCK keeps a FIFO of that name from hanging the program. A missing journal is made
-    // by the first write, so that opening a data file leaves its folder as it was.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    // Never through a link: O_NOFOLLOW refuses a symbolic link of that name, and what is opened
+    // is checked to be a regular file of its own. O_NONBLOCK keeps a FIFO from hanging the
+    // program. A missing journal is made by the first write, so that opening a data file leaves
+    // its folder as it was.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT) {
         m_path = path;
         m_open = true;
+        removeLeftovers();
         return true;
     }
     if (fd < 0)
-        return fail(errno);
+        return refuse(errno == ELOOP ? StoreText::tr("it is a symbolic link") : reason(errno));
     m_fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail(errno);
-    if (!S_ISREG(st.st_mode)) {
-        if (message)
-            *message =
-                StoreText::tr("Cannot open the journal %1: Not a regular file").arg(quoted(path));
-        ::close(m_fd);
-        m_fd = -1;
-        return false;
-    }
+        return refuse(reason(errno));
+    if (!S_ISREG(st.st_mode))
+        return refuse(StoreText::tr("Not a regular file"));
+    if (st.st_nlink > 1)
+        return refuse(StoreText::tr("it has another name (a hard link)"));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_path = path;
+    removeLeftovers();
 
-    // Whole records from the start, a block at a time; the first one that is short or damaged
-    // ends what can be trusted. Only the newest `keep` are held.
     const qint64 size = qint64(st.st_size);
-    constexpr int BlockRecords = 1024;
-    QByteArray block(qsizetype(BlockRecords) * journal::RecordSize, Qt::Uninitialized);
-    qint64 good = 0;
-    bool damaged = false;
-    while (good < size && !damaged) {
-        const qint64 got = readFully(fd, block.data(), block.size(), good);
+    const qint64 bound = readBound(m_keep);
+    report->fileSize = size;
+    report->bound = bound;
+    char mark[4] = {};
+    if (readFully(fd, mark, 4, 0) < 0)
+        return refuse(reason(errno));
+    const bool old = size >= 4 && std::memcmp(mark, journal::OldMagic, 4) == 0;
+    report->oldFormat = old;
+    const int step = old ? journal::OldRecordSize : RecordSize;
+    // Within the bound, from the end: a larger file is padding or damage before its newest
+    // records, and reading all of it would hold up the start.
+    qint64 start = 0;
+    if (size > bound) {
+        start = (size - bound + step - 1) / step * step;
+        report->skipped = start;
+    }
+
+    // Record by record from `start`. A place of zeros is room (or padding); a place that is
+    // neither zeros nor a record is damage, and the next record is looked for by its mark from
+    // the byte after it, so that one bad record, or bytes that moved the rest, cost only
+    // themselves.
+    enum class Place { Good, Bad };
+    std::vector<Place> places;
+    std::vector<Record> found;
+    bool aligned = start == 0; // every record where it is kept: record i at i × RecordSize
+    const qint64 blockSize = qint64(1024) * step;
+    QByteArray buffer;
+    qint64 bufferAt = 0;
+    // Makes the buffer hold [at, at + need) as far as the file goes; false on a read failure.
+    const auto hold = [&](qint64 at, qint64 need) {
+        if (at >= bufferAt && at + need <= bufferAt + buffer.size())
+            return true;
+        buffer.resize(qsizetype(qMin(qMax(blockSize, need), size - at)));
+        const qint64 got = readFully(fd, buffer.data(), buffer.size(), at);
         if (got < 0)
-            return fail(errno);
-        if (got == 0)
-            break;
-        qint64 at = 0;
-        while (at + journal::RecordSize <= got) {
-            journal::Record record;
-            if (!journal::decode(block.constData() + at, &record)) {
-                damaged = true;
+            return false;
+        buffer.resize(qsizetype(got));
+        bufferAt = at;
+        return true;
+    };
+    const auto decodeAt = [&](qint64 at, Record* record) {
+        if (at + step > size || !hold(at, step) || at + step > bufferAt + buffer.size())
+            return false;
+        const char* p = buffer.constData() + (at - bufferAt);
+        return old ? journal::decodeOld(p, record) : journal::decode(p, record);
+    };
+    const char* magic = old ? journal::OldMagic : journal::Magic;
+    qint64 lastGoodEnd = start;
+    qint64 lastNonZeroEnd = start;
+    qint64 lastHoleCheck = -1;
+    for (qint64 at = start; at < size;) {
+        // A hole of a sparse file reads as zeros: padding, passed over without reading it (asked
+        // at the start and then once every 64 KiB of zeros).
+        if (at == start || at / 65536 != lastHoleCheck) {
+            lastHoleCheck = at / 65536;
+            const off_t data = ::lseek(fd, off_t(at), SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                break; // nothing but a hole to the end
+            if (data > at)
+                at += (qint64(data) - at) / step * step;
+        }
+        const qint64 length = qMin<qint64>(step, size - at);
+        if (!hold(at, length))
+            return refuse(reason(errno));
+        const char* p = buffer.constData() + (at - bufferAt);
+        if (allZero(p, length)) {
+            at += length;
+            continue;
+        }
+        lastHoleCheck = (at + length) / 65536; // not in a hole: asked again after 64 KiB
+        Record record;
+        if (length == step && decodeAt(at, &record)) {
+            if (at != qint64(places.size()) * step)
+                aligned = false;
+            places.push_back(Place::Good);
+            found.push_back(std::move(record));
+            at += step;
+            lastGoodEnd = at;
+            lastNonZeroEnd = at;
+            continue;
+        }
+        // Damage: on to the next mark that starts a whole record.
+        aligned = false;
+        qint64 next = size;
+        for (qint64 q = at + 1; q + 4 <= size;) {
+            if (!hold(q, 4))
+                return refuse(reason(errno));
+            const char* from = buffer.constData() + (q - bufferAt);
+            const char* stop = buffer.constData() + buffer.size();
+            // memchr for the mark's first byte runs wide; each hit is then compared.
+            const char* hit = nullptr;
+            for (const char* c = from; stop - c >= 4;) {
+                c = static_cast<const char*>(std::memchr(c, magic[0], size_t(stop - c - 3)));
+                if (!c)
+                    break;
+                if (std::memcmp(c, magic, 4) == 0) {
+                    hit = c;
+                    break;
+                }
+                ++c;
+            }
+            if (!hit) {
+                if (stop - from < 4)
+                    break;
+                q = bufferAt + buffer.size() - 3;
+                continue;
+            }
+            const qint64 candidate =
+                bufferAt + (static_cast<const char*>(hit) - buffer.constData());
+            if (decodeAt(candidate, nullptr)) {
+                next = candidate;
                 break;
             }
-            m_records.push_back(std::move(record));
-            at += journal::RecordSize;
+            q = candidate + 1;
         }
-        good += at;
-        if (at < got)
-            damaged = true; // a record cut short, or one that does not check
-        // More than `keep` are held, so that the cut back below still sees there are more.
-        if (m_records.size() > size_t(4) * size_t(m_keep))
-            m_records.erase(m_records.begin(), m_records.end() - 2 * m_keep);
+        // Zeros up to a record that starts inside this place are padding, not damage.
+        if (next < at + length && hold(at, next - at) &&
+            allZero(buffer.constData() + (at - bufferAt), next - at)) {
+            at = next;
+            continue;
+        }
+        places.push_back(Place::Bad);
+        // The damaged bytes end where the last bytes that are not zeros before `next` end.
+        lastNonZeroEnd = next;
+        if (next == size) {
+            // Nothing whole after it: find where its bytes end, for the report.
+            qint64 end = size;
+            while (end > at) {
+                const qint64 from = qMax(at, end - blockSize);
+                if (!hold(from, end - from))
+                    return refuse(reason(errno));
+                const char* b = buffer.constData() + (from - bufferAt);
+                qint64 i = end - from;
+                while (i > 0 && b[i - 1] == 0)
+                    --i;
+                if (i > 0) {
+                    end = from + i;
+                    break;
+                }
+                end = from;
+            }
+            lastNonZeroEnd = end;
+        }
+        at = next;
     }
-    m_length = good;
+    qint64 lastGood = -1;
+    for (qint64 i = qint64(places.size()) - 1; i >= 0; --i) {
+        if (places[size_t(i)] == Place::Good) {
+            lastGood = i;
+            break;
+        }
+    }
+    // The first format trusted nothing after a damaged record; it is read as it was written.
+    if (old) {
+        qint64 firstBad = 0;
+        while (firstBad < qint64(places.size()) && places[size_t(firstBad)] == Place::Good)
+            ++firstBad;
+        if (firstBad < lastGood)
+            lastGood = firstBad - 1;
+        found.resize(size_t(qMax<qint64>(0, lastGood + 1)));
+    }
+    // Damaged places before the last good record cost only themselves: a gap stands for each.
+    // Whatever follows the last good record is a write cut short.
+    size_t next = 0;
+    for (qint64 i = 0; i <= lastGood; ++i) {
+        if (places[size_t(i)] == Place::Good) {
+            m_records.push_back(std::move(found[next++]));
+            if (!report->damaged.empty())
+                ++report->laterKept;
+        } else {
+            Record gap;
+            gap.kind = Kind::Gap;
+            m_records.push_back(gap);
+            report->damaged.push_back(i + 1);
+        }
+    }
+    report->positions = lastGood + 1;
+    const qint64 goodEnd = lastGood >= 0 ? lastGoodEnd : start;
+    if (old)
+        aligned = false;
+    report->cutShort = qMax<qint64>(0, lastNonZeroEnd - goodEnd);
+    if (qint64(m_records.size()) * RecordSize != goodEnd)
+        aligned = false;
+
     m_fileSize = size;
-    m_path = path;
     m_open = true;
-    if (good < size) {
-        // Zeros after the records are the room made for the next ones.
-        bool zeros = true;
-        for (qint64 at = good; zeros && at < size;) {
-            const qint64 got =
-                readFully(fd, block.data(), qMin<qint64>(block.size(), size - at), at);
-            if (got <= 0)
-                return fail(got < 0 ? errno : EIO);
-            zeros = std::all_of(block.constData(), block.constData() + got,
-                                [](char c) { return c == 0; });
-            at += got;
-        }
-        if (!zeros) {
-            if (warning)
-                *warning =
-                    StoreText::tr("The journal %1 ends in %2 bytes that are not whole records "
-                                  "(a write cut short or a damaged file); they were dropped. "
-                                  "RECORD UNDO reaches back to the records before them.")
-                        .arg(quoted(path))
-                        .arg(size - good);
-            if (truncateFile(m_fd, good) != 0 || ::fdatasync(m_fd) != 0)
-                return fail(errno);
-            m_fileSize = good;
-        }
+    // More than `keep` records: the newest `keep` (and the whole unit the oldest belongs to).
+    const size_t from = m_records.size() > size_t(m_keep) ? cutPoint() : 0;
+    if (from > 0) {
+        m_records.erase(m_records.begin(), m_records.begin() + qsizetype(from));
+        aligned = false;
     }
-    if (m_records.size() > size_t(m_keep)) {
-        QString why;
-        if (!cutBack(&why) && warning)
-            *warning = why;
+    m_length = qint64(m_records.size()) * RecordSize;
+    // Whatever the file needs (written again as the records are kept, a tail cut off) is done
+    // before the first write to it, not here: a start that only reads costs no flush.
+    if (!aligned)
+        m_rewriteDue = true;
+    else if (report->cutShort > 0)
+        m_cutAt = goodEnd;
+    return true;
+}
+
+// Before a write: the file put as the records are held.
+bool Journal::settle(QString* message)
+{
+    if (m_rewriteDue) {
+        if (!rewrite(0, message))
+            return false;
+        m_rewriteDue = false;
+    }
+    if (m_cutAt >= 0) {
+        if (truncateFile(m_fd, m_cutAt) != 0) {
+            if (message)
+                *message = StoreText::tr("Cannot write the journal %1: %2")
+                               .arg(quoted(m_path), reason(errno));
+            return false;
+        }
+        m_fileSize = m_cutAt;
+        m_cutAt = -1;
     }
     return true;
 }
 
-// Puts back what an append at `at` changed: the zeros of the room it wrote into, and the file's
-// length when it grew.
-void Journal::undoAppend(qint64 at, qint64 oldSize)
+// Puts back what an append at `at` up to `end` changed: the zeros of the room it wrote into, and
+// the file's length when it grew.
+void Journal::undoAppend(qint64 at, qint64 end, qint64 oldSize)
 {
-    const qint64 end = qMin(oldSize, at + journal::RecordSize);
-    if (end > at) {
-        const QByteArray zeros(end - at, '\0');
+    const qint64 zeroEnd = qMin(oldSize, end);
+    if (zeroEnd > at) {
+        const QByteArray zeros(zeroEnd - at, '\0');
         writeFully(m_fd, zeros.constData(), zeros.size(), at);
     }
     if (fileLength(m_fd) > oldSize)
         truncateFile(m_fd, oldSize);
-    ::fdatasync(m_fd);
+    flushData(m_fd);
     m_fileSize = oldSize;
 }
 
-bool Journal::append(const journal::Record& record, QString* message, QString* warning)
+bool Journal::ensureFile(QString* message)
+{
+    if (m_fd >= 0)
+        return true;
+    // Made new, never opened through whatever may have appeared under that name since.
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = fd < 0 ? errno : EEXIST;
+        if (fd >= 0)
+            ::close(fd);
+        if (message)
+            *message = StoreText::tr("Cannot write the journal %1: %2")
+                           .arg(quoted(m_path), error == EEXIST || error == ELOOP
+                                                    ? StoreText::tr("another file of that name "
+                                                                    "appeared")
+                                                    : reason(error));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
+    syncFolder(folderOf(m_path));
+    return true;
+}
+
+bool Journal::append(const Record& record, QString* message, QString* warning)
+{
+    return append(std::vector<Record>{record}, message, warning);
+}
+
+bool Journal::append(const std::vector<Record>& records, QString* message, QString* warning)
 {
     if (!m_open) {
         if (message)
             *message = StoreText::tr("No journal is open");
         return false;
     }
-    if (m_fd < 0) {
-        const int fd = ::open(QFile::encodeName(m_path).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
-            // Another file of that name appeared since the journal was found missing.
-            const int error = fd < 0 ? errno : EEXIST;
-            if (fd >= 0)
-                ::close(fd);
-            if (message)
-                *message = StoreText::tr("Cannot write the journal %1: %2")
-                               .arg(quoted(m_path), reason(error));
-            return false;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        m_fd = fd;
-        syncFolder(folderOf(m_path));
-    }
-    const QByteArray bytes = journal::encode(record);
+    if (records.empty())
+        return true;
+    if (!ensureFile(message) || !settle(message))
+        return false;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(records.size()) * RecordSize);
+    for (const Record& record : records)
+        bytes += journal::encode(record);
     const qint64 at = m_length;
     const qint64 oldSize = m_fileSize;
     bool ok;
     qint64 newSize = oldSize;
     if (at + bytes.size() <= oldSize) {
-        // The record overwrites zeros made for it beforehand, so that most appends change no
+        // The records overwrite zeros made for them beforehand, so that most appends change no
         // length and their flush costs what a slot write's does.
-        ok = writeFully(m_fd, bytes.constData(), bytes.size(), at) && ::fdatasync(m_fd) == 0;
+        ok = writeFully(m_fd, bytes.constData(), bytes.size(), at) && flushData(m_fd) == 0;
     } else {
         // Room that cannot be made (a full disk) only costs that.
         ok = writeFully(m_fd, bytes.constData(), bytes.size(), at);
@@ -270,22 +566,22 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
             // grow rarer as the journal grows.
             const qint64 untilCutBack = 2 * qint64(m_keep) - qint64(m_records.size()) - 1;
             const qint64 roomRecords =
-                qBound(qint64(RoomRecords), at / journal::RecordSize,
+                qBound(qint64(RoomRecords), at / RecordSize,
                        qMax(qint64(RoomRecords), qMin(untilCutBack, qint64(MaxRoomRecords))));
-            const QByteArray room(qsizetype(roomRecords) * journal::RecordSize, '\0');
+            const QByteArray room(qsizetype(roomRecords) * RecordSize, '\0');
             newSize = writeFully(m_fd, room.constData(), room.size(), at + bytes.size())
                           ? at + bytes.size() + room.size()
                           : fileLength(m_fd); // the room written in part, if at all
             if (newSize < at + bytes.size())
                 newSize = at + bytes.size();
         }
-        if (ok && ::fdatasync(m_fd) != 0)
+        if (ok && flushData(m_fd) != 0)
             ok = false;
     }
     if (!ok) {
         const int error = errno;
         // A part of a record would read as a damaged tail next time; it goes now.
-        undoAppend(at, oldSize);
+        undoAppend(at, at + bytes.size(), oldSize);
         if (message)
             *message =
                 StoreText::tr("Cannot write the journal %1: %2").arg(quoted(m_path), reason(error));
@@ -297,10 +593,18 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
     m_length = at + bytes.size();
     m_lastAppend = at;
     m_lastAppendOldSize = oldSize;
-    m_records.push_back(record);
-    m_records.back().before = bytes.mid(journal::BeforeOffset, slot::Size);
-    m_records.back().after = bytes.mid(journal::AfterOffset, slot::Size);
-    if (m_records.size() >= size_t(2) * size_t(m_keep)) {
+    for (const Record& record : records) {
+        m_records.push_back(record);
+        // As read back: slot bytes filled up to 384 where the kind has them.
+        if (journal::isOneSlot(record.kind) || record.kind == Kind::UnitSlot) {
+            const qint64 i = qint64(m_records.size() - 1) * RecordSize - at;
+            m_records.back().before = bytes.mid(i + journal::BeforeOffset, slot::Size);
+            m_records.back().after = bytes.mid(i + journal::AfterOffset, slot::Size);
+        }
+    }
+    const Kind last = m_records.back().kind;
+    const bool unitOpen = journal::isUnitHead(last) || last == Kind::UnitSlot;
+    if (!unitOpen && m_records.size() >= size_t(2) * size_t(m_keep)) {
         QString why;
         if (!cutBack(&why) && warning)
             *warning = why;
@@ -310,14 +614,21 @@ bool Journal::append(const journal::Record& record, QString* message, QString* w
 
 bool Journal::dropLast(QString* message)
 {
-    if (m_fd < 0 || m_records.empty())
+    return m_records.empty() || dropFrom(m_records.size() - 1, message);
+}
+
+bool Journal::dropFrom(size_t from, QString* message)
+{
+    if (m_fd < 0 || from >= m_records.size())
         return true;
-    const qint64 at = m_length - journal::RecordSize;
+    if (!settle(message))
+        return false;
+    const qint64 at = qint64(from) * RecordSize;
     if (at == m_lastAppend) {
-        undoAppend(at, m_lastAppendOldSize);
+        undoAppend(at, m_length, m_lastAppendOldSize);
     } else {
-        const QByteArray zeros(journal::RecordSize, '\0');
-        if (!writeFully(m_fd, zeros.constData(), zeros.size(), at) || ::fdatasync(m_fd) != 0) {
+        const QByteArray zeros(m_length - at, '\0');
+        if (!writeFully(m_fd, zeros.constData(), zeros.size(), at) || flushData(m_fd) != 0) {
             if (message)
                 *message = StoreText::tr("Cannot write the journal %1: %2")
                                .arg(quoted(m_path), reason(errno));
@@ -326,43 +637,69 @@ bool Journal::dropLast(QString* message)
     }
     m_length = at;
     m_lastAppend = -1;
-    m_records.pop_back();
+    m_records.resize(from);
     return true;
 }
 
-// The newest `keep` records go to a new file that replaces the journal only once it is on the
-// disk; a failure leaves the longer journal as it was.
+quint64 Journal::nextUnit() const
+{
+    quint64 next = quint64(QDateTime::currentMSecsSinceEpoch());
+    for (const Record& record : m_records)
+        next = qMax(next, record.unit + 1);
+    return next;
+}
+
+// Where the newest `keep` records start, moved back to the head of the unit the oldest of them
+// belongs to.
+size_t Journal::cutPoint() const
+{
+    size_t from = m_records.size() - size_t(m_keep);
+    const auto inUnit = [](Kind kind) { return kind == Kind::UnitSlot || kind == Kind::UnitEnd; };
+    size_t head = from;
+    while (head > 0 && inUnit(m_records[head].kind))
+        --head;
+    if (journal::isUnitHead(m_records[head].kind))
+        from = head;
+    return from;
+}
+
 bool Journal::cutBack(QString* message)
 {
-    const size_t from = m_records.size() - size_t(m_keep);
+    return rewrite(cutPoint(), message);
+}
+
+// Records `from` on go to a new file that replaces the journal only once it is on the disk; a
+// failure leaves the journal as it was. The new file has a name of its own, made with O_EXCL,
+// so that nothing planted under a name is ever written through.
+bool Journal::rewrite(size_t from, QString* message)
+{
     QByteArray bytes;
-    bytes.reserve(qsizetype(m_keep) * journal::RecordSize);
+    bytes.reserve(qsizetype(m_records.size() - from) * RecordSize);
     for (size_t i = from; i < m_records.size(); ++i)
         bytes += journal::encode(m_records[i]);
 
-    const QString temporary = m_path + QStringLiteral(".new");
-    const QByteArray native = QFile::encodeName(temporary);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    QByteArray temporary = QFile::encodeName(m_path) + ".new-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     int error = 0;
     if (fd < 0)
         error = errno;
-    else if (!writeFully(fd, bytes.constData(), bytes.size(), 0) || ::fdatasync(fd) != 0)
-        error = errno;
-    else if (::rename(native.constData(), QFile::encodeName(m_path).constData()) != 0)
+    else if (!writeFully(fd, bytes.constData(), bytes.size(), 0) || flushData(fd) != 0)
+        error = errno ? errno : EIO;
+    else if (renameFile(temporary, QFile::encodeName(m_path)) != 0)
         error = errno;
     if (error != 0) {
         if (fd >= 0) {
             ::close(fd);
-            ::unlink(native.constData());
+            ::unlink(temporary.constData());
         }
         if (message)
-            *message =
-                StoreText::tr("Cannot cut back the journal %1: %2; it stays as long as it is")
-                    .arg(quoted(m_path), reason(error));
+            *message = StoreText::tr("Cannot write the journal %1 again: %2; it stays as it is")
+                           .arg(quoted(m_path), reason(error));
         return false;
     }
     syncFolder(folderOf(m_path));
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = fd;
     m_length = bytes.size();
     m_fileSize = m_length;

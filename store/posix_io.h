@@ -9,8 +9,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Small helpers over the system calls the journal and the backups share.
+// Small helpers over the system calls the data file, the journal and the backups share.
 namespace posix_io {
+
+// Every write, flush, change of length and rename of the data file and its journal goes through
+// the helpers below, each counted here. A crash test sets `stopAt` to k: the k-th such call ends
+// the process as a crash would (a write first puts down only the first half of its bytes).
+struct Calls {
+    long made = 0;
+    long stopAt = 0;
+};
+inline Calls& calls()
+{
+    static Calls counted;
+    return counted;
+}
+constexpr int StoppedExitCode = 77;
+// Counts the call; true when it is the one to stop at.
+inline bool stopHere()
+{
+    Calls& c = calls();
+    ++c.made;
+    return c.stopAt > 0 && c.made == c.stopAt;
+}
+[[noreturn]] inline void stopNow()
+{
+    ::_exit(StoppedExitCode);
+}
 
 inline QString reason(int error)
 {
@@ -43,6 +68,11 @@ inline qint64 readFully(int fd, char* buffer, qint64 length, qint64 offset)
 // All `length` bytes at `offset`, or false with errno set (a write that makes no progress is EIO).
 inline bool writeFully(int fd, const char* buffer, qint64 length, qint64 offset)
 {
+    if (stopHere()) {
+        if (length > 1 && ::pwrite(fd, buffer, size_t(length / 2), off_t(offset)) < 0)
+            stopNow();
+        stopNow();
+    }
     qint64 done = 0;
     while (done < length) {
         const ssize_t put =
@@ -75,10 +105,27 @@ inline qint64 fileLength(int fd)
 
 inline int truncateFile(int fd, qint64 length)
 {
+    if (stopHere())
+        stopNow();
     int rc;
     while ((rc = ::ftruncate(fd, off_t(length))) != 0 && errno == EINTR) {
     }
     return rc;
+}
+
+// fdatasync, counted as the writes are.
+inline int flushData(int fd)
+{
+    if (stopHere())
+        stopNow();
+    return ::fdatasync(fd);
+}
+
+inline int renameFile(const QByteArray& from, const QByteArray& to)
+{
+    if (stopHere())
+        stopNow();
+    return ::rename(from.constData(), to.constData());
 }
 
 // A rename is on the disk only once the folder holding it is flushed.

@@ -42,13 +42,17 @@ ReplaceFile::~ReplaceFile()
     cancel();
 }
 
-bool ReplaceFile::open(const QString& path, QString* reason)
+bool ReplaceFile::open(const QString& path, QString* reason, Links links)
 {
     cancel();
+    m_links = links;
     QByteArray target = QFile::encodeName(path);
     // stat follows symbolic links: the link's target is what would be replaced.
     struct stat st {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
+    const bool exists = (links == Links::Own ? ::lstat(target.constData(), &st)
+                                             : ::stat(target.constData(), &st)) == 0;
+    if (exists && S_ISLNK(st.st_mode))
+        return setReason(reason, StoreText::tr("it is a symbolic link"));
     if (exists) {
         if (S_ISDIR(st.st_mode))
             return setReason(reason, StoreText::tr("Is a directory"));
@@ -107,11 +111,14 @@ bool ReplaceFile::commit(QString* reason)
         // The target may have been replaced by something else since open(): checked again, as
         // close to the rename as it can be.
         struct stat st {};
-        if (::stat(m_target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if ((m_links == Links::Own ? ::lstat(m_target.constData(), &st)
+                                   : ::stat(m_target.constData(), &st)) == 0 &&
+            !S_ISREG(st.st_mode)) {
             ::unlink(m_temp.constData());
             m_temp.clear();
-            return setReason(reason, S_ISDIR(st.st_mode) ? StoreText::tr("Is a directory")
-                                                         : StoreText::tr("Not a regular file"));
+            return setReason(reason, S_ISDIR(st.st_mode)   ? StoreText::tr("Is a directory")
+                                     : S_ISLNK(st.st_mode) ? StoreText::tr("it is a symbolic link")
+                                                           : StoreText::tr("Not a regular file"));
         }
         if (::rename(m_temp.constData(), m_target.constData()) != 0)
             error = errno;

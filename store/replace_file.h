@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/file_identity.h"
+
 #include <QFile>
 #include <QString>
 
@@ -21,8 +23,9 @@ public:
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
     // Creates the new file beside the target of `path`. False with the reason when the target is
-    // refused or the new file cannot be made.
-    bool open(const QString& path, QString* reason);
+    // refused or the new file cannot be made. With Links::Own a symbolic link named `path` is
+    // refused (at open() and again at commit()) instead of followed.
+    bool open(const QString& path, QString* reason, Links links = Links::Follow);
     // Where the bytes go: unbuffered, so a short write (a full disk) shows at once.
     QIODevice* device() { return &m_file; }
     // Flushes the new file, renames it over the target and flushes the folder. On failure the new
@@ -32,6 +35,7 @@ public:
     void cancel();
 
 private:
+    Links m_links = Links::Follow;
     QFile m_file;
     int m_fd = -1;
     QByteArray m_target; // native path of the file replaced

@@ -1,13 +1,229 @@
 #include "store/safety_net.h"
 
 #include "store/data_file.h"
+#include "store/posix_io.h"
 #include "store/store_text.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <cstdlib>
 
-void SafetyNet::open(const DataFile& file, const SafetyLimits& limits, QStringList* warnings)
+using journal::Kind;
+using journal::Record;
+
+QString SafetyNet::redoPath(quint64 unit) const
+{
+    return Journal::pathFor(m_dataPath) + QStringLiteral(".redo-") + QString::number(unit, 16);
+}
+
+bool SafetyNet::keepForRedo(quint64 unit, qint64 from, qint64 to, QString* message)
+{
+    const QString target = redoPath(unit);
+    QByteArray temporary = QFile::encodeName(target) + ".new-XXXXXX";
+    const auto fail = [&](const QString& why) {
+        if (message)
+            *message = StoreText::tr("Cannot write %1: %2").arg(posix_io::quoted(target), why);
+        return false;
+    };
+    if (!m_file)
+        return fail(StoreText::tr("no data file is open"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(posix_io::reason(errno));
+    constexpr qint64 Block = DataFile::ScanBlockBytes;
+    QByteArray block(qsizetype(qMin(qMax<qint64>(to - from, 1), Block)), Qt::Uninitialized);
+    QString why;
+    bool ok = true;
+    for (qint64 at = from; ok && at < to;) {
+        const qint64 n = qMin(Block, to - at);
+        const qint64 got = m_file->readAt(at, n, block.data(), &why);
+        if (got != n) {
+            ok = false;
+            if (why.isEmpty())
+                why = StoreText::tr("the data file is shorter than the journal says");
+        } else if (!posix_io::writeFully(fd, block.constData(), n, at - from)) {
+            ok = false;
+            why = posix_io::reason(errno);
+        }
+        at += n;
+    }
+    if (ok)
+        ok = posix_io::flushData(fd) == 0 &&
+             posix_io::renameFile(temporary, QFile::encodeName(target)) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return fail(why.isEmpty() ? posix_io::reason(error ? error : EIO) : why);
+    }
+    posix_io::syncFolder(posix_io::folderOf(target));
+    return true;
+}
+
+int SafetyNet::openRedo(quint64 unit, qint64 size, QString* message) const
+{
+    const QString path = redoPath(unit);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    QString why;
+    if (fd < 0)
+        why = errno == ELOOP ? StoreText::tr("it is a symbolic link") : posix_io::reason(errno);
+    else if (::fstat(fd, &st) != 0)
+        why = posix_io::reason(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = StoreText::tr("Not a regular file");
+    else if (qint64(st.st_size) != size)
+        why = StoreText::tr("it is %1 bytes long instead of %2").arg(st.st_size).arg(size);
+    if (why.isEmpty())
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    if (message)
+        *message = StoreText::tr("Cannot read %1: %2").arg(posix_io::quoted(path), why);
+    return -1;
+}
+
+// Redo files of undone imports the journal no longer reaches (or that a crash left half made).
+void SafetyNet::removeStaleRedo() const
+{
+    const QFileInfo journalInfo(Journal::pathFor(m_dataPath));
+    const QString prefix = journalInfo.fileName() + QStringLiteral(".redo-");
+    // Wanted: the files of the undos of imports that RECORD REDO can still write again. A new
+    // write ends that, and a redo of an import uses up the newest.
+    QStringList wanted;
+    for (const Record& record : m_journal.records()) {
+        if (record.kind == Kind::BatchUndo)
+            wanted.append(QFileInfo(redoPath(record.unit)).fileName());
+        else if (record.kind == Kind::Write || record.kind == Kind::Batch)
+            wanted.clear();
+        else if (record.kind == Kind::BatchRedo && !wanted.isEmpty())
+            wanted.removeLast();
+    }
+    const QString folder = journalInfo.absolutePath();
+    const QStringList present = QDir(folder).entryList({prefix + QLatin1Char('*')},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : present) {
+        if (wanted.contains(name))
+            continue;
+        const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
+    }
+}
+
+bool SafetyNet::openJournal(QString* message)
+{
+    m_opening = SafetyOpening();
+    m_opening.journalPath = Journal::pathFor(m_dataPath);
+    if (!m_journal.open(m_opening.journalPath, m_limits.journalRecords, message,
+                        &m_opening.journal))
+        return false;
+    if (!recover(message)) {
+        m_journal.close();
+        return false;
+    }
+    removeStaleRedo();
+    return true;
+}
+
+// The newest write in the journal is the only one that may not have finished: each write's record
+// is flushed before its slot, and the slot before the next record.
+bool SafetyNet::recover(QString* message)
+{
+    const std::vector<Record>& records = m_journal.records();
+    qsizetype last = qsizetype(records.size()) - 1;
+    while (last >= 0 && records[size_t(last)].kind == Kind::Gap)
+        --last;
+    if (last < 0 || !m_file)
+        return true;
+    DataFile& file = *m_file;
+    const Record& newest = records[size_t(last)];
+    const auto failed = [&](const QString& why) {
+        m_opening.repairFailure = why;
+        if (message)
+            *message = why;
+        return false;
+    };
+    if (newest.kind == Kind::UnitEnd)
+        return true;
+    if (newest.kind == Kind::UnitSlot || journal::isUnitHead(newest.kind)) {
+        qsizetype h = last;
+        while (h >= 0 && records[size_t(h)].kind == Kind::UnitSlot &&
+               records[size_t(h)].unit == newest.unit)
+            --h;
+        if (h < 0 || !journal::isUnitHead(records[size_t(h)].kind) ||
+            records[size_t(h)].unit != newest.unit)
+            return true; // parts of a unit whose head is gone: nothing to go by
+        const Record& head = records[size_t(h)];
+        std::vector<std::pair<int, QByteArray>> back;
+        for (qsizetype i = h + 1; i <= last; ++i)
+            back.emplace_back(records[size_t(i)].slot, records[size_t(i)].before);
+        QString why;
+        const qint64 now = file.length();
+        if (head.kind == Kind::BatchUndo && now >= 0 && now < head.lengthBefore) {
+            // The undo had cut off the slots the import added; they are kept beside the journal.
+            const qint64 cut = head.lengthBefore - head.lengthAfter;
+            const int fd = openRedo(head.unit, cut, &why);
+            const bool ok = fd >= 0 && file.appendBytesAt(head.lengthAfter, fd, 0, cut, &why);
+            if (fd >= 0)
+                ::close(fd);
+            if (!ok)
+                return failed(why);
+        }
+        if (!file.putBack(back, head.lengthBefore, &why))
+            return failed(why);
+        m_opening.entries = head.entries;
+        m_opening.repair = head.kind == Kind::Batch ? SafetyOpening::Repair::BatchTakenBack
+                           : head.kind == Kind::BatchUndo
+                               ? SafetyOpening::Repair::BatchUndoTakenBack
+                               : SafetyOpening::Repair::BatchRedoTakenBack;
+        if (!m_journal.dropFrom(size_t(h), &why))
+            return failed(why);
+        return true;
+    }
+    if (!journal::isOneSlot(newest.kind))
+        return true;
+
+    // A slot write: landed (the slot holds its bytes after), not landed (its bytes before, or for
+    // a slot added at the end, the file as long as before), or neither (torn).
+    const int n = newest.slot;
+    const qint64 length = file.length();
+    QByteArray have(slot::Size, ' ');
+    QString why;
+    const qint64 got = file.readSlots(n, 1, have.data(), &why);
+    if (length < 0 || got < 0)
+        return failed(why.isEmpty() ? posix_io::reason(errno) : why);
+    if (got == slot::Size && have == newest.after)
+        return true;
+    // A write into the file never changes its length: a file now too short for the slot was
+    // changed by something else, and is no write of this program to finish.
+    if (!newest.extended && length < qint64(n) * slot::Size)
+        return true;
+    const bool notLanded = newest.extended
+                               ? length <= qMax(newest.lengthBefore, qint64(n - 1) * slot::Size)
+                               : have == newest.before;
+    if (!notLanded) {
+        std::vector<std::pair<int, QByteArray>> back;
+        if (!newest.extended)
+            back.emplace_back(n, newest.before);
+        if (!file.putBack(back, newest.extended ? newest.lengthBefore : -1, &why))
+            return failed(why);
+        m_opening.repair = SafetyOpening::Repair::SlotPutBack;
+        m_opening.slot = n;
+        m_opening.slotNow = newest.extended ? QByteArray() : newest.before;
+    }
+    // The record describes a write that is not in the file (any longer): it goes.
+    if (!m_journal.dropFrom(size_t(last), &why))
+        return failed(why);
+    return true;
+}
+
+void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QStringList* warnings)
 {
     close();
+    m_opening = SafetyOpening();
     if (!m_untold.isEmpty())
         (warnings ? *warnings : m_warnings).append(m_untold);
     m_untold.clear();
@@ -15,16 +231,15 @@ void SafetyNet::open(const DataFile& file, const SafetyLimits& limits, QStringLi
     if (!file.isOpen() || file.isReadOnly())
         return;
     m_dataPath = file.path();
+    m_file = &file;
     m_writable = true;
     QStringList own;
     if (!warnings)
         warnings = &own;
     QString message;
-    QString warning;
-    if (!m_journal.open(Journal::pathFor(m_dataPath), m_limits.journalRecords, &message, &warning))
-        warning = StoreText::tr("%1; records cannot be written until it can be").arg(message);
-    if (!warning.isEmpty())
-        warnings->append(warning);
+    if (!openJournal(&message))
+        warnings->append(
+            StoreText::tr("%1; records cannot be written until it can be").arg(message));
     m_warnings += own;
 }
 
@@ -60,6 +275,7 @@ void SafetyNet::close()
     if (!warning.isEmpty())
         m_untold = warning;
     m_journal.close();
+    m_file = nullptr;
     m_dataPath.clear();
     m_writable = false;
     m_backedUp = QDate();
@@ -72,12 +288,8 @@ Journal* SafetyNet::journal(QString* message)
             *message = StoreText::tr("No data file is open for writing");
         return nullptr;
     }
-    if (!m_journal.isOpen()) {
-        QString warning;
-        if (!m_journal.open(Journal::pathFor(m_dataPath), m_limits.journalRecords, message,
-                            &warning))
-            return nullptr;
-    }
+    if (!m_journal.isOpen() && !openJournal(message))
+        return nullptr;
     return &m_journal;
 }
 
@@ -94,7 +306,12 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
     m_backedUp = day;
     const QString folder = backup::folderFor(m_dataPath);
     // A copy of today made by an earlier run of the program is the day's backup.
-    if (QFileInfo(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day)).isFile())
+    // A link or anything but a regular file of that name is no backup: it is replaced.
+    struct stat made {};
+    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day))
+                    .constData(),
+                &made) == 0 &&
+        S_ISREG(made.st_mode))
         return;
 
     QStringList sources{m_dataPath};

@@ -12,6 +12,25 @@
 
 class DataFile;
 
+// What opening the safety net found and did, as data for the warnings the window tells.
+struct SafetyOpening {
+    QString journalPath;
+    journal::OpenReport journal;
+    // The newest write of the journal had not finished when the program stopped.
+    enum class Repair {
+        None,
+        SlotPutBack,        // a slot half written: its bytes before the write are back
+        BatchTakenBack,     // an import: the file is as it was before it
+        BatchUndoTakenBack, // RECORD UNDO of an import: the import is in the file again
+        BatchRedoTakenBack, // RECORD REDO of an import: the file is as it was before it
+    };
+    Repair repair = Repair::None;
+    int slot = 0;          // SlotPutBack
+    QByteArray slotNow;    // SlotPutBack: the slot's bytes now, empty when it is no longer there
+    int entries = 0;       // the unit's slots
+    QString repairFailure; // the repair could not be written: writes wait for it
+};
+
 // How much the safety net keeps; both come from the settings file, groups "backup/" and
 // "journal/".
 struct SafetyLimits {
@@ -27,7 +46,13 @@ public:
     // After `file` was opened: resets the day's backup and opens the file's journal when the file
     // is writable. A journal that cannot be opened is told in `warnings` (and again at each write,
     // which it then refuses); a damaged tail of it is told there too.
-    void open(const DataFile& file, const SafetyLimits& limits, QStringList* warnings);
+    // A write the program did not finish (the newest of the journal) is finished or taken back
+    // here first: a slot that holds neither its bytes before nor after the write gets its bytes
+    // before it back, an unfinished unit is taken back whole; see opening(). `file` must stay
+    // open as long as the safety net is.
+    void open(DataFile& file, const SafetyLimits& limits, QStringList* warnings);
+    // What the last open() found and did.
+    const SafetyOpening& opening() const { return m_opening; }
     // Waits for a backup still being finished (a failure of it is told by the next open).
     void close();
     ~SafetyNet();
@@ -43,6 +68,9 @@ public:
     // Null with `message` when it cannot be opened.
     Journal* journal(QString* message);
     const Journal& journalIfOpen() const { return m_journal; }
+    // Closes the journal after a write of a unit that could not be finished: writes wait until
+    // it is opened again, and opening it takes the unit back.
+    void closeJournal() { m_journal.close(); }
 
     // Before a write to `file`: on the first write of a day, the copies of the data file and of
     // `companions` (env.dat and the current item entry file; missing ones are passed over) in the
@@ -63,7 +91,23 @@ public:
     using BackupWaiter = std::function<void(BackupJob&)>;
     void setBackupWaiter(BackupWaiter waiter) { m_waiter = std::move(waiter); }
 
+    // The file beside the journal that keeps what RECORD UNDO of an import cut off the data file,
+    // for RECORD REDO: "<data file>.journal.redo-<unit>" (see undo.cpp).
+    QString redoPath(quint64 unit) const;
+    // Copies bytes `from` to `to` of the data file into the redo file of `unit`: a new file of its
+    // own name (O_EXCL), flushed, renamed into place, the folder flushed.
+    bool keepForRedo(quint64 unit, qint64 from, qint64 to, QString* message);
+    // The redo file of `unit` opened for reading, never through a link, checked to be a regular
+    // file of `size` bytes; -1 with `message` otherwise.
+    int openRedo(quint64 unit, qint64 size, QString* message) const;
+
 private:
+    bool openJournal(QString* message);
+    bool recover(QString* message);
+    void removeStaleRedo() const;
+
+    DataFile* m_file = nullptr;
+    SafetyOpening m_opening;
     SafetyLimits m_limits;
     QString m_dataPath;
     bool m_writable = false;

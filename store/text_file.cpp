@@ -9,7 +9,7 @@
 #include <QFileInfo>
 
 bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
-                   QString* message)
+                   QString* message, Links links)
 {
     const auto fail = [&](const QString& reason) {
         if (message)
@@ -34,7 +34,7 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
     // file is refused before anything is made.
     ReplaceFile file;
     QString reason;
-    if (!file.open(path, &reason))
+    if (!file.open(path, &reason, links))
         return fail(reason);
     // Unbuffered, so that a short write (a full disk) is seen here rather than lost in a flush;
     // the rest is written again to learn the system's reason.

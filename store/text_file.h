@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/file_identity.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,7 +13,7 @@ class LineItemReader;
 // followed, a target that is not a regular file is refused). On failure the old file is
 // untouched, the new one is gone, and `message` reads `Cannot write <what> "<path>": <reason>`.
 bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
-                   QString* message);
+                   QString* message, Links links = Links::Follow);
 
 // Opens `path` and hands it to `read` through the line item reader. A folder, a FIFO or a device,
 // a file that cannot be opened and a failed read all come back as false with

@@ -1294,6 +1294,74 @@ The environment was not changed.</source>
         <translation>リンク</translation>
     </message>
     <message>
+        <source>Data file %1 holds %2 slots, not the %3 the import left; it has been changed since (by another program, or by another copy of FELDO ZORVAL); nothing was written</source>
+        <translation>データファイル %1 のスロットは %2 個で、取り込みのあとの %3 個ではありません。別のプログラムか別に起動している FELDO ZORVAL によって変更されています。何も書き込んでいません</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which FELDO ZORVAL never follows</source>
+        <translation>シンボリックリンクです。FELDO ZORVAL はリンクをたどりません</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>ほか %1 件</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>a deleted entry %1</source>
+        <translation>削除済みの項目 %1</translation>
+    </message>
+    <message>
+        <source>the entry %1</source>
+        <translation>項目 %1</translation>
+    </message>
+    <message>
+        <source>a deleted entry %1 (%2)</source>
+        <translation>削除済みの項目 %1（%2）</translation>
+    </message>
+    <message>
+        <source>the entry %1 (%2)</source>
+        <translation>項目 %1（%2）</translation>
+    </message>
+    <message>
+        <source>The journal %1 is %2 bytes long, more than the %3 bytes it is read to: only its end was read, and the %4 bytes before it were set aside. RECORD UNDO reaches back to the records found there.</source>
+        <translation>ジャーナル %1 は %2 バイトあり、読み込む上限の %3 バイトを超えています。末尾だけを読み込み、その前の %4 バイトは使いません。元に戻す操作は読み込んだ記録までさかのぼれます。</translation>
+    </message>
+    <message>
+        <source>The journal %1: record %2 of %3 is damaged and was skipped; %4 later records kept.</source>
+        <translation>ジャーナル %1：%3 件中 %2 件目の記録が壊れていたので飛ばしました。それより後の %4 件は残しています。</translation>
+    </message>
+    <message>
+        <source>The journal %1: records %2 of %3 are damaged and were skipped; %4 later records kept.</source>
+        <translation>ジャーナル %1：%3 件中 %2 件目の記録が壊れていたので飛ばしました。最初に壊れていた記録より後の %4 件は残しています。</translation>
+    </message>
+    <message>
+        <source>The journal %1 ended in a record cut short (%2 bytes of a write that was stopped); it was dropped.</source>
+        <translation>ジャーナル %1 の最後の記録は途中で切れていました（止まった書き込みの %2 バイト）。この記録は捨てました。</translation>
+    </message>
+    <message>
+        <source>Slot %1 was half written when FELDO ZORVAL stopped; it was being added at the end, and the file was cut back to its length before that write.</source>
+        <translation>FELDO ZORVAL が止まったとき、スロット %1 は書きかけでした。末尾に追加中だったので、ファイルをその書き込みの前の長さに戻しました。</translation>
+    </message>
+    <message>
+        <source>Slot %1 was half written when FELDO ZORVAL stopped; it was put back as it was before that write and holds %2.</source>
+        <translation>FELDO ZORVAL が止まったとき、スロット %1 は書きかけでした。その書き込みの前の内容に戻し、今は%2が入っています。</translation>
+    </message>
+    <message>
+        <source>The import of %1 entries was interrupted and has been taken back.</source>
+        <translation>%1 件の取り込みが途中で止まっていたので、取り消しました。</translation>
+    </message>
+    <message>
+        <source>RECORD UNDO of the import of %1 entries was interrupted; the import is in the file as it was, and RECORD UNDO can take it back.</source>
+        <translation>%1 件の取り込みの取り消しが途中で止まっていました。取り込んだ内容はそのまま残っており、元に戻す操作で取り消せます。</translation>
+    </message>
+    <message>
+        <source>RECORD REDO of the import of %1 entries was interrupted and has been taken back.</source>
+        <translation>%1 件の取り込みのやり直しが途中で止まっていたので、取り消しました。</translation>
+    </message>
+    <message>
         <source>deleted: %1</source>
         <translation>削除済み: %1</translation>
     </message>
@@ -1520,24 +1588,12 @@ The environment was not changed.</source>
         <translation>ジャーナル %1 を開けません：%2</translation>
     </message>
     <message>
-        <source>Cannot open the journal %1: Not a regular file</source>
-        <translation>ジャーナル %1 を開けません：通常のファイルではありません</translation>
-    </message>
-    <message>
-        <source>The journal %1 ends in %2 bytes that are not whole records (a write cut short or a damaged file); they were dropped. RECORD UNDO reaches back to the records before them.</source>
-        <translation>ジャーナル %1 の末尾 %2 バイトは完全なレコードではありません（書き込みの中断かファイルの破損です）。この部分は捨てました。「元に戻す」はその前のレコードまでさかのぼれます。</translation>
-    </message>
-    <message>
         <source>No journal is open</source>
         <translation>ジャーナルが開かれていません</translation>
     </message>
     <message>
         <source>Cannot write the journal %1: %2</source>
         <translation>ジャーナル %1 に書き込めません：%2</translation>
-    </message>
-    <message>
-        <source>Cannot cut back the journal %1: %2; it stays as long as it is</source>
-        <translation>ジャーナル %1 を短くできません：%2。今の長さのままにします</translation>
     </message>
     <message>
         <source>Is a directory</source>
@@ -1574,6 +1630,50 @@ The environment was not changed.</source>
     <message>
         <source>, and the same for %1 more lines</source>
         <translation>。ほかに %1 行も同じです</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link</source>
+        <translation>%1 はシンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>Cannot write slot %1 of data file %2</source>
+        <translation>データファイル %2 のスロット %1 に書き込めません</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>it has another name (a hard link)</source>
+        <translation>別の名前（ハードリンク）があります</translation>
+    </message>
+    <message>
+        <source>another file of that name appeared</source>
+        <translation>同じ名前の別のファイルができています</translation>
+    </message>
+    <message>
+        <source>Cannot write the journal %1 again: %2; it stays as it is</source>
+        <translation>ジャーナル %1 を書き直せません：%2。今のままにしておきます</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 に書き込めません：%2</translation>
+    </message>
+    <message>
+        <source>no data file is open</source>
+        <translation>データファイルが開かれていません</translation>
+    </message>
+    <message>
+        <source>the data file is shorter than the journal says</source>
+        <translation>データファイルがジャーナルの記録より短くなっています</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long instead of %2</source>
+        <translation>長さが %2 バイトではなく %1 バイトです</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 を読み込めません：%2</translation>
     </message>
 </context>
 </TS>

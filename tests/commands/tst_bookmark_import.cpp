@@ -213,6 +213,7 @@ void TestBookmarkImport::importsFile()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
 
     Plan plan;
     CommandError error;
@@ -553,6 +554,7 @@ void TestBookmarkImport::duplicatesAgainstTheList()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
     Plan plan;
     CommandError error;
     QVERIFY2(readPlan(dataPath("firefox-export.html"), data, &plan, &error),
@@ -610,6 +612,7 @@ void TestBookmarkImport::batchFillsDeletedSlotsThenTheEnd()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
     SlotBatch placed;
     QString message;
     QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
@@ -659,6 +662,7 @@ void TestBookmarkImport::batchFailureLeavesTheFileAsItWas()
         DataFile& data = run.data_handle;
         if (data.open(path, nullptr) != DataFile::OpenResult::Opened)
             return false;
+        openSafetyNet(run, nullptr);
         if (!fillDiskAt(rlim_t(file.size() + extra)))
             return false;
         QString message;
@@ -716,6 +720,7 @@ void TestBookmarkImport::largeBatchAcrossBlocks()
     RunState run;
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
     SlotBatch placed;
     QString message;
     QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
@@ -791,6 +796,7 @@ void TestBookmarkImport::roundTripOfOwnExport()
     RunState emptyRun;
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(emptyRun, nullptr);
     Plan plan;
     CommandError error;
     QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));
@@ -835,6 +841,7 @@ void TestBookmarkImport::roundTripOfGroupedExport()
     RunState emptyRun;
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(emptyRun, nullptr);
     Plan plan;
     CommandError error;
     QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));

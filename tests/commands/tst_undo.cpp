@@ -1,6 +1,8 @@
 #include "commands/slot_write.h"
 #include "commands/undo.h"
 #include "store/backup.h"
+#include "store/journal.h"
+#include "store/posix_io.h"
 #include "store/store_fixture.h"
 
 #include <QDir>
@@ -128,6 +130,11 @@ private slots:
     void fullDiskDuringTheJournalWrite();
     void failedSlotWriteTakesItsRecordBack();
     void firstWriteOfTheDayMakesTheBackup();
+    void importIsOneStep();
+    void interruptedImportTakenBackAtTheStart();
+    void redoOfAnImportOutlivesTheCutBack();
+    void tornSlotPutBackAtTheStart();
+    void damagedRecordToldAndSkipped();
     void limitsFromTheSettingsFile_data();
     void limitsFromTheSettingsFile();
     void journalKeepsTheNumberSet();
@@ -500,6 +507,187 @@ void TestUndo::journalKeepsTheNumberSet()
     QCOMPARE(recordUndo(work.run).slot, 2);
     QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
     QCOMPARE(work.data(), withSlot(startFile, 1, liveC));
+}
+
+namespace {
+
+// 1,204 slots to import, each its own.
+QByteArray importBatch()
+{
+    QByteArray batch;
+    for (int i = 1; i <= 1204; ++i)
+        batch += slotBytes("@.......................", "http://import/" + QByteArray::number(i),
+                           "Imported");
+    return batch;
+}
+
+} // namespace
+
+// RECORD UNDO right after an import takes all of it back, the file cut back to its old length
+// byte for byte (here a short last slot of 284 bytes); RECORD REDO writes it again.
+void TestUndo::importIsOneStep()
+{
+    const QByteArray before = startFile.left(3 * slot::Size - 100);
+    Work work(before);
+    QVERIFY(work.write(1, liveC)); // a write before the import, to undo after it
+    const QByteArray written = withSlot(before, 1, liveC);
+    const QByteArray batch = importBatch();
+    SlotBatch placed;
+    QString message;
+    QVERIFY2(writeSlots(work.run, batch, &placed, &message), qPrintable(message));
+    QCOMPARE(placed.reused, QList<int>{2});
+    // By hand: slot 2 takes the first entry, the short slot 3 is filled up with spaces, and the
+    // other 1,203 follow it.
+    const QByteArray imported =
+        withSlot(written, 2, batch.left(slot::Size)) + QByteArray(100, ' ') + batch.mid(slot::Size);
+    QCOMPARE(work.data(), imported);
+
+    RecordOutcome outcome = commands::record_undo(work.run);
+    QVERIFY(!outcome.error && !outcome.beep);
+    QVERIFY(outcome.clearEntry && outcome.refreshCaption);
+    QCOMPARE(work.data(), written);
+    QCOMPARE(work.run.rec_count, 3);
+    outcome = commands::record_redo(work.run);
+    QVERIFY(!outcome.error && !outcome.beep);
+    QCOMPARE(work.data(), imported);
+    QCOMPARE(work.run.rec_count, 1206);
+    // Undone again after a new start, and then the write before it.
+    QVERIFY(!commands::record_undo(work.run).error);
+    work.reopen();
+    QCOMPARE(work.data(), written);
+    QVERIFY(!commands::record_redo(work.run).error);
+    QCOMPARE(work.data(), imported);
+    QVERIFY(!commands::record_undo(work.run).error);
+    QVERIFY(!commands::record_undo(work.run).error);
+    QCOMPARE(work.data(), before);
+    // Nothing is left beside the journal once nothing can be redone.
+    QVERIFY(work.write(1, liveA));
+    work.reopen();
+    QCOMPARE(QDir::current().entryList({QStringLiteral("*.redo-*")}, QDir::Files).size(), 0);
+}
+
+// An import stopped before its end was journaled: the next start puts the file back as it was
+// and says so, with the count as the messages write numbers.
+void TestUndo::interruptedImportTakenBackAtTheStart()
+{
+    const QByteArray batch = importBatch();
+    Work work;
+    long calls = 0;
+    // How many counted calls a whole import makes, then the same import stopped in the write of
+    // its end record.
+    QCOMPARE(inChild([&] {
+                 posix_io::calls().made = 0;
+                 QString message;
+                 if (!writeSlots(work.run, batch, nullptr, &message))
+                     return false;
+                 calls = posix_io::calls().made;
+                 // The unit, its room and their flush; the reused slot, the block of new ones and
+                 // their flush; the end record and its flush.
+                 return calls == 8;
+             }),
+             0);
+    putFile(work.dataPath(), startFile);
+    QFile::remove(work.journalPath());
+    work.reopen();
+    QCOMPARE(inChild([&] {
+                 posix_io::calls().made = 0;
+                 posix_io::calls().stopAt = 7;
+                 QString message;
+                 writeSlots(work.run, batch, nullptr, &message);
+                 return false;
+             }),
+             posix_io::StoppedExitCode);
+    QCOMPARE(work.data().size(), startFile.size() + 1203 * slot::Size);
+
+    work.run.safety.close();
+    work.run.data_handle.close();
+    QString message;
+    work.run.data_handle.open(work.dataPath(), &message);
+    QStringList warnings;
+    openSafetyNet(work.run, &warnings);
+    QCOMPARE(warnings,
+             QStringList{QStringLiteral(
+                 "The import of 1,204 entries was interrupted and has been taken back.")});
+    QCOMPARE(work.data(), startFile);
+    QCOMPARE(work.run.rec_count, 3);
+    // The write before it is what RECORD UNDO takes back now: there is none.
+    QVERIFY(commands::record_undo(work.run).beep);
+}
+
+// A journal of four records: the import's unit is cut away once it has been undone, and its redo
+// still writes it again (the undo's unit holds what it needs), also after a new start.
+void TestUndo::redoOfAnImportOutlivesTheCutBack()
+{
+    const QByteArray before = deletedB + deletedB + deletedB + liveC;
+    Work work(before);
+    putFile(QStringLiteral("zorval.ini"), "[journal]\nrecords=4\n");
+    work.reopen();
+    const QByteArray batch = importBatch().left(5 * slot::Size);
+    QString message;
+    QVERIFY2(writeSlots(work.run, batch, nullptr, &message), qPrintable(message));
+    const QByteArray imported = work.data();
+    QCOMPARE(imported, batch.left(3 * slot::Size) + liveC + batch.mid(3 * slot::Size));
+    QVERIFY(!commands::record_undo(work.run).error);
+    QCOMPARE(work.data(), before);
+    work.reopen();
+    QVERIFY(!commands::record_redo(work.run).error);
+    QCOMPARE(work.data(), imported);
+    QVERIFY(!commands::record_undo(work.run).error);
+    QCOMPARE(work.data(), before);
+}
+
+// A slot found holding neither the bytes before nor after the journal's newest write: they are
+// put back, and the user is told once which slot and what it holds.
+void TestUndo::tornSlotPutBackAtTheStart()
+{
+    Work work;
+    QVERIFY(work.write(1, liveC));
+    work.run.safety.close();
+    work.run.data_handle.close();
+    work.writeBehindTheBack(1, liveC.left(30) + liveA.mid(30));
+    QString message;
+    work.run.data_handle.open(work.dataPath(), &message);
+    QStringList warnings;
+    openSafetyNet(work.run, &warnings);
+    QCOMPARE(warnings,
+             QStringList{QStringLiteral("Slot 1 was half written when FELDO ZORVAL stopped; it was "
+                                        "put back as it was before that write and holds the "
+                                        "entry \"http://a.example/\" (name).")});
+    QCOMPARE(work.data(), startFile);
+    QVERIFY(commands::record_undo(work.run).beep);
+    work.reopen(); // told once: nothing more to tell
+}
+
+void TestUndo::damagedRecordToldAndSkipped()
+{
+    // 271 writes of slot 1, the 21st damaged on the disk.
+    const auto version = [](int i) {
+        return slotBytes("@.......................", "http://v" + QByteArray::number(i) + "/");
+    };
+    QByteArray bytes;
+    for (int i = 1; i <= 271; ++i) {
+        journal::Record record;
+        record.slot = 1;
+        record.lengthBefore = startFile.size();
+        record.before = version(i - 1);
+        record.after = version(i);
+        bytes += journal::encode(record);
+    }
+    bytes[20 * journal::RecordSize + 300] = char(bytes[20 * journal::RecordSize + 300] ^ 1);
+    Work work;
+    work.run.safety.close();
+    work.run.data_handle.close();
+    putFile(work.dataPath(), withSlot(startFile, 1, version(271)));
+    putFile(work.journalPath(), bytes);
+    QString message;
+    work.run.data_handle.open(work.dataPath(), &message);
+    QStringList warnings;
+    openSafetyNet(work.run, &warnings);
+    QCOMPARE(warnings, QStringList{QStringLiteral("The journal \"%1\": record 21 of 271 is damaged "
+                                                  "and was skipped; 250 later records kept.")
+                                       .arg(work.journalPath())});
+    QVERIFY(!commands::record_undo(work.run).error);
+    QCOMPARE(work.data(), withSlot(startFile, 1, version(270)));
 }
 
 QTEST_GUILESS_MAIN(TestUndo)

@@ -6,6 +6,7 @@
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "files_fixture.h"
+#include "store/journal.h"
 #include "ui/common/captions.h"
 #include "ui/common/language.h"
 #include "ui/environment/envcont.h"
@@ -269,12 +270,14 @@ QMap<QString, QByteArray> sessionFiles(const QString& language)
         if (name == QLatin1String(SettingsFileName))
             continue;
         QByteArray bytes = folder.read(name);
-        // The journal stamps each record with the time of its write, and its checksum covers
-        // the stamp: both are left out of the comparison.
+        // The journal stamps each record with the time of its write (and a unit with a number
+        // made from it), and its checksum covers them: they are left out of the comparison.
         if (name.endsWith(QLatin1String(".journal"))) {
-            for (qsizetype at = 0; at + 792 <= bytes.size(); at += 792) {
-                bytes.replace(at + 12, 8, QByteArray(8, '\0'));
-                bytes.replace(at + 788, 4, QByteArray(4, '\0'));
+            for (qsizetype at = 0; at + journal::RecordSize <= bytes.size();
+                 at += journal::RecordSize) {
+                bytes.replace(at + 16, 8, QByteArray(8, '\0'));
+                bytes.replace(at + 48, 8, QByteArray(8, '\0'));
+                bytes.replace(at + journal::ChecksumOffset, 4, QByteArray(4, '\0'));
             }
         }
         files.insert(name, bytes);

@@ -4,6 +4,7 @@
 #include "commands/slot_table_model.h"
 #include "gui_fixture.h"
 #include "store/backup.h"
+#include "store/journal.h"
 #include "ui/find/find_window.h"
 #include "ui/main/del_form.h"
 
@@ -253,7 +254,7 @@ void TestRecordsUndo::damagedJournalToldAtStart()
     const QByteArray updated = folder.read(dataName);
     QVERIFY(updated != bytes);
     QByteArray journal = folder.read(QStringLiteral("sites.dat.journal"));
-    journal.truncate(792);
+    journal.truncate(journal::RecordSize);
     folder.write(QStringLiteral("sites.dat.journal"), journal + "half a record");
 
     Program program;

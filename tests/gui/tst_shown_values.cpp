@@ -659,11 +659,12 @@ void TestShownValues::startupWarningInFront()
                       Qt::LeftButton);
     program.main = program.app.main();
     QVERIFY(program.main);
-    qApp->removeEventFilter(&watch);
     QCOMPARE(program.app.warnings().size(), 1);
-    auto* warning = program.main->findChild<QMessageBox*>(QStringLiteral("warning"));
-    QVERIFY(warning);
-    QVERIFY(warning->isVisible());
+    // The box comes once main has been painted.
+    QMessageBox* warning = nullptr;
+    QTRY_VERIFY((warning = program.main->findChild<QMessageBox*>(QStringLiteral("warning"))) &&
+                warning->isVisible());
+    qApp->removeEventFilter(&watch);
     QVERIFY(shownOrder.indexOf(program.main) >= 0);
     QVERIFY(shownOrder.indexOf(warning) > shownOrder.indexOf(program.main));
     QTRY_COMPARE(QApplication::activeWindow(), warning);

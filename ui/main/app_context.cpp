@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
+#include <functional>
 #include <utility>
 
 AppContext::AppContext()
@@ -72,12 +74,33 @@ void AppContext::start()
     m_main->raise();
     m_main->activateWindow();
     m_holdWarnings = false;
-    const QList<QPointer<QMessageBox>> held = std::exchange(m_heldWarnings, {});
-    for (const QPointer<QMessageBox>& box : held) {
-        if (box)
-            showInFront(box);
-    }
     emit started();
+    if (m_heldWarnings.isEmpty())
+        return;
+    // The boxes are made once main has had its first paint (or half a second has passed): main
+    // comes up at once, whatever there is to tell.
+    struct FirstPaint : QObject {
+        std::function<void()> then;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && then)
+                QTimer::singleShot(0, parent(), std::exchange(then, {}));
+            return false;
+        }
+    };
+    auto* watch = new FirstPaint;
+    watch->setParent(m_main);
+    const auto tell = [this] {
+        const QStringList held = std::exchange(m_heldWarnings, {});
+        for (const QString& text : held)
+            showInFront(warningBox(text));
+    };
+    watch->then = tell;
+    m_main->installEventFilter(watch);
+    QTimer::singleShot(500, watch, [watch] {
+        if (watch->then)
+            std::exchange(watch->then, {})();
+    });
 }
 
 void AppContext::showInFront(QWidget* box)
@@ -374,18 +397,23 @@ void AppContext::beep()
     emit beeped();
 }
 
-void AppContext::warn(const QString& text)
+QMessageBox* AppContext::warningBox(const QString& text)
 {
-    m_warnings.append(text);
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("FELDO ZORVAL"), text,
                                 QMessageBox::Ok, m_main);
     box->setObjectName(QStringLiteral("warning"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    return box;
+}
+
+void AppContext::warn(const QString& text)
+{
+    m_warnings.append(text);
     if (m_holdWarnings)
-        m_heldWarnings.append(box);
+        m_heldWarnings.append(text);
     else
-        showInFront(box);
+        showInFront(warningBox(text));
     emit warned(text);
 }
 

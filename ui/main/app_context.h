@@ -115,5 +115,6 @@ private:
     QStringList m_warnings;
     bool m_ended = false;
     bool m_holdWarnings = false;
-    QList<QPointer<QMessageBox>> m_heldWarnings;
+    QStringList m_heldWarnings; // told by the load sequence, shown once main is up
+    QMessageBox* warningBox(const QString& text);
 };
