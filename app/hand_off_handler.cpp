@@ -193,6 +193,17 @@ QJsonObject HandOffHandler::undo()
         m_app.warn(warning);
     switch (outcome.result) {
     case SlotOutcome::Result::Written:
+        if (outcome.slot == 0) {
+            // An import taken back: the list changed as a whole, as RECORD UNDO shows it.
+            m_app.tellSafetyNetWarnings();
+            m_app.run.dsp_no = 0;
+            if (untouched)
+                m_app.main()->clear_entry();
+            m_app.main()->refresh_caption();
+            QJsonObject result = answer(0);
+            result.insert(QStringLiteral("entries"), outcome.entries);
+            return result;
+        }
         showWritten(outcome.slot, untouched);
         return answer(0, {}, outcome.slot);
     case SlotOutcome::Result::Nothing:

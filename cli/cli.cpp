@@ -465,6 +465,13 @@ void tellWarnings(const QStringList& warnings)
         tell(warning);
 }
 
+// An undo that took back a whole import.
+void tellImportTakenBack(int entries)
+{
+    writeOutput(CliText::tr("The import of %n entries was taken back", nullptr, entries) +
+                QLatin1Char('\n'));
+}
+
 // The write of a command while the program holds the data file: handed to it, which performs it
 // and shows it. Its answer gives the exit status; `slot` the slot written.
 int handOff(Session& session, QJsonObject request, int* slot)
@@ -491,6 +498,8 @@ int handOff(Session& session, QJsonObject request, int* slot)
     if (!message.isEmpty())
         tell(message);
     *slot = answer.value(QStringLiteral("slot")).toInt();
+    if (status == Done && *slot == 0 && answer.contains(QStringLiteral("entries")))
+        tellImportTakenBack(answer.value(QStringLiteral("entries")).toInt());
     return status == Done || status == NothingFound || status == Usage ? status : FileProblem;
 }
 
@@ -577,6 +586,10 @@ int undo(Session& session)
     commands::close_files(session.run);
     switch (outcome.result) {
     case SlotOutcome::Result::Written:
+        if (outcome.slot == 0) {
+            tellImportTakenBack(outcome.entries);
+            return Done;
+        }
         return printSlot(session, outcome.slot);
     case SlotOutcome::Result::Nothing:
         tell(messages::nothingToUndo());

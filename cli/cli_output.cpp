@@ -188,6 +188,10 @@ int SlotReader::slotCount(QString* message)
 
 bool SlotReader::read(int n, SiteRecord* record, QString* message)
 {
+    if (n < 1) {
+        *message = CliText::tr("Data file %1 has no slot %2").arg(messages::quoted(m_path)).arg(n);
+        return false;
+    }
     if (!openFile(message))
         return false;
     if (m_blockFirst == 0 || n < m_blockFirst || qint64(n) >= m_blockFirst + BlockSlots) {

@@ -187,6 +187,16 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>Data file %1 has no slot %2 any more: it became shorter while it was read</source>
         <translation>データファイル %1 にスロット %2 がなくなりました。読み込み中にファイルが短くなりました</translation>
     </message>
+    <message numerus="yes">
+        <source>The import of %n entries was taken back</source>
+        <translation>
+            <numerusform>%n 件の取り込みを元に戻しました</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Data file %1 has no slot %2</source>
+        <translation>データファイル %1 にスロット %2 はありません</translation>
+    </message>
 </context>
 <context>
     <name>DelForm</name>

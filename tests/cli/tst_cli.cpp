@@ -305,20 +305,27 @@ void TestCli::exportAndImport()
     folder.work.write(QStringLiteral("in.htm"),
                       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
                       "<DT><A HREF=\"https://new.example/\">New</A>\n"
+                      "<DT><A HREF=\"https://other.example/\">Other</A>\n"
                       "<DT><A HREF=\"https://www.qt.io/\">Qt</A>\n"
                       "<DT><A HREF=\"javascript:alert(1)\">Run</A>\n</DL>\n");
     const QByteArray before = folder.data();
     run = cli({QStringLiteral("import"), QStringLiteral("in.htm"), QStringLiteral("--dry-run")});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.contains("3"), run.out.constData());
+    QVERIFY2(run.out.contains("4"), run.out.constData());
     QCOMPARE(folder.data(), before);
     run = cli({QStringLiteral("import"), QStringLiteral("in.htm")});
     QCOMPARE(run.status, 0);
-    // Only the new address, into the first deleted slot.
+    // Only the new addresses: into the first deleted slot, then at the end.
     QCOMPARE(folder.data(),
-             withSlot(before, 6, slotBytes(liveFlags(), "https://new.example/", "New")));
+             withSlot(before, 6, slotBytes(liveFlags(), "https://new.example/", "New")) +
+                 slotBytes(liveFlags(), "https://other.example/", "Other"));
     run = cli({QStringLiteral("import"), QStringLiteral("in.htm")});
     QCOMPARE(run.status, 1);
+    // The import is one step to undo: the reused slot as it was, the file cut back.
+    run = cli({QStringLiteral("undo")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("The import of 2 entries was taken back\n"));
+    QCOMPARE(folder.data(), before);
 }
 
 void TestCli::checkLinks()
