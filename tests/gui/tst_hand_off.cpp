@@ -92,6 +92,7 @@ class TestHandOff : public QObject {
     Q_OBJECT
 private slots:
     void writesHandedToTheProgram();
+    void importHandedToTheProgram();
     void linksFillTheEntry();
     void linkBeforeStart();
     void linkThroughXdgOpen();
@@ -134,6 +135,28 @@ void TestHandOff::writesHandedToTheProgram()
     QCOMPARE(running.data(), oneSlot + slotBytes(deletedFlags, "https://example.org/", "Example") +
                                  slotBytes(deletedFlags, "https://b.example/"));
     QVERIFY(running.program.app.warnings().isEmpty());
+}
+
+void TestHandOff::importHandedToTheProgram()
+{
+    Running running;
+    QVERIFY(running.listenAndStart());
+    running.work.write(QStringLiteral("in.htm"),
+                       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                       "<DT><A HREF=\"https://www.qt.io/\">Qt</A>\n"
+                       "<DT><A HREF=\"https://a.example/\">A</A>\n"
+                       "<DT><A HREF=\"https://b.example/\">B</A>\n</DL>\n");
+    Ran ran = cli({QStringLiteral("import"), QStringLiteral("in.htm")});
+    QCOMPARE(ran.status, 0);
+    QCOMPARE(running.data(), oneSlot + slotBytes(liveFlags(), "https://a.example/", "A") +
+                                 slotBytes(liveFlags(), "https://b.example/", "B"));
+    QCOMPARE(running.program.main->windowTitle(), caption(3, 0));
+    // Taken back whole through the program.
+    ran = cli({QStringLiteral("undo")});
+    QCOMPARE(ran.status, 0);
+    QCOMPARE(ran.out, QByteArray("The import of 2 entries was taken back\n"));
+    QCOMPARE(running.data(), oneSlot);
+    QCOMPARE(running.program.main->windowTitle(), caption(1, 0));
 }
 
 void TestHandOff::linksFillTheEntry()
