@@ -2,35 +2,54 @@
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
 #include "store/data_file.h"
+#include "store/env_file.h"
+#include "store/item_file.h"
 #include "store/run_state.h"
+#include "ui/import/import_dialog.h"
+#include "ui/main/app_context.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
-// IMPORT BOOKMARK over a browser's export of 100,000 entries (about 15 MB, Japanese and ASCII
-// titles, two levels of folders, tags on some): the whole import (read, decode, parse, plan,
-// slots built, written and flushed into an empty data file) beside the same parser reading the
-// same file alone, measured in the same run. Then the import's peak memory in a fresh process.
+// IMPORT BOOKMARK over a browser's export of 1,000,000 entries (about 230 MB, Japanese and ASCII
+// titles, two levels of folders, tags on some), as the user does it: the program started on an
+// empty data file in a process of its own, the file named in the import window, its preview read
+// on the window's reading thread, then IMPORT (slots built, written and flushed) and the preview
+// read again against the list. Beside it, in the same run, the same parser reading the same file
+// alone. The child process reports its own peak memory and the longest wait of its event loop
+// while the file was read.
 
 namespace {
 
 using bench::die;
 
-constexpr int Entries = 100'000;
-constexpr double GoalRatio = 4.0;   // the import within 4 x parsing alone
-constexpr double GoalSeconds = 3.0; // and within 3 s here
-constexpr long long GoalKiB = 100 * 1024;
+constexpr int Entries = 1'000'000;
+constexpr double GoalRatio = 1.6; // the import within 1.6 x parsing alone
+// Peak memory of the whole program: 64 MiB and 64 bytes an entry.
+constexpr double GoalMiB = 64.0 + 64.0 * Entries / (1024.0 * 1024.0);
+constexpr double GoalLagMs = 100; // no event waits longer while the file is read
 
 bench::Workspace* workspace = nullptr;
 QString exportPath;
 QString dataPath;
 double parseSeconds = 0;
 double importSeconds = 0;
+double readSeconds = 0;
+double writeSeconds = 0;
+double lagMs = 0;
+long long peakKiB = 0;
+long long startKiB = 0;
+long long previewKiB = 0;
+const char* self = nullptr;
 
 // A Firefox-like export: a charset line, folders as <H3> with nested <DL><p>, entries with
 // ADD_DATE and LAST_MODIFIED, TAGS on every tenth, entities in some titles.
@@ -43,7 +62,7 @@ bool writeExport(const QString& path, int entries)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray out;
-    out.reserve(16 << 20);
+    out.reserve(qsizetype(entries) * 240);
     out += "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<!-- This is an automatically generated file.\n"
            "     It will be read and overwritten.\n     DO NOT EDIT! -->\n"
            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
@@ -67,9 +86,11 @@ bool writeExport(const QString& path, int entries)
                     title = "Example page " + QByteArray::number(n) + " &amp; more";
                 }
                 out += "            <DT><A HREF=\"https://www" + QByteArray::number(n % 97) +
-                       ".example.com/path/" + QByteArray::number(n) +
+                       ".example.com/articles/2024/" + QByteArray::number(n) +
                        "/index.html\" ADD_DATE=\"17" + QByteArray::number(10'000'000 + n) +
-                       "\" LAST_MODIFIED=\"17" + QByteArray::number(10'000'000 + n) + "\"" +
+                       "\" LAST_MODIFIED=\"17" + QByteArray::number(10'000'000 + n) +
+                       "\" ICON_URI=\"https://www" + QByteArray::number(n % 97) +
+                       ".example.com/favicon.ico\"" +
                        (n % 10 == 0 ? QByteArray(" TAGS=\"毎日,読む\"") : QByteArray()) + ">" +
                        title + "</A>\n";
             }
@@ -111,68 +132,144 @@ double parseAlone()
     return seconds;
 }
 
-// One whole import into an empty data file.
-bool importOnce(const QString& source, const QString& target, int* written, QString* message)
+// The program's folder: env.dat naming `data` (to be created empty at start-up) and its item file.
+bool prepareFolder(const QString& folder, const QString& data)
 {
-    RunState run;
-    DataFile& data = run.data_handle;
-    if (data.open(target, message) != DataFile::OpenResult::Opened)
-        return false;
-    bookmark_in::Plan plan;
-    CommandError error;
-    if (!bookmark_in::readPlan(source, data, &plan, &error)) {
-        *message = messages::text(error);
-        return false;
-    }
-    const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, {});
-    *written = bookmark_in::write(run, plan, choices, nullptr, &error);
-    if (*written < 0)
-        *message = messages::text(error);
-    return *written >= 0;
+    QDir().mkpath(folder);
+    QFile::remove(data);
+    EnvTable table = EnvTable::initial();
+    table.data_path[0] = data;
+    ItemEntry entry;
+    entry.title = QStringLiteral("Benchmark sites");
+    for (int k = 0; k < 24; ++k)
+        entry.names[std::size_t(k)] = QStringLiteral("Category %1").arg(k + 1);
+    QString message;
+    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &message) &&
+           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &message);
 }
 
-// Each iteration times the parser alone, then the whole import, over the same file: the ratio of
-// the sums holds however loaded the machine is at the moment.
+// The child: the program started in `folder`, the import window given `source` as FILE MENU OPEN
+// gives it, the preview read, IMPORT pressed, the preview read again. Prints the seconds of the
+// first read and of the write, the longest wait of the event loop during the first read (ms), the
+// entries written, the peak resident memory before the read, after it and at the end (KiB).
+int child(const QString& source, const QString& folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "zorval_bench_import";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QDir::setCurrent(folder);
+    AppContext context;
+    context.start();
+    ImportDialog* dialog = context.importDialog();
+    dialog->showImport();
+    QCoreApplication::processEvents();
+    const long long before = bench::peakResidentKiB();
+
+    // A timer every 10 ms: how late the event loop ever runs it while the file is read.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    bool watching = false;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (watching)
+            longest = qMax(longest, now - last);
+        last = now;
+    });
+    const auto waitForRead = [&] {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!dialog->isReading())
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+    };
+
+    clock.start();
+    tick.start();
+    last = clock.nsecsElapsed();
+    watching = true;
+    dialog->setFileName(source);
+    waitForRead();
+    const double read = double(clock.nsecsElapsed()) / 1e9;
+    watching = false;
+    const long long previewed = bench::peakResidentKiB();
+    if (int(dialog->plan().entries.size()) != Entries) {
+        std::fprintf(stderr, "the preview holds %d entries\n", int(dialog->plan().entries.size()));
+        return 2;
+    }
+    auto* import = dialog->findChild<QPushButton*>(QStringLiteral("Command1"));
+    const qint64 writeStart = clock.nsecsElapsed();
+    import->click();
+    const double write = double(clock.nsecsElapsed() - writeStart) / 1e9;
+    const int written = context.run.rec_count;
+    waitForRead(); // the preview read again against the list, now holding every entry
+    if (dialog->plan().entries.size() != size_t(Entries) ||
+        dialog->plan().entries[0].state != bookmark_in::State::InList) {
+        std::fprintf(stderr, "the preview read again is not against the list\n");
+        return 2;
+    }
+    for (const QString& warning : context.warnings())
+        std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
+    std::printf("%.3f %.3f %.1f %d %lld %lld %lld\n", read, write, double(longest) / 1e6 - 10.0,
+                written, before, previewed, bench::peakResidentKiB());
+    return 0;
+}
+
+// One import through the import window in a process of its own.
+void importInChild()
+{
+    const QString folder = workspace->filePath(QStringLiteral("program"));
+    if (!prepareFolder(folder, dataPath))
+        die(QStringLiteral("cannot prepare %1").arg(folder));
+    QProcess process;
+    process.start(QString::fromLocal8Bit(self), {QStringLiteral("--child"), exportPath, folder});
+    if (!process.waitForFinished(600'000) || process.exitCode() != 0)
+        die(QStringLiteral("the import run failed: %1")
+                .arg(QString::fromLocal8Bit(process.readAllStandardError())));
+    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 7 || fields[3].toInt() != Entries)
+        die(QStringLiteral("the import run wrote %1").arg(QString::fromLatin1(fields.value(3))));
+    readSeconds = fields[0].toDouble();
+    writeSeconds = fields[1].toDouble();
+    lagMs = qMax(lagMs, fields[2].toDouble());
+    startKiB = fields[4].toLongLong();
+    previewKiB = qMax(previewKiB, fields[5].toLongLong());
+    peakKiB = qMax(peakKiB, fields[6].toLongLong());
+}
+
+// Each iteration times the parser alone, then the import, over the same file: the ratio of each
+// pair holds however loaded the machine is at the moment; the figure is their median.
 void Import(benchmark::State& state)
 {
+    std::vector<double> ratios;
     double parseTotal = 0;
     double importTotal = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(dataPath);
-        parseTotal += parseAlone();
-        state.ResumeTiming();
-        const double start = bench::now();
-        int written = 0;
-        QString message;
-        if (!importOnce(exportPath, dataPath, &written, &message))
-            die(message);
-        importTotal += bench::now() - start;
-        if (written != Entries)
-            die(QStringLiteral("wrote %1 entries").arg(written));
+        const double parse = parseAlone();
+        importInChild();
+        const double import = readSeconds + writeSeconds;
+        parseTotal += parse;
+        importTotal += import;
+        ratios.push_back(import / parse);
     }
     parseSeconds = parseTotal / double(state.iterations());
     importSeconds = importTotal / double(state.iterations());
     state.counters["import_s"] = importSeconds;
     state.counters["parse_alone_s"] = parseSeconds;
-    state.counters["ratio"] = importSeconds / parseSeconds;
+    state.counters["ratio"] = bench::median(ratios);
+    state.counters["ratio_of_means"] = importSeconds / parseSeconds;
+    state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
+    state.counters["lag_ms"] = lagMs;
 }
 
-BENCHMARK(Import)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-// The child: one import in a fresh process, then VmHWM in KiB.
-int child(const QString& source, const QString& target)
-{
-    const long long before = bench::peakResidentKiB();
-    int written = 0;
-    QString message;
-    if (!importOnce(source, target, &written, &message)) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        return 2;
-    }
-    std::printf("%d %lld %lld\n", written, before, bench::peakResidentKiB());
-    return 0;
-}
+BENCHMARK(Import)->Unit(benchmark::kSecond)->Iterations(3);
 
 } // namespace
 
@@ -180,14 +277,24 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "--child")
         return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    // A folder for running the child by hand (under a profiler, say): the program's files and
+    // the export as bookmarks.html.
+    if (argc == 3 && QByteArray(argv[1]) == "--prepare") {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        return prepareFolder(folder, folder + QStringLiteral("/imported.dat")) &&
+                       writeExport(folder + QStringLiteral("/bookmarks.html"), Entries)
+                   ? 0
+                   : 1;
+    }
 
     QCoreApplication app(argc, argv);
+    self = argv[0];
     bench::Workspace space;
     if (!space.isValid())
         die(QStringLiteral("no temporary folder"));
     workspace = &space;
     exportPath = space.filePath(QStringLiteral("bookmarks.html"));
-    dataPath = space.filePath(QStringLiteral("imported.dat"));
+    dataPath = space.filePath(QStringLiteral("program/imported.dat"));
     if (!writeExport(exportPath, Entries))
         die(QStringLiteral("cannot write %1").arg(exportPath));
     std::printf("browser export: %d entries, %.1f MB\n", Entries,
@@ -198,33 +305,23 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     int missed = 0;
-    const double ratio = parseSeconds > 0 ? importSeconds / parseSeconds : 0;
-    std::printf("\n%-44s %9s %9s\n", "figure", "value", "goal");
+    std::printf("\n%-52s %9s %9s\n", "figure", "value", "goal");
     const auto row = [&](const char* name, double value, double goal, const char* unit) {
-        const bool ok = value > 0 && value <= goal;
+        const bool ok = value >= 0 && value <= goal;
         missed += !ok;
-        std::printf("%-44s %8.2f%s %8.2f%s %s\n", name, value, unit, goal, unit,
+        std::printf("%-52s %8.2f%s %8.2f%s %s\n", name, value, unit, goal, unit,
                     ok ? "" : "  MISSED");
     };
-    row("import, parse to last flush", importSeconds, GoalSeconds, "s");
-    row("import / parsing alone (same parser)", ratio, GoalRatio, "x");
-
-    // Peak memory, in a fresh process so nothing of the runs above counts.
-    QFile::remove(dataPath);
-    QProcess process;
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--child"), exportPath, dataPath});
-    if (!process.waitForFinished(120'000) || process.exitCode() != 0)
-        die(QStringLiteral("the memory run failed: %1")
-                .arg(QString::fromLocal8Bit(process.readAllStandardError())));
-    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 3)
-        die(QStringLiteral("the memory run printed nothing"));
-    const long long peak = fields[2].toLongLong();
-    row("peak resident memory of the import (MiB)", double(peak) / 1024.0, double(GoalKiB) / 1024.0,
-        "M");
-    std::printf("  (the process before the import: %.1f MiB)\n",
-                double(fields[1].toLongLong()) / 1024.0);
+    const double ratio = parseSeconds > 0 ? importSeconds / parseSeconds : 0;
+    std::printf("import through the window: read %.2f s, write %.2f s (last run); parsing alone "
+                "%.2f s (mean)\n",
+                readSeconds, writeSeconds, parseSeconds);
+    row("import / parsing alone (same parser, mean times)", ratio > 0 ? ratio : -1, GoalRatio, "x");
+    row("peak resident memory of the program (MiB)", double(peakKiB) / 1024.0, GoalMiB, "M");
+    std::printf("  (the program before the read: %.1f MiB; after the preview: %.1f MiB; the rest "
+                "is IMPORT and the preview read again against the list)\n",
+                double(startKiB) / 1024.0, double(previewKiB) / 1024.0);
+    row("longest wait of an event while reading (ms)", lagMs, GoalLagMs, "m");
     std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
     return missed ? 1 : 0;
 }

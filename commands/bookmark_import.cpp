@@ -4,13 +4,22 @@
 #include "commands/messages.h"
 #include "commands/open_site.h"
 #include "store/cp932.h"
+#include "store/posix_io.h"
 #include "store/site_record.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -69,57 +78,357 @@ QString schemeNote(const Entry& entry)
     return {};
 }
 
-// The address keys of the list's live entries.
-bool listKeys(const DataFile& list, QSet<QByteArray>* keys, CommandError* error)
+// 32 bits of a key's hash, seeded afresh in every run: keys of the same hash are told apart by
+// the keys themselves, read back.
+quint32 keyHash(QByteArrayView key)
 {
-    if (!list.isOpen())
-        return true;
-    const int count = list.slotCount();
-    if (count < 0) {
-        CommandError unreadable = CommandError::about(CommandError::Kind::ImportListUnreadable, {});
-        unreadable.detail = list.path();
-        setError(error, unreadable);
-        return false;
+    return quint32(quint64(qHashBits(key.data(), size_t(key.size()), QHashSeed::globalSeed())) >>
+                   32);
+}
+
+// A read is done a part of this size at a time.
+constexpr qint64 PartBytes = qint64(1) << 20;
+
+// The address keys of the list's live entries, as their hashes and slots: 8 bytes a slot,
+// whatever the addresses hold. A hash met is told from a different key of the same hash by
+// reading that slot again.
+class ListKeys {
+public:
+    ~ListKeys()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    constexpr int Block = DataFile::ScanBlockSlots;
-    QByteArray buffer(qsizetype(Block) * slot::Size, Qt::Uninitialized);
-    keys->reserve(count);
-    for (int first = 1; first <= count; first += Block) {
-        const int n = qMin(Block, count - first + 1);
-        QString report;
-        const qint64 got = list.readSlots(first, n, buffer.data(), &report);
-        if (got < 0) {
-            CommandError failed = CommandError::about(CommandError::Kind::ImportListStore, {});
-            failed.detail = report;
+
+    // Reads the list's slots through a handle of its own.
+    bool load(const ListSnapshot& list, ReadProgress* progress, CommandError* error)
+    {
+        if (!list.open)
+            return true;
+        const auto unreadable = [&] {
+            CommandError failed = CommandError::about(CommandError::Kind::ImportListUnreadable, {});
+            failed.detail = list.path;
             setError(error, failed);
             return false;
+        };
+        if (list.count < 0)
+            return unreadable();
+        m_fd = ::open(QFile::encodeName(list.path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || quint64(st.st_dev) != list.device ||
+            quint64(st.st_ino) != list.inode)
+            return unreadable(); // not the file the window has open
+        constexpr int Block = DataFile::ScanBlockSlots;
+        QByteArray buffer(qsizetype(Block) * slot::Size, Qt::Uninitialized);
+        m_keys.reserve(size_t(list.count));
+        for (int first = 1; first <= list.count; first += Block) {
+            if (progress && progress->cancel.load(std::memory_order_relaxed)) {
+                setError(error, CommandError::about(CommandError::Kind::ImportCancelled, {}));
+                return false;
+            }
+            const int n = qMin(Block, list.count - first + 1);
+            const qint64 got = posix_io::readFully(m_fd, buffer.data(), qint64(n) * slot::Size,
+                                                   qint64(first - 1) * slot::Size);
+            if (got < 0)
+                return unreadable();
+            for (qint64 at = 0; at + slot::Size <= got; at += slot::Size) {
+                const char* s = buffer.constData() + at;
+                if (slot::bytesDeleted(s, slot::Size))
+                    continue;
+                m_keys.push_back({keyHash(addressKey(QByteArrayView(s + slot::AddressOffset,
+                                                                    SiteRecord::TextWidth))),
+                                  first + int(at / slot::Size)});
+            }
+            if (progress)
+                progress->done.fetch_add(got / 8, std::memory_order_relaxed);
+            if (got < qint64(n) * slot::Size)
+                break; // the file is shorter now than it was counted
         }
-        for (qint64 at = 0; at + slot::Size <= got; at += slot::Size) {
-            const char* s = buffer.constData() + at;
-            if (slot::bytesDeleted(s, slot::Size))
-                continue;
-            keys->insert(
-                addressKey(QByteArrayView(s + slot::AddressOffset, SiteRecord::TextWidth)));
+        std::sort(m_keys.begin(), m_keys.end(),
+                  [](const Key& x, const Key& y) { return x.hash < y.hash; });
+        return true;
+    }
+
+    bool contains(const QByteArray& key, quint32 hash) const
+    {
+        auto at = std::lower_bound(m_keys.begin(), m_keys.end(), hash,
+                                   [](const Key& k, quint32 h) { return k.hash < h; });
+        for (; at != m_keys.end() && at->hash == hash; ++at) {
+            char address[SiteRecord::TextWidth];
+            const qint64 got =
+                posix_io::readFully(m_fd, address, SiteRecord::TextWidth,
+                                    qint64(at->slot - 1) * slot::Size + slot::AddressOffset);
+            if (got != SiteRecord::TextWidth)
+                return true; // cannot be told apart: taken as the same, so nothing is doubled
+            if (addressKey(QByteArrayView(address, SiteRecord::TextWidth)) == key)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Key {
+        quint32 hash;
+        qint32 slot;
+    };
+    std::vector<Key> m_keys;
+    int m_fd = -1;
+};
+
+// The first entry of the file with each address key: a table of entry indexes, the hash of each
+// entry's key beside the entries, the key itself read back from the entry when hashes meet.
+class SeenKeys {
+public:
+    explicit SeenKeys(const EntryList& entries) : m_entries(entries), m_table(1024, -1) {}
+
+    // The entry `index` (the next one, its key `key`) is given its hash; returns the first entry
+    // with the same key, or -1 after taking `index` as the first when `insert`.
+    int find(const QByteArray& key, quint32 hash, int index, bool insert)
+    {
+        if (m_hashes.size() <= size_t(index))
+            m_hashes.resize(size_t(index) + 1);
+        m_hashes[size_t(index)] = hash;
+        const size_t mask = m_table.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const qint32 other = m_table[i];
+            if (other < 0) {
+                if (!insert)
+                    return -1;
+                m_table[i] = index;
+                if (++m_used * 2 > m_table.size())
+                    grow();
+                return -1;
+            }
+            if (m_hashes[size_t(other)] == hash &&
+                addressKey(m_entries.address(size_t(other))) == key)
+                return other;
         }
     }
+
+private:
+    void grow()
+    {
+        std::vector<qint32> old(m_table.size() * 2, -1);
+        old.swap(m_table);
+        const size_t mask = m_table.size() - 1;
+        for (qint32 index : old) {
+            if (index < 0)
+                continue;
+            size_t i = size_t(m_hashes[size_t(index)]) & mask;
+            while (m_table[i] >= 0)
+                i = (i + 1) & mask;
+            m_table[i] = index;
+        }
+    }
+
+    const EntryList& m_entries;
+    std::deque<quint32> m_hashes; // by entry index
+    std::vector<qint32> m_table;
+    size_t m_used = 0;
+};
+
+} // namespace
+
+EntryList::EntryList(qsizetype textMemory) : m_textMemory(qMax<qsizetype>(textMemory, 1)) {}
+
+EntryList::~EntryList()
+{
+#ifdef __GLIBC__
+    // A large list gives its memory back to the system at once: it was made on another thread,
+    // whose heap the next read may not reuse.
+    if (m_brief.size() > 65536) {
+        m_brief = {};
+        m_extra = {};
+        malloc_trim(0);
+    }
+#endif
+}
+EntryList::EntryList(EntryList&&) noexcept = default;
+EntryList& EntryList::operator=(EntryList&&) noexcept = default;
+
+namespace {
+
+// The texts of an entry as kept: four lengths, then the address, the name (code page 932) and the
+// raw address and raw name (UTF-16).
+constexpr qint64 TextHeader = 4 * sizeof(quint32);
+
+enum Bits : quint8 { NameCut = 1, Unmappable = 2, LongAddress = 4, FolderUnmappable = 8 };
+// Where the state and the bits stand in Brief::atAndBits, above the 48 bits of the texts' place.
+constexpr int StateShift = 48;
+constexpr int BitsShift = 56;
+constexpr quint64 AtMask = (quint64(1) << StateShift) - 1;
+
+} // namespace
+
+bool EntryList::append(const Entry& entry, QString* message)
+{
+    const quint32 lengths[4] = {quint32(entry.address.size()), quint32(entry.name.size()),
+                                quint32(entry.rawAddress.size() * 2),
+                                quint32(entry.rawName.size() * 2)};
+    Brief b;
+    b.atAndBits = quint64(m_textStart + m_text.size()) | (quint64(entry.state) << StateShift) |
+                  (quint64((entry.nameCut ? NameCut : 0) | (entry.unmappable ? Unmappable : 0) |
+                           (entry.longAddress ? LongAddress : 0) |
+                           (entry.folderUnmappable ? FolderUnmappable : 0))
+                   << BitsShift);
+    b.folderPath = entry.folderPath;
+    if (entry.sameAs >= 0 || !entry.tags.isEmpty()) {
+        b.extra = qint32(m_extra.size());
+        m_extra.push_back(entry.sameAs);
+        m_extra.push_back(qint32(entry.tags.size()));
+        m_extra.insert(m_extra.end(), entry.tags.begin(), entry.tags.end());
+    }
+    m_text.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
+    m_text.append(entry.address);
+    m_text.append(entry.name);
+    m_text.append(reinterpret_cast<const char*>(entry.rawAddress.utf16()),
+                  entry.rawAddress.size() * 2);
+    m_text.append(reinterpret_cast<const char*>(entry.rawName.utf16()), entry.rawName.size() * 2);
+    m_brief.push_back(b);
+    if (m_text.size() >= (m_file ? PartBytes : m_textMemory))
+        return spill(message);
     return true;
 }
 
-} // namespace
+bool EntryList::spill(QString* message)
+{
+    if (!m_file) {
+        m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                  QStringLiteral("/zorval-import-XXXXXX"));
+        if (!m_file->open()) {
+            *message = m_file->errorString();
+            m_file.reset();
+            return false;
+        }
+    }
+    if (!posix_io::writeFully(int(m_file->handle()), m_text.constData(), m_text.size(),
+                              m_textStart)) {
+        *message = posix_io::reason(errno);
+        return false;
+    }
+    m_textStart += m_text.size();
+    m_text.clear();
+    return true;
+}
+
+const char* EntryList::textAt(qint64 at, qint64 n) const
+{
+    if (at >= m_textStart)
+        return at - m_textStart + n <= m_text.size() ? m_text.constData() + (at - m_textStart)
+                                                     : nullptr;
+    if (m_windowStart < 0 || at < m_windowStart || at + n > m_windowStart + m_window.size()) {
+        // Read on from here: the slots and the preview ask for entries mostly in order.
+        const qint64 want = qMin(qMax(n, PartBytes), m_textStart - at);
+        if (want < n || !m_file)
+            return nullptr;
+        m_window.resize(qsizetype(want));
+        const qint64 got = posix_io::readFully(int(m_file->handle()), m_window.data(), want, at);
+        if (got != want) {
+            m_readFailure = got < 0 ? posix_io::reason(errno) : posix_io::reason(EIO);
+            m_windowStart = -1;
+            return nullptr;
+        }
+        m_windowStart = at;
+    }
+    return m_window.constData() + (at - m_windowStart);
+}
+
+void EntryList::brief(std::size_t i, Entry* out) const
+{
+    const Brief& b = m_brief[i];
+    out->address.clear();
+    out->name.clear();
+    out->rawAddress.clear();
+    out->rawName.clear();
+    out->folderPath = b.folderPath;
+    out->state = State((b.atAndBits >> StateShift) & 0xFF);
+    const auto bits = quint8(b.atAndBits >> BitsShift);
+    out->nameCut = bits & NameCut;
+    out->unmappable = bits & Unmappable;
+    out->longAddress = bits & LongAddress;
+    out->folderUnmappable = bits & FolderUnmappable;
+    out->sameAs = -1;
+    out->tags.clear();
+    if (b.extra >= 0) {
+        out->sameAs = m_extra[size_t(b.extra)];
+        const qint32 n = m_extra[size_t(b.extra) + 1];
+        for (qint32 k = 0; k < n; ++k)
+            out->tags.append(m_extra[size_t(b.extra + 2 + k)]);
+    }
+}
+
+Entry EntryList::operator[](std::size_t i) const
+{
+    Entry e;
+    brief(i, &e);
+    const auto at = qint64(m_brief[i].atAndBits & AtMask);
+    const char* head = textAt(at, TextHeader);
+    if (!head)
+        return e;
+    quint32 lengths[4];
+    std::memcpy(lengths, head, sizeof lengths);
+    const qint64 total = qint64(lengths[0]) + lengths[1] + lengths[2] + lengths[3];
+    const char* p = textAt(at + TextHeader, total);
+    if (!p)
+        return e;
+    e.address = QByteArray(p, lengths[0]);
+    p += lengths[0];
+    e.name = QByteArray(p, lengths[1]);
+    p += lengths[1];
+    e.rawAddress = QString(reinterpret_cast<const QChar*>(p), lengths[2] / 2);
+    p += lengths[2];
+    e.rawName = QString(reinterpret_cast<const QChar*>(p), lengths[3] / 2);
+    return e;
+}
+
+QByteArray EntryList::address(std::size_t i) const
+{
+    const auto at = qint64(m_brief[i].atAndBits & AtMask);
+    const bool inWindow = m_windowStart >= 0 && at >= m_windowStart &&
+                          at + TextHeader <= m_windowStart + m_window.size();
+    if (at >= m_textStart || inWindow) {
+        const char* head = textAt(at, TextHeader);
+        if (!head)
+            return {};
+        quint32 length;
+        std::memcpy(&length, head, sizeof length);
+        const char* p = textAt(at + TextHeader, length);
+        return p ? QByteArray(p, length) : QByteArray();
+    }
+    // Asked for one entry here and there (a repeat told from its first): read just its address,
+    // leaving the window where the reading in order has it.
+    quint32 length = 0;
+    QByteArray out;
+    const int fd = int(m_file->handle());
+    if (posix_io::readFully(fd, reinterpret_cast<char*>(&length), sizeof length, at) ==
+        qint64(sizeof length)) {
+        out.resize(qsizetype(length));
+        if (posix_io::readFully(fd, out.data(), length, at + TextHeader) == qint64(length))
+            return out;
+    }
+    m_readFailure = posix_io::reason(errno ? errno : EIO);
+    return {};
+}
 
 int Plan::count(State state) const
 {
     int n = 0;
-    for (const Entry& e : entries)
+    Entry e;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries.brief(i, &e);
         n += e.state == state;
+    }
     return n;
 }
 
 int Plan::namesCut() const
 {
     int n = 0;
-    for (const Entry& e : entries)
+    Entry e;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries.brief(i, &e);
         n += e.nameCut;
+    }
     return n;
 }
 
@@ -142,29 +451,82 @@ bool unmappable(const Entry& entry, const Choices& choices)
     return entry.unmappable || (choices.folderInComment && entry.folderUnmappable);
 }
 
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
-                   qsizetype pieceBytes)
+ListSnapshot ListSnapshot::of(const DataFile& list)
 {
-    DecodedText text;
-    if (!decode(bytes, &text, error))
+    ListSnapshot snapshot;
+    snapshot.open = list.isOpen();
+    if (snapshot.open) {
+        snapshot.path = list.path();
+        snapshot.device = list.device();
+        snapshot.inode = list.inode();
+        snapshot.count = list.slotCount();
+    }
+    return snapshot;
+}
+
+namespace {
+
+// The bytes of the file, a part at a time from `offset`: a view of at most PartBytes bytes, empty
+// at the end; false, with `error`, when they cannot be read.
+using PartReader = std::function<bool(qint64 offset, QByteArrayView* part, CommandError* error)>;
+
+bool cancelled(ReadProgress* progress, CommandError* error)
+{
+    if (!progress || !progress->cancel.load(std::memory_order_relaxed))
         return false;
-    QSet<QByteArray> keys;
-    if (!listKeys(list, &keys, error))
+    setError(error, CommandError::about(CommandError::Kind::ImportCancelled, {}));
+    return true;
+}
+
+// Plans the file `read` gives, `size` bytes, against `list`: a first pass decides the character
+// set, a second decodes and parses it, a part at a time. The error has no path.
+bool planParts(const PartReader& read, qint64 size, const QString& file, const ListSnapshot& list,
+               Plan* plan, CommandError* error, ReadProgress* progress, const ReadLimits& limits)
+{
+    using Kind = CommandError::Kind;
+    if (progress) {
+        progress->done = 0;
+        progress->total = size / 8 + size + (list.open ? qint64(list.count) * slot::Size / 8 : 0);
+    }
+    Sniffer sniffer;
+    qint64 seen = 0;
+    for (;;) {
+        if (cancelled(progress, error))
+            return false;
+        QByteArrayView part;
+        if (!read(seen, &part, error))
+            return false;
+        if (part.isEmpty())
+            break;
+        sniffer.feed(part.data(), part.size());
+        seen += part.size();
+        if (progress)
+            progress->done.fetch_add(part.size() / 8, std::memory_order_relaxed);
+    }
+    DecodedText text;
+    if (!sniffer.finish(&text, error))
+        return false;
+    ListKeys keys;
+    if (!keys.load(list, progress, error))
         return false;
 
     Plan out;
-    out.file = plan->file;
+    out.entries = EntryList(limits.textMemory);
+    out.file = file;
     out.encoding = text.encoding;
     QHash<QString, int> folderIndex;
     QHash<QString, int> tagIndex;
     QHash<QStringList, int> pathIndex;
-    QHash<QByteArray, int> seen; // address key -> the first entry with it
+    SeenKeys seenKeys(out.entries); // address key -> the first entry with it
     QStringList lastFolders;
     int lastPath = -1;
+    QString keepFailure;
     std::vector<bool> folderLost; // by index into out.folders
     std::vector<bool> pathLost;   // by index into out.folderPaths
 
     const auto onLink = [&](Link&& link) {
+        if (!keepFailure.isEmpty())
+            return;
         Entry e;
         bool lost = false;
         const QString address = storedAddress(link.address);
@@ -177,6 +539,7 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, Co
             e.rawName = link.title;
         e.unmappable = lost || nameLost;
         e.nameCut = e.name.size() > SiteRecord::TextWidth;
+        e.longAddress = e.address.size() > SiteRecord::TextWidth;
 
         // Links come in runs of one folder: the last path is looked up once per run.
         if (link.folders != lastFolders || (lastPath < 0 && !link.folders.isEmpty())) {
@@ -224,27 +587,95 @@ bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, Co
             e.state = State::NotAnAddress;
         } else {
             const QByteArray key = addressKey(e.address);
-            if (keys.contains(key))
+            const quint32 hash = keyHash(key);
+            const int index = int(out.entries.size());
+            if (keys.contains(key, hash)) {
                 e.state = State::InList;
-            else if (const auto first = seen.constFind(key); first != seen.constEnd()) {
+                seenKeys.find(key, hash, index, true);
+            } else if (const int first = seenKeys.find(key, hash, index, true); first >= 0) {
                 e.state = State::Repeated;
-                e.sameAs = *first;
-            } else if (e.address.size() > SiteRecord::TextWidth)
+                e.sameAs = first;
+            } else if (e.longAddress) {
                 e.state = State::LongAddress;
-            // Most keys are the address itself: the set then shares its bytes.
-            if (e.state != State::Repeated)
-                seen.insert(key == e.address ? e.address : key, int(out.entries.size()));
+            }
         }
-        out.entries.push_back(std::move(e));
+        if (!out.entries.append(e, &keepFailure) && keepFailure.isEmpty())
+            keepFailure = posix_io::reason(EIO);
     };
-    if (!parse(text.utf8, onLink, error, pieceBytes))
+
+    TextDecoder decoder(text.encoding);
+    PieceParser parser(onLink, limits.pieceBytes);
+    QByteArray utf8;
+    qint64 at = 0;
+    const auto failedToKeep = [&] {
+        CommandError failed = CommandError::about(Kind::ImportTemporary, {});
+        failed.detail = keepFailure;
+        setError(error, failed);
         return false;
+    };
+    for (;;) {
+        if (cancelled(progress, error))
+            return false;
+        QByteArrayView part;
+        if (!read(at, &part, error))
+            return false;
+        if (part.isEmpty())
+            break;
+        at += part.size();
+        if (at > seen) {
+            setError(error, CommandError::about(Kind::ImportChanged, {}));
+            return false;
+        }
+        utf8.clear();
+        decoder.feed(part.data(), part.size(), &utf8);
+        if (!parser.feed(utf8.constData(), utf8.size(), error))
+            return false;
+        if (!keepFailure.isEmpty())
+            return failedToKeep();
+        if (progress)
+            progress->done.fetch_add(part.size(), std::memory_order_relaxed);
+    }
+    if (at != seen) {
+        setError(error, CommandError::about(Kind::ImportChanged, {}));
+        return false;
+    }
+    utf8.clear();
+    decoder.finish(&utf8);
+    if (!parser.feed(utf8.constData(), utf8.size(), error) || !parser.finish(error))
+        return false;
+    if (!keepFailure.isEmpty())
+        return failedToKeep();
     *plan = std::move(out);
     return true;
 }
 
+} // namespace
+
+bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
+                   qsizetype pieceBytes)
+{
+    const PartReader read = [&bytes](qint64 offset, QByteArrayView* part, CommandError*) {
+        *part = QByteArrayView(bytes)
+                    .sliced(qsizetype(offset))
+                    .first(qsizetype(qMin<qint64>(PartBytes, bytes.size() - offset)));
+        return true;
+    };
+    ReadLimits limits;
+    limits.pieceBytes = pieceBytes;
+    return planParts(read, bytes.size(), plan->file, ListSnapshot::of(list), plan, error, nullptr,
+                     limits);
+}
+
 bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
               qsizetype pieceBytes)
+{
+    ReadLimits limits;
+    limits.pieceBytes = pieceBytes;
+    return readPlan(path, ListSnapshot::of(list), plan, error, nullptr, limits);
+}
+
+bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, CommandError* error,
+              ReadProgress* progress, const ReadLimits& limits)
 {
     using Kind = CommandError::Kind;
     const auto fail = [&](Kind kind, const QString& detail = {}) {
@@ -264,19 +695,47 @@ bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandErro
         return fail(Kind::ImportNotRegular);
     if (info.size() > MaxFileBytes)
         return fail(Kind::ImportTooLarge);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(Kind::ImportUnreadable, file.errorString());
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(Kind::ImportUnreadable, file.errorString());
-    if (bytes.size() > MaxFileBytes)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(Kind::ImportUnreadable, posix_io::reason(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(Kind::ImportUnreadable, posix_io::reason(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(Kind::ImportNotRegular); // replaced since it was looked at
+    if (st.st_size > MaxFileBytes)
         return fail(Kind::ImportTooLarge);
-    file.close();
-    plan->file = path;
+    QByteArray buffer(qsizetype(PartBytes), Qt::Uninitialized);
+    const PartReader read = [&](qint64 offset, QByteArrayView* part, CommandError* why) {
+        const qint64 got = posix_io::readFully(fd, buffer.data(), PartBytes, offset);
+        if (got < 0) {
+            CommandError failed = CommandError::about(Kind::ImportUnreadable, {});
+            failed.detail = posix_io::reason(errno);
+            setError(why, failed);
+            return false;
+        }
+        if (offset + got > MaxFileBytes) {
+            setError(why, CommandError::about(Kind::ImportTooLarge, {}));
+            return false;
+        }
+        *part = QByteArrayView(buffer.constData(), qsizetype(got));
+        return true;
+    };
     CommandError why;
-    if (!planFromBytes(bytes, list, plan, &why, pieceBytes)) {
+    const bool planned = planParts(read, st.st_size, path, list, plan, &why, progress, limits);
+#ifdef __GLIBC__
+    // What the read freed (the parser's trees, the key tables) goes back to the system now, not
+    // only when this thread's heap happens to shrink: the next read runs on a thread of its own.
+    malloc_trim(0);
+#endif
+    if (!planned) {
         why.path = path;
+        if (why.kind == Kind::ImportTooLarge)
+            why.count = int(MaxFileBytes >> 20);
         setError(error, why);
         return false;
     }
@@ -311,8 +770,7 @@ bool writes(const Entry& entry, const Choices& choices)
         return true;
     case State::InList:
     case State::Repeated:
-        return choices.includeInList &&
-               (entry.address.size() <= SiteRecord::TextWidth || choices.cutLongAddresses);
+        return choices.includeInList && (!entry.longAddress || choices.cutLongAddresses);
     case State::LongAddress:
         return choices.cutLongAddresses;
     case State::NotAnAddress:
@@ -370,25 +828,43 @@ QString folderPathText(const Plan& plan, const Entry& entry)
 int writtenCount(const Plan& plan, const Choices& choices)
 {
     int n = 0;
-    for (const Entry& e : plan.entries)
+    Entry e;
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        plan.entries.brief(i, &e);
         n += writes(e, choices);
+    }
     return n;
 }
 
 messages::ImportTally tally(const Plan& plan, const Choices& choices)
 {
+    // One pass over the entries: the preview counts again at every change of a choice.
     messages::ImportTally t;
     t.file = plan.file;
     t.encoding = plan.encoding;
     t.total = int(plan.entries.size());
-    t.fresh = plan.count(State::New);
-    t.inList = plan.count(State::InList) + plan.count(State::Repeated);
-    t.longAddress = plan.count(State::LongAddress);
-    t.notAnAddress = plan.count(State::NotAnAddress);
-    for (const Entry& e : plan.entries)
+    Entry e;
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        plan.entries.brief(i, &e);
+        switch (e.state) {
+        case State::New:
+            ++t.fresh;
+            break;
+        case State::InList:
+        case State::Repeated:
+            ++t.inList;
+            break;
+        case State::LongAddress:
+            ++t.longAddress;
+            break;
+        case State::NotAnAddress:
+            ++t.notAnAddress;
+            break;
+        }
         t.unmappable += unmappable(e, choices);
-    t.namesCut = plan.namesCut();
-    t.written = writtenCount(plan, choices);
+        t.namesCut += e.nameCut;
+        t.written += writes(e, choices);
+    }
     return t;
 }
 
@@ -414,11 +890,14 @@ public:
                                       ? cp932::encode(names.join(QLatin1Char('/')))
                                       : QByteArray());
         }
+        Entry e;
+        Entry first;
         for (size_t i = 0; i < plan.entries.size(); ++i) {
-            const Entry& e = plan.entries[i];
+            plan.entries.brief(i, &e);
             if (writes(e, choices)) {
                 m_order.push_back(int(i));
-            } else if (e.sameAs >= 0 && writes(plan.entries[size_t(e.sameAs)], choices)) {
+            } else if (e.sameAs >= 0 &&
+                       (plan.entries.brief(size_t(e.sameAs), &first), writes(first, choices))) {
                 // A repeat that is not written: its categories go to the first one.
                 const auto [at, added] = m_merged.try_emplace(e.sameAs);
                 Flags& merged = at->second;
@@ -462,6 +941,12 @@ private:
     void make(int index, char* w) const
     {
         const Entry& e = m_plan.entries[size_t(index)];
+        if (e.address.isEmpty()) {
+            // Its texts could not be read back: a deleted slot rather than a wrong entry.
+            std::memset(w, ' ', slot::Size);
+            std::memset(w + slot::FlagsOffset, '?', SiteRecord::FlagsWidth);
+            return;
+        }
         char flags[SiteRecord::FlagsWidth];
         flagsOf(e, flags);
         if (const auto merged = m_merged.find(index); merged != m_merged.end()) {
@@ -512,6 +997,8 @@ int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* pl
         setError(error, CommandError::store(report));
         return -1;
     }
+    if (!plan.entries.readFailed().isEmpty() && warnings)
+        warnings->append(messages::importNotReadBack(plan.entries.readFailed()));
     return maker.count();
 }
 

@@ -10,7 +10,14 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <deque>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+class QTemporaryFile;
 
 // IMPORT BOOKMARK: a browser's bookmark file (or this program's own export) read into a plan that
 // says what will happen to every entry before anything is written, then written in one batch.
@@ -39,12 +46,82 @@ struct Entry {
     bool nameCut = false;          // the name takes more than 120 bytes and is cut
     bool unmappable = false;       // characters code page 932 cannot hold (in the address or name)
     bool folderUnmappable = false; // likewise in the folder path, which COMMENT may hold
+    bool longAddress = false;      // the address takes more than 120 bytes
+};
+
+// The entries of a plan, in file order. What counting and choosing need stays in memory, 16 bytes
+// an entry; the four texts go to a temporary file once they pass `textMemory` bytes, so a file of
+// any size is planned in bounded memory. Not for two threads at once.
+class EntryList {
+public:
+    static constexpr qsizetype DefaultTextMemory = qsizetype(4) << 20;
+
+    explicit EntryList(qsizetype textMemory = DefaultTextMemory);
+    ~EntryList();
+    EntryList(EntryList&&) noexcept;
+    EntryList& operator=(EntryList&&) noexcept;
+
+    std::size_t size() const { return m_brief.size(); }
+    bool empty() const { return m_brief.empty(); }
+    // The whole entry, its texts read back (empty, and readFailed() set, if they cannot be).
+    Entry operator[](std::size_t i) const;
+    // The entry without its four texts, which are left empty.
+    void brief(std::size_t i, Entry* out) const;
+    // Its address alone (empty when it cannot be read back).
+    QByteArray address(std::size_t i) const;
+    // Appends; false, with `message`, when its texts cannot be kept.
+    bool append(const Entry& entry, QString* message);
+    // A read of the texts failed since the list was made (the system's reason).
+    const QString& readFailed() const { return m_readFailure; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Entry;
+        const_iterator(const EntryList* list, std::size_t i) : m_list(list), m_i(i) {}
+        Entry operator*() const { return (*m_list)[m_i]; }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_i == other.m_i; }
+
+    private:
+        const EntryList* m_list;
+        std::size_t m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Brief {
+        quint64 atAndBits = 0; // where its texts start (low 48 bits), its state and flags
+        qint32 folderPath = -1;
+        qint32 extra = -1; // where its sameAs and tags are in m_extra, -1 for neither
+    };
+    // `n` bytes of the texts from `at`, or nullptr when they cannot be read.
+    const char* textAt(qint64 at, qint64 n) const;
+    bool spill(QString* message);
+
+    qsizetype m_textMemory;
+    std::deque<Brief> m_brief;
+    std::vector<qint32> m_extra; // for each entry that has them: sameAs, the tag count, the tags
+    QByteArray m_text;           // the texts from m_textStart on, not yet in the file
+    qint64 m_textStart = 0;
+    std::unique_ptr<QTemporaryFile> m_file;
+    mutable QByteArray m_window; // texts read back from the file, from m_windowStart
+    mutable qint64 m_windowStart = -1;
+    mutable QString m_readFailure;
 };
 
 struct Plan {
     QString file;
     QString encoding;
-    std::deque<Entry> entries;     // grows without moving what it holds
+    EntryList entries;
     QStringList folders;           // every folder name met, in file order, each once
     QList<QList<int>> folderPaths; // each a path of indexes into `folders`, outermost first
     QStringList tags;              // every tag met, in file order, each once
@@ -71,13 +148,43 @@ QString storedAddress(const QString& address);
 // address and name, and its folder path when that goes into COMMENT.
 bool unmappable(const Entry& entry, const Choices& choices);
 
+// The open list as a read on another thread compares against it: by its path and identity (the
+// read opens it afresh and never touches the DataFile the window uses) and its slot count.
+struct ListSnapshot {
+    bool open = false;
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    int count = 0;
+    static ListSnapshot of(const DataFile& list);
+};
+
+// Where a read stands, for another thread to show, and how that thread stops it. The units of
+// `done` and `total` are only to be compared with each other.
+struct ReadProgress {
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> cancel{false};
+};
+
+// How a read holds the file: the parser's pieces, the memory for the entries' texts.
+struct ReadLimits {
+    qsizetype pieceBytes = DefaultPieceBytes;
+    qsizetype textMemory = EntryList::DefaultTextMemory;
+};
+
 // Reads and plans the file at `path` against the entries of `list` (the open data file; a
 // closed one counts as empty). Fails, with `error` (one of the Import kinds, its path the file),
 // for a file that is missing, unreadable, not a regular file, larger than MaxFileBytes, binary,
-// or in a character set this program cannot read. `pieceBytes` as for parse().
+// or in a character set this program cannot read. The file is read twice, a part at a time (the
+// character set, then the entries), and never held whole. `pieceBytes` as for parse().
 bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
               qsizetype pieceBytes = DefaultPieceBytes);
 constexpr qint64 MaxFileBytes = qint64(256) << 20;
+// The same on any thread; `progress` may be null. A read cancelled through it fails with
+// ImportCancelled.
+bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, CommandError* error,
+              ReadProgress* progress, const ReadLimits& limits = {});
 
 // The same from text already in memory; `file` only names it in the plan (the error has no path).
 bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,

@@ -192,29 +192,237 @@ bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error)
 
 namespace {
 
+// Where a part of UTF-8 text may end so that the next part starts a sequence of its own: in front
+// of the last byte that is not a continuation byte among its last four (a sequence is at most four
+// bytes long); `size` when none is.
+qsizetype utf8Split(const char* bytes, qsizetype size)
+{
+    for (qsizetype i = size - 1; i >= 0 && i >= size - 4; --i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+            return i;
+    }
+    return size;
+}
+
+} // namespace
+
+void Sniffer::feed(const char* bytes, qsizetype size)
+{
+    if (m_head.size() < 4096)
+        m_head.append(bytes, qMin(size, 4096 - m_head.size()));
+    if (!m_nul && std::memchr(bytes, '\0', size_t(size)))
+        m_nul = true;
+    if (!m_utf8 || size == 0)
+        return;
+    // A sequence cut by the end of the last part ends with the continuation bytes at this one's
+    // start.
+    qsizetype at = 0;
+    if (!m_carry.isEmpty()) {
+        while (at < size && at < 4 && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80)
+            ++at;
+        m_carry.append(bytes, at);
+        if (at == size && m_carry.size() <= 4)
+            return; // still cut
+        m_utf8 = isUtf8(m_carry);
+        m_carry.clear();
+        if (!m_utf8)
+            return;
+    }
+    const qsizetype split = at + utf8Split(bytes + at, size - at);
+    m_utf8 = isUtf8(QByteArray::fromRawData(bytes + at, split - at));
+    if (m_utf8)
+        m_carry = QByteArray(bytes + split, size - split);
+}
+
+bool Sniffer::finish(DecodedText* charset, CommandError* error)
+{
+    const QByteArray& bytes = m_head;
+    charset->utf8.clear();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        charset->encoding = QStringLiteral("UTF-8");
+        return true;
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        charset->encoding =
+            bytes.startsWith("\xFF\xFE") ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+        return true;
+    }
+    if (m_nul) {
+        setError(error, CommandError::Kind::ImportBinary);
+        return false;
+    }
+    const QByteArray declared = metaCharset(bytes);
+    if (declared.isEmpty() || isUtf8Name(declared) || isShiftJisName(declared)) {
+        const bool valid = m_utf8 && (m_carry.isEmpty() || isUtf8(m_carry));
+        const bool utf8 = isUtf8Name(declared) || (declared.isEmpty() && valid);
+        charset->encoding = utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Shift_JIS");
+        return true;
+    }
+    if (!QStringDecoder(declared.constData()).isValid()) {
+        setError(error, CommandError::Kind::ImportCharset, 0, QString::fromLatin1(declared));
+        return false;
+    }
+    charset->encoding = QString::fromLatin1(declared);
+    return true;
+}
+
+struct TextDecoder::Converter {
+    enum class Mode { Utf8, Cp932, Decoder };
+    Mode mode = Mode::Utf8;
+    qsizetype skip = 0; // byte order mark bytes still to drop
+    QByteArray start;   // UTF-8: the first bytes, until a byte order mark can be told
+    bool started = false;
+    QByteArray carry;      // code page 932: bytes after the last place a character surely ends
+    QString highSurrogate; // the first half of a pair cut by the end of a part
+    std::optional<QStringDecoder> decoder;
+
+    void put(QString&& text, QByteArray* out)
+    {
+        if (!highSurrogate.isEmpty()) {
+            text.prepend(highSurrogate);
+            highSurrogate.clear();
+        }
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            highSurrogate = text.back();
+            text.chop(1);
+        }
+        out->append(text.toUtf8());
+    }
+};
+
+TextDecoder::TextDecoder(const QString& charset) : m_converter(std::make_unique<Converter>())
+{
+    Converter& c = *m_converter;
+    if (charset == QLatin1String("UTF-8")) {
+        c.mode = Converter::Mode::Utf8;
+    } else if (charset == QLatin1String("Shift_JIS")) {
+        c.mode = Converter::Mode::Cp932;
+    } else if (charset == QLatin1String("UTF-16LE") || charset == QLatin1String("UTF-16BE")) {
+        c.mode = Converter::Mode::Decoder;
+        c.skip = 2;
+        c.decoder.emplace(charset == QLatin1String("UTF-16LE") ? QStringConverter::Utf16LE
+                                                               : QStringConverter::Utf16BE);
+    } else {
+        c.mode = Converter::Mode::Decoder;
+        c.decoder.emplace(charset.toLatin1().constData());
+    }
+}
+
+TextDecoder::~TextDecoder() = default;
+
+void TextDecoder::feed(const char* bytes, qsizetype size, QByteArray* out)
+{
+    Converter& c = *m_converter;
+    if (c.skip > 0) {
+        const qsizetype n = qMin(c.skip, size);
+        c.skip -= n;
+        bytes += n;
+        size -= n;
+    }
+    switch (c.mode) {
+    case Converter::Mode::Utf8:
+        if (!c.started) {
+            // A file read as UTF-8 begins with a byte order mark or with none of its bytes.
+            c.start.append(bytes, size);
+            if (c.start.size() < 3 && c.start == QByteArray("\xEF\xBB\xBF").left(c.start.size()))
+                return;
+            c.started = true;
+            out->append(c.start.startsWith("\xEF\xBB\xBF") ? c.start.sliced(3) : c.start);
+            c.start.clear();
+            return;
+        }
+        out->append(bytes, size);
+        return;
+    case Converter::Mode::Cp932: {
+        // A byte below 0x40 is never part of a two-byte character: the text can be cut after it.
+        const qsizetype known = c.carry.size(); // the carry holds no such byte
+        c.carry.append(bytes, size);
+        const char* data = c.carry.constData();
+        qsizetype end = c.carry.size();
+        while (end > known && static_cast<unsigned char>(data[end - 1]) >= 0x40)
+            --end;
+        if (end == known)
+            end = 0;
+        if (end == 0 && c.carry.size() > (qsizetype(1) << 16)) {
+            // None at all: walk the characters from the start, which is a character's start.
+            const qsizetype n = c.carry.size();
+            qsizetype at = 0;
+            while (at < n) {
+                if (!cp932::isLeadByte(static_cast<unsigned char>(data[at]))) {
+                    ++at;
+                    continue;
+                }
+                if (at + 1 >= n)
+                    break; // its second byte is still to come
+                at += cp932::isTrailByte(static_cast<unsigned char>(data[at + 1])) ? 2 : 1;
+            }
+            end = at;
+        }
+        if (end > 0) {
+            out->append(cp932::decode(QByteArrayView(data, end)).toUtf8());
+            c.carry.remove(0, end);
+        }
+        return;
+    }
+    case Converter::Mode::Decoder:
+        c.put((*c.decoder)(QByteArrayView(bytes, size)), out);
+        return;
+    }
+}
+
+void TextDecoder::finish(QByteArray* out)
+{
+    Converter& c = *m_converter;
+    switch (c.mode) {
+    case Converter::Mode::Utf8:
+        if (!c.started)
+            out->append(c.start.startsWith("\xEF\xBB\xBF") ? c.start.sliced(3) : c.start);
+        c.started = true;
+        c.start.clear();
+        return;
+    case Converter::Mode::Cp932:
+        out->append(cp932::decode(c.carry).toUtf8());
+        c.carry.clear();
+        return;
+    case Converter::Mode::Decoder:
+        if (!c.highSurrogate.isEmpty()) {
+            out->append(c.highSurrogate.toUtf8());
+            c.highSurrogate.clear();
+        }
+        return;
+    }
+}
+
+namespace {
+
 // Finds where a piece may end: in front of a "<DT" start tag met in text. Tracks just enough of
 // the HTML tokeniser's states (text, tag with quoted values, comment, the raw text of TITLE,
-// SCRIPT and the like) to never cut inside one of them; the parsing itself is gumbo's.
+// SCRIPT and the like) to never cut inside one of them; the parsing itself is gumbo's. The text
+// may come a part at a time: the finder stops where it would need bytes not yet there and goes on
+// from the same state when more have come, so the cuts are those of the whole text.
 class CutFinder {
 public:
-    CutFinder(const char* data, qsizetype size) : m_data(data), m_size(size) {}
+    // Bytes after a '<' that any decision of the text state looks at.
+    static constexpr qsizetype Lookahead = 18;
 
-    // The first cut at or after `target`, scanning on from where the last call stopped;
-    // m_size when there is none.
-    qsizetype next(qsizetype target)
+    // The first cut at or after `target` in `data` (the text from the current piece's start),
+    // scanning on from where the last call stopped. -1 when there is none in the bytes there so
+    // far and more are to come; `size` when there is none and `last` says the text ends there.
+    qsizetype next(const char* data, qsizetype size, qsizetype target, bool last)
     {
-        const char* const end = m_data + m_size;
-        while (m_at < m_size) {
-            const char* p = m_data + m_at;
+        const char* const end = data + size;
+        while (m_at < size) {
+            const char* p = data + m_at;
             switch (m_state) {
             case State::Text: {
-                const char* lt =
-                    static_cast<const char*>(std::memchr(p, '<', size_t(m_size - m_at)));
+                const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(size - m_at)));
                 if (!lt) {
-                    m_at = m_size;
+                    m_at = size;
                     break;
                 }
-                m_at = lt - m_data;
+                m_at = lt - data;
+                if (!last && end - lt < Lookahead)
+                    return -1; // what follows the '<' decides; it is still to come
                 if (startsWithNoCase(lt + 1, end, "!--")) {
                     m_state = State::Comment;
                     m_at += 4;
@@ -225,7 +433,7 @@ public:
                     if (m_at >= target && startsWithNoCase(lt + 1, end, "dt") &&
                         (lt + 3 >= end || isSpace(lt[3]) || lt[3] == '>' || lt[3] == '/'))
                         return m_at;
-                    startTag(lt + 1, end);
+                    startTag(lt + 1, end, data);
                 } else {
                     ++m_at;
                 }
@@ -246,39 +454,57 @@ public:
             }
             case State::Comment: {
                 const char* close =
-                    static_cast<const char*>(memmem(p, size_t(m_size - m_at), "-->", 3));
-                m_at = close ? close - m_data + 3 : m_size;
+                    static_cast<const char*>(memmem(p, size_t(size - m_at), "-->", 3));
+                if (!close && !last) {
+                    m_at = qMax(m_at, size - 2); // "--" may end these bytes
+                    return -1;
+                }
+                m_at = close ? close - data + 3 : size;
                 m_state = State::Text;
                 break;
             }
             case State::Declaration: {
                 const char* close =
-                    static_cast<const char*>(std::memchr(p, '>', size_t(m_size - m_at)));
-                m_at = close ? close - m_data + 1 : m_size;
+                    static_cast<const char*>(std::memchr(p, '>', size_t(size - m_at)));
+                if (!close && !last) {
+                    m_at = size;
+                    return -1;
+                }
+                m_at = close ? close - data + 1 : size;
                 m_state = State::Text;
                 break;
             }
             case State::Raw: {
                 // Up to the matching end tag; nothing in between is markup.
-                qsizetype found = m_size;
+                qsizetype found = -1;
                 for (const char* q = p; q + 1 < end; ++q) {
                     q = static_cast<const char*>(std::memchr(q, '<', size_t(end - q)));
                     if (!q)
                         break;
                     if (q[1] == '/' && startsWithNoCase(q + 2, end, m_rawEnd.constData())) {
-                        found = q - m_data;
+                        found = q - data;
                         break;
                     }
                 }
-                m_at = found;
+                if (found < 0 && !last) {
+                    // The end tag may begin in the last bytes here.
+                    m_at = qMax(m_at, size - qsizetype(m_rawEnd.size()) - 2);
+                    return -1;
+                }
+                m_at = found < 0 ? size : found;
                 m_rawEnd.clear();
                 m_state = State::Text;
                 break;
             }
             }
         }
-        return m_size;
+        return last ? size : -1;
     }
+
+    // The text's first `bytes` were parsed as a piece and dropped: positions move back.
+    void dropped(qsizetype bytes) { m_at -= bytes; }
+
+    int maxDepth() const { return m_maxDepth; }
 
 private:
     enum class State { Text, Tag, Comment, Declaration, Raw };
@@ -286,7 +512,7 @@ private:
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
     // At the name of a tag: an end tag or a start tag whose content is raw text.
-    void startTag(const char* name, const char* end)
+    void startTag(const char* name, const char* end, const char* data)
     {
         m_rawEnd.clear();
         if (*name != '/') {
@@ -305,7 +531,7 @@ private:
         countDepth(name, end);
         m_state = State::Tag;
         m_quote = 0;
-        m_at = name - m_data;
+        m_at = name - data;
     }
 
     // How deep the elements nest, roughly: every start tag one level deeper and its end tag one
@@ -338,15 +564,9 @@ private:
         }
     }
 
-public:
-    int maxDepth() const { return m_maxDepth; }
-
-private:
     int m_depth = 0;
     int m_maxDepth = 0;
 
-    const char* m_data;
-    qsizetype m_size;
     qsizetype m_at = 0;
     State m_state = State::Text;
     char m_quote = 0;
@@ -526,50 +746,106 @@ private:
 
 } // namespace
 
-bool parse(const QByteArray& utf8, const LinkSink& sink, CommandError* error, qsizetype pieceBytes)
-{
-    if (pieceBytes < 1)
-        pieceBytes = DefaultPieceBytes;
-    Walker walker(sink);
-    CutFinder cuts(utf8.constData(), utf8.size());
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0; // the errors are not shown; collecting them costs time and memory
+struct PieceParser::State {
+    explicit State(const LinkSink& s) : sink(s), walker(sink) {}
+    LinkSink sink; // a copy: the parser may outlive what it was given
+    Walker walker;
+    CutFinder cuts;
+    QByteArray text; // the start of a piece whose end is still to come
     QByteArray piece;
     std::vector<Walker::OpenList> open;
-    qsizetype start = 0;
-    while (start < utf8.size() || start == 0) {
-        const qsizetype cut = cuts.next(start + pieceBytes);
-        if (cuts.maxDepth() > MaxDepth) {
-            setError(error, CommandError::Kind::ImportTooDeep, MaxDepth);
+    bool first = true;
+    bool failed = false;
+};
+
+PieceParser::PieceParser(const LinkSink& sink, qsizetype pieceBytes)
+    : m_state(std::make_unique<State>(sink)),
+      m_pieceBytes(pieceBytes < 1 ? DefaultPieceBytes : pieceBytes)
+{
+}
+
+PieceParser::~PieceParser() = default;
+
+bool PieceParser::feed(const char* utf8, qsizetype size, CommandError* error)
+{
+    State& s = *m_state;
+    if (s.text.isEmpty()) {
+        // Parsed where it stands; only the start of a piece still to be completed is kept.
+        const qsizetype used = parsePieces(utf8, size, false, error);
+        if (used < 0)
             return false;
+        s.text = QByteArray(utf8 + used, size - used);
+        return true;
+    }
+    s.text.append(utf8, size);
+    const qsizetype used = parsePieces(s.text.constData(), s.text.size(), false, error);
+    if (used < 0)
+        return false;
+    s.text.remove(0, used);
+    return true;
+}
+
+bool PieceParser::finish(CommandError* error)
+{
+    State& s = *m_state;
+    const qsizetype used = parsePieces(s.text.constData(), s.text.size(), true, error);
+    s.text = QByteArray();
+    return used >= 0;
+}
+
+qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, CommandError* error)
+{
+    State& s = *m_state;
+    if (s.failed)
+        return -1;
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // the errors are not shown; collecting them costs time and memory
+    qsizetype start = 0;
+    while (start < size || (last && s.first)) {
+        const qsizetype cut = s.cuts.next(data + start, size - start, m_pieceBytes, last);
+        if (s.cuts.maxDepth() > MaxDepth) {
+            s.failed = true;
+            setError(error, CommandError::Kind::ImportTooDeep, MaxDepth);
+            return -1;
         }
-        const char* text = utf8.constData() + start;
-        size_t length = size_t(cut - start);
-        if (!open.empty()) {
+        if (cut < 0)
+            break; // the rest of this piece is still to come
+        const char* text = data + start;
+        size_t length = size_t(cut);
+        if (!s.open.empty()) {
             // The folders open at the cut, written out again in front of the piece.
-            piece.clear();
-            for (const Walker::OpenList& list : open) {
-                piece += "<DT>";
+            s.piece.clear();
+            for (const Walker::OpenList& list : s.open) {
+                s.piece += "<DT>";
                 if (list.folder)
-                    piece += "<H3>" + escapedName(*list.folder) + "</H3>";
-                piece += "<DL><p>";
+                    s.piece += "<H3>" + escapedName(*list.folder) + "</H3>";
+                s.piece += "<DL><p>";
             }
-            piece.append(text, qsizetype(length));
-            text = piece.constData();
-            length = size_t(piece.size());
+            s.piece.append(text, qsizetype(length));
+            text = s.piece.constData();
+            length = size_t(s.piece.size());
         }
         GumboOutput* output = gumbo_parse_with_options(&options, text, length);
         if (!output) {
+            s.failed = true;
             setError(error, CommandError::Kind::ImportParserFailed);
-            return false;
+            return -1;
         }
-        open = walker.walk(output->document);
+        s.open = s.walker.walk(output->document);
         gumbo_destroy_output(&options, output);
-        start = cut;
-        if (cut >= utf8.size())
+        s.first = false;
+        s.cuts.dropped(cut);
+        start += cut;
+        if (last && start >= size)
             break;
     }
-    return true;
+    return start;
+}
+
+bool parse(const QByteArray& utf8, const LinkSink& sink, CommandError* error, qsizetype pieceBytes)
+{
+    PieceParser parser(sink, pieceBytes);
+    return parser.feed(utf8.constData(), utf8.size(), error) && parser.finish(error);
 }
 
 } // namespace bookmark_in

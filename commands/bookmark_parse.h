@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // Reading a NETSCAPE bookmark file as browsers write it: the text decoded to UTF-8 first, then
 // parsed by an HTML5 parser (gumbo), which tokenises as browsers do (entities, unclosed <DT> and
@@ -24,6 +25,37 @@ struct DecodedText {
 // UTF-8, code page 932 otherwise. Fails, with `error` (ImportCharset, ImportBinary; no path), for a
 // character set this program cannot read and for binary data (NUL bytes outside UTF-16).
 bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error);
+
+// The same decision and conversion for a file read a part at a time, in two passes over it: the
+// first (`Sniffer`) decides the character set, the second (`TextDecoder`) converts, part by part,
+// to exactly the UTF-8 decode() makes of the whole, while neither holds more than a part.
+class Sniffer {
+public:
+    void feed(const char* bytes, qsizetype size);
+    // The decision once every byte has been fed; false with `error` as for decode().
+    bool finish(DecodedText* charset, CommandError* error);
+
+private:
+    QByteArray m_head;  // the first bytes: the byte order mark, the META tag
+    QByteArray m_carry; // a UTF-8 sequence that a part cut in two
+    bool m_nul = false;
+    bool m_utf8 = true;
+};
+
+class TextDecoder {
+public:
+    // `charset` as Sniffer::finish() gave it.
+    explicit TextDecoder(const QString& charset);
+    ~TextDecoder();
+    // The UTF-8 of the next bytes of the file, appended to `out`; a character cut in two by the
+    // end of the part comes out with the next one.
+    void feed(const char* bytes, qsizetype size, QByteArray* out);
+    void finish(QByteArray* out);
+
+private:
+    struct Converter;
+    std::unique_ptr<Converter> m_converter;
+};
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
 // U+10FFFF).
@@ -55,5 +87,27 @@ constexpr int MaxDepth = 5000;
 // or the parser gives up.
 bool parse(const QByteArray& utf8, const LinkSink& sink, CommandError* error,
            qsizetype pieceBytes = DefaultPieceBytes);
+
+// The same for text that comes a part at a time: each piece is parsed as soon as its end has
+// come, and only the start of a piece still to be completed is kept. The links, the pieces and
+// the errors are those parse() gives for the whole text.
+class PieceParser {
+public:
+    explicit PieceParser(const LinkSink& sink, qsizetype pieceBytes = DefaultPieceBytes);
+    ~PieceParser();
+    PieceParser(const PieceParser&) = delete;
+    PieceParser& operator=(const PieceParser&) = delete;
+    bool feed(const char* utf8, qsizetype size, CommandError* error);
+    // After the last part: parses what is left.
+    bool finish(CommandError* error);
+
+private:
+    struct State;
+    // Parses the pieces of `data` (the text from the current piece's start) whose end is there;
+    // returns the bytes parsed, -1 on failure.
+    qsizetype parsePieces(const char* data, qsizetype size, bool last, CommandError* error);
+    std::unique_ptr<State> m_state;
+    qsizetype m_pieceBytes;
+};
 
 } // namespace bookmark_in

@@ -59,6 +59,10 @@ struct CommandError {
         ImportParserFailed,   // the HTML parser ran out of memory on `path`
         ImportListUnreadable, // the open list `detail` could not be read to compare against
         ImportListStore,      // reading the open list failed; `detail` is the store's report
+        ImportTemporary,      // the entries of `path` could not be kept in a temporary file;
+                              // `detail` is the system's reason
+        ImportChanged,        // `path` changed while it was read
+        ImportCancelled,      // the reading of `path` was cancelled
         // CHECK LINKS: the results file `path` cannot be used; every entry reads as not checked.
         LinkResultsNotRegular, // it names a folder, a FIFO or a device
         LinkResultsLink,       // it is a symbolic link

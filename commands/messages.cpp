@@ -218,6 +218,14 @@ QString text(const CommandError& error)
                              Messages::tr("Cannot read data file %1").arg(quoted(error.detail)));
     case Kind::ImportListStore:
         return importFailure(error, error.detail);
+    case Kind::ImportTemporary:
+        return importFailure(error,
+                             Messages::tr("its entries cannot be kept in the temporary folder: %1")
+                                 .arg(error.detail));
+    case Kind::ImportChanged:
+        return importFailure(error, Messages::tr("the file changed while it was read"));
+    case Kind::ImportCancelled:
+        return importFailure(error, Messages::tr("the reading was cancelled"));
     case Kind::LinkResultsNotRegular:
         return linkResultsUnusable(error, Messages::tr("Not a regular file"));
     case Kind::LinkResultsLink:
@@ -444,6 +452,18 @@ QString importWritten(int written, const QString& file)
     return written == 0
                ? Messages::tr("No entry was written: none is chosen.")
                : Messages::tr("%n entries of %1 were written.", nullptr, written).arg(file);
+}
+
+QString importNotReadBack(const QString& reason)
+{
+    return Messages::tr("Some imported entries could not be read back from their temporary file "
+                        "(%1) and were written as deleted slots.")
+        .arg(reason);
+}
+
+QString importReading()
+{
+    return Messages::tr("READING %p%");
 }
 
 QString linkCheckQuestion(int addresses)

@@ -78,6 +78,11 @@ QString importKeptScheme(const QString& scheme);
 QString importFolderUnmappable();
 QString importReadAgain(const QString& summary);
 QString importWritten(int written, const QString& file);
+// The import's entries could not all be read back from their temporary file: those are written
+// as deleted slots.
+QString importNotReadBack(const QString& reason);
+// The progress bar's text while a bookmark file is read ("%p" is the percentage).
+QString importReading();
 
 // CHECK LINKS: the question before a run, its box to skip entries checked lately, the status
 // line while it runs and when it ends, and the count of each outcome (its name and count, in the

@@ -1,6 +1,6 @@
 // Any bytes read as a bookmark file, whole and in pieces of a size the input picks: nothing
-// crashes, every entry the plan holds gives exactly one slot when written, and no slot holds a
-// control character.
+// crashes, the file decoded a part at a time is the file decoded whole, every entry the plan
+// holds gives exactly one slot when written, and no slot holds a control character.
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
 #include "fuzz_check.h"
@@ -14,6 +14,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const qsizetype piece = 1 + data[0] * 7;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    // Read a part at a time, the file gives the character set and the text the whole file gives.
+    bookmark_in::DecodedText whole;
+    CommandError wholeError;
+    const bool decoded = bookmark_in::decode(bytes, &whole, &wholeError);
+    bookmark_in::Sniffer sniffer;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        sniffer.feed(bytes.constData() + at, qMin(piece, bytes.size() - at));
+    bookmark_in::DecodedText charset;
+    CommandError partsError;
+    FUZZ_CHECK(sniffer.finish(&charset, &partsError) == decoded);
+    if (decoded) {
+        FUZZ_CHECK(charset.encoding == whole.encoding);
+        bookmark_in::TextDecoder decoder(charset.encoding);
+        QByteArray utf8;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            decoder.feed(bytes.constData() + at, qMin(piece, bytes.size() - at), &utf8);
+        decoder.finish(&utf8);
+        FUZZ_CHECK(utf8 == whole.utf8);
+    } else {
+        FUZZ_CHECK(partsError.kind == wholeError.kind);
+    }
+
     const DataFile none;
     for (qsizetype pieceBytes : {bookmark_in::DefaultPieceBytes, piece}) {
         bookmark_in::Plan plan;

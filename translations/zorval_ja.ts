@@ -157,6 +157,12 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>Slot %1 holds a deleted entry (--deleted shows it)</source>
         <translation>スロット %1 は削除されたエントリです（--deleted で表示します）</translation>
     </message>
+    <message numerus="yes">
+        <source>The import of %n entries was taken back</source>
+        <translation>
+            <numerusform>%n 件の取り込みを元に戻しました</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Data file %1 is in use by FELDO ZORVAL, which took the write but did not answer (%2); see the program for whether it was made</source>
         <translation>データファイル %1 は FELDO ZORVAL が使用中です。書き込みを渡しましたが応答がありません（%2）。書き込まれたかどうかはプログラムで確かめてください</translation>
@@ -184,18 +190,12 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <translation>データファイル %1 を読み込めません: %2</translation>
     </message>
     <message>
-        <source>Data file %1 has no slot %2 any more: it became shorter while it was read</source>
-        <translation>データファイル %1 にスロット %2 がなくなりました。読み込み中にファイルが短くなりました</translation>
-    </message>
-    <message numerus="yes">
-        <source>The import of %n entries was taken back</source>
-        <translation>
-            <numerusform>%n 件の取り込みを元に戻しました</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>Data file %1 has no slot %2</source>
         <translation>データファイル %1 にスロット %2 はありません</translation>
+    </message>
+    <message>
+        <source>Data file %1 has no slot %2 any more: it became shorter while it was read</source>
+        <translation>データファイル %1 にスロット %2 がなくなりました。読み込み中にファイルが短くなりました</translation>
     </message>
 </context>
 <context>
@@ -452,12 +452,12 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <translation>このフォルダの FELDO ZORVAL はデータファイル %1 を開いていません。何も書き込んでいません</translation>
     </message>
     <message>
-        <source>There is no category %1</source>
-        <translation>カテゴリ %1 はありません</translation>
-    </message>
-    <message>
         <source>FELDO ZORVAL is busy with another write; nothing was written</source>
         <translation>FELDO ZORVAL は別の書き込みの途中です。何も書き込んでいません</translation>
+    </message>
+    <message>
+        <source>There is no category %1</source>
+        <translation>カテゴリ %1 はありません</translation>
     </message>
 </context>
 <context>
@@ -545,6 +545,18 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
     <message>
         <source>&amp;CANCEL</source>
         <translation>キャンセル(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Reading the bookmark file</source>
+        <translation>ブックマークファイルの読み込み</translation>
+    </message>
+    <message>
+        <source>CA&amp;NCEL</source>
+        <translation>キャンセル(&amp;N)</translation>
+    </message>
+    <message>
+        <source>CANCEL READING</source>
+        <translation>読み込みをキャンセル</translation>
     </message>
 </context>
 <context>
@@ -1380,6 +1392,26 @@ The environment was not changed.</source>
         <translation>、%1</translation>
     </message>
     <message>
+        <source>its entries cannot be kept in the temporary folder: %1</source>
+        <translation>一時フォルダーに項目を置けません: %1</translation>
+    </message>
+    <message>
+        <source>the file changed while it was read</source>
+        <translation>読み込みの途中でファイルが変わりました</translation>
+    </message>
+    <message>
+        <source>the reading was cancelled</source>
+        <translation>読み込みはキャンセルされました</translation>
+    </message>
+    <message>
+        <source>Some imported entries could not be read back from their temporary file (%1) and were written as deleted slots.</source>
+        <translation>インポートした項目の一部を一時ファイルから読み戻せなかったため (%1)、削除済みのスロットとして書き込みました。</translation>
+    </message>
+    <message>
+        <source>READING %p%</source>
+        <translation>読み込み中 %p%</translation>
+    </message>
+    <message>
         <source>XDG_RUNTIME_DIR names no private folder of this user</source>
         <translation>XDG_RUNTIME_DIR がこのユーザー専用のフォルダを指していません</translation>
     </message>
@@ -1394,6 +1426,10 @@ The environment was not changed.</source>
     <message>
         <source>the runtime folder %1 has too long a path for a socket</source>
         <translation>実行時フォルダ %1 のパスはソケットには長すぎます</translation>
+    </message>
+    <message>
+        <source>no copy of FELDO ZORVAL listens in the folder %1</source>
+        <translation>フォルダ %1 で待ち受けている FELDO ZORVAL がありません</translation>
     </message>
     <message>
         <source>the socket %1 is not held by this user</source>
@@ -1434,10 +1470,6 @@ The environment was not changed.</source>
     <message>
         <source>The link&apos;s address is not a web page (http or https); nothing was filled in</source>
         <translation>リンクのアドレスは Web ページ（http または https）ではありません。何も入力していません</translation>
-    </message>
-    <message>
-        <source>no copy of FELDO ZORVAL listens in the folder %1</source>
-        <translation>フォルダ %1 で待ち受けている FELDO ZORVAL がありません</translation>
     </message>
 </context>
 <context>

@@ -95,6 +95,11 @@ private slots:
     void piecesGiveTheSameResult();
     void decodesCharacterSets_data();
     void decodesCharacterSets();
+    void partsGiveTheWholeResult_data();
+    void partsGiveTheWholeResult();
+    void entriesKeptInATemporaryFile();
+    void cancelledReadLeavesThePlan();
+    void listReplacedSinceOpenIsRefused();
     void refusesWhatIsNoBookmarkFile_data();
     void refusesWhatIsNoBookmarkFile();
     void duplicatesAgainstTheList();
@@ -499,6 +504,195 @@ void TestBookmarkImport::decodesCharacterSets()
     QCOMPARE(plan.entries[0].name,
              QByteArray("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x96\xbc\x91\x4f \x81\x60"));
     QVERIFY(!plan.entries[0].unmappable);
+}
+
+// The file read a part at a time, whatever the parts: the same character set, the same UTF-8 and
+// the same links as the whole file read at once.
+void TestBookmarkImport::partsGiveTheWholeResult_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString body = QStringLiteral(
+        "<!-- <DT><A HREF=\"https://comment.example/\">no</A> --><TITLE><DT>t</TITLE>"
+        "<DL><p><DT><H3>旅行 🍣</H3><DL><p><DT><A HREF=\"https://a.example.jp/\" TAGS=\"x, y\">"
+        "日本語の名前 ～ 🍰</A><script>var s = '<DT><A HREF=\"https://script.example/\">';"
+        "</script><DT><A HREF='https://b.example.jp/?q=\"<DT>\"'>B</A></DL><p>"
+        "<DT><A HREF=\"https://c.example.jp/\">C &amp; D</A></DL>");
+    QTest::newRow("UTF-8") << body.toUtf8();
+    QTest::newRow("UTF-8 byte order mark") << "\xEF\xBB\xBF" + body.toUtf8();
+    QByteArray le("\xFF\xFE");
+    le.append(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
+    QTest::newRow("UTF-16LE, pairs of surrogates") << le;
+    QByteArray be("\xFE\xFF");
+    for (QChar c : body)
+        be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+    QTest::newRow("UTF-16BE") << be;
+    QTest::newRow("code page 932, broken pairs") << sjis(body) + "\x82<DT>\x81\xFF<DT>\x83";
+    QTest::newRow("code page 932 without a byte below 0x40")
+        << "<DL><p><DT><A HREF=x>" + sjis(QStringLiteral("あ")).repeated(40000) + "\x82";
+    QTest::newRow("broken UTF-8, so code page 932") << body.toUtf8() + "\xE3\x81";
+    QTest::newRow("declared UTF-8, broken")
+        << "<meta charset=utf-8>" + body.toUtf8() + "\xE3\x81<DT>\xF0\x9F";
+    QTest::newRow("declared EUC-JP")
+        << QByteArray("<meta charset=\"EUC-JP\"><DL><p><DT><A HREF=\"https://a.example.jp/\">"
+                      "\xC6\xFC\xCB\xDC\xB8\xEC</A></DL>");
+    for (const char* f :
+         {"firefox-export.html", "chromium-export.html", "other-browser-sjis.html"}) {
+        QFile file(dataPath(f));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow(f) << file.readAll();
+    }
+}
+
+void TestBookmarkImport::partsGiveTheWholeResult()
+{
+    QFETCH(QByteArray, bytes);
+    DecodedText whole;
+    CommandError error;
+    QVERIFY2(decode(bytes, &whole, &error), qPrintable(messages::text(error)));
+    const auto linksOf = [](QList<QStringList>* out) {
+        return [out](Link&& link) {
+            out->append(QStringList{link.address, link.title, link.folders.join(u'/'),
+                                    link.tags.join(u',')});
+        };
+    };
+    constexpr int PieceBytes = 40;
+    QList<QStringList> wholeLinks;
+    QVERIFY(parse(whole.utf8, linksOf(&wholeLinks), &error, PieceBytes));
+    QVERIFY(!wholeLinks.isEmpty());
+
+    for (int part : {1, 2, 3, 5, 64, 100000}) {
+        Sniffer sniffer;
+        for (qsizetype at = 0; at < bytes.size(); at += part)
+            sniffer.feed(bytes.constData() + at, qMin<qsizetype>(part, bytes.size() - at));
+        DecodedText charset;
+        QVERIFY(sniffer.finish(&charset, &error));
+        QCOMPARE(charset.encoding, whole.encoding);
+
+        TextDecoder decoder(charset.encoding);
+        QByteArray utf8;
+        QList<QStringList> links;
+        PieceParser parser(linksOf(&links), PieceBytes);
+        for (qsizetype at = 0; at < bytes.size(); at += part) {
+            QByteArray out;
+            decoder.feed(bytes.constData() + at, qMin<qsizetype>(part, bytes.size() - at), &out);
+            utf8 += out;
+            QVERIFY(parser.feed(out.constData(), out.size(), &error));
+        }
+        QByteArray out;
+        decoder.finish(&out);
+        utf8 += out;
+        QVERIFY(parser.feed(out.constData(), out.size(), &error));
+        QVERIFY(parser.finish(&error));
+        QCOMPARE(utf8, whole.utf8);
+        QCOMPARE(links, wholeLinks);
+    }
+}
+
+// Past its memory the list keeps the entries' texts in a temporary file: every entry, the
+// repeats found across it and the slots are those of the list kept in memory.
+void TestBookmarkImport::entriesKeptInATemporaryFile()
+{
+    QTemporaryDir dir;
+    const QString html = dir.filePath(QStringLiteral("many.html"));
+    QByteArray bytes = "<DL><p><DT><H3>多い</H3><DL><p>\n";
+    constexpr int Links = 12000;
+    for (int i = 0; i < Links; ++i) {
+        // Every seventh comes again later (in another spelling of the host); every 50th is long;
+        // some hold a character code page 932 has not.
+        const int n = i % 7 == 6 ? i - 2999 : i;
+        bytes += "<DT><A HREF=\"https://" + QByteArray(i % 2 ? "WWW" : "www") + ".example.jp/" +
+                 QByteArray::number(n) + (n % 50 == 0 ? QByteArray(120, 'x') : QByteArray()) +
+                 "\" TAGS=\"t" + QByteArray::number(i % 3) + "\">" +
+                 QString(QStringLiteral("名前 %1 %2"))
+                     .arg(i)
+                     .arg(i % 97 ? QString() : QStringLiteral("🍰"))
+                     .toUtf8() +
+                 QByteArray(90, 'n') + "</A>\n";
+    }
+    bytes += "</DL><p></DL>\n";
+    putFile(html, bytes);
+    DataFile none;
+    Plan memory;
+    Plan spilled;
+    CommandError error;
+    QVERIFY2(readPlan(html, ListSnapshot::of(none), &memory, &error, nullptr,
+                      ReadLimits{DefaultPieceBytes, qsizetype(1) << 30}),
+             qPrintable(messages::text(error)));
+    QVERIFY2(readPlan(html, ListSnapshot::of(none), &spilled, &error, nullptr, ReadLimits{4096, 1}),
+             qPrintable(messages::text(error)));
+    QCOMPARE(int(spilled.entries.size()), Links);
+    QCOMPARE(spilled.entries.size(), memory.entries.size());
+    int repeated = 0;
+    for (size_t i = 0; i < memory.entries.size(); ++i) {
+        const Entry a = memory.entries[i];
+        const Entry b = spilled.entries[i];
+        QCOMPARE(b.address, a.address);
+        QCOMPARE(b.name, a.name);
+        QCOMPARE(b.rawName, a.rawName);
+        QCOMPARE(b.rawAddress, a.rawAddress);
+        QCOMPARE(b.state, a.state);
+        QCOMPARE(b.sameAs, a.sameAs);
+        QCOMPARE(b.tags, a.tags);
+        QCOMPARE(b.folderPath, a.folderPath);
+        QCOMPARE(b.unmappable, a.unmappable);
+        repeated += b.state == State::Repeated;
+    }
+    int repeats = 0;
+    for (int i = 2999; i < Links; ++i)
+        repeats += i % 7 == 6;
+    QCOMPARE(repeated, repeats);
+    QCOMPARE(spilled.entries[6].sameAs, -1); // 6 - 2999 is no entry: its own address
+    QCOMPARE(spilled.entries[3009].state, State::Repeated);
+    QCOMPARE(spilled.entries[3009].sameAs, 10);
+    QVERIFY(spilled.entries[97].unmappable);
+    QCOMPARE(spilled.entries[97].rawName, QStringLiteral("名前 97 🍰") + QString(90, u'n'));
+    Choices choices = defaultChoices(memory, categories({{2, QStringLiteral("t1")}}));
+    choices.acceptUnmappable = true;
+    QCOMPARE(tally(spilled, choices).written, tally(memory, choices).written);
+    QCOMPARE(buildSlots(spilled, choices), buildSlots(memory, choices));
+    QVERIFY(spilled.entries.readFailed().isEmpty());
+}
+
+// A read cancelled stops with its own error and leaves the plan it was given as it was.
+void TestBookmarkImport::cancelledReadLeavesThePlan()
+{
+    DataFile none;
+    Plan plan;
+    CommandError error;
+    QVERIFY(readPlan(dataPath("firefox-export.html"), none, &plan, &error));
+    const Choices choices = defaultChoices(plan, categories({}));
+    const QByteArray before = buildSlots(plan, choices);
+    ReadProgress progress;
+    progress.cancel = true;
+    QVERIFY(!readPlan(dataPath("chromium-export.html"), ListSnapshot::of(none), &plan, &error,
+                      &progress));
+    QCOMPARE(error.kind, CommandError::Kind::ImportCancelled);
+    QCOMPARE(plan.file, dataPath("firefox-export.html"));
+    QCOMPARE(buildSlots(plan, choices), before);
+}
+
+// The read compares against the file the window has open, through a handle of its own: a file
+// put in its place since is not it.
+void TestBookmarkImport::listReplacedSinceOpenIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    putFile(path, slotOf(flagsWith({}), "https://news.example.jp/", "news"));
+    DataFile data;
+    QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
+    const ListSnapshot list = ListSnapshot::of(data);
+    Plan plan;
+    CommandError error;
+    QVERIFY2(readPlan(dataPath("firefox-export.html"), list, &plan, &error, nullptr),
+             qPrintable(messages::text(error)));
+    QCOMPARE(plan.entries[0].state, State::InList);
+    const QString other = dir.filePath(QStringLiteral("other.dat"));
+    putFile(other, QByteArray());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(other, path));
+    QVERIFY(!readPlan(dataPath("firefox-export.html"), list, &plan, &error, nullptr));
+    QCOMPARE(error.kind, CommandError::Kind::ImportListUnreadable);
+    QVERIFY2(messages::text(error).contains(path), qPrintable(messages::text(error)));
 }
 
 void TestBookmarkImport::refusesWhatIsNoBookmarkFile_data()

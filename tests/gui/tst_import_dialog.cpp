@@ -6,8 +6,10 @@
 #include "ui/files/file_access.h"
 #include "ui/import/import_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -34,6 +36,7 @@ private slots:
     void importOnlyWhatWasPreviewed();
     void failureWritesNothing();
     void unreadableFileIsTold();
+    void readRunsWhileTheWindowAnswers();
 
 private:
     static ImportDialog* openWithCtrlL(Program& program)
@@ -48,13 +51,20 @@ private:
     {
         return dialog->findChild<T*>(name);
     }
-    static void typeAndEnter(ImportDialog* dialog, const QString& name)
+    // The file is read on a thread of its own: until the read has ended.
+    static bool readEnded(ImportDialog* dialog)
+    {
+        return QTest::qWaitFor([&] { return !dialog->isReading(); }, 60'000);
+    }
+    static void typeAndEnter(ImportDialog* dialog, const QString& name, bool wait = true)
     {
         auto* edit = child<QLineEdit>(dialog, QStringLiteral("Text1"));
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
+        if (wait)
+            QVERIFY(readEnded(dialog));
     }
 };
 
@@ -91,6 +101,7 @@ void TestImportDialog::typeEnterEnterImports()
 
     // The second Enter presses the default button.
     QTest::keyClick(import, Qt::Key_Return);
+    QVERIFY(readEnded(dialog));
     const QByteArray after = folder.read(QStringLiteral("sites.dat"));
     QCOMPARE(after.size(), 10 * 384); // slot 2 reused, eight added
     QCOMPARE(after.left(384), patternFile("L"));
@@ -172,6 +183,7 @@ void TestImportDialog::fileMenuOpenPicks()
     QTest::keyClicks(name, QStringLiteral("bookmarks.html"));
     QTest::mouseClick(child<QPushButton>(access, QStringLiteral("Command4")), Qt::LeftButton);
     QTRY_VERIFY(!access->isVisible());
+    QVERIFY(readEnded(dialog));
     QCOMPARE(dialog->fileName(), access->joinedPath());
     QCOMPARE(int(dialog->plan().entries.size()), 11);
 
@@ -192,6 +204,7 @@ void TestImportDialog::importOnlyWhatWasPreviewed()
     auto* edit = child<QLineEdit>(dialog, QStringLiteral("Text1"));
     QTest::keyClicks(edit, QStringLiteral("bookmarks.html"));
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(readEnded(dialog));
     QCOMPARE(int(dialog->plan().entries.size()), 11);
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), QByteArray());
     // An entry appended after the preview: the preview is read again, nothing written.
@@ -199,9 +212,11 @@ void TestImportDialog::importOnlyWhatWasPreviewed()
     QTest::mouseClick(program.button(1), Qt::LeftButton);
     QCOMPARE(program.app.run.rec_count, 1);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 384);
     QCOMPARE(dialog->plan().entries[0].state, bookmark_in::State::InList);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 9 * 384);
     // CANCEL hides and keeps the name.
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command2")), Qt::LeftButton);
@@ -249,6 +264,94 @@ void TestImportDialog::unreadableFileIsTold()
     QCOMPARE(child<QTableView>(dialog, QStringLiteral("List1"))->model()->rowCount(), 0);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), QByteArray());
+}
+
+// A large file is read while the window goes on taking the user's clicks; its progress shows after
+// a moment, and CANCEL there leaves the preview, the summary and the data file as they were.
+void TestImportDialog::readRunsWhileTheWindowAnswers()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("sites.dat"), patternFile("LD"));
+    folder.write(QStringLiteral("bookmarks.html"), sourceBytes());
+    QByteArray big = "<DL><p><DT><H3>大量</H3><DL><p>\n";
+    for (int i = 0; i < 120'000; ++i)
+        big += "<DT><A HREF=\"https://www.example.jp/" + QByteArray::number(i) +
+               "/index.html\" ADD_DATE=\"1700000000\">" +
+               QStringLiteral("名前 %1 ページ").arg(i).toUtf8() + "</A>\n";
+    big += "</DL><p></DL>\n";
+    folder.write(QStringLiteral("big.html"), big);
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    typeAndEnter(dialog, QStringLiteral("bookmarks.html"));
+    auto* preview = child<QTableView>(dialog, QStringLiteral("List1"));
+    auto* summary = child<QLabel>(dialog, QStringLiteral("Label2"));
+    auto* mapping = child<QTableWidget>(dialog, QStringLiteral("List2"));
+    auto* progress = child<QProgressBar>(dialog, QStringLiteral("import_progress"));
+    auto* cancel = child<QPushButton>(dialog, QStringLiteral("import_cancel"));
+    auto* import = child<QPushButton>(dialog, QStringLiteral("Command1"));
+    QVERIFY(progress && cancel);
+    QVERIFY(!progress->isVisible() && !cancel->isVisible()); // a small file: no progress shown
+    QCOMPARE(preview->model()->rowCount(), 11);
+    const QString summaryBefore = summary->text();
+    const int mappingBefore = mapping->rowCount();
+    const QString shownBefore = preview->model()->index(4, 2).data().toString();
+
+    typeAndEnter(dialog, QStringLiteral("big.html"), false);
+    // Enter has returned while the file is still being read.
+    QVERIFY(dialog->isReading());
+    QVERIFY(!import->isEnabled());
+    QTRY_VERIFY(progress->isVisible());
+    QVERIFY(dialog->isReading());
+    QCOMPARE(cancel->text(), QStringLiteral("CA&NCEL"));
+    QCOMPARE(progress->accessibleName(), QStringLiteral("Reading the bookmark file"));
+    QCOMPARE(cancel->accessibleName(), QStringLiteral("CANCEL READING"));
+    // The window takes clicks and keys meanwhile.
+    auto* check1 = child<QCheckBox>(dialog, QStringLiteral("Check1"));
+    QTest::mouseClick(check1, Qt::LeftButton);
+    QVERIFY(check1->isChecked());
+    QTest::keyClick(check1, Qt::Key_Space);
+    QVERIFY(!check1->isChecked());
+    QTRY_VERIFY(progress->value() > 0);
+    QVERIFY2(dialog->isReading(), "the file was read before the test could cancel it");
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!dialog->isReading());
+    QVERIFY(!progress->isVisible() && !cancel->isVisible());
+    QVERIFY(import->isEnabled());
+    QCOMPARE(dialog->plan().file, QStringLiteral("bookmarks.html"));
+    QCOMPARE(preview->model()->rowCount(), 11);
+    QCOMPARE(preview->model()->index(4, 2).data().toString(), shownBefore);
+    QCOMPARE(summary->text(), summaryBefore);
+    QCOMPARE(mapping->rowCount(), mappingBefore);
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LD"));
+    QVERIFY(program.app.warnings().isEmpty());
+    // Nothing of the cancelled read comes in later.
+    QTest::qWait(300);
+    QCOMPARE(preview->model()->rowCount(), 11);
+    QCOMPARE(summary->text(), summaryBefore);
+
+    // Escape stops a read that shows its progress and leaves the window up; the next Escape is
+    // CANCEL.
+    typeAndEnter(dialog, QStringLiteral("big.html"), false);
+    QTRY_VERIFY(progress->isVisible());
+    QVERIFY(dialog->isReading());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!dialog->isReading());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(preview->model()->rowCount(), 11);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+    QVERIFY(openWithCtrlL(program) == dialog);
+
+    // Closed from its frame while a read runs: the read ends with the window.
+    typeAndEnter(dialog, QStringLiteral("big.html"), false);
+    QVERIFY(dialog->isReading());
+    dialog->close();
+    QTRY_VERIFY(!program.app.importDialogIfCreated());
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LD"));
 }
 
 QTEST_MAIN(TestImportDialog)

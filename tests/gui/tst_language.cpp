@@ -212,7 +212,11 @@ void openEveryWindow(Program& program)
     if (!count || !QTest::qWaitFor([count] { return !count->text().isEmpty(); }, 10000))
         qFatal("FIND shows no count");
     trigger(program.main, "file_import");
-    program.app.importDialog()->setFileName(QStringLiteral("bookmarks.html"));
+    ImportDialog* import = program.app.importDialog();
+    import->setFileName(QStringLiteral("bookmarks.html"));
+    // IMPORT reads on a thread of its own; its preview is part of the walk.
+    if (!QTest::qWaitFor([import] { return !import->isReading(); }, 10000))
+        qFatal("IMPORT shows no preview");
     trigger(program.main, "check_links");
     program.app.warn(messages::nothingToUndo());
     QApplication::processEvents();

@@ -175,6 +175,7 @@ void TestPaletteContrast::painted()
     name->setFocus();
     QTest::keyClicks(name, QStringLiteral("bookmarks.html"));
     QTest::keyClick(name, Qt::Key_Return);
+    QTRY_VERIFY(!import->isReading()); // read on a thread of its own
     auto* preview = import->findChild<QTableView*>(QStringLiteral("List1"));
     QVERIFY2(preview->model()->index(5, 0).data().toString().endsWith(QLatin1String(": SKIPPED")),
              qPrintable(preview->model()->index(5, 0).data().toString()));

@@ -431,7 +431,7 @@ void TestShownValues::importMappingShowsNames()
     QTest::keyClicks(name, QStringLiteral("bookmarks.html"));
     QTest::keyClick(name, Qt::Key_Return);
     auto* mapping = child<QTableWidget>(dialog, QStringLiteral("List2"));
-    QVERIFY(mapping->rowCount() > 0);
+    QTRY_VERIFY(mapping->rowCount() > 0);
     auto* combo = qobject_cast<UserTextCombo*>(mapping->cellWidget(0, 1));
     QVERIFY(combo);
     QCOMPARE(combo->itemText(2), QStringLiteral("2 R&D"));

@@ -18,10 +18,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 
 using namespace bookmark_in;
 
@@ -117,7 +121,29 @@ private:
     const Choices& m_choices;
 };
 
+// A read waits this long before it shows its progress: a small file is read before then.
+constexpr int ProgressDelayMs = 200;
+constexpr int ProgressTickMs = 50;
+constexpr int ProgressSteps = 1000;
+// Rows of the folder and tag mapping made at once.
+constexpr int MappingRowsAtOnce = 64;
+
 } // namespace
+
+// One read of a bookmark file: what the thread reading it fills in, and what the window is to do
+// with it when it ends.
+struct ImportDialog::Reading {
+    ReadProgress progress;
+    Plan plan;
+    CommandError error;
+    bool ok = false;
+    QString list; // the data file and its slot count the read compares against
+    int count = 0;
+    std::function<void(bool)> then;
+    // IMPORT is disabled while a read lasts; its focus comes back unless the user moved it.
+    bool importHadFocus = false;
+    QPointer<QWidget> focusMovedTo;
+};
 
 ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     : QWidget(parent,
@@ -206,14 +232,59 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &ImportDialog::Command2_Click);
 
-    setDialogKeys(this, {{m_import}, {cancel}});
+    // While a read lasts, under the options.
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("import_progress"));
+    setSpokenName(m_progress, tr("Reading the bookmark file"));
+    m_progress->setGeometry(twipsRect(120, 6120, 3600, 435));
+    m_progress->setRange(0, ProgressSteps);
+    m_progress->setFormat(messages::importReading());
+    m_progress->hide();
+    m_cancelReading = new QPushButton(tr("CA&NCEL"), this);
+    m_cancelReading->setObjectName(QStringLiteral("import_cancel"));
+    // Told apart from the window's own CANCEL by what it stops.
+    m_cancelReading->setAccessibleName(tr("CANCEL READING"));
+    m_cancelReading->setGeometry(twipsRect(3840, 6120, 1560, 435));
+    m_cancelReading->setAutoDefault(false);
+    m_cancelReading->hide();
+    connect(m_cancelReading, &QPushButton::clicked, this, &ImportDialog::cancelReading);
+    m_progressDelay = new QTimer(this);
+    m_progressDelay->setSingleShot(true);
+    m_progressDelay->setInterval(ProgressDelayMs);
+    connect(m_progressDelay, &QTimer::timeout, this, &ImportDialog::showProgress);
+    m_progressTick = new QTimer(this);
+    m_progressTick->setInterval(ProgressTickMs);
+    connect(m_progressTick, &QTimer::timeout, this, [this] {
+        if (!m_reading)
+            return;
+        const qint64 total = m_reading->progress.total.load();
+        const qint64 done = m_reading->progress.done.load();
+        m_progress->setValue(total > 0 ? int(qMin(done, total) * ProgressSteps / total) : 0);
+    });
+
+    m_mappingFill = new QTimer(this);
+    m_mappingFill->setSingleShot(true);
+    m_mappingFill->setInterval(0);
+    connect(m_mappingFill, &QTimer::timeout, this, &ImportDialog::fillMappingRows);
+
+    // Escape stops a read whose progress is shown, else it is CANCEL (which stops a read too).
+    setDialogKeys(this, {{m_import}, {m_cancelReading, cancel}});
 
     QWidget::setTabOrder(m_text1, pick);
     QWidget::setTabOrder(pick, m_list1);
     refresh();
 }
 
-ImportDialog::~ImportDialog() = default;
+ImportDialog::~ImportDialog()
+{
+    // Every read still running (the one under way, and any given up) ends before the window goes.
+    if (m_reading)
+        m_reading->progress.cancel = true;
+    for (QThread* thread : findChildren<QThread*>()) {
+        thread->disconnect(this);
+        thread->wait();
+    }
+}
 
 std::array<QString, 24> ImportDialog::categoryNames() const
 {
@@ -231,8 +302,7 @@ void ImportDialog::showImport()
 void ImportDialog::setFileName(const QString& path)
 {
     setBoxValue(m_text1, path);
-    if (readPreview())
-        m_import->setFocus();
+    Text1_Enter();
 }
 
 QString ImportDialog::fileName() const
@@ -240,17 +310,78 @@ QString ImportDialog::fileName() const
     return m_text1->text();
 }
 
-bool ImportDialog::readPreview()
+void ImportDialog::readPreview()
 {
-    Plan plan;
-    CommandError error;
-    QApplication::setOverrideCursor(Qt::WaitCursor); // a large file takes a second or two
-    const bool ok = readPlan(fileName(), m_app.run.data_handle, &plan, &error);
-    QApplication::restoreOverrideCursor();
-    m_plan = ok ? std::move(plan) : Plan();
+    startReading({});
+}
+
+void ImportDialog::startReading(std::function<void(bool)> then)
+{
+    if (m_reading)
+        m_reading->progress.cancel = true; // given up: its thread ends on its own
+    auto reading = std::make_shared<Reading>();
+    reading->list = m_app.run.data_file;
+    reading->count = m_app.run.rec_count;
+    reading->then = std::move(then);
+    const QString path = fileName();
+    const ListSnapshot list = ListSnapshot::of(m_app.run.data_handle);
+    QThread* thread = QThread::create([reading, path, list] {
+        reading->ok = readPlan(path, list, &reading->plan, &reading->error, &reading->progress);
+    });
+    thread->setParent(this);
+    connect(thread, &QThread::finished, this, [this, thread] { readingEnded(thread); });
+    m_reading = reading;
+    m_readingThread = thread;
+    const bool importHadFocus = m_import->hasFocus();
+    m_import->setEnabled(false);
+    if (importHadFocus)
+        reading->focusMovedTo = QApplication::focusWidget();
+    reading->importHadFocus = importHadFocus;
+    m_progress->setValue(0);
+    m_progressDelay->start();
+    thread->start();
+}
+
+void ImportDialog::showProgress()
+{
+    if (!m_reading)
+        return;
+    m_progress->show();
+    m_cancelReading->show();
+    m_progressTick->start();
+}
+
+void ImportDialog::cancelReading()
+{
+    // The thread stops at its next part; the preview, the options and the list stay as they were.
+    if (m_reading)
+        m_reading->progress.cancel = true;
+    const bool hadFocus = m_cancelReading->hasFocus();
+    m_reading.reset();
+    m_readingThread = nullptr;
+    m_progressDelay->stop();
+    m_progressTick->stop();
+    m_progress->hide();
+    m_cancelReading->hide();
+    m_import->setEnabled(true);
+    if (hadFocus)
+        m_text1->setFocus();
+}
+
+void ImportDialog::readingEnded(QThread* thread)
+{
+    thread->deleteLater();
+    if (thread != m_readingThread)
+        return; // given up or cancelled: nothing of it is used
+    const std::shared_ptr<Reading> reading = m_reading;
+    cancelReading();
+    if (!reading)
+        return;
+    const bool ok = reading->ok;
+    m_plan = ok ? std::move(reading->plan) : Plan();
     m_planned = ok;
-    m_plannedList = m_app.run.data_file;
-    m_plannedCount = m_app.run.rec_count;
+    m_plannedList = reading->list;
+    m_plannedCount = reading->count;
     Choices choices = defaultChoices(m_plan, categoryNames());
     choices.includeInList = m_check[0]->isChecked();
     choices.cutLongAddresses = m_check[1]->isChecked();
@@ -261,20 +392,39 @@ bool ImportDialog::readPreview()
     fillMapping();
     refresh();
     if (!ok) {
-        const QString message = messages::text(error);
+        const QString message = messages::text(reading->error);
         m_label2->setText(message);
         m_app.warn(message);
     }
-    return ok;
+    if (reading->importHadFocus && QApplication::focusWidget() == reading->focusMovedTo)
+        m_import->setFocus();
+    if (reading->then)
+        reading->then(ok);
 }
 
 void ImportDialog::fillMapping()
 {
+    m_mappingFill->stop();
     m_list2->setRowCount(0);
-    const std::array<QString, 24> names = categoryNames();
-    const auto addRow = [&](const QString& caption, QList<int>* target, int i) {
-        const int row = m_list2->rowCount();
-        m_list2->insertRow(row);
+    m_mappingNames = categoryNames();
+    m_list2->setRowCount(int(m_plan.folders.size() + m_plan.tags.size()));
+    m_mappingRows = 0;
+    fillMappingRows();
+}
+
+void ImportDialog::fillMappingRows()
+{
+    // A file of thousands of folders has its rows made a few at a time, the window answering in
+    // between.
+    const int total = m_list2->rowCount();
+    const int end = qMin(total, m_mappingRows + MappingRowsAtOnce);
+    const int folders = int(m_plan.folders.size());
+    for (int row = m_mappingRows; row < end; ++row) {
+        const bool folder = row < folders;
+        const int i = folder ? row : row - folders;
+        const QString caption =
+            folder ? tr("FOLDER %1").arg(m_plan.folders[i]) : tr("TAG %1").arg(m_plan.tags[i]);
+        QList<int>* target = folder ? &m_choices.folderCategory : &m_choices.tagCategory;
         // Folder and tag names as typed; a cut one is whole in its tooltip.
         auto* item = new QTableWidgetItem(caption);
         item->setToolTip(plainToolTip(caption));
@@ -283,18 +433,17 @@ void ImportDialog::fillMapping()
         combo->setObjectName(QStringLiteral("Combo%1").arg(row + 1));
         combo->addItem(tr("(NONE)"));
         for (int k = 1; k <= 24; ++k)
-            combo->addItem(QStringLiteral("%1 %2").arg(k).arg(names[size_t(k - 1)]));
+            combo->addItem(QStringLiteral("%1 %2").arg(k).arg(m_mappingNames[size_t(k - 1)]));
         combo->setCurrentIndex((*target)[i]);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, target, i](int k) {
             (*target)[i] = k;
             refresh();
         });
         m_list2->setCellWidget(row, 1, combo);
-    };
-    for (int i = 0; i < m_plan.folders.size(); ++i)
-        addRow(tr("FOLDER %1").arg(m_plan.folders[i]), &m_choices.folderCategory, i);
-    for (int i = 0; i < m_plan.tags.size(); ++i)
-        addRow(tr("TAG %1").arg(m_plan.tags[i]), &m_choices.tagCategory, i);
+    }
+    m_mappingRows = end;
+    if (end < total)
+        m_mappingFill->start();
 }
 
 void ImportDialog::optionsChanged()
@@ -315,8 +464,10 @@ void ImportDialog::refresh()
 
 void ImportDialog::Text1_Enter()
 {
-    if (readPreview())
-        m_import->setFocus();
+    startReading([this](bool ok) {
+        if (ok)
+            m_import->setFocus();
+    });
 }
 
 void ImportDialog::Command1_Click()
@@ -327,10 +478,13 @@ void ImportDialog::Command1_Click()
     const bool listChanged =
         m_planned && (m_plannedList != run.data_file || m_plannedCount != run.rec_count);
     if (!m_planned || m_plan.file != fileName() || listChanged) {
-        if (readPreview())
+        startReading([this, listChanged](bool ok) {
+            if (!ok)
+                return;
             m_import->setFocus();
-        if (listChanged && m_planned)
-            m_label2->setText(messages::importReadAgain(m_label2->text()));
+            if (listChanged)
+                m_label2->setText(messages::importReadAgain(m_label2->text()));
+        });
         return;
     }
     SlotBatch placed;
@@ -352,12 +506,24 @@ void ImportDialog::Command1_Click()
         run.rec_count = count;
     emit listWritten();
     const QString file = m_plan.file;
-    readPreview(); // the entries just written are now in the list
-    m_label2->setText(messages::importWritten(written, file));
+    const QString note = messages::importWritten(written, file);
+    // What the preview said is no longer so (the entries just written are now in the list): it
+    // goes, and the file is read again against the list.
+    m_plan = Plan();
+    m_planned = false;
+    static_cast<PreviewModel*>(m_model.get())->reset();
+    fillMapping();
+    refresh();
+    m_label2->setText(note);
+    startReading([this, note](bool ok) {
+        if (ok)
+            m_label2->setText(note);
+    });
 }
 
 void ImportDialog::Command2_Click()
 {
+    cancelReading();
     hide();
 }
 

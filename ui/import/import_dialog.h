@@ -12,14 +12,19 @@ class QAbstractTableModel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QThread;
+class QTimer;
 
 // import, "IMPORT BOOKMARK": reads a browser's bookmark file (or this program's own export) into
 // a preview that says what will happen to every entry, lets the user choose what is written and
 // map folders and tags to categories, then writes the chosen entries in one batch, where APPEND
 // would put them. Hidden by CANCEL it keeps its contents; closed from its frame it is discarded.
+// The file is read on a thread of its own while the window goes on answering; a read that lasts
+// shows its progress and a CANCEL of its own, which leaves the preview as it was.
 class ImportDialog : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +37,11 @@ public:
     void setFileName(const QString& path);
     QString fileName() const;
 
-    // Reads the file named in Text1 into the preview; a failure is told and empties it.
-    bool readPreview();
+    // Starts reading the file named in Text1 into the preview (a read under way is given up);
+    // when it ends, a failure is told and empties the preview.
+    void readPreview();
+    // A read is under way.
+    bool isReading() const { return m_reading != nullptr; }
 
     // Where the category names for the folder and tag mapping come from.
     void setCategoryNames(std::function<std::array<QString, 24>()> names)
@@ -53,12 +61,19 @@ public:
     const bookmark_in::Choices& choices() const { return m_choices; }
 
 private:
+    struct Reading;
+    // Reads as readPreview(), then calls `then` with whether the preview now holds the file.
+    void startReading(std::function<void(bool)> then);
+    void readingEnded(QThread* thread);
+    void showProgress();
+    void cancelReading();
     void Text1_Enter();
     void Command1_Click(); // IMPORT
     void Command2_Click(); // CANCEL
     void Command3_Click(); // FILE MENU OPEN
     void optionsChanged();
     void fillMapping();
+    void fillMappingRows();
     void refresh();
 
     std::array<QString, 24> categoryNames() const;
@@ -78,4 +93,13 @@ private:
     QLabel* m_label3;
     QCheckBox* m_check[4];
     QPushButton* m_import;
+    QProgressBar* m_progress;
+    QPushButton* m_cancelReading;
+    QTimer* m_progressDelay;
+    QTimer* m_progressTick;
+    QTimer* m_mappingFill;
+    int m_mappingRows = 0; // rows of the mapping made so far
+    std::array<QString, 24> m_mappingNames;
+    std::shared_ptr<Reading> m_reading; // the read under way, none when null
+    QThread* m_readingThread = nullptr;
 };
