@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestHandOffFolder : public QObject {
     Q_OBJECT
@@ -15,6 +19,7 @@ private slots:
     void runtimeFolders_data();
     void runtimeFolders();
     void onePerWorkingFolder();
+    void peerOfAnotherUser();
 };
 
 void TestHandOffFolder::runtimeFolders_data()
@@ -65,7 +70,7 @@ void TestHandOffFolder::runtimeFolders()
         return;
     }
     QVERIFY(path.startsWith(QFile::decodeName(own) + QLatin1Char('/')));
-    struct stat st{};
+    struct stat st {};
     QCOMPARE(::lstat(own.constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0700u);
 }
@@ -90,6 +95,45 @@ void TestHandOffFolder::onePerWorkingFolder()
     QVERIFY2(first.listen(a.path(), &why), qPrintable(why));
     handoff::Server second([](const QJsonObject&) { return QJsonObject(); });
     QVERIFY(!second.listen(a.path(), &why));
+}
+
+void TestHandOffFolder::peerOfAnotherUser()
+{
+    // A socket anyone may reach (the program's never is): the check of the peer's user still
+    // tells this user's connection from another's.
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("s"));
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::WorldAccessOption);
+    QVERIFY(server.listen(path));
+    const auto connectAs = [&](const QStringList& asUser) {
+        QProcess child;
+        child.start(asUser.isEmpty() ? QStringLiteral("sh") : asUser.first(),
+                    asUser.mid(1) + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                                QStringLiteral("python3 -c "
+                                                               "'import socket,sys,time; "
+                                                               "s=socket.socket(socket.AF_UNIX); "
+                                                               "s.connect(sys.argv[1]); "
+                                                               "time.sleep(1)' \"$0\""),
+                                                path});
+        const bool connected = server.waitForNewConnection(10000);
+        QLocalSocket* socket = connected ? server.nextPendingConnection() : nullptr;
+        const bool same = socket && handoff::peerIsThisUser(*socket);
+        child.waitForFinished(10000);
+        delete socket;
+        return std::make_pair(connected, same);
+    };
+    const auto own = connectAs({QStringLiteral("env")});
+    QVERIFY(own.first);
+    QVERIFY(own.second);
+    if (::getuid() != 0)
+        QSKIP("another user's connection needs root to start it (CI runs as root)");
+    const auto other =
+        connectAs({QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                   QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
+    QVERIFY(other.first);
+    QVERIFY(!other.second);
 }
 
 QTEST_GUILESS_MAIN(TestHandOffFolder)
