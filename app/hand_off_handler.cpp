@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QThread>
 
 namespace {
 
@@ -52,6 +53,12 @@ HandOffHandler::HandOffHandler(AppContext& app, QObject* parent)
 
 bool HandOffHandler::listen(const QString& folder, QString* why)
 {
+    // A request is taken from the program's own event loop only: one that comes while a command
+    // waits in a loop of its own (for the day's backup, in a dialog) waits until that is over, so
+    // that no write of ours lands in the middle of one of the program's.
+    const int level = QThread::currentThread()->loopLevel();
+    m_server.setReady(
+        [this, level] { return !m_writing && QThread::currentThread()->loopLevel() <= level + 1; });
     return m_server.listen(folder, why);
 }
 

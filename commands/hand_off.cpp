@@ -11,6 +11,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -187,26 +188,44 @@ void Server::accept()
             const QByteArray line = socket->readLine(MaxRequestBytes + 1);
             socket->setProperty("answered", true);
             const QJsonDocument document = QJsonDocument::fromJson(line);
-            QJsonObject answer;
-            // The handler may wait in an event loop of its own (a backup being made): the
-            // connection may end meanwhile.
-            const QPointer<QLocalSocket> alive(socket);
-            if (document.isObject()) {
-                answer = m_handle(document.object());
-            } else {
+            if (!document.isObject()) {
+                QJsonObject answer;
                 answer.insert(QStringLiteral("status"), 2);
                 answer.insert(QStringLiteral("message"),
                               Messages::tr("the request could not be read"));
-            }
-            if (!alive)
+                socket->write(answerLine(answer));
+                socket->disconnectFromServer();
                 return;
-            socket->write(answerLine(answer));
-            socket->disconnectFromServer();
+            }
+            serve(socket, document.object());
         });
         // A request that came before the connection was taken up.
         if (socket->bytesAvailable() > 0)
             QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
     }
+}
+
+void Server::setReady(std::function<bool()> ready)
+{
+    m_ready = std::move(ready);
+}
+
+void Server::serve(const QPointer<QLocalSocket>& socket, const QJsonObject& request)
+{
+    if (!socket)
+        return;
+    // Until the program may take it (not in the middle of a command of its own), the request
+    // waits; the other end waits for its answer.
+    if (m_ready && !m_ready()) {
+        QTimer::singleShot(50, this, [this, socket, request] { serve(socket, request); });
+        return;
+    }
+    const QJsonObject answer = m_handle(request);
+    // The handler may wait in an event loop of its own: the connection may end meanwhile.
+    if (!socket)
+        return;
+    socket->write(answerLine(answer));
+    socket->disconnectFromServer();
 }
 
 } // namespace handoff

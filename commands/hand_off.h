@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -52,11 +53,15 @@ public:
     // or the socket cannot be made.
     bool listen(const QString& folder, QString* why);
     QString path() const;
+    // Whether a request may be handled now; one that comes while not is held until it may.
+    void setReady(std::function<bool()> ready);
 
 private:
     void accept();
+    void serve(const QPointer<QLocalSocket>& socket, const QJsonObject& request);
 
     Handler m_handle;
+    std::function<bool()> m_ready;
     QLocalServer* m_server;
 };
 

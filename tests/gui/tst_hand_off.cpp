@@ -6,9 +6,11 @@
 #include "gui_fixture.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 using namespace fixture;
 
@@ -91,6 +93,9 @@ QString caption(int rec, int dsp)
 class TestHandOff : public QObject {
     Q_OBJECT
 private slots:
+    // First: once a program of a test has quit, no event loop of this thread runs again, and
+    // this test needs two.
+    void writeWaitsForTheProgramsOwnCommand();
     void writesHandedToTheProgram();
     void importHandedToTheProgram();
     void linksFillTheEntry();
@@ -157,6 +162,32 @@ void TestHandOff::importHandedToTheProgram()
     QCOMPARE(ran.out, QByteArray("The import of 2 entries was taken back\n"));
     QCOMPARE(running.data(), oneSlot);
     QCOMPARE(running.program.main->windowTitle(), caption(1, 0));
+}
+
+void TestHandOff::writeWaitsForTheProgramsOwnCommand()
+{
+    // A command of the program's own waiting in a loop of its own (the day's backup): a write
+    // handed over meanwhile waits until it is done, and then is made.
+    Running running;
+    QVERIFY(running.listenAndStart());
+    QProcess process;
+    process.setWorkingDirectory(running.work.path());
+    QByteArray duringWait;
+    QEventLoop program; // the program's event loop
+    QObject::connect(&process, &QProcess::finished, &program, &QEventLoop::quit);
+    QTimer::singleShot(0, &program, [&] {
+        process.start(QStringLiteral(ZORVAL_CLI),
+                      {QStringLiteral("add"), QStringLiteral("https://later.example/")});
+        QEventLoop command; // the command's wait
+        QTimer::singleShot(700, &command, &QEventLoop::quit);
+        command.exec();
+        duringWait = running.data();
+    });
+    QTimer::singleShot(20000, &program, &QEventLoop::quit);
+    program.exec();
+    QCOMPARE(duringWait, oneSlot);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(running.data(), oneSlot + slotBytes(liveFlags(), "https://later.example/"));
 }
 
 void TestHandOff::linksFillTheEntry()
