@@ -1,6 +1,7 @@
 #include "app/hand_off_handler.h"
 #include "app/opening.h"
 #include "commands/hand_off.h"
+#include "commands/messages.h"
 #include "commands/settings.h"
 #include "commands/zorval_link.h"
 #include "ui/common/language.h"
@@ -12,9 +13,22 @@
 #include <QJsonObject>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // --help and --version answer on the terminal and end: no display is needed for them.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(messages::commandLineHelp(QString::fromLocal8Bit(argv[0])).toLocal8Bit(),
+                       stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs(messages::versionLine().toLocal8Bit(), stdout);
+            return 0;
+        }
+    }
     // Past a file size limit (ulimit -f) a write must fail with EFBIG, to be rolled back and told,
     // rather than kill the program halfway through a slot.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,6 @@
 #include "commands/append_record.h"
 
+#include "commands/messages.h"
 #include "commands/record_access.h"
 
 namespace commands {
@@ -22,6 +23,7 @@ RecordOutcome append(RunState& run, const EntryFields& entry)
         if (!writeRecord(run, reused, record, &error))
             return RecordOutcome::failed(*error);
         outcome.written = reused;
+        outcome.status = messages::slotWritten(QStringLiteral("RECORD APPEND"), reused);
         outcome.clearEntry = true;
         return outcome;
     }
@@ -30,6 +32,7 @@ RecordOutcome append(RunState& run, const EntryFields& entry)
         return RecordOutcome::failed(*error);
     ++run.rec_count;
     outcome.written = run.rec_count;
+    outcome.status = messages::slotWritten(QStringLiteral("RECORD APPEND"), run.rec_count);
     outcome.refreshCaption = true;
     outcome.clearEntry = true;
     return outcome;

@@ -5,7 +5,8 @@
 namespace commands {
 
 std::optional<CommandError> make_bookmark(const QString& path, const QString& title,
-                                          const RunState& run, const bookmark::Options& options)
+                                          const RunState& run, const bookmark::Options& options,
+                                          qsizetype* entries)
 {
     if (path.isEmpty()) {
         CommandError error;
@@ -13,7 +14,7 @@ std::optional<CommandError> make_bookmark(const QString& path, const QString& ti
         return error;
     }
     QString report;
-    if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, options, &report))
+    if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, options, &report, entries))
         return std::nullopt;
     return CommandError::store(report);
 }

@@ -1,6 +1,9 @@
 #include "commands/data_file_open.h"
 
+#include "commands/messages.h"
 #include "commands/slot_write.h"
+
+#include <QStringList>
 
 namespace commands {
 
@@ -19,6 +22,26 @@ std::optional<CommandError> open_data_file(RunState& run)
     if (result != DataFile::OpenResult::Opened)
         return CommandError::store(report);
     return std::nullopt;
+}
+
+OpenedNote opened_note(const RunState& run)
+{
+    OpenedNote note;
+    const DataFile& file = run.data_handle;
+    if (!file.isOpen())
+        return note;
+    if (file.isReadOnly()) {
+        note.readOnly = file.readOnlyCause() == DataFile::ReadOnlyCause::InUse
+                            ? messages::readOnlyInUse()
+                            : messages::readOnlyNotWritable(file.path(), file.readOnlyError());
+    }
+    QStringList parts;
+    if (!note.readOnly.isEmpty())
+        parts.append(note.readOnly);
+    if (const QString tail = messages::dataFileTail(file.path(), file.length()); !tail.isEmpty())
+        parts.append(tail);
+    note.said = parts.join(QStringLiteral(". "));
+    return note;
 }
 
 void close_files(RunState& run)

@@ -1,5 +1,6 @@
 #include "commands/delete_record.h"
 
+#include "commands/messages.h"
 #include "commands/record_access.h"
 
 namespace commands {
@@ -22,6 +23,7 @@ RecordOutcome delete_record(RunState& run, const EntryFields& entry)
     if (!writeRecord(run, run.dsp_no, record, &error))
         return RecordOutcome::failed(*error);
     outcome.written = run.dsp_no;
+    outcome.status = messages::slotDeleted(run.dsp_no);
     run.dsp_no = 0;
     outcome.closeDeleteQuestion = true;
     outcome.emptyTexts = true;

@@ -1,13 +1,19 @@
 #include "commands/messages.h"
 
+#include "store/data_file.h"
 #include "store/safety_net.h"
 #include "store/site_record.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#ifndef ZORVAL_VERSION
+#define ZORVAL_VERSION "0"
+#endif
 
 namespace messages {
 
@@ -252,6 +258,142 @@ QString nothingToUndo()
 QString nothingToRedo()
 {
     return Messages::tr("There is no undone record write to redo");
+}
+
+QString bookmarkWritten(qsizetype entries, const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return Messages::tr("Wrote %1 %2 to %3")
+        .arg(QLocale(QLocale::English).toString(qlonglong(entries)),
+             entries == 1 ? Messages::tr("entry") : Messages::tr("entries"),
+             name.isEmpty() ? path : name);
+}
+
+QString slotWritten(const QString& command, int slot)
+{
+    return Messages::tr("%1: slot %2 is written").arg(command).arg(slot);
+}
+
+QString slotDeleted(int slot)
+{
+    return Messages::tr("RECORD DELETE: slot %1 is deleted").arg(slot);
+}
+
+QString slotWrittenBack(const QString& command, int slot, bool deletedNow)
+{
+    if (command == QLatin1String("RESTORE"))
+        return Messages::tr("%1: slot %2 is live again").arg(command).arg(slot);
+    if (deletedNow)
+        return Messages::tr("%1: slot %2 is deleted again").arg(command).arg(slot);
+    if (command == QLatin1String("RECORD REDO"))
+        return Messages::tr("%1: slot %2 is written again").arg(command).arg(slot);
+    return Messages::tr("%1: slot %2 is back as it was").arg(command).arg(slot);
+}
+
+QString importWrittenBack(const QString& command)
+{
+    if (command == QLatin1String("RECORD REDO"))
+        return Messages::tr("%1: the import is written again").arg(command);
+    return Messages::tr("%1: the import is taken back").arg(command);
+}
+
+QString readOnlyInUse()
+{
+    return Messages::tr("Read only: another copy of the program has this list open");
+}
+
+QString readOnlyNotWritable(const QString& path, int systemError)
+{
+    if (systemError == 0)
+        return Messages::tr("Read only: data file %1 cannot be written").arg(quoted(path));
+    return Messages::tr("Read only: data file %1 cannot be written (%2)")
+        .arg(quoted(path), reason(systemError));
+}
+
+QString dataFileTail(const QString& path, qint64 length)
+{
+    const qint64 rest = length % 384;
+    if (length <= 0 || rest == 0)
+        return QString();
+    const qint64 whole = DataFile::slotCountForLength(length);
+    if (whole * 384 < length)
+        return Messages::tr("Data file %1: the last %2 bytes fill no slot; they are kept as "
+                            "they are and not shown")
+            .arg(quoted(path))
+            .arg(rest);
+    return Messages::tr("Data file %1: slot %2 holds only %3 of its 384 bytes; it reads as "
+                        "filled up with spaces")
+        .arg(quoted(path))
+        .arg(whole)
+        .arg(rest);
+}
+
+QString droppedNotStoredWhole(const QString& note)
+{
+    QString line = note;
+    line.replace(QLatin1Char('\n'), Messages::tr("; "));
+    return Messages::tr("The dropped address will not be stored as shown: %1").arg(line);
+}
+
+QString noProgramFiles(const QString& folder, const QString& sampleFolder)
+{
+    return Messages::tr("The folder %1 holds none of FELDO ZORVAL's files (env.dat, the item "
+                        "entry files, a data file), so it starts with an empty list.\n\n"
+                        "To start with the sample list, run zorval-desktop, which works in "
+                        "its own folder seeded with the sample, or copy the sample files here "
+                        "first:\n    cp %2/* .\n\nThe program works in the folder it is started "
+                        "in.")
+        .arg(quoted(folder), sampleFolder);
+}
+
+QString programVersion()
+{
+    return QStringLiteral(ZORVAL_VERSION);
+}
+
+QString manualMissing()
+{
+    return Messages::tr("The manual is not installed; \"man zorval\" describes the program");
+}
+
+QString aboutText(const QString& folder, const QString& dataFile)
+{
+    return Messages::tr("<p><b>FELDO ZORVAL</b> %1</p>"
+                        "<p>A personal list of web sites.</p>"
+                        "<p>MIT licence. Home page: "
+                        "<a href=\"https://feldo-zorval.org/\">https://feldo-zorval.org/</a></p>"
+                        "<p>Working folder: %2<br>Data file: %3</p>")
+        .arg(programVersion().toHtmlEscaped(), folder.toHtmlEscaped(),
+             dataFile.isEmpty() ? Messages::tr("none") : dataFile.toHtmlEscaped());
+}
+
+// Printed before any translation is loaded: English only.
+QString commandLineHelp(const QString& program)
+{
+    return QStringLiteral(
+               "Usage: %1 [--lang en|ja] [--help] [--version]\n"
+               "\n"
+               "FELDO ZORVAL keeps a personal list of web sites. It works in the current "
+               "folder:\n"
+               "env.dat, the item entry files env001.zvl to env008.zvl and the data "
+               "files they name.\n"
+               "zorval-desktop starts it in ~/.local/share/zorval, seeded with the "
+               "sample list.\n"
+               "\n"
+               "  --lang LANG  English (en) or Japanese (ja) for this run\n"
+               "  --help       print this help and exit\n"
+               "  --version    print the version and exit\n"
+               "  zorval:add?url=ADDRESS&title=NAME\n"
+               "               a link from the browser: the copy running in this folder fills\n"
+               "               ADDRESS and HP NAME with it (nothing is written before APPEND)\n"
+               "\n"
+               "See man zorval; zorval-cli is the same list from a shell (man zorval-cli).\n")
+        .arg(program);
+}
+
+QString versionLine()
+{
+    return QStringLiteral("FELDO ZORVAL %1\n").arg(programVersion());
 }
 
 QString count(qint64 n)

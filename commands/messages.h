@@ -98,6 +98,38 @@ QString linkNotFollowedScheme(const QString& scheme);
 QString linkNotFollowedLocal(const QString& host);
 QString linkNotFollowedNoHost();
 
+// main's status line: what a command did that shows nowhere else.
+// "Wrote 1,204 entries to bookmark.html" (the file's name; its folder is in `path` as typed).
+QString bookmarkWritten(qsizetype entries, const QString& path);
+// A record command that wrote slot `slot`: "RECORD APPEND: slot 3 is written".
+QString slotWritten(const QString& command, int slot);
+// RECORD DELETE: "RECORD DELETE: slot 2 is deleted".
+QString slotDeleted(int slot);
+// RECORD UNDO, RECORD REDO and RESTORE, from what the slot holds now: "RECORD UNDO: slot 2 is
+// deleted again", "RECORD UNDO: slot 2 is back as it was", "RESTORE: slot 2 is live again".
+QString slotWrittenBack(const QString& command, int slot, bool deletedNow);
+// RECORD UNDO or RECORD REDO of an import: "RECORD UNDO: the import is taken back".
+QString importWrittenBack(const QString& command);
+// The data file opened read-only: the standing note, and its reason when it is not another copy.
+QString readOnlyInUse();
+QString readOnlyNotWritable(const QString& path, int systemError);
+// A data file whose length is not a whole number of slots, said once when it opens; empty for one
+// that is. 501 bytes: "Data file "a.dat": the last 117 bytes fill no slot; they are kept as they
+// are and not shown".
+QString dataFileTail(const QString& path, qint64 length);
+// A link dropped onto main that will not be stored as shown: its storage note, on one line.
+QString droppedNotStoredWhole(const QString& note);
+// Starting in a folder that holds none of the program's files.
+QString noProgramFiles(const QString& folder, const QString& sampleFolder);
+
+// What the program is: the ABOUT box's text (rich text), and --help and --version.
+QString programVersion();
+QString aboutText(const QString& folder, const QString& dataFile);
+QString commandLineHelp(const QString& program);
+QString versionLine();
+// MANUAL when no manual is installed.
+QString manualMissing();
+
 // What will happen to a box's text when it is stored, one sentence a line; empty when it is
 // stored as shown. "157 bytes in code page 932: only the first 120 are stored", "é and 😀 cannot
 // be stored and are written as ?".

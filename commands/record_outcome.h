@@ -27,6 +27,8 @@ struct RecordOutcome {
     bool clearEntry = false;
     bool closeDeleteQuestion = false; // del_form hidden, whatever its mode
     int written = 0;                  // the slot written, 0 for none
+    bool manyWritten = false;         // slots written as a whole (an import undone or redone)
+    QString status;                   // what main's status line says afterwards; empty: nothing
 
     static RecordOutcome failed(const CommandError& e)
     {

@@ -409,14 +409,14 @@ bool sortByLink(std::vector<int>& list, const DataFile& file, const LinkResults&
 }
 
 bool filterByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
-                  LinkOutcome only, QString* message)
+                  std::initializer_list<LinkOutcome> only, QString* message)
 {
     std::vector<LinkOutcome> outcomes;
     if (!linkOutcomes(file, list, results, &outcomes, message))
         return false;
     std::vector<int> kept;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (outcomes[i] == only)
+        if (std::find(only.begin(), only.end(), outcomes[i]) != only.end())
             kept.push_back(list[i]);
     }
     list = std::move(kept);

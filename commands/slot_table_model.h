@@ -100,11 +100,11 @@ private:
 bool linkOutcomes(const DataFile& file, const std::vector<int>& list, const LinkResults& results,
                   std::vector<LinkOutcome>* outcomes, QString* message);
 // The listed slots ordered by their link outcome (stable; OK first), or, with `only`, just those
-// with that outcome, in their order.
+// with one of those outcomes, in their order.
 bool sortByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
                 Qt::SortOrder order, QString* message);
 bool filterByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
-                  LinkOutcome only, QString* message);
+                  std::initializer_list<LinkOutcome> only, QString* message);
 
 // The listed slots in the order of one table column (stable: equal keys keep slot order),
 // reading the slots from the file at `path` in blocks. Sorting by slot needs no read. False with

@@ -448,7 +448,7 @@ namespace commands {
 
 namespace {
 
-RecordOutcome presented(RunState& run, SlotOutcome outcome)
+RecordOutcome presented(RunState& run, SlotOutcome outcome, const QString& command)
 {
     for (const QString& warning : outcome.warnings)
         run.safety.addWarning(warning);
@@ -459,15 +459,20 @@ RecordOutcome presented(RunState& run, SlotOutcome outcome)
         if (outcome.slot == 0) {
             // An import taken back or written again: the list changed as a whole.
             presented.clearEntry = true;
+            presented.manyWritten = true;
+            presented.status = messages::importWrittenBack(command);
             run.dsp_no = 0;
             break;
         }
         presented.written = outcome.slot;
+        presented.status =
+            messages::slotWrittenBack(command, outcome.slot, is_deleted(outcome.record));
         presented.shown = outcome.record;
         run.dsp_no = outcome.slot;
         break;
     case Result::Nothing:
         presented.beep = true;
+        presented.status = outcome.message;
         break;
     case Result::Refused:
     case Result::Failed:
@@ -481,17 +486,17 @@ RecordOutcome presented(RunState& run, SlotOutcome outcome)
 
 RecordOutcome record_undo(RunState& run)
 {
-    return presented(run, recordUndo(run));
+    return presented(run, recordUndo(run), QStringLiteral("RECORD UNDO"));
 }
 
 RecordOutcome record_redo(RunState& run)
 {
-    return presented(run, recordRedo(run));
+    return presented(run, recordRedo(run), QStringLiteral("RECORD REDO"));
 }
 
 RecordOutcome restore(RunState& run, int n)
 {
-    return presented(run, restoreSlot(run, n));
+    return presented(run, restoreSlot(run, n), QStringLiteral("RESTORE"));
 }
 
 } // namespace commands

@@ -1,5 +1,6 @@
 #include "commands/update_record.h"
 
+#include "commands/messages.h"
 #include "commands/record_access.h"
 
 namespace commands {
@@ -18,6 +19,7 @@ RecordOutcome update(RunState& run, const EntryFields& entry)
     if (!writeRecord(run, run.dsp_no, entryRecord(run, entry), &error))
         return RecordOutcome::failed(*error);
     outcome.written = run.dsp_no;
+    outcome.status = messages::slotWritten(QStringLiteral("RECORD UPDATE"), run.dsp_no);
     // 2. The updated slot was the last: it stays displayed and current.
     const int n = run.dsp_no + 1;
     if (n > run.rec_count) {

@@ -312,8 +312,10 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
 }
 
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
-           const Options& options, QString* message)
+           const Options& options, QString* message, qsizetype* entries)
 {
+    if (entries)
+        *entries = 0;
     if (!out || !out->isWritable()) {
         setMessage(message, StoreText::tr("The file is not open for writing"));
         return false;
@@ -391,6 +393,10 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                 }
                 if (options.leaveOutDeleted && slot::bytesDeleted(stored, slot::Size))
                     continue;
+                // Every entry the first pass keeps is written once or more: unfiled here, or
+                // in the folder of each of its categories.
+                if (category == 0 && entries)
+                    ++*entries;
                 if (options.groupByCategory) {
                     const char* flags = stored + slot::FlagsOffset;
                     if (category == 0) {
@@ -462,7 +468,7 @@ bool writeFile(const QString& path, const QString& groupTitle, const DataFile& d
 }
 
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
-               const Options& options, QString* message)
+               const Options& options, QString* message, qsizetype* entries)
 {
     const auto fail = [&](const QString& reason) {
         setMessage(message,
@@ -479,7 +485,7 @@ bool writeFile(const QString& path, const QString& groupTitle, const DataFile& d
     QString reason;
     if (!file.open(path, &reason))
         return fail(reason);
-    if (!write(file.device(), groupTitle, data, recCount, options, &reason)) {
+    if (!write(file.device(), groupTitle, data, recCount, options, &reason, entries)) {
         file.cancel();
         return fail(reason);
     }

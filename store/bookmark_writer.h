@@ -33,8 +33,9 @@ struct Options {
 // device's error, or the data file's read failure.
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
            QString* message);
+// `entries`, when given, counts the entries written (an entry in several category folders once).
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
-           const Options& options, QString* message);
+           const Options& options, QString* message, qsizetype* entries = nullptr);
 
 // Writes the file at `path` (relative to the working folder) through a new file in the same
 // folder that replaces the old file only once every byte is on the disk (see ReplaceFile: a link
@@ -44,6 +45,6 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
                QString* message);
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
-               const Options& options, QString* message);
+               const Options& options, QString* message, qsizetype* entries = nullptr);
 
 } // namespace bookmark

@@ -4,6 +4,13 @@
 # The server picks a free display and reports it (-displayfd), so servers started at the same
 # moment, by this script or by anything else, never race for one display number the way
 # `xvfb-run -a` does. The server ends with the script, however the script ends.
+#
+# Two of the server's defaults make a test flaky on a busy machine, so they are off:
+# - a reset each time its last client leaves: a client that connects while the server resets
+#   (the program starting just as a probe such as `xdotool search` disconnects) has its
+#   connection closed and fails with "could not connect to display";
+# - key auto-repeat: a key held down a little too long, when the machine is slow to run the
+#   test's next step between press and release, repeats (one Ctrl+A became two appends).
 set -eu
 server_args="-screen 0 1280x1024x24"
 if [ "${1:-}" = -s ]; then
@@ -29,7 +36,8 @@ trap 'exit 143' TERM
 
 # The display number arrives on fd 3 (a file here) once the server accepts connections.
 # shellcheck disable=SC2086 # the server arguments are words
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset -ardelay 60000 -arinterval 60000 $server_args \
+    3>"$dir/display" 2>"$dir/xvfb.log" &
 xpid=$!
 tries=0
 while ! grep -q '^[0-9][0-9]*$' "$dir/display" 2>/dev/null; do

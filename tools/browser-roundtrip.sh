@@ -11,7 +11,8 @@
 #     back in Firefox with the same titles and addresses.
 # Firefox runs headless on fresh profiles whose user.js sends every connection to a dead loopback
 # port and turns off name lookups and everything that calls home; it is quit through its loopback
-# Marionette port. Not part of the build or the tests, and nothing in CI needs Firefox.
+# Marionette port. Its helper (zorval_browser_roundtrip) is built with the program; the script
+# itself is not part of the tests, and nothing in CI needs Firefox.
 #
 # Usage: tools/browser-roundtrip.sh [BUILD_DIR]   (default build; FIREFOX=path to choose one)
 # Exit: 0 all compared entries equal, 1 a difference, 2 Firefox or the build is missing.
@@ -27,7 +28,20 @@ if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
     echo "browser-roundtrip: no build in \"$build\" (cmake -S . -B $build -G Ninja first)" >&2
     exit 2
 fi
-cmake --build "$build" --target zorval_browser_roundtrip >/dev/null
+# The build's own words when the helper does not build; quiet when it does.
+if ! log=$(cmake --build "$build" --target zorval_browser_roundtrip 2>&1); then
+    printf '%s\n' "$log" >&2
+    echo "browser-roundtrip: the helper zorval_browser_roundtrip does not build (above); nothing was checked" >&2
+    exit 2
+fi
 work=$(mktemp -d /tmp/browser-roundtrip.XXXXXX)
 echo "browser-roundtrip: $("$firefox" --version 2>/dev/null), working in $work"
-python3 tools/browser_roundtrip.py "$firefox" "$build/zorval_browser_roundtrip" "$PWD" "$work"
+status=0
+python3 tools/browser_roundtrip.py "$firefox" "$build/zorval_browser_roundtrip" "$PWD" "$work" ||
+    status=$?
+case $status in
+    0) echo "browser-roundtrip: every compared entry is the same" ;;
+    1) echo "browser-roundtrip: differences (above); files kept in $work" >&2 ;;
+    *) echo "browser-roundtrip: failed with status $status (above); files kept in $work" >&2 ;;
+esac
+exit "$status"

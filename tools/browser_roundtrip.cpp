@@ -86,8 +86,9 @@ int importFile(const QString& html, const QString& data, const QString& itemFile
     if (!openData(run, data, &why))
         return fail(why);
     bookmark_in::Plan plan;
-    if (!bookmark_in::readPlan(html, run.data_handle, &plan, &why))
-        return fail(why);
+    CommandError error;
+    if (!bookmark_in::readPlan(html, run.data_handle, &plan, &error))
+        return fail(messages::text(error));
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, item.names);
     QJsonArray entries;
     for (const bookmark_in::Entry& entry : plan.entries) {
@@ -98,9 +99,9 @@ int importFile(const QString& html, const QString& data, const QString& itemFile
         row[QStringLiteral("written")] = bookmark_in::writes(entry, choices);
         entries.append(row);
     }
-    const int written = bookmark_in::write(run, plan, choices, nullptr, &why);
+    const int written = bookmark_in::write(run, plan, choices, nullptr, &error);
     if (written < 0)
-        return fail(why);
+        return fail(messages::text(error));
     commands::close_files(run);
     QJsonObject result;
     result[QStringLiteral("encoding")] = plan.encoding;

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # usage: tools/flake-check.sh [REPEATS] [JOBS]
 # Runs the built suite (build/) REPEATS times in a row (default 20) with JOBS tests at once
-# (default 6) on a machine made busy on purpose: X servers start and stop in a loop beside it, by
-# `xvfb-run -a` and by plain `Xvfb :N` on guessed numbers (the way other programs take displays),
-# and a second build of the program runs over and over in build-load/. Prints the load averages
-# seen and CTest's summary; fails when any run of any test failed. FLAKE_CTEST_ARGS adds CTest
-# arguments (e.g. FLAKE_CTEST_ARGS="-R install|e2e_records").
+# (default 6) on a machine made busy on purpose: SERVERS loops (FLAKE_SERVERS, default 20) start
+# an X server, keep it a moment and stop it, over and over, and a second build of the program runs
+# over and over in build-load/ (FLAKE_BUILD=0 leaves it out). Every server it starts asks for a
+# free display (-displayfd), so it never takes a display number another program uses. Prints the
+# load averages seen, each failed run's failed tests, and how many of the runs failed; fails when
+# any did. FLAKE_CTEST_ARGS adds CTest arguments (e.g. FLAKE_CTEST_ARGS="-R e2e|install").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repeats=${1:-20}
 jobs=${2:-6}
+servers=${FLAKE_SERVERS:-20}
 [ -d build ] || { echo "build the program first (build/)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "needs Xvfb" >&2; exit 2; }
 
 pids=()
 stop() {
@@ -21,32 +24,47 @@ stop() {
 }
 trap stop EXIT
 
-# X servers coming and going: three loops of `xvfb-run -a` (which counts up from :99 past lock
-# files it sees), plain servers on the numbers it tries first, and servers that ask for a free
-# display as the tests do.
-for _ in 1 2 3; do
-    setsid bash -c 'while :; do xvfb-run -a sleep 0.3 >/dev/null 2>&1; done' &
+# One loop: a server that takes a free display, a client or two on it, then the server's end.
+churn() {
+    while :; do
+        exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp 2>/dev/null)
+        local x=$!
+        local display
+        if read -r -t 10 -u 3 display; then
+            DISPLAY=":$display" xdotool getdisplaygeometry >/dev/null 2>&1 || true
+            sleep 0.$((RANDOM % 4 + 1))
+        fi
+        kill "$x" 2>/dev/null || true
+        exec 3<&-
+    done
+}
+for _ in $(seq "$servers"); do
+    setsid bash -c "$(declare -f churn); churn" &
     pids+=($!)
 done
-setsid bash -c 'while :; do for n in 0 1 2 99 100 101 102 103; do
-    Xvfb ":$n" -nolisten tcp >/dev/null 2>&1 & x=$!; sleep 0.2; kill "$x" 2>/dev/null; wait "$x"
-done; done' &
-pids+=($!)
-setsid bash -c 'while :; do sh tests/with_xvfb.sh sleep 0.2 >/dev/null 2>&1; done' &
-pids+=($!)
-# A build running beside the tests, from scratch each time.
-setsid bash -c 'cmake -S . -B build-load -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZORVAL_BENCH=OFF >/dev/null; while :; do cmake --build build-load --target clean >/dev/null;
-    cmake --build build-load -j 3 >/dev/null 2>&1; done' &
-pids+=($!)
+if [ "${FLAKE_BUILD:-1}" != 0 ]; then
+    # A build running beside the tests, from scratch each time.
+    setsid bash -c 'cmake -S . -B build-load -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZORVAL_BENCH=OFF >/dev/null; while :; do cmake --build build-load --target clean >/dev/null;
+        cmake --build build-load -j 3 >/dev/null 2>&1; done' &
+    pids+=($!)
+fi
 
 sleep 5
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 start=$(date +%s)
-status=0
-# shellcheck disable=SC2086 # FLAKE_CTEST_ARGS is words
-ctest --test-dir build --repeat until-fail:"$repeats" -j "$jobs" --output-on-failure ${FLAKE_CTEST_ARGS:-} \
-    >build/flake-check.log 2>&1 || status=$?
+failed=0
+: >build/flake-check.log
+for run in $(seq "$repeats"); do
+    # shellcheck disable=SC2086 # FLAKE_CTEST_ARGS is words
+    if ! ctest --test-dir build -j "$jobs" --output-on-failure ${FLAKE_CTEST_ARGS:-} \
+        >build/flake-run.log 2>&1; then
+        failed=$((failed + 1))
+        echo "run $run failed: $(grep -E '^\s+[0-9]+ - ' build/flake-run.log | tr -s ' ' | tr '\n' ';')"
+    fi
+    { echo "=== run $run"; cat build/flake-run.log; } >>build/flake-check.log
+done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg) ($(($(date +%s) - start)) s)"
-grep -E 'tests passed|tests failed|\*\*\*Failed|Failed  ' build/flake-check.log | tail -n 20
-exit "$status"
+echo "$failed of $repeats runs failed, $servers X servers starting and stopping beside them" \
+    "(log: build/flake-check.log)"
+[ "$failed" -eq 0 ]

@@ -2,6 +2,10 @@
 # Saves a picture of every window of the program over the sample working folder, under Xvfb, at
 # scale 1 and 2: docs/screenshots/<window>-x1.png and <window>-x2.png, named by the windows'
 # object names. The program runs once for each picture, in a fresh copy of sample/.
+# The pictures show no name that changes from run to run: the working folder is always
+# /tmp/zorval-screenshots/work (one run at a time) and the link check's server listens on port
+# 48123 when it is free. A picture whose pixels are those of the file already there leaves that
+# file untouched, so a run over an unchanged program changes no committed picture.
 #
 # usage: tools/screenshots.sh [--lang ja] [BINARY] [OUTPUT FOLDER]
 #        (default: English, build/zorval, docs/screenshots)
@@ -17,7 +21,11 @@ for tool in Xvfb xdotool import python3; do
 done
 [ -x "$bin" ] || { echo "no program at $bin; build it first" >&2; exit 2; }
 
-tmp=$(mktemp -d /tmp/zorval-shots.XXXXXX)
+tmp=/tmp/zorval-screenshots
+exec 9>/tmp/zorval-screenshots.lock
+flock -n 9 || { echo "another screenshots run is under way" >&2; exit 2; }
+rm -rf "$tmp"
+mkdir -p "$tmp"
 app=
 xpid=
 # A display of our own; started again should it have gone away between pictures.
@@ -94,7 +102,10 @@ start_web() {
 import http.server, sys
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args): pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+try:
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 48123), Quiet)
+except OSError:
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
 print(server.server_address[1], flush=True)
 server.serve_forever()')
     web=$!
@@ -142,8 +153,15 @@ save() {
     # Placed beside main, a large window at scale 2 would reach past the screen's edge.
     xdotool windowmove --sync "$w" 0 0 2>/dev/null || true
     sleep 0.3
-    import -window "$w" "$out/$name-x$scale.png"
-    echo "$out/$name-x$scale.png"
+    local file="$out/$name-x$scale.png"
+    import -window "$w" "$tmp/shot.png"
+    # The same pixels: the committed file stays as it is (its bytes hold a time of their own).
+    if [ -f "$file" ] && [ "$(compare -metric AE "$file" "$tmp/shot.png" null: 2>&1)" = 0 ]; then
+        echo "$file (unchanged)"
+    else
+        mv "$tmp/shot.png" "$file"
+        echo "$file"
+    fi
 }
 
 start_web

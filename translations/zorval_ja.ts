@@ -440,6 +440,14 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>CATE&amp;GORIES</source>
         <translation>カテゴリ(&amp;G)</translation>
     </message>
+    <message>
+        <source>DEAD OR MOVED</source>
+        <translation>消滅または移転</translation>
+    </message>
+    <message>
+        <source>GROUP</source>
+        <translation>グループ</translation>
+    </message>
 </context>
 <context>
     <name>HandOffText</name>
@@ -620,6 +628,18 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>&amp;STOP</source>
         <translation>中止(&amp;S)</translation>
     </message>
+    <message>
+        <source>SHOW IN &amp;FIND</source>
+        <translation>検索で表示(&amp;F)</translation>
+    </message>
+    <message>
+        <source>List the entries found gone, failing, unreachable or moved in FIND</source>
+        <translation>消滅、エラー、接続不可、移転だったエントリを検索に一覧します</translation>
+    </message>
+    <message>
+        <source>&amp;CLOSE</source>
+        <translation>閉じる(&amp;C)</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -734,6 +754,22 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
     <message>
         <source>FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2</source>
         <translation>FELDO ZORVAL    Ver1.22       件数:%1   表示:%2</translation>
+    </message>
+    <message>
+        <source>READ ONLY</source>
+        <translation>読み取り専用</translation>
+    </message>
+    <message>
+        <source>HELP(&amp;H)</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>MANUAL</source>
+        <translation>マニュアル</translation>
+    </message>
+    <message>
+        <source>ABOUT</source>
+        <translation>このプログラムについて</translation>
     </message>
 </context>
 <context>
@@ -1406,6 +1442,104 @@ The environment was not changed.</source>
     <message>
         <source>Some imported entries could not be read back from their temporary file (%1) and were written as deleted slots.</source>
         <translation>インポートした項目の一部を一時ファイルから読み戻せなかったため (%1)、削除済みのスロットとして書き込みました。</translation>
+    </message>
+    <message>
+        <source>Wrote %1 %2 to %3</source>
+        <translation>%3 に %1 %2を書き出しました</translation>
+    </message>
+    <message>
+        <source>entry</source>
+        <translation>件</translation>
+    </message>
+    <message>
+        <source>entries</source>
+        <translation>件</translation>
+    </message>
+    <message>
+        <source>%1: slot %2 is written</source>
+        <translation>%1：スロット %2 に書き込みました</translation>
+    </message>
+    <message>
+        <source>RECORD DELETE: slot %1 is deleted</source>
+        <translation>レコードの削除：スロット %1 を削除しました</translation>
+    </message>
+    <message>
+        <source>%1: slot %2 is live again</source>
+        <translation>%1：スロット %2 は有効に戻りました</translation>
+    </message>
+    <message>
+        <source>%1: slot %2 is deleted again</source>
+        <translation>%1：スロット %2 は再び削除済みになりました</translation>
+    </message>
+    <message>
+        <source>%1: slot %2 is written again</source>
+        <translation>%1：スロット %2 に再び書き込みました</translation>
+    </message>
+    <message>
+        <source>%1: slot %2 is back as it was</source>
+        <translation>%1：スロット %2 は元に戻りました</translation>
+    </message>
+    <message>
+        <source>Read only: another copy of the program has this list open</source>
+        <translation>読み取り専用：このプログラムの別のコピーがこの一覧を開いています</translation>
+    </message>
+    <message>
+        <source>Read only: data file %1 cannot be written</source>
+        <translation>読み取り専用：データファイル %1 には書き込めません</translation>
+    </message>
+    <message>
+        <source>Read only: data file %1 cannot be written (%2)</source>
+        <translation>読み取り専用：データファイル %1 には書き込めません（%2）</translation>
+    </message>
+    <message>
+        <source>Data file %1: the last %2 bytes fill no slot; they are kept as they are and not shown</source>
+        <translation>データファイル %1：最後の %2 バイトはスロットに満たないため、そのまま残し、表示しません</translation>
+    </message>
+    <message>
+        <source>Data file %1: slot %2 holds only %3 of its 384 bytes; it reads as filled up with spaces</source>
+        <translation>データファイル %1：スロット %2 は 384 バイト中 %3 バイトしかないため、残りを空白として読みます</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>The dropped address will not be stored as shown: %1</source>
+        <translation>ドロップしたアドレスは表示どおりには保存されません：%1</translation>
+    </message>
+    <message>
+        <source>The folder %1 holds none of FELDO ZORVAL&apos;s files (env.dat, the item entry files, a data file), so it starts with an empty list.
+
+To start with the sample list, run zorval-desktop, which works in its own folder seeded with the sample, or copy the sample files here first:
+    cp %2/* .
+
+The program works in the folder it is started in.</source>
+        <translation>フォルダ %1 には FELDO ZORVAL のファイル（env.dat、カテゴリファイル、データファイル）がひとつもないため、空の一覧で始まります。
+
+見本の一覧で始めるには、見本を入れた専用のフォルダで動く zorval-desktop を実行するか、先に見本のファイルをここにコピーしてください：
+    cp %2/* .
+
+このプログラムは起動したフォルダで動きます。</translation>
+    </message>
+    <message>
+        <source>The manual is not installed; &quot;man zorval&quot; describes the program</source>
+        <translation>マニュアルがインストールされていません。「man zorval」で説明を読めます</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;FELDO ZORVAL&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;A personal list of web sites.&lt;/p&gt;&lt;p&gt;MIT licence. Home page: &lt;a href=&quot;https://feldo-zorval.org/&quot;&gt;https://feldo-zorval.org/&lt;/a&gt;&lt;/p&gt;&lt;p&gt;Working folder: %2&lt;br&gt;Data file: %3&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;FELDO ZORVAL&lt;/b&gt; %1&lt;/p&gt;&lt;p&gt;Web サイトの個人用一覧。&lt;/p&gt;&lt;p&gt;MIT ライセンス。ホームページ：&lt;a href=&quot;https://feldo-zorval.org/&quot;&gt;https://feldo-zorval.org/&lt;/a&gt;&lt;/p&gt;&lt;p&gt;作業フォルダ：%2&lt;br&gt;データファイル：%3&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>%1: the import is written again</source>
+        <translation>%1：インポートを再び書き込みました</translation>
+    </message>
+    <message>
+        <source>%1: the import is taken back</source>
+        <translation>%1：インポートを取り消しました</translation>
     </message>
     <message>
         <source>READING %p%</source>

@@ -86,10 +86,11 @@ def main_caption(rec, dsp):
 
 def darkest_in(win, left, top, width, height):
     """The darkest grey level (0 black, 1 white) of a part of the window's client area, given in
-    pixels below its menu bar (the client area is 3510 twips, 234 pixels, high)."""
+    pixels below its menu bar (the client area is 3510 twips, 234 pixels, high, with the status
+    line's 300 twips, 20 pixels, below it)."""
     shell = xdo("getwindowgeometry", "--shell", win)
     size = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
-    menu_bar = int(size["HEIGHT"]) - 234
+    menu_bar = int(size["HEIGHT"]) - 234 - 20
     level = subprocess.run(
         ["import", "-window", win, "-crop", "%dx%d+%d+%d" % (width, height, left, top + menu_bar),
          "+repage", "-colorspace", "Gray", "-format", "%[fx:minima]", "info:"],

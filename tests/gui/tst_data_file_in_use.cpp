@@ -4,6 +4,7 @@
 #include "gui_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <sys/wait.h>
@@ -76,6 +77,8 @@ class TestDataFileInUse : public QObject {
     Q_OBJECT
 private slots:
     void openWarnsInUse();
+    // main's status line names the read-only state, and its mark stays while it lasts.
+    void readOnlyStaysSaid();
 };
 
 void TestDataFileInUse::openWarnsInUse()
@@ -123,6 +126,33 @@ void TestDataFileInUse::openWarnsInUse()
     QVERIFY(!app.run.data_handle.isReadOnly());
     QCOMPARE(app.run.rec_count, 2);
     QCOMPARE(fileBytes(path), old);
+}
+
+void TestDataFileInUse::readOnlyStaysSaid()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    const QByteArray old = slotBytes(liveFlags(), "http://a/");
+    folder.write(QStringLiteral("sites.dat"), old);
+    OtherCopy other(folder.path(QStringLiteral("sites.dat")));
+    QVERIFY(other.opened);
+
+    Program program;
+    QVERIFY(program.start());
+    const QString note =
+        QStringLiteral("Read only: another copy of the program has this list open");
+    QCOMPARE(program.main->statusText(), note);
+    QCOMPARE(program.main->readOnlyNote(), note);
+    auto* mark = program.main->findChild<QLabel*>(QStringLiteral("read_only"));
+    QVERIFY(mark && mark->isVisible());
+    QCOMPARE(mark->text(), QStringLiteral("READ ONLY"));
+    // The warning closed and another command said its word: the mark stays.
+    if (QMessageBox* box = warningBox())
+        box->close();
+    program.shortcut(Qt::Key_R);
+    QCOMPARE(program.main->readOnlyNote(), note);
+    QVERIFY(mark->isVisible());
+    QCOMPARE(program.app.run.data_handle.isReadOnly(), true);
 }
 
 QTEST_MAIN(TestDataFileInUse)

@@ -265,27 +265,37 @@ void TestFindWindow::sizeRemembered()
         QVERIFY(program.start());
         Find find = openFind(program);
         QVERIFY(find.window);
-        find.window->resize(1000, 640);
+        // Within the test screen (800 x 600), as every size the window opens with is.
+        find.window->resize(700, 480);
         find.window->close(); // from the frame: the window goes, its size stays
         QTRY_VERIFY(!program.app.findIfCreated());
     }
     QSettings settings(folder.path(QStringLiteral("zorval.ini")), QSettings::IniFormat);
-    QCOMPARE(settings.value(QStringLiteral("find/size")).toSize(), QSize(1000, 640));
+    QCOMPARE(settings.value(QStringLiteral("find/size")).toSize(), QSize(700, 480));
     {
         Program program;
         QVERIFY(program.start());
         Find find = openFind(program);
         QVERIFY(find.window);
-        QCOMPARE(find.window->size(), QSize(1000, 640));
+        QCOMPARE(find.window->size(), QSize(700, 480));
     }
-    // A broken value means the default size.
+    // A broken value means the default size, 960 x 600, made smaller to fit a smaller screen;
+    // beside main, the window is moved in to stay inside the screen's available area.
     folder.write(QStringLiteral("zorval.ini"), "[find]\nsize=nonsense\n");
     {
         Program program;
         QVERIFY(program.start());
         Find find = openFind(program);
         QVERIFY(find.window);
-        QCOMPARE(find.window->size(), QSize(960, 600));
+        const QRect area = find.window->screen()->availableGeometry();
+        QVERIFY(area.width() < 960); // the offscreen screen
+        QCOMPARE(find.window->height(), 600 > area.height() - 34 ? area.height() - 34 : 600);
+        QVERIFY2(area.contains(find.window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(find.window->frameGeometry().x())
+                                .arg(find.window->frameGeometry().y())
+                                .arg(find.window->frameGeometry().width())
+                                .arg(find.window->frameGeometry().height())));
     }
 }
 

@@ -30,6 +30,9 @@ QByteArray sourceBytes()
 class TestImportDialog : public QObject {
     Q_OBJECT
 private slots:
+    // Made larger, the preview takes the room and the buttons keep to the corner; the size is
+    // kept for the next time, and never below the designed size.
+    void resizableSizeKept();
     void typeEnterEnterImports();
     void optionsAndMapping();
     void fileMenuOpenPicks();
@@ -117,6 +120,15 @@ void TestImportDialog::typeEnterEnterImports()
     QCOMPARE(preview->model()->index(0, 0).data().toString(),
              QStringLiteral("ALREADY IN THE LIST: SKIPPED"));
     QVERIFY(program.app.warnings().isEmpty());
+
+    // RECORD UNDO takes the whole import back, and main's status line says so.
+    program.action("file_undo")->trigger();
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LD"));
+    QCOMPARE(program.main->statusText(), QStringLiteral("RECORD UNDO: the import is taken back"));
+    program.action("file_redo")->trigger();
+    QCOMPARE(folder.read(QStringLiteral("sites.dat")), after);
+    QCOMPARE(program.main->statusText(),
+             QStringLiteral("RECORD REDO: the import is written again"));
 }
 
 void TestImportDialog::optionsAndMapping()
@@ -352,6 +364,37 @@ void TestImportDialog::readRunsWhileTheWindowAnswers()
     dialog->close();
     QTRY_VERIFY(!program.app.importDialogIfCreated());
     QCOMPARE(folder.read(QStringLiteral("sites.dat")), patternFile("LD"));
+}
+
+void TestImportDialog::resizableSizeKept()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    folder.write(QStringLiteral("sites.dat"), QByteArray());
+    QSize designed;
+    {
+        Program program;
+        QVERIFY(program.start());
+        ImportDialog* dialog = program.app.importDialog();
+        dialog->showImport();
+        designed = dialog->size();
+        auto* list = dialog->findChild<QTableView*>(QStringLiteral("List1"));
+        auto* button = dialog->findChild<QWidget*>(QStringLiteral("Command1"));
+        const QRect listBefore = list->geometry();
+        const QRect buttonBefore = button->geometry();
+        dialog->resize(designed + QSize(100, 80));
+        QCOMPARE(list->size(), listBefore.size() + QSize(100, 80));
+        QCOMPARE(button->geometry(), buttonBefore.translated(100, 80));
+        dialog->resize(10, 10); // no smaller than designed
+        QCOMPARE(dialog->size(), designed);
+        dialog->resize(designed + QSize(100, 80));
+        dialog->close();
+    }
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = program.app.importDialog();
+    dialog->showImport();
+    QCOMPARE(dialog->size(), designed + QSize(100, 80));
 }
 
 QTEST_MAIN(TestImportDialog)

@@ -37,6 +37,9 @@ private slots:
     void checksEveryEntry_data();
     void checksEveryEntry();
     void noContactWithoutYes();
+    // The finished run offers CLOSE and SHOW IN FIND, which lists just the entries found gone,
+    // failing, unreachable or moved.
+    void finishedRunLeadsToFind();
     void stopEndsTheRun();
     void skipRecentlyChecked();
     void closedDataFile();
@@ -520,6 +523,39 @@ void TstLinkCheckWindow::findChecksTheRowsItShows()
                  (QMap<int, QString>{{5, QStringLiteral("GONE")}, {13, QStringLiteral("GONE")}}));
     // Entries the table did not list are left unchecked.
     QVERIFY(!window->run().resultOf(1));
+}
+
+void TstLinkCheckWindow::finishedRunLeadsToFind()
+{
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, dataFile(m_entries));
+    Program program;
+    QVERIFY(program.start());
+    program.shortcut(Qt::Key_T);
+    LinkCheckWindow* window = runToEnd(program);
+    QVERIFY(window);
+    auto* close = window->findChild<QPushButton*>(QStringLiteral("Command2"));
+    auto* show = window->findChild<QPushButton*>(QStringLiteral("Command3"));
+    QVERIFY(close && show && close->isEnabled() && show->isEnabled());
+
+    QTest::mouseClick(show, Qt::LeftButton);
+    FindWindow* find = program.app.findIfCreated();
+    QVERIFY(find && find->isVisible());
+    QCOMPARE(find->findChild<QComboBox*>(QStringLiteral("find_link"))->currentText(),
+             QStringLiteral("DEAD OR MOVED"));
+    QTRY_VERIFY(!find->searchPending());
+    QMap<int, QString> expected;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const LinkOutcome o = m_entries[i].outcome;
+        if (o != LinkOutcome::Ok && o != LinkOutcome::NotChecked)
+            expected.insert(i < 3 ? i + 1 : i + 2, linkOutcomeText(o));
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(linkColumn(find), expected);
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(!program.app.linkcheckIfCreated());
 }
 
 QTEST_MAIN(TstLinkCheckWindow)

@@ -56,6 +56,9 @@ QProcessEnvironment cliEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The link check's requests go to the local server only, never through a proxy.
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+        env.remove(QString::fromLatin1(proxy));
     // No program listens in a test's runtime folder unless the test starts one.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir::currentPath());
     return env;

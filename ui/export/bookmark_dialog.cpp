@@ -116,13 +116,15 @@ QString BookMarkF::fileName() const
 void BookMarkF::Command1_Click()
 {
     show();
+    qsizetype entries = 0;
     if (const auto error =
-            commands::make_bookmark(fileName(), m_groupTitle(), m_app.run, options())) {
+            commands::make_bookmark(fileName(), m_groupTitle(), m_app.run, options(), &entries)) {
         // The dialog stays up with the name, so the user can correct it and try again.
         m_app.warn(messages::text(*error));
         return;
     }
     hide();
+    emit written(messages::bookmarkWritten(entries, fileName()));
 }
 
 void BookMarkF::Command2_Click()

@@ -34,6 +34,8 @@ public:
 signals:
     // FILE MENU OPEN: the file access dialog in pick mode.
     void pickRequested();
+    // GENERATE wrote the bookmark file: the sentence for main's status line.
+    void written(const QString& said);
 
 private:
     void Command1_Click(); // GENERATE BOOKMARK FILE

@@ -13,6 +13,7 @@
 #include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -203,6 +206,7 @@ void FindWindow::createControls()
     m_linkFilter->addItem(tr("ANY"));
     for (const auto& choice : linkChoices)
         m_linkFilter->addItem(linkOutcomeText(choice.second), int(choice.second));
+    m_linkFilter->addItem(tr("DEAD OR MOVED"));
     linkLabel->setBuddy(m_linkFilter);
     setSpokenName(m_linkFilter, tr("LINK"));
     connect(m_linkFilter, &QComboBox::currentIndexChanged, this, &FindWindow::queryChanged);
@@ -368,6 +372,29 @@ void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
     m_model->setCategoryNames(names);
 }
 
+void FindWindow::listReplaced()
+{
+    if (!isVisible())
+        return;
+    reloadLinks();
+    startSearch();
+}
+
+void FindWindow::showLinkProblems()
+{
+    m_duplicates->setChecked(false);
+    m_text->clear();
+    m_linkFilter->setCurrentIndex(m_linkFilter->count() - 1);
+    find();
+}
+
+void FindWindow::listChanged()
+{
+    m_model->refreshRows();
+    if (isVisible() && m_model->slotCount() != m_app.run.rec_count)
+        startSearch();
+}
+
 void FindWindow::restoreSize()
 {
     const auto settings = openSettings();
@@ -509,8 +536,13 @@ void FindWindow::searchDone(int generation, Found found)
         QString message;
         const DataFile& file = m_app.run.data_handle;
         const int linkChoice = m_linkFilter->currentIndex();
-        if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
-            filterByLink(hits, file, m_links, linkChoices[std::size_t(linkChoice - 1)].second,
+        if (outcome.status == FindOutcome::Status::Done && linkChoice > int(linkChoices.size()))
+            filterByLink(hits, file, m_links,
+                         {LinkOutcome::Gone, LinkOutcome::Error, LinkOutcome::Unreachable,
+                          LinkOutcome::Moved},
+                         &message);
+        else if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
+            filterByLink(hits, file, m_links, {linkChoices[std::size_t(linkChoice - 1)].second},
                          &message);
         if (outcome.status == FindOutcome::Status::Done && column == SlotTableModel::LinkColumn)
             sortByLink(hits, file, m_links, order, &message);
@@ -557,6 +589,31 @@ void FindWindow::find_duplicates_Toggled(bool on)
     findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
     m_table->setSortingEnabled(!on);
     m_table->verticalHeader()->setVisible(on);
+    // The group numbers stand in the row header, headed GROUP in the corner above them.
+    if (auto* corner = m_table->findChild<QAbstractButton*>()) {
+        corner->installEventFilter(this);
+        corner->setAccessibleName(tr("GROUP"));
+        corner->update();
+    }
+    m_table->verticalHeader()->setMinimumWidth(
+        on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
+}
+
+bool FindWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* corner = qobject_cast<QAbstractButton*>(watched);
+    if (corner && event->type() == QEvent::Paint && duplicatesMode()) {
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.rect = corner->rect();
+        option.text = tr("GROUP");
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        QPainter painter(corner);
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FindWindow::showProgress()

@@ -35,6 +35,14 @@ public:
     // VIEW FIND: shows the window with the search box focused and its text selected, and the list
     // searched afresh.
     void find();
+    // After a link check: the entries whose address was found gone, failing, unreachable or moved
+    // (the LINK condition DEAD OR MOVED), whatever their text.
+    void showLinkProblems();
+    // The list was written (anywhere in the program): the rows shown are read again, and the
+    // search runs again when the file has gained slots, so that new entries can be listed.
+    void listChanged();
+    // SET DATA opened another data file: an open window searches it with the same conditions.
+    void listReplaced();
     // The current item entry file's 24 category names, for the condition boxes and the table.
     void setCategoryNames(const std::array<QString, 24>& names);
 
@@ -66,6 +74,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();

@@ -1,6 +1,7 @@
 #include "ui/import/import_dialog.h"
 
 #include "commands/messages.h"
+#include "commands/settings.h"
 #include "store/cp932.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
@@ -153,7 +154,8 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
     setObjectName(QStringLiteral("import"));
     setWindowTitle(tr("IMPORT BOOKMARK"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(twipsSize(9600, 6720));
+    // At least the designed size; larger as the user makes it, kept in the settings file.
+    setMinimumSize(twipsSize(DesignWidth, DesignHeight));
     move(twipsToPixels(1275), twipsToPixels(2400));
 
     auto* label1 = new QLabel(tr("&BOOKMARK FILE"), this);
@@ -272,6 +274,20 @@ ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
 
     QWidget::setTabOrder(m_text1, pick);
     QWidget::setTabOrder(pick, m_list1);
+
+    // How each control follows a larger window: the preview takes the extra room; what is
+    // below it moves down; the file box, the notes and the folder list widen.
+    enum Follow { Stay = 0, Wider = 1, Taller = 2, Right = 4, Down = 8 };
+    const std::pair<QWidget*, int> follow[] = {{m_text1, Wider},          {pick, Right},
+                                               {m_list1, Wider | Taller}, {m_label2, Wider | Down},
+                                               {m_list2, Wider | Down},   {m_label3, Down},
+                                               {m_import, Right | Down},  {cancel, Right | Down},
+                                               {m_progress, Down},        {m_cancelReading, Down}};
+    for (const auto& [widget, how] : follow)
+        m_follow.push_back({widget, widget->geometry(), how});
+    for (QCheckBox* box : m_check)
+        m_follow.push_back({box, box->geometry(), Down});
+    restoreSize();
     refresh();
 }
 
@@ -284,6 +300,46 @@ ImportDialog::~ImportDialog()
         thread->disconnect(this);
         thread->wait();
     }
+}
+
+void ImportDialog::resizeEvent(QResizeEvent* event)
+{
+    const int dx = qMax(0, width() - twipsToPixels(DesignWidth));
+    const int dy = qMax(0, height() - twipsToPixels(DesignHeight));
+    for (const Follower& f : m_follow) {
+        QRect r = f.design;
+        if (f.how & 1)
+            r.setWidth(r.width() + dx);
+        if (f.how & 2)
+            r.setHeight(r.height() + dy);
+        if (f.how & 4)
+            r.translate(dx, 0);
+        if (f.how & 8)
+            r.translate(0, dy);
+        f.widget->setGeometry(r);
+    }
+    QWidget::resizeEvent(event);
+}
+
+void ImportDialog::restoreSize()
+{
+    const QSize size = openSettings()->value(QStringLiteral("import/size")).toSize();
+    // A missing or broken value means the designed size.
+    if (size.isValid() && size.width() <= 10000 && size.height() <= 10000)
+        resize(size.expandedTo(minimumSize()));
+    else
+        resize(minimumSize());
+}
+
+void ImportDialog::saveSize() const
+{
+    openSettings()->setValue(QStringLiteral("import/size"), size());
+}
+
+void ImportDialog::hideEvent(QHideEvent* event)
+{
+    saveSize();
+    QWidget::hideEvent(event);
 }
 
 std::array<QString, 24> ImportDialog::categoryNames() const

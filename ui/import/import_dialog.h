@@ -2,10 +2,12 @@
 
 #include "commands/bookmark_import.h"
 
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppContext;
 class QAbstractTableModel;
@@ -59,6 +61,12 @@ signals:
 
 public:
     const bookmark_in::Choices& choices() const { return m_choices; }
+    static constexpr int DesignWidth = 9600; // twips: the smallest size
+    static constexpr int DesignHeight = 6720;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Reading;
@@ -67,6 +75,8 @@ private:
     void readingEnded(QThread* thread);
     void showProgress();
     void cancelReading();
+    void restoreSize();
+    void saveSize() const;
     void Text1_Enter();
     void Command1_Click(); // IMPORT
     void Command2_Click(); // CANCEL
@@ -102,4 +112,11 @@ private:
     std::array<QString, 24> m_mappingNames;
     std::shared_ptr<Reading> m_reading; // the read under way, none when null
     QThread* m_readingThread = nullptr;
+    // Each control's place at the designed size, and how it follows a larger window.
+    struct Follower {
+        QWidget* widget;
+        QRect design;
+        int how;
+    };
+    std::vector<Follower> m_follow;
 };

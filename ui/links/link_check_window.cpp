@@ -44,13 +44,29 @@ LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
     m_stop->setObjectName(QStringLiteral("Command1"));
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &LinkCheckWindow::Command1_Click);
+    // Once the run is over: FIND over what it found, and the way out.
+    m_showInFind = new QPushButton(tr("SHOW IN &FIND"), this);
+    m_showInFind->setObjectName(QStringLiteral("Command3"));
+    m_showInFind->setEnabled(false);
+    m_showInFind->setToolTip(tr("List the entries found gone, failing, unreachable or moved in "
+                                "FIND"));
+    connect(m_showInFind, &QPushButton::clicked, this, &LinkCheckWindow::Command3_Click);
+    m_close = new QPushButton(tr("&CLOSE"), this);
+    m_close->setObjectName(QStringLiteral("Command2"));
+    m_close->setEnabled(false);
+    connect(m_close, &QPushButton::clicked, this, &LinkCheckWindow::Command2_Click);
 
     auto* row = new QHBoxLayout;
     row->addWidget(m_bar, 1);
     row->addWidget(m_stop);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_showInFind);
+    buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addLayout(row);
+    layout->addLayout(buttons);
 
     // Escape closes the window as its close box does, which stops a run.
     setDialogKeys(this, {});
@@ -136,6 +152,8 @@ void LinkCheckWindow::begin(bool skipRecent)
     m_bar->setValue(0);
     m_bar->setFormat(total > 0 ? QStringLiteral("%v / %m") : QStringLiteral("0 / 0"));
     m_stop->setEnabled(true);
+    m_close->setEnabled(false);
+    m_showInFind->setEnabled(false);
     m_label->setText(messages::linkChecking(total, m_run->dataPath()));
     show();
     raise();
@@ -148,9 +166,23 @@ void LinkCheckWindow::onProgress(int done, int total)
     m_bar->setValue(done);
 }
 
+void LinkCheckWindow::Command2_Click()
+{
+    close();
+}
+
+void LinkCheckWindow::Command3_Click()
+{
+    emit showInFindRequested();
+}
+
 void LinkCheckWindow::onFinished(bool stopped, const QString& saveError)
 {
     m_stop->setEnabled(false);
+    m_close->setEnabled(true);
+    m_showInFind->setEnabled(true);
+    m_close->setDefault(true);
+    m_close->setFocus();
     m_label->setText(messages::linkRunEnd(stopped, m_run->done(), m_run->total()) +
                      QLatin1Char('\n') + summary());
     if (!saveError.isEmpty()) {

@@ -33,13 +33,17 @@ public:
 signals:
     void resultChanged(int slot);
     void runFinished(bool stopped);
+    // SHOW IN FIND: FIND is to list the entries found gone, failing, unreachable or moved.
+    void showInFindRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void begin(bool skipRecent);
-    void Command1_Click();
+    void Command1_Click(); // STOP
+    void Command2_Click(); // CLOSE
+    void Command3_Click(); // SHOW IN FIND
     void onProgress(int done, int total);
     void onFinished(bool stopped, const QString& saveError);
     QString summary() const;
@@ -49,5 +53,7 @@ private:
     QLabel* m_label;
     QProgressBar* m_bar;
     QPushButton* m_stop;
+    QPushButton* m_close;
+    QPushButton* m_showInFind;
     QPointer<QMessageBox> m_question;
 };

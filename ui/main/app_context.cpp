@@ -21,12 +21,15 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 #include <utility>
 
 AppContext::AppContext()
 {
+    if (qApp)
+        qApp->installEventFilter(this);
     run.safety.setBackupWaiter([this](BackupJob& job) { waitForBackup(job, m_main); });
 }
 
@@ -61,6 +64,11 @@ void AppContext::start()
         find()->find();
     });
     connect(m_main, &MainWindow::checkLinksRequested, this, [this] { linkcheck()->check_links(); });
+    // FIND shows the list as it is after every write, wherever it was made.
+    connect(m_main, &MainWindow::listWritten, this, [this] {
+        if (m_find)
+            m_find->listChanged();
+    });
     // The environment dialog exists from the first step of the load sequence on: env.dat is read
     // into its table.
     EnvCont* env = envcont();
@@ -101,6 +109,59 @@ void AppContext::start()
         if (watch->then)
             std::exchange(watch->then, {})();
     });
+}
+
+bool AppContext::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow())
+            fitOnScreen(widget);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppContext::fitOnScreen(QWidget* window)
+{
+    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Before the window is first mapped its frame is not known: allow for a common one.
+    const QMargins frame =
+        window->testAttribute(Qt::WA_WState_Created) &&
+                window->frameGeometry() != window->geometry()
+            ? QMargins(window->geometry().left() - window->frameGeometry().left(),
+                       window->geometry().top() - window->frameGeometry().top(),
+                       window->frameGeometry().right() - window->geometry().right(),
+                       window->frameGeometry().bottom() - window->geometry().bottom())
+            : QMargins(4, 30, 4, 4);
+    const QRect room = area.marginsRemoved(frame);
+    if (room.width() <= 0 || room.height() <= 0)
+        return;
+    QSize size = window->size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+        const QSize smaller = size.boundedTo(room.size()).expandedTo(window->minimumSize());
+        if (smaller != size && window->minimumSize() != window->maximumSize()) {
+            window->resize(smaller);
+            size = window->size();
+        }
+    }
+    QPoint at = window->pos();
+    const QPoint topLeft = window->geometry().topLeft();
+    QRect placed(topLeft, size);
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    if (placed.topLeft() != topLeft)
+        window->move(at + (placed.topLeft() - topLeft));
 }
 
 void AppContext::showInFront(QWidget* box)
@@ -146,6 +207,11 @@ EnvCont* AppContext::envcont()
     createOnce(m_envcont, *this, m_main.data());
     connect(m_envcont, &EnvCont::environmentSet, m_main,
             qOverload<const commands::SetDataOutcome&>(&MainWindow::present));
+    // Another data file: FIND searches it afresh.
+    connect(m_envcont, &EnvCont::environmentSet, this, [this] {
+        if (m_find)
+            m_find->listReplaced();
+    });
     return m_envcont;
 }
 
@@ -261,6 +327,7 @@ BookMarkF* AppContext::bookmark()
     m_bookmark->setCategoryNames([this] { return categoryNames(); });
     connect(m_bookmark, &BookMarkF::pickRequested, this,
             [this] { fileaccess()->openInPickMode(); });
+    connect(m_bookmark, &BookMarkF::written, m_main, &MainWindow::say);
     return m_bookmark;
 }
 
@@ -280,6 +347,8 @@ ImportDialog* AppContext::importDialog()
     connect(m_import, &ImportDialog::listWritten, this, [this] {
         if (m_main)
             m_main->refresh_caption();
+        if (m_find)
+            m_find->listChanged();
     });
     return m_import;
 }
@@ -371,6 +440,11 @@ LinkCheckWindow* AppContext::linkcheck()
         const auto entry = check.results().entries().constFind(slot);
         if (entry != check.results().entries().constEnd())
             emit linkResultChanged(check.dataPath(), slot, entry->hash, entry->result);
+    });
+    connect(window, &LinkCheckWindow::showInFindRequested, this, [this] {
+        std::array<QString, 24> names = categoryNames();
+        find()->setCategoryNames(names);
+        find()->showLinkProblems();
     });
     connect(window, &LinkCheckWindow::runFinished, this,
             [this, window] { emit linkCheckFinished(window->run().dataPath()); });

@@ -84,6 +84,11 @@ public:
     // failed), in warning boxes.
     void tellSafetyNetWarnings();
 
+    // Every window of the program opens inside the available area of its screen (clear of panels
+    // and docks): moved in when it would reach past an edge, made smaller when it is larger and
+    // may be resized.
+    static void fitOnScreen(QWidget* window);
+
 signals:
     void beeped();
     void warned(const QString& text);
@@ -95,6 +100,9 @@ signals:
     void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
                            const LinkResult& result);
     void linkCheckFinished(const QString& dataPath);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void enterFile(int k);

@@ -2,12 +2,14 @@
 
 #include "commands/append_record.h"
 #include "commands/categories.h"
+#include "commands/data_file_open.h"
 #include "commands/delete_record.h"
 #include "commands/dropped_link.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/settings.h"
 #include "commands/start_up.h"
+#include "commands/storability.h"
 #include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
@@ -23,8 +25,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -32,7 +37,35 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The status line's text: one line, cut with "…" where the window ends; the whole text stays the
+// label's text (its accessible name) and its tooltip. It never asks the window to grow.
+class StatusText : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignVCenter, palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
 
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
 const QString MainWindow::blankCategory = commands::blank_category;
@@ -55,8 +88,22 @@ void MainWindow::createControls()
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(twipsSize(5865, 3510));
     setCentralWidget(client);
-    // A fixed single border: the window takes the size of its client area and its menu bar.
+    // A fixed single border: the window takes the size of its client area, its menu bar and the
+    // status line.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("status_bar"));
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(twipsToPixels(StatusTwips));
+    m_status = new StatusText(bar);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextFormat(Qt::PlainText);
+    bar->addWidget(m_status, 1);
+    m_readOnly = new QLabel(tr("READ ONLY"), bar);
+    m_readOnly->setObjectName(QStringLiteral("read_only"));
+    m_readOnly->hide();
+    bar->addPermanentWidget(m_readOnly);
 
     auto addLabel = [client](const char* name, const QString& caption, QRect geometry) {
         auto* label = new QLabel(caption, client);
@@ -180,6 +227,13 @@ void MainWindow::createMenus()
     addCommand(tools, "check_links", tr("CHECK LINKS"), QKeySequence(QStringLiteral("Ctrl+T")),
                &MainWindow::check_links_Click);
     createLanguageMenu(tools);
+
+    QMenu* help = menuBar()->addMenu(tr("HELP(&H)"));
+    help->setObjectName(QStringLiteral("HELP_MAIN"));
+    // F1 is the desktop's help key; a text box has no use for it.
+    addCommand(help, "help_manual", tr("MANUAL"), QKeySequence(Qt::Key_F1),
+               &MainWindow::help_manual_Click);
+    addCommand(help, "help_about", tr("ABOUT"), QKeySequence(), &MainWindow::help_about_Click);
 }
 
 // TOOLS LANGUAGE: the design's English or Japanese, each named in its own language. The choice is
@@ -233,37 +287,59 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    // ADDRESS takes a dropped link whole, as the window does; the other boxes take dropped text
-    // as text boxes do.
-    if (watched == m_text[0]) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
+    // A box takes dropped text as typed text; a link that carries no plain text goes in as its
+    // address.
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    const bool isBox = box && std::find(m_text.begin(), m_text.end(), box) != m_text.end();
+    if (isBox && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                  event->type() == QEvent::Drop)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        const QMimeData* mime = drag->mimeData();
+        if (mime && !mime->hasText()) {
             DroppedLink link;
-            if (drag->mimeData() && linkFromMime(*drag->mimeData(), &link)) {
-                drag->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (takeLink(drop->mimeData())) {
-                drop->acceptProposedAction();
-                return true;
-            }
+            if (!linkFromMime(*mime, &link))
+                return QMainWindow::eventFilter(watched, event);
+            if (event->type() == QEvent::Drop)
+                takeLink(mime, box, drag->position().toPoint());
+            drag->acceptProposedAction();
+            return true;
+        }
+        if (mime && event->type() == QEvent::Drop && box == m_text[0]) {
+            // The box inserts the text once this event is through.
+            QTimer::singleShot(0, this, &MainWindow::tellDroppedAddress);
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool MainWindow::takeLink(const QMimeData* mime)
+bool MainWindow::takeLink(const QMimeData* mime, QLineEdit* box, QPoint pos)
 {
     DroppedLink link;
     if (!mime || !linkFromMime(*mime, &link))
         return false;
-    setBoxValue(m_text[0], link.address);
-    if (!link.title.isEmpty())
+    if (box) {
+        box->deselect();
+        box->setCursorPosition(box->cursorPositionAt(pos));
+        box->insert(link.address);
+        box->setFocus();
+    } else {
+        // A new entry: the boxes as after APPEND, then the link.
+        clear_entry();
+        setBoxValue(m_text[0], link.address);
         setBoxValue(m_text[1], link.title);
+        m_text[1]->setFocus();
+    }
     activateWindow();
+    if (!box || box == m_text[0])
+        tellDroppedAddress();
     return true;
+}
+
+void MainWindow::tellDroppedAddress()
+{
+    const storability::Result result = storability::check(m_text[0]->text(), SiteRecord::TextWidth);
+    if (!result.fine())
+        say(messages::droppedNotStoredWhole(messages::storageNote(result)));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -282,20 +358,54 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    if (takeLink(event->mimeData()))
+    if (takeLink(event->mimeData(), nullptr, {}))
         event->acceptProposedAction();
+}
+
+void MainWindow::say(const QString& text)
+{
+    m_status->setText(text);
+    m_status->setToolTip(text);
+    m_status->update();
+}
+
+QString MainWindow::statusText() const
+{
+    return m_status->text();
+}
+
+QString MainWindow::readOnlyNote() const
+{
+    return m_readOnly->isHidden() ? QString() : m_readOnly->toolTip();
+}
+
+void MainWindow::tellOpened()
+{
+    const commands::OpenedNote note = commands::opened_note(m_app.run);
+    m_readOnly->setToolTip(note.readOnly);
+    m_readOnly->setAccessibleDescription(note.readOnly);
+    m_readOnly->setVisible(!note.readOnly.isEmpty());
+    say(note.said);
 }
 
 void MainWindow::load_sequence(EnvTable& table)
 {
     const commands::StartUpOutcome outcome = commands::load_sequence(m_app.run, table);
-    if (outcome.envWarning)
-        m_app.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
-    present(outcome.categories);
-    if (outcome.openWarning)
-        m_app.warn(messages::text(*outcome.openWarning));
+    if (outcome.noProgramFiles) {
+        // One word about the folder rather than one warning for each file it lacks; the
+        // commands still tell their own failures when they are used.
+        m_app.warn(messages::noProgramFiles(QDir::currentPath(), sampleFolder()));
+        setItemEntry(outcome.categories.entry);
+    } else {
+        if (outcome.envWarning)
+            m_app.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
+        present(outcome.categories);
+        if (outcome.openWarning)
+            m_app.warn(messages::text(*outcome.openWarning));
+    }
     m_app.tellSafetyNetWarnings(); // the journal, if it has a damaged end
     refresh_caption();
+    tellOpened();
 }
 
 void MainWindow::refresh_caption()
@@ -343,6 +453,7 @@ void MainWindow::present(const commands::SetDataOutcome& outcome)
     m_app.tellSafetyNetWarnings(); // the new file's journal, if it has a damaged end
     clear_entry();
     setWindowTitle(commands::set_data_caption);
+    tellOpened();
 }
 
 QString MainWindow::groupTitle() const
@@ -410,7 +521,11 @@ void MainWindow::present(const RecordOutcome& outcome)
         clear_entry();
     if (outcome.closeDeleteQuestion)
         emit deleteQuestionClosed();
+    if (!outcome.error && !outcome.status.isEmpty())
+        say(outcome.status);
     m_app.tellSafetyNetWarnings();
+    if (outcome.written > 0 || outcome.manyWritten)
+        emit listWritten();
 }
 
 void MainWindow::delete_confirm()
@@ -535,4 +650,56 @@ void MainWindow::bookmark_Click()
 void MainWindow::check_links_Click()
 {
     emit checkLinksRequested();
+}
+
+void MainWindow::help_manual_Click()
+{
+    const QString manual = installedManual();
+    if (manual.isEmpty()) {
+        m_app.warn(messages::manualMissing());
+        return;
+    }
+    if (!siteOpener()(QUrl::fromLocalFile(manual)))
+        m_app.warn(messages::text(CommandError::about(CommandError::Kind::OpenFailed, manual)));
+}
+
+void MainWindow::help_about_Click()
+{
+    auto* box =
+        new QMessageBox(QMessageBox::Information, tr("ABOUT"),
+                        messages::aboutText(QDir::currentPath(),
+                                            m_app.run.data_handle.isOpen()
+                                                ? QFileInfo(m_app.run.data_file).absoluteFilePath()
+                                                : QString()),
+                        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("about"));
+    box->setTextFormat(Qt::RichText);
+    box->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+QString MainWindow::sampleFolder()
+{
+    const QDir programs(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {QStringLiteral("../share/zorval/sample"), QStringLiteral("../sample")}) {
+        if (QFileInfo::exists(programs.filePath(candidate + QStringLiteral("/env.dat"))))
+            return QDir::cleanPath(programs.filePath(candidate));
+    }
+    return QStringLiteral("/usr/share/zorval/sample");
+}
+
+QString MainWindow::installedManual()
+{
+    // Installed beside the program's folder, or the checkout's own when run from its build folder.
+    const QDir programs(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {QStringLiteral("../share/doc/zorval/README.md"), QStringLiteral("../README.md")}) {
+        const QFileInfo file(programs.filePath(candidate));
+        if (file.isFile() && file.isReadable())
+            return file.canonicalFilePath();
+    }
+    return QString();
 }

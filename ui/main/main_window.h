@@ -17,6 +17,7 @@ class QMimeData;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QLabel;
 class QPushButton;
 
 // The main window: the fields of one site entry, the 24 category boxes, the record buttons and
@@ -61,6 +62,24 @@ public:
     // SET DATA's steps 3 to 6 in this window: the new names, the cleared entry, the caption.
     void present(const commands::SetDataOutcome& outcome);
 
+    // The status line under the client area: what the last command did that shows nowhere else,
+    // until the next one says something. The whole text is its tooltip and accessible name.
+    void say(const QString& text);
+    QString statusText() const;
+    // READ ONLY at the right of the status line while the open data file may not be written;
+    // `note` (empty: writable) is its tooltip.
+    QString readOnlyNote() const;
+    // After a data file has opened (start-up, SET DATA): the read-only note and a length that is
+    // not a whole number of slots, said once.
+    void tellOpened();
+
+    // The manual the HELP menu opens: the installed one, else the one of the checkout the program
+    // was built in; empty when there is none.
+    static QString installedManual();
+    // The sample list's folder, installed or in the checkout.
+    static QString sampleFolder();
+    static constexpr int StatusTwips = 300; // the status line's height
+
     static const QString designCaption; // before the first refresh
     static const QString blankCategory; // "**********", until an item entry file is read
 
@@ -79,12 +98,17 @@ signals:
     void importRequested();
     void findRequested();
     void checkLinksRequested();
+    // A record command, RESTORE or an import wrote slots: windows that show the list read it
+    // again.
+    void listWritten();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A link dragged from a browser fills ADDRESS (and HP NAME with its title); nothing is
-    // written until APPEND.
+    // A link dragged from a browser and dropped outside the boxes starts a new entry: the boxes
+    // cleared as after APPEND, then ADDRESS and HP NAME (the drag's title, or empty) filled.
+    // Dropped on a box, its text goes into that box as typed text does. Nothing is written until
+    // APPEND.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -94,7 +118,6 @@ private:
     void createMenus();
     void createLanguageMenu(QMenu* tools);
     void chooseLanguage(const QString& language);
-    bool takeLink(const QMimeData* mime);
     QAction* addCommand(QMenu* menu, const char* name, const QString& caption,
                         const QKeySequence& shortcut, void (MainWindow::*handler)());
 
@@ -119,10 +142,17 @@ private:
     void item_change_Click();
     void bookmark_Click();
     void check_links_Click();
+    void help_manual_Click();
+    void help_about_Click();
+    // A drop outside the boxes starts a new entry from the link; one on a box goes into the box.
+    bool takeLink(const QMimeData* mime, QLineEdit* box, QPoint pos);
+    void tellDroppedAddress();
 
     AppContext& m_app;
     std::array<QLineEdit*, 4> m_text{};
     std::array<QCheckBox*, 24> m_check{};
     std::array<QPushButton*, 4> m_command{};
     QList<QKeySequence> m_menuShortcuts;
+    QLabel* m_status = nullptr;
+    QLabel* m_readOnly = nullptr;
 };
