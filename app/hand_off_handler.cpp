@@ -4,6 +4,7 @@
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
 #include "commands/record_access.h"
+#include "commands/storability.h"
 #include "commands/undo.h"
 #include "commands/zorval_link.h"
 #include "ui/common/text_box.h"
@@ -87,12 +88,18 @@ void HandOffHandler::showLink(const QString& link)
         m_app.warn(zorval_link::refusalText(refusal));
         return;
     }
+    // A new entry, as a link dropped onto main makes one: the boxes as after APPEND, then the
+    // link.
+    main->clear_entry();
     setBoxValue(main->text(1), read.address);
-    if (!read.title.isEmpty())
-        setBoxValue(main->text(2), read.title);
+    setBoxValue(main->text(2), read.title);
     main->show();
     main->raise();
     main->activateWindow();
+    main->text(2)->setFocus();
+    const storability::Result result = storability::check(read.address, SiteRecord::TextWidth);
+    main->say(result.fine() ? HandOffText::tr("A link from the browser: APPEND stores the entry")
+                            : messages::droppedNotStoredWhole(messages::storageNote(result)));
 }
 
 QJsonObject HandOffHandler::handle(const QJsonObject& request)
@@ -157,13 +164,22 @@ bool HandOffHandler::entryUntouched() const
            rightTrimmed(shown.comment) == rightTrimmed(fields.comment);
 }
 
-void HandOffHandler::showWritten(int slot, bool untouched)
+void HandOffHandler::showWritten(int slot, bool untouched, const QString& status)
 {
-    m_app.tellSafetyNetWarnings();
-    MainWindow* main = m_app.main();
-    // What the user has typed into main stays; the count in the caption moves either way.
-    if (!untouched || !main->show_slot(slot))
-        main->refresh_caption();
+    // Presented as main presents its own commands: the caption, the status line, the windows
+    // that follow the list. What the user has typed into main stays; with nothing typed the slot
+    // written is shown, as a chosen slot is.
+    RecordOutcome outcome;
+    outcome.refreshCaption = true;
+    outcome.written = slot;
+    outcome.status = status;
+    SiteRecord record;
+    QString message;
+    if (untouched && m_app.run.data_handle.read(slot, &record, &message)) {
+        outcome.shown = record;
+        m_app.run.dsp_no = slot;
+    }
+    m_app.main()->present(outcome);
 }
 
 QJsonObject HandOffHandler::add(const QJsonObject& request)
@@ -188,7 +204,8 @@ QJsonObject HandOffHandler::add(const QJsonObject& request)
         m_app.warn(message);
         return answer(3, message);
     }
-    showWritten(outcome.written, untouched);
+    showWritten(outcome.written, untouched,
+                messages::slotWritten(QStringLiteral("zorval-cli add"), outcome.written));
     return answer(0, {}, outcome.written);
 }
 
@@ -202,16 +219,20 @@ QJsonObject HandOffHandler::undo()
     case SlotOutcome::Result::Written:
         if (outcome.slot == 0) {
             // An import taken back: the list changed as a whole, as RECORD UNDO shows it.
-            m_app.tellSafetyNetWarnings();
+            RecordOutcome shown;
             m_app.run.dsp_no = 0;
-            if (untouched)
-                m_app.main()->clear_entry();
-            m_app.main()->refresh_caption();
+            shown.clearEntry = untouched;
+            shown.refreshCaption = true;
+            shown.manyWritten = true;
+            shown.status = messages::importWrittenBack(QStringLiteral("zorval-cli undo"));
+            m_app.main()->present(shown);
             QJsonObject result = answer(0);
             result.insert(QStringLiteral("entries"), outcome.entries);
             return result;
         }
-        showWritten(outcome.slot, untouched);
+        showWritten(outcome.slot, untouched,
+                    messages::slotWrittenBack(QStringLiteral("zorval-cli undo"), outcome.slot,
+                                              is_deleted(outcome.record)));
         return answer(0, {}, outcome.slot);
     case SlotOutcome::Result::Nothing:
         return answer(1, messages::nothingToUndo());
@@ -244,7 +265,11 @@ QJsonObject HandOffHandler::import(const QJsonObject& request)
     const int count = m_app.run.data_handle.slotCount();
     if (count >= 0)
         m_app.run.rec_count = count;
-    m_app.main()->refresh_caption();
+    RecordOutcome shown;
+    shown.refreshCaption = true;
+    shown.manyWritten = written > 0;
+    shown.status = messages::importWritten(written, plan.file);
+    m_app.main()->present(shown);
     QJsonObject result = answer(written > 0 ? 0 : 1, messages::importWritten(written, plan.file));
     return result;
 }

@@ -37,7 +37,7 @@ private:
     // Whether main's boxes hold nothing typed that a shown slot would replace: they are empty, or
     // hold the slot shown as it is stored.
     bool entryUntouched() const;
-    void showWritten(int slot, bool untouched);
+    void showWritten(int slot, bool untouched, const QString& status);
 
     AppContext& m_app;
     handoff::Server m_server;

@@ -467,6 +467,10 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>There is no category %1</source>
         <translation>カテゴリ %1 はありません</translation>
     </message>
+    <message>
+        <source>A link from the browser: APPEND stores the entry</source>
+        <translation>ブラウザからのリンクです。「追加」でエントリを保存します</translation>
+    </message>
 </context>
 <context>
     <name>ImportDialog</name>

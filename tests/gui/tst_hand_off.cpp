@@ -120,6 +120,7 @@ void TestHandOff::writesHandedToTheProgram()
     const QByteArray added = slotBytes(liveFlags({2}), "https://example.org/", "Example");
     QCOMPARE(running.data(), oneSlot + added);
     QCOMPARE(main->windowTitle(), caption(2, 2));
+    QCOMPARE(main->statusText(), QStringLiteral("zorval-cli add: slot 2 is written"));
     QCOMPARE(running.program.text(1)->text().trimmed(), QStringLiteral("https://example.org/"));
     QVERIFY(running.program.check(2)->isChecked());
 
@@ -201,6 +202,8 @@ void TestHandOff::linksFillTheEntry()
     QCOMPARE(ran.status, 0);
     QCOMPARE(running.program.text(1)->text(), QStringLiteral("https://example.org/"));
     QCOMPARE(running.program.text(2)->text(), QStringLiteral("例のページ"));
+    QCOMPARE(running.program.main->statusText(),
+             QStringLiteral("A link from the browser: APPEND stores the entry"));
     QCOMPARE(running.data(), before); // nothing until APPEND
     QVERIFY(running.program.app.warnings().isEmpty());
 
