@@ -234,8 +234,15 @@ void TestFindSearch::cancelled()
                                                   ++reports;
                                                   stop = true;
                                               });
-    QCOMPARE(stopped.status, FindOutcome::Status::Cancelled);
-    QVERIFY(stopped.hits.empty());
+    // Lane 0 reports after its first block; on a loaded machine the other lanes may have done
+    // every other block by then, and then the walk is complete rather than cancelled. Either way
+    // no lane starts a block once the stop is set, so there is one report and never a part list.
+    if (stopped.status == FindOutcome::Status::Cancelled)
+        QVERIFY(stopped.hits.empty());
+    else {
+        QCOMPARE(stopped.status, FindOutcome::Status::Done);
+        QCOMPARE(stopped.hits, findSlots(big.path, 0, 0, FindQuery{}, nullptr).hits);
+    }
     QCOMPARE(reports, 1);
 }
 
