@@ -1,5 +1,6 @@
 #include "app/hand_off_handler.h"
 
+#include "app/app_context.h"
 #include "commands/append_record.h"
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
@@ -8,7 +9,6 @@
 #include "commands/undo.h"
 #include "commands/zorval_link.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 
 #include <QCheckBox>
@@ -197,7 +197,7 @@ QJsonObject HandOffHandler::add(const QJsonObject& request)
     const bool untouched = entryUntouched();
     // The boxes are the user's: the entry is built from the request alone, edit_flags put back.
     const QString editFlags = m_app.run.edit_flags;
-    const RecordOutcome outcome = commands::append(m_app.run, entry);
+    const RecordOutcome outcome = m_app.list.append(entry);
     m_app.run.edit_flags = editFlags;
     if (outcome.error) {
         const QString message = messages::text(*outcome.error);
@@ -212,36 +212,31 @@ QJsonObject HandOffHandler::add(const QJsonObject& request)
 QJsonObject HandOffHandler::undo()
 {
     const bool untouched = entryUntouched();
-    const SlotOutcome outcome = recordUndo(m_app.run);
-    for (const QString& warning : outcome.warnings)
-        m_app.warn(warning);
-    switch (outcome.result) {
-    case SlotOutcome::Result::Written:
-        if (outcome.slot == 0) {
-            // An import taken back: the list changed as a whole, as RECORD UNDO shows it.
-            RecordOutcome shown;
-            m_app.run.dsp_no = 0;
-            shown.clearEntry = untouched;
-            shown.refreshCaption = true;
-            shown.manyWritten = true;
-            shown.status = messages::importWrittenBack(QStringLiteral("zorval-cli undo"));
-            m_app.main()->present(shown);
-            QJsonObject result = answer(0);
-            result.insert(QStringLiteral("entries"), outcome.entries);
-            return result;
-        }
-        showWritten(outcome.slot, untouched,
-                    messages::slotWrittenBack(QStringLiteral("zorval-cli undo"), outcome.slot,
-                                              is_deleted(outcome.record)));
-        return answer(0, {}, outcome.slot);
-    case SlotOutcome::Result::Nothing:
-        return answer(1, messages::nothingToUndo());
-    case SlotOutcome::Result::Refused:
-    case SlotOutcome::Result::Failed:
-        break;
+    const int shown = m_app.run.dsp_no;
+    const RecordOutcome outcome = m_app.list.undo();
+    if (outcome.error) {
+        const QString message = messages::text(*outcome.error);
+        m_app.warn(message);
+        return answer(3, message);
     }
-    m_app.warn(outcome.message);
-    return answer(3, outcome.message);
+    if (outcome.beep)
+        return answer(1, messages::nothingToUndo());
+    if (outcome.written == 0) {
+        // An import taken back: the list changed as a whole, as RECORD UNDO shows it.
+        RecordOutcome whole = outcome;
+        whole.clearEntry = untouched;
+        if (!untouched)
+            m_app.run.dsp_no = qMin(shown, m_app.run.rec_count);
+        m_app.main()->present(whole);
+        QJsonObject result = answer(0);
+        result.insert(QStringLiteral("done"), outcome.status);
+        return result;
+    }
+    // The slot taken back is shown only where nothing typed is in the way.
+    if (!untouched)
+        m_app.run.dsp_no = shown;
+    showWritten(outcome.written, untouched, outcome.status);
+    return answer(0, {}, outcome.written);
 }
 
 QJsonObject HandOffHandler::import(const QJsonObject& request)
@@ -254,7 +249,9 @@ QJsonObject HandOffHandler::import(const QJsonObject& request)
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, m_app.categoryNames());
     SlotBatch placed;
     QStringList warnings;
-    const int written = bookmark_in::write(m_app.run, plan, choices, &placed, &error, &warnings);
+    const int written = m_app.list.writeBatch([&](RunState& run) {
+        return bookmark_in::write(run, plan, choices, &placed, &error, &warnings);
+    });
     for (const QString& warning : warnings)
         m_app.warn(warning);
     if (written < 0) {
@@ -262,9 +259,6 @@ QJsonObject HandOffHandler::import(const QJsonObject& request)
         m_app.warn(message);
         return answer(3, message);
     }
-    const int count = m_app.run.data_handle.slotCount();
-    if (count >= 0)
-        m_app.run.rec_count = count;
     RecordOutcome shown;
     shown.refreshCaption = true;
     shown.manyWritten = written > 0;

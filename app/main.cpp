@@ -1,3 +1,4 @@
+#include "app/app_context.h"
 #include "app/hand_off_handler.h"
 #include "app/opening.h"
 #include "commands/hand_off.h"
@@ -5,7 +6,6 @@
 #include "commands/settings.h"
 #include "commands/zorval_link.h"
 #include "ui/common/language.h"
-#include "ui/main/app_context.h"
 #include "ui/main/ui_font.h"
 
 #include <QApplication>

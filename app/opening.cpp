@@ -1,8 +1,8 @@
 #include "app/opening.h"
 
+#include "app/app_context.h"
 #include "app/splash_picture.h"
 #include "ui/common/dialog_keys.h"
-#include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,6 @@
+#include "app/app_context.h"
 #include "bench/bench_support.h"
+#include "bench/window_child.h"
 #include "commands/duplicates.h"
 #include "commands/find_search.h"
 #include "commands/slot_table_model.h"
@@ -7,7 +9,6 @@
 #include "store/item_file.h"
 #include "store/site_record.h"
 #include "ui/find/find_window.h"
-#include "ui/main/app_context.h"
 
 #include <QApplication>
 #include <QDir>
@@ -163,12 +164,7 @@ void duplicatesBench(benchmark::State& state, const std::string& name, double go
 // the milliseconds and the peak resident memory in KiB.
 int windowChild(const QString& folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "zorval_bench_find";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QDir::setCurrent(folder);
+    const bench::WindowChild process("zorval_bench_find", folder);
     AppContext context;
     context.start();
     FindWindow* find = context.find();
@@ -197,7 +193,7 @@ int windowChild(const QString& folder)
     QTimer::singleShot(20'000, qApp, &QCoreApplication::quit);
     watch.clock.start();
     find->find();
-    app.exec();
+    QApplication::exec();
     if (watch.painted < 0)
         return 2;
     std::printf("%.3f %lld %d\n", double(watch.painted) / 1e6, bench::peakResidentKiB(),

@@ -1,4 +1,6 @@
+#include "app/app_context.h"
 #include "bench/bench_support.h"
+#include "bench/window_child.h"
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
 #include "store/data_file.h"
@@ -6,7 +8,6 @@
 #include "store/item_file.h"
 #include "store/run_state.h"
 #include "ui/import/import_dialog.h"
-#include "ui/main/app_context.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,7 +117,7 @@ double parseAlone()
     const double start = bench::now();
     const QByteArray bytes = readAll(exportPath);
     bookmark_in::DecodedText text;
-    CommandError error;
+    StoreError error;
     qint64 links = 0;
     if (!bookmark_in::decode(bytes, &text, &error) || !bookmark_in::parse(
                                                           text.utf8,
@@ -154,12 +155,7 @@ bool prepareFolder(const QString& folder, const QString& data)
 // entries written, the peak resident memory before the read, after it and at the end (KiB).
 int child(const QString& source, const QString& folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "zorval_bench_import";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QDir::setCurrent(folder);
+    const bench::WindowChild process("zorval_bench_import", folder);
     AppContext context;
     context.start();
     ImportDialog* dialog = context.importDialog();

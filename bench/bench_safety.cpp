@@ -1,3 +1,4 @@
+#include "app/app_context.h"
 #include "bench/bench_support.h"
 #include "commands/slot_write.h"
 #include "store/backup.h"
@@ -6,7 +7,6 @@
 #include "store/item_file.h"
 #include "store/journal.h"
 #include "store/run_state.h"
-#include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>

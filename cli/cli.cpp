@@ -12,6 +12,7 @@
 #include "commands/link_run.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "commands/storability.h"
 #include "commands/undo.h"
 #include "store/env_ops.h"
@@ -205,7 +206,8 @@ bool parse(const QStringList& arguments, Line* line, QString* error)
 // The working folder, its environment and the data file the command works on.
 struct Session {
     QString folder;
-    RunState run;
+    SiteList list; // the open list: every write goes through it
+    RunState& run = list.run();
     EnvTable table = EnvTable::initial();
     ItemEntry names;
     Format format = Format::Tsv;
@@ -349,7 +351,7 @@ int find(const Line& line, Session& session)
         return *exit;
     const FindOutcome outcome = findSlots(session.run.data_file, 0, 0, query);
     if (outcome.status != FindOutcome::Status::Done)
-        return fileProblem(outcome.message);
+        return fileProblem(outcome.error ? messages::text(*outcome.error) : session.run.data_file);
     if (outcome.hits.empty())
         return NothingFound;
     SlotReader reader(session.run.data_file);
@@ -404,7 +406,7 @@ int duplicates(Session& session)
         return *exit;
     const DuplicateOutcome outcome = findDuplicates(session.run.data_file, 0, 0);
     if (outcome.status != DuplicateOutcome::Status::Done)
-        return fileProblem(outcome.message);
+        return fileProblem(outcome.error ? messages::text(*outcome.error) : session.run.data_file);
     if (outcome.members.empty())
         return NothingFound;
     SlotReader reader(session.run.data_file);
@@ -465,13 +467,6 @@ void tellWarnings(const QStringList& warnings)
         tell(warning);
 }
 
-// An undo that took back a whole import.
-void tellImportTakenBack(int entries)
-{
-    writeOutput(CliText::tr("The import of %n entries was taken back", nullptr, entries) +
-                QLatin1Char('\n'));
-}
-
 // The write of a command while the program holds the data file: handed to it, which performs it
 // and shows it. Its answer gives the exit status; `slot` the slot written.
 int handOff(Session& session, QJsonObject request, int* slot)
@@ -498,8 +493,8 @@ int handOff(Session& session, QJsonObject request, int* slot)
     if (!message.isEmpty())
         tell(message);
     *slot = answer.value(QStringLiteral("slot")).toInt();
-    if (status == Done && *slot == 0 && answer.contains(QStringLiteral("entries")))
-        tellImportTakenBack(answer.value(QStringLiteral("entries")).toInt());
+    if (status == Done && answer.contains(QStringLiteral("done")))
+        writeOutput(answer.value(QStringLiteral("done")).toString() + QLatin1Char('\n'));
     return status == Done || status == NothingFound || status == Usage ? status : FileProblem;
 }
 
@@ -557,8 +552,8 @@ int add(const Line& line, Session& session)
         const int status = handOff(session, request, &slot);
         return status == Done && slot > 0 ? printSlot(session, slot) : status;
     }
-    const RecordOutcome outcome = commands::append(session.run, entry);
-    tellWarnings(session.run.safety.takeWarnings());
+    const RecordOutcome outcome = session.list.append(entry);
+    tellWarnings(session.list.takeWarnings());
     commands::close_files(session.run);
     if (outcome.error)
         return fileProblem(messages::text(*outcome.error));
@@ -580,25 +575,21 @@ int undo(Session& session)
         const int status = handOff(session, request, &slot);
         return status == Done && slot > 0 ? printSlot(session, slot) : status;
     }
-    const SlotOutcome outcome = recordUndo(session.run);
-    tellWarnings(outcome.warnings);
-    tellWarnings(session.run.safety.takeWarnings());
+    const RecordOutcome outcome = session.list.undo();
+    tellWarnings(session.list.takeWarnings());
     commands::close_files(session.run);
-    switch (outcome.result) {
-    case SlotOutcome::Result::Written:
-        if (outcome.slot == 0) {
-            tellImportTakenBack(outcome.entries);
-            return Done;
-        }
-        return printSlot(session, outcome.slot);
-    case SlotOutcome::Result::Nothing:
+    if (outcome.error)
+        return fileProblem(messages::text(*outcome.error));
+    if (outcome.beep) {
         tell(messages::nothingToUndo());
         return NothingFound;
-    case SlotOutcome::Result::Refused:
-    case SlotOutcome::Result::Failed:
-        break;
     }
-    return fileProblem(outcome.message);
+    if (outcome.written == 0) {
+        // A whole import taken back.
+        writeOutput(outcome.status + QLatin1Char('\n'));
+        return Done;
+    }
+    return printSlot(session, outcome.written);
 }
 
 int import(const Line& line, Session& session)
@@ -636,7 +627,9 @@ int import(const Line& line, Session& session)
     }
     SlotBatch placed;
     QStringList warnings;
-    const int written = bookmark_in::write(session.run, plan, choices, &placed, &error, &warnings);
+    const int written = session.list.writeBatch([&](RunState& run) {
+        return bookmark_in::write(run, plan, choices, &placed, &error, &warnings);
+    });
     tellWarnings(warnings);
     commands::close_files(session.run);
     if (written < 0)
@@ -673,7 +666,7 @@ int checkLinks(const Line& line, Session& session)
                                        "there with CHECK LINKS")
                                .arg(messages::quoted(session.run.data_file)));
     const int count = session.run.rec_count;
-    LinkRun run;
+    LinkRun& run = session.list.linkRun();
     QString message;
     if (!run.prepare(session.run.data_handle, count, {}, &message))
         return fileProblem(message);

@@ -504,8 +504,11 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
             progress->done.fetch_add(part.size() / 8, std::memory_order_relaxed);
     }
     DecodedText text;
-    if (!sniffer.finish(&text, error))
+    StoreError readError;
+    if (!sniffer.finish(&text, &readError)) {
+        setError(error, CommandError::ofBookmarkRead(readError));
         return false;
+    }
     ListKeys keys;
     if (!keys.load(list, progress, error))
         return false;
@@ -628,8 +631,10 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
         }
         utf8.clear();
         decoder.feed(part.data(), part.size(), &utf8);
-        if (!parser.feed(utf8.constData(), utf8.size(), error))
+        if (!parser.feed(utf8.constData(), utf8.size(), &readError)) {
+            setError(error, CommandError::ofBookmarkRead(readError));
             return false;
+        }
         if (!keepFailure.isEmpty())
             return failedToKeep();
         if (progress)
@@ -641,8 +646,10 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     }
     utf8.clear();
     decoder.finish(&utf8);
-    if (!parser.feed(utf8.constData(), utf8.size(), error) || !parser.finish(error))
+    if (!parser.feed(utf8.constData(), utf8.size(), &readError) || !parser.finish(&readError)) {
+        setError(error, CommandError::ofBookmarkRead(readError));
         return false;
+    }
     if (!keepFailure.isEmpty())
         return failedToKeep();
     *plan = std::move(out);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commands/bookmark_parse.h"
 #include "commands/messages.h"
 #include "commands/slot_write.h"
+#include "store/bookmark_parse.h"
 #include "store/data_file.h"
 
 #include <QByteArray>

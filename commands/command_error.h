@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
 
 // Why a command did nothing, as data: what went wrong and with which file. The sentence the user
@@ -24,6 +26,7 @@ struct CommandError {
         DriveNotReady,         // the drive `path` cannot be read
         NoBookmarkFileName,    // GENERATE with an empty BOOKMARK FILENAME
         Store,                 // a read or write of the store failed; `detail` is its report
+        InStore,               // a read of the store failed: `cause` says what happened
         StoreNothingWritten,   // the same before a write, so nothing was written
         NoSuchSlot,            // `path` holds `count` slots, and slot `expected` was asked for
         NoAddress,             // OPEN SITE: the entry has no address
@@ -31,14 +34,7 @@ struct CommandError {
         AddressInvalid,        // OPEN SITE: `path` names no site
         OpenFailed,            // OPEN SITE: the desktop could not open the address `path`
         NoEntryListed,         // OPEN SITE in FIND: no entry is listed
-        NoDataFileOpen,        // a read of the open data file with none open
-        CannotReadDataFile,    // `path` could not be read: `systemError`
-        ReadNotRegular,        // `path`, to be read, names a folder, a FIFO or a device
-        ReplacedBeforeRead,    // `path` no longer names the open file; nothing was read
-        CannotReadSlot,        // slot `expected` of `path` is not there to read
-        SlotCutSinceOpened,    // slot `expected` of `path` is past its end since it was opened
         DuplicatesNoMemory,    // DUPLICATES: no memory for the table of `count` slots
-        ShorterWhileRead,      // `path` became shorter while it was read
         BatchNotWholeSlots,    // a batch of slots whose bytes are not whole slots
         NoSlotsToWrite,        // a batch of less than no slots
         CannotReadBeforeBatch, // `path` could not be read before a batch; nothing was written
@@ -63,14 +59,8 @@ struct CommandError {
                               // `detail` is the system's reason
         ImportChanged,        // `path` changed while it was read
         ImportCancelled,      // the reading of `path` was cancelled
-        // CHECK LINKS: the results file `path` cannot be used; every entry reads as not checked.
-        LinkResultsNotRegular, // it names a folder, a FIFO or a device
-        LinkResultsLink,       // it is a symbolic link
-        LinkResultsTooLarge,   // it is larger than `count` MiB
-        LinkResultsUnreadable, // it could not be read: `detail` is the system's reason
-        LinkResultsDamaged,    // its lines or its checksum are not as this program writes them
-        LinkResultsNotSaved,   // CHECK LINKS: the results file could not be written; `detail` is
-                               // the store's report
+        LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `detail` is
+                              // the store's report
     };
 
     Kind kind = Kind::Store;
@@ -79,12 +69,46 @@ struct CommandError {
     int expected = 0;
     int systemError = 0;
     QString detail;
+    StoreError cause; // InStore: what the store found
 
     static CommandError store(const QString& report)
     {
         CommandError error;
         error.kind = Kind::Store;
         error.detail = report;
+        return error;
+    }
+    static CommandError of(const StoreError& cause)
+    {
+        CommandError error;
+        error.kind = Kind::InStore;
+        error.path = cause.path;
+        error.cause = cause;
+        return error;
+    }
+    // What the bookmark file reader found, as IMPORT BOOKMARK tells it (about `cause.path`).
+    static CommandError ofBookmarkRead(const StoreError& cause)
+    {
+        CommandError error;
+        switch (cause.kind) {
+        case StoreError::Kind::BookmarkBinary:
+            error.kind = Kind::ImportBinary;
+            break;
+        case StoreError::Kind::BookmarkCharset:
+            error.kind = Kind::ImportCharset;
+            break;
+        case StoreError::Kind::BookmarkTooDeep:
+            error.kind = Kind::ImportTooDeep;
+            break;
+        case StoreError::Kind::BookmarkParserFailed:
+            error.kind = Kind::ImportParserFailed;
+            break;
+        default:
+            return of(cause);
+        }
+        error.path = cause.path;
+        error.count = cause.count;
+        error.detail = cause.detail;
         return error;
     }
     static CommandError about(Kind kind, const QString& path, int systemError = 0)

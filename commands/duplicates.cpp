@@ -2,8 +2,8 @@
 
 #include "commands/address_key.h"
 #include "commands/messages.h"
-#include "commands/slot_blocks.h"
 #include "store/site_record.h"
+#include "store/slot_blocks.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -293,22 +293,26 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
 {
     DuplicateOutcome outcome;
     SlotBlocks blocks;
-    if (!blocks.open(path, device, inode, &outcome.message)) {
+    StoreError readError;
+    if (!blocks.open(path, device, inode, &readError)) {
         outcome.status = DuplicateOutcome::Status::Failed;
+        outcome.error = CommandError::of(readError);
         return outcome;
     }
     const int count = blocks.slotCount();
     outcome.slotCount = count;
-    const auto fail = [&outcome](SlotBlocks::Walk walk) {
+    const auto fail = [&outcome, &readError](SlotBlocks::Walk walk) {
         outcome.status = walk == SlotBlocks::Walk::Cancelled ? DuplicateOutcome::Status::Cancelled
                                                              : DuplicateOutcome::Status::Failed;
+        if (walk == SlotBlocks::Walk::Failed && !outcome.error)
+            outcome.error = CommandError::of(readError);
         return outcome;
     };
     HashTable table(count);
     if (!table.isValid()) {
         CommandError error = CommandError::about(CommandError::Kind::DuplicatesNoMemory, path);
         error.count = count;
-        outcome.message = messages::text(error);
+        outcome.error = error;
         return fail(SlotBlocks::Walk::Failed);
     }
     const PrepareFn prepare = preparer(way.kernel);
@@ -380,7 +384,7 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                 insertNext();
             return true;
         },
-        cancel, &outcome.message,
+        cancel, &readError,
         [&](int done) {
             if (progress)
                 progress(done, count);
@@ -424,7 +428,7 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
         for (Candidate* c : unknown) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return fail(SlotBlocks::Walk::Cancelled);
-            if (!blocks.readSlot(c->slot, bytes, &outcome.message))
+            if (!blocks.readSlot(c->slot, bytes, &readError))
                 return fail(SlotBlocks::Walk::Failed);
             c->key = addressKey(QByteArrayView(bytes + slot::AddressOffset, Width));
         }
@@ -439,12 +443,11 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                                        Width));
                 return next < unknown.size();
             },
-            cancel, &outcome.message);
+            cancel, &readError);
         if (walk != SlotBlocks::Walk::Done && walk != SlotBlocks::Walk::Stopped)
             return fail(walk);
         if (next < unknown.size()) {
-            outcome.message =
-                messages::text(CommandError::about(CommandError::Kind::ShorterWhileRead, path));
+            readError = StoreError::about(StoreError::Kind::ShorterWhileRead, path);
             return fail(SlotBlocks::Walk::Failed);
         }
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "commands/command_error.h"
 #include "commands/scan_kernel.h"
 
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // DUPLICATES: the groups of live entries whose addresses name the same site (addressKey: trailing
@@ -13,10 +15,10 @@
 struct DuplicateOutcome {
     enum class Status { Done, Cancelled, Failed };
     Status status = Status::Done;
-    std::vector<int> members;     // slot numbers, the groups one after the other
-    std::vector<int> groupStarts; // where each group begins in `members`
-    int slotCount = 0;            // slots in the file searched
-    QString message;              // why it failed
+    std::vector<int> members;          // slot numbers, the groups one after the other
+    std::vector<int> groupStarts;      // where each group begins in `members`
+    int slotCount = 0;                 // slots in the file searched
+    std::optional<CommandError> error; // why it failed
 
     int groupCount() const { return int(groupStarts.size()); }
     // The group of members[i], from 1.

@@ -14,9 +14,9 @@ namespace commands {
 // caption of a slot whose item entry file cannot be read.
 QString placeholder_caption(int k);
 
-// ENVIRONMENT SET's step 1, and the entry dialog's captions: for each slot the group title of its
-// item entry file as the table names it now, or the placeholder when it cannot be read. No
-// warning: slots not yet used have no file.
+// The captions of ENVIRONMENT SET's option buttons and of the entry dialog: for each slot the group
+// title of its item entry file as the table names it now, or the placeholder when it cannot be
+// read. No warning: slots not yet used have no file.
 std::array<QString, 8> option_captions(const EnvTable& table);
 
 struct ReloadOutcome {
@@ -24,8 +24,8 @@ struct ReloadOutcome {
     std::optional<CommandError> warning; // why it was not read, or that a line was too long
 };
 
-// RELOAD DATA (and step 1 of the start-up): load_env_file into `table`; a missing or unreadable
-// env.dat leaves everything as it was.
+// RELOAD DATA (and the start of the load sequence): load_env_file into `table`; a missing or
+// unreadable env.dat leaves everything as it was.
 ReloadOutcome reload_data(RunState& run, EnvTable& table);
 
 } // namespace commands

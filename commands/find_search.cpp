@@ -1,9 +1,9 @@
 #include "commands/find_search.h"
 
-#include "commands/slot_blocks.h"
 #include "commands/text_fold.h"
 #include "store/cp932.h"
 #include "store/site_record.h"
+#include "store/slot_blocks.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -702,8 +702,10 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
 {
     FindOutcome outcome;
     SlotBlocks blocks;
-    if (!blocks.open(path, device, inode, &outcome.message)) {
+    StoreError error;
+    if (!blocks.open(path, device, inode, &error)) {
         outcome.status = FindOutcome::Status::Failed;
+        outcome.error = CommandError::of(error);
         return outcome;
     }
     const int count = blocks.slotCount();
@@ -720,7 +722,7 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
             matcher.scanBlock(data, n, bits.data() + (first - 1) / 64, flags[std::size_t(lane)]);
             return true;
         },
-        cancel, &outcome.message,
+        cancel, &error,
         [&](int done) {
             if (progress)
                 progress(done, count);
@@ -728,6 +730,8 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     if (walk == SlotBlocks::Walk::Cancelled || walk == SlotBlocks::Walk::Failed) {
         outcome.status = walk == SlotBlocks::Walk::Cancelled ? FindOutcome::Status::Cancelled
                                                              : FindOutcome::Status::Failed;
+        if (walk == SlotBlocks::Walk::Failed)
+            outcome.error = CommandError::of(error);
         return outcome;
     }
     std::size_t hits = 0;

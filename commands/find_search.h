@@ -1,11 +1,13 @@
 #pragma once
 
+#include "commands/command_error.h"
 #include "commands/scan_kernel.h"
 
 #include <QString>
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // FIND: which count of the data file hold a text and meet the category conditions.
@@ -37,9 +39,9 @@ struct FindQuery {
 struct FindOutcome {
     enum class Status { Done, Cancelled, Failed };
     Status status = Status::Done;
-    std::vector<int> hits; // slot numbers, in slot order
-    int slotCount = 0;     // count in the file searched
-    QString message;       // why it failed
+    std::vector<int> hits;             // slot numbers, in slot order
+    int slotCount = 0;                 // count in the file searched
+    std::optional<CommandError> error; // why it failed
 };
 
 // Called after each block with the count searched so far and the file's slot count.

@@ -1,10 +1,11 @@
 #include "commands/link_run.h"
 
+#include "commands/messages.h"
 #include "store/data_file.h"
 
 #include <QSet>
 
-LinkRun::LinkRun(QObject* parent) : QObject(parent) {}
+LinkRun::LinkRun(LinkResults& results, QObject* parent) : QObject(parent), m_results(results) {}
 
 LinkRun::~LinkRun()
 {
@@ -31,9 +32,9 @@ bool LinkRun::prepare(const DataFile& file, int count, const QList<int>& only, Q
         return false;
     for (const LinkTarget& t : m_entries)
         m_hashes.insert(t.slot, t.hash);
-    QString note;
+    StoreError note;
     if (!m_results.load(m_sidePath, &note))
-        m_sideNote = note;
+        m_sideNote = messages::text(note);
     m_results.retainMatching(m_hashes);
     return true;
 }

@@ -14,7 +14,8 @@ class DataFile;
 class LinkRun : public QObject {
     Q_OBJECT
 public:
-    explicit LinkRun(QObject* parent = nullptr);
+    // The results are kept in `results` (the list's own, which every view reads).
+    LinkRun(LinkResults& results, QObject* parent);
     // A run still going is stopped and what it found so far is written to the side file.
     ~LinkRun() override;
 
@@ -65,7 +66,7 @@ private:
     QList<LinkTarget> m_entries; // every live entry
     QList<int> m_only;
     QHash<int, QByteArray> m_hashes;
-    LinkResults m_results;
+    LinkResults& m_results;
     LinkChecker* m_checker = nullptr;
     int m_unsaved = 0;
     int m_recheckDays = 30;

@@ -48,7 +48,7 @@ QString importFailure(const CommandError& error, const QString& reason)
 }
 
 // Why the link check results file is not used.
-QString linkResultsUnusable(const CommandError& error, const QString& reason)
+QString linkResultsUnusable(const StoreError& error, const QString& reason)
 {
     return Messages::tr("Cannot use the link check results file %1: %2; every entry reads as "
                         "not checked yet")
@@ -56,6 +56,54 @@ QString linkResultsUnusable(const CommandError& error, const QString& reason)
 }
 
 } // namespace
+
+QString text(const StoreError& error)
+{
+    using Kind = StoreError::Kind;
+    switch (error.kind) {
+    case Kind::NoDataFileOpen:
+        return Messages::tr("No data file is open");
+    case Kind::CannotRead:
+        return Messages::tr("Cannot read data file %1: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::ReadNotRegular:
+        return Messages::tr("Cannot read data file %1: Not a regular file").arg(quoted(error.path));
+    case Kind::ReplacedBeforeRead:
+        return Messages::tr("Data file %1 was removed or replaced by another program; nothing "
+                            "was read. Use SET DATA to open it again.")
+            .arg(quoted(error.path));
+    case Kind::NoSuchSlot:
+        return Messages::tr("Cannot read slot %1 of data file %2")
+            .arg(error.slot)
+            .arg(quoted(error.path));
+    case Kind::SlotCutSinceOpened:
+        return Messages::tr("Cannot read slot %1 of data file %2: the file is shorter than when "
+                            "it was opened")
+            .arg(error.slot)
+            .arg(quoted(error.path));
+    case Kind::ShorterWhileRead:
+        return Messages::tr("Cannot read data file %1: it became shorter while it was read")
+            .arg(quoted(error.path));
+    case Kind::LinksNotRegular:
+        return linkResultsUnusable(error, Messages::tr("Not a regular file"));
+    case Kind::LinksLink:
+        return linkResultsUnusable(
+            error, Messages::tr("it is a symbolic link, which FELDO ZORVAL never follows"));
+    case Kind::LinksTooLarge:
+        return linkResultsUnusable(error,
+                                   Messages::tr("The file is larger than %1 MiB").arg(error.count));
+    case Kind::LinksUnreadable:
+        return linkResultsUnusable(error, error.detail);
+    case Kind::LinksDamaged:
+        return linkResultsUnusable(error, Messages::tr("The file is damaged"));
+    case Kind::BookmarkBinary:
+    case Kind::BookmarkCharset:
+    case Kind::BookmarkTooDeep:
+    case Kind::BookmarkParserFailed:
+        return text(CommandError::ofBookmarkRead(error));
+    }
+    return {};
+}
 
 QString text(const CommandError& error)
 {
@@ -122,6 +170,8 @@ QString text(const CommandError& error)
                             "FILENAME");
     case Kind::Store:
         return error.detail;
+    case Kind::InStore:
+        return text(error.cause);
     case Kind::StoreNothingWritten:
         return Messages::tr("%1; nothing was written").arg(error.detail);
     case Kind::NoSuchSlot:
@@ -141,32 +191,9 @@ QString text(const CommandError& error)
         return Messages::tr("The desktop could not open %1 in a browser").arg(quoted(error.path));
     case Kind::NoEntryListed:
         return Messages::tr("No entry is listed, so there is no site to open");
-    case Kind::NoDataFileOpen:
-        return Messages::tr("No data file is open");
-    case Kind::CannotReadDataFile:
-        return Messages::tr("Cannot read data file %1: %2")
-            .arg(quoted(error.path), reason(error.systemError));
-    case Kind::ReadNotRegular:
-        return Messages::tr("Cannot read data file %1: Not a regular file").arg(quoted(error.path));
-    case Kind::ReplacedBeforeRead:
-        return Messages::tr("Data file %1 was removed or replaced by another program; nothing "
-                            "was read. Use SET DATA to open it again.")
-            .arg(quoted(error.path));
-    case Kind::CannotReadSlot:
-        return Messages::tr("Cannot read slot %1 of data file %2")
-            .arg(error.expected)
-            .arg(quoted(error.path));
-    case Kind::SlotCutSinceOpened:
-        return Messages::tr("Cannot read slot %1 of data file %2: the file is shorter than when "
-                            "it was opened")
-            .arg(error.expected)
-            .arg(quoted(error.path));
     case Kind::DuplicatesNoMemory:
         return Messages::tr("Not enough memory to look for duplicates in %1 slots")
             .arg(error.count);
-    case Kind::ShorterWhileRead:
-        return Messages::tr("Cannot read data file %1: it became shorter while it was read")
-            .arg(quoted(error.path));
     case Kind::BatchNotWholeSlots:
         return Messages::tr("A batch of slots must be whole slots; nothing was written");
     case Kind::NoSlotsToWrite:
@@ -232,18 +259,6 @@ QString text(const CommandError& error)
         return importFailure(error, Messages::tr("the file changed while it was read"));
     case Kind::ImportCancelled:
         return importFailure(error, Messages::tr("the reading was cancelled"));
-    case Kind::LinkResultsNotRegular:
-        return linkResultsUnusable(error, Messages::tr("Not a regular file"));
-    case Kind::LinkResultsLink:
-        return linkResultsUnusable(
-            error, Messages::tr("it is a symbolic link, which FELDO ZORVAL never follows"));
-    case Kind::LinkResultsTooLarge:
-        return linkResultsUnusable(error,
-                                   Messages::tr("The file is larger than %1 MiB").arg(error.count));
-    case Kind::LinkResultsUnreadable:
-        return linkResultsUnusable(error, error.detail);
-    case Kind::LinkResultsDamaged:
-        return linkResultsUnusable(error, Messages::tr("The file is damaged"));
     case Kind::LinkResultsNotSaved:
         return Messages::tr("%1. The results of this run are not remembered.").arg(error.detail);
     }

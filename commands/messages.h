@@ -23,6 +23,7 @@ namespace messages {
 // The notice of a file command confirmed without a file name (the Message dialog).
 QString no_filename();
 
+QString text(const StoreError& error);
 QString text(const CommandError& error);
 // SET DATA's refusal: the reason, then that the environment was not changed.
 QString environmentNotChanged(const CommandError& error);

@@ -18,13 +18,13 @@ SetDataOutcome set_data(RunState& run, const EnvTable& table)
         outcome.refused = error;
         return outcome;
     }
-    // 1. save_env_file, once the data file is known to open.
+    // env.dat is written only once the data file is known to open.
     outcome.refused =
         saveEnvironment(dataPath, DataFileCheck::OpensForWriting, run.data_handle,
                         [&](QString* report) { return save_env_file(run, table, report); });
     if (outcome.refused)
         return outcome;
-    // 2. select_env_slot; 3. load_categories; 4. open_data_file. Steps 5 to 7 are the windows'.
+    // Then the slot's files become the run's: its names, its data file. The windows show them.
     select_env_slot(run, table);
     outcome.categories = load_categories(run.item_file);
     run.shownCategoriesFile = run.item_file;

@@ -7,7 +7,6 @@
 #include <QCache>
 #include <QString>
 #include <array>
-#include <atomic>
 #include <vector>
 
 class DataFile;
@@ -78,10 +77,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    // Sorts the listed slots by a column (reading every listed slot once, from the file's path).
+    // A click on a column's header: the rows are not sorted here but asked for in that order
+    // (sortRequested), since ordering them reads every listed slot. Groups keep their order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     static QString columnTitle(int column);
+
+signals:
+    void sortRequested(int column, Qt::SortOrder order);
 
 private:
     const DataFile* m_file = nullptr;
@@ -93,22 +96,3 @@ private:
     mutable QCache<int, Row> m_rows; // by slot number
     mutable Row m_scratch;           // when the cache cannot hold a row
 };
-
-// The link outcome of each listed slot as the file holds it now: NotChecked where the slot has no
-// result or has changed since its check. Reads only the slots that have a result. False with
-// `message` when one cannot be read.
-bool linkOutcomes(const DataFile& file, const std::vector<int>& list, const LinkResults& results,
-                  std::vector<LinkOutcome>* outcomes, QString* message);
-// The listed slots ordered by their link outcome (stable; OK first), or, with `only`, just those
-// with one of those outcomes, in their order.
-bool sortByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
-                Qt::SortOrder order, QString* message);
-bool filterByLink(std::vector<int>& list, const DataFile& file, const LinkResults& results,
-                  std::initializer_list<LinkOutcome> only, QString* message);
-
-// The listed slots in the order of one table column (stable: equal keys keep slot order),
-// reading the slots from the file at `path` in blocks. Sorting by slot needs no read. False with
-// `message` when the file cannot be read; `list` is then unchanged.
-bool sortSlots(std::vector<int>& list, const QString& path, quint64 device, quint64 inode,
-               int column, Qt::SortOrder order, QString* message,
-               const std::atomic<bool>* cancel = nullptr);

@@ -351,7 +351,7 @@ SlotOutcome redoImport(RunState& run, Journal* journal, const Record* undoHead)
 
 } // namespace
 
-SlotOutcome recordUndo(RunState& run)
+SlotOutcome undoWrite(RunState& run)
 {
     SlotOutcome outcome;
     Journal* journal = openJournal(run, &outcome);
@@ -382,7 +382,7 @@ SlotOutcome recordUndo(RunState& run)
     return writeBack(run, n, back, Kind::Undo);
 }
 
-SlotOutcome recordRedo(RunState& run)
+SlotOutcome redoWrite(RunState& run)
 {
     SlotOutcome outcome;
     Journal* journal = openJournal(run, &outcome);
@@ -486,12 +486,12 @@ RecordOutcome presented(RunState& run, SlotOutcome outcome, const QString& comma
 
 RecordOutcome record_undo(RunState& run)
 {
-    return presented(run, recordUndo(run), QStringLiteral("RECORD UNDO"));
+    return presented(run, undoWrite(run), QStringLiteral("RECORD UNDO"));
 }
 
 RecordOutcome record_redo(RunState& run)
 {
-    return presented(run, recordRedo(run), QStringLiteral("RECORD REDO"));
+    return presented(run, redoWrite(run), QStringLiteral("RECORD REDO"));
 }
 
 RecordOutcome restore(RunState& run, int n)

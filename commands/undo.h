@@ -50,10 +50,10 @@ UndoHistory undoHistory(const std::vector<journal::Record>& records);
 // when the slot no longer holds what that write left in it. An import is one step: every slot it
 // reused gets its bytes back and the file is cut back to its length before the import (the slots
 // cut off are kept beside the journal for RECORD REDO).
-SlotOutcome recordUndo(RunState& run);
+SlotOutcome undoWrite(RunState& run);
 // Writes again what the last undo took back (an import whole), refused when the slot (the file)
 // has changed since the undo.
-SlotOutcome recordRedo(RunState& run);
+SlotOutcome redoWrite(RunState& run);
 
 // A deleted slot made live again: its texts as they are, its 24 marks as they were before the
 // deletion when the journal holds it, otherwise all unchecked.

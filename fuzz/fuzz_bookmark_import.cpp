@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     // Read a part at a time, the file gives the character set and the text the whole file gives.
     bookmark_in::DecodedText whole;
-    CommandError wholeError;
+    StoreError wholeError;
     const bool decoded = bookmark_in::decode(bytes, &whole, &wholeError);
     bookmark_in::Sniffer sniffer;
     for (qsizetype at = 0; at < bytes.size(); at += piece)
         sniffer.feed(bytes.constData() + at, qMin(piece, bytes.size() - at));
     bookmark_in::DecodedText charset;
-    CommandError partsError;
+    StoreError partsError;
     FUZZ_CHECK(sniffer.finish(&charset, &partsError) == decoded);
     if (decoded) {
         FUZZ_CHECK(charset.encoding == whole.encoding);

@@ -157,12 +157,6 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>Slot %1 holds a deleted entry (--deleted shows it)</source>
         <translation>スロット %1 は削除されたエントリです（--deleted で表示します）</translation>
     </message>
-    <message numerus="yes">
-        <source>The import of %n entries was taken back</source>
-        <translation>
-            <numerusform>%n 件の取り込みを元に戻しました</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Data file %1 is in use by FELDO ZORVAL, which took the write but did not answer (%2); see the program for whether it was made</source>
         <translation>データファイル %1 は FELDO ZORVAL が使用中です。書き込みを渡しましたが応答がありません（%2）。書き込まれたかどうかはプログラムで確かめてください</translation>

@@ -1,7 +1,7 @@
 # The accessibility walk: every window on the accessibility bus of a private session, under Xvfb.
 # The walk needs the system's Python, where python3-pyatspi is installed.
 add_executable(a11y_windows ${CMAKE_CURRENT_LIST_DIR}/a11y_windows.cpp)
-target_link_libraries(a11y_windows PRIVATE zorval_ui Qt6::Test)
+target_link_libraries(a11y_windows PRIVATE zorval_app Qt6::Test)
 target_include_directories(a11y_windows PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${CMAKE_CURRENT_SOURCE_DIR}/gui)
 find_program(ZORVAL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)

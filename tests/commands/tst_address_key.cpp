@@ -2,14 +2,14 @@
 
 #include <QTest>
 
-class TstAddressKey : public QObject {
+class TestAddressKey : public QObject {
     Q_OBJECT
 private slots:
     void key_data();
     void key();
 };
 
-void TstAddressKey::key_data()
+void TestAddressKey::key_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("key");
@@ -32,12 +32,12 @@ void TstAddressKey::key_data()
     QTest::newRow("empty") << QByteArray("     ") << QByteArray();
 }
 
-void TstAddressKey::key()
+void TestAddressKey::key()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, key);
     QCOMPARE(addressKey(stored), key);
 }
 
-QTEST_GUILESS_MAIN(TstAddressKey)
+QTEST_GUILESS_MAIN(TestAddressKey)
 #include "tst_address_key.moc"

@@ -6,6 +6,7 @@
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
 #include "commands/slot_write.h"
+#include "file_fixture.h"
 #include "store/backup.h"
 #include "store/bookmark_writer.h"
 #include "store/cp932.h"
@@ -26,11 +27,6 @@ QByteArray sjis(const QString& text)
     return cp932::encode(text);
 }
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
 QByteArray flagsWith(std::initializer_list<int> set)
 {
     QByteArray flags(24, '.');
@@ -42,7 +38,7 @@ QByteArray flagsWith(std::initializer_list<int> set)
 QByteArray slotOf(const QByteArray& flags, const QByteArray& address, const QByteArray& name,
                   const QByteArray& comment = {})
 {
-    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
+    return fixture::slotBytes(flags, address, name, comment);
 }
 
 QString dataPath(const char* name)
@@ -150,7 +146,7 @@ void TestBookmarkImport::importsFile_data()
 
     // Every choice: "?" accepted, folder paths in COMMENT; "Bookmarks Toolbar" mapped to 24.
     const auto withComment = [](QByteArray slot, const QString& path) {
-        return slot.left(264) + padded(sjis(path), 120);
+        return slot.left(264) + fixture::padded(sjis(path), 120);
     };
     QByteArray toolbarAll = withComment(toolbar, QStringLiteral("Bookmarks Toolbar"));
     toolbarAll[23] = '@';
@@ -547,7 +543,7 @@ void TestBookmarkImport::partsGiveTheWholeResult()
 {
     QFETCH(QByteArray, bytes);
     DecodedText whole;
-    CommandError error;
+    StoreError error;
     QVERIFY2(decode(bytes, &whole, &error), qPrintable(messages::text(error)));
     const auto linksOf = [](QList<QStringList>* out) {
         return [out](Link&& link) {
@@ -772,7 +768,7 @@ void TestBookmarkImport::duplicatesAgainstTheList()
     QCOMPARE(after.size(), 9 * 384);
     QCOMPARE(after.left(384), before.left(384));
     QCOMPARE(after.mid(2 * 384, 384), before.mid(2 * 384, 384));
-    QCOMPARE(after.mid(384 + 24, 30), padded("https://example.jp/%E6%A4%9C%E7", 30));
+    QCOMPARE(after.mid(384 + 24, 30), fixture::padded("https://example.jp/%E6%A4%9C%E7", 30));
 }
 
 // writeSlots puts a batch where APPEND would put each slot.

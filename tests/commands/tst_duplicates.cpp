@@ -1,6 +1,7 @@
 // DUPLICATES on a real data file: which live entries group as the same address, in which order.
 
 #include "commands/duplicates.h"
+#include "commands/messages.h"
 #include "file_fixture.h"
 
 #include <QTest>
@@ -180,9 +181,15 @@ void TestDuplicates::noneAndFailures()
     outcome = findDuplicates(folder.path(QStringLiteral("sites.dat")), 0, 0, &cancel);
     QCOMPARE(outcome.status, DuplicateOutcome::Status::Cancelled);
 
-    outcome = findDuplicates(folder.path(QStringLiteral("missing.dat")), 0, 0);
+    const QString missing = folder.path(QStringLiteral("missing.dat"));
+    outcome = findDuplicates(missing, 0, 0);
     QCOMPARE(outcome.status, DuplicateOutcome::Status::Failed);
-    QVERIFY2(outcome.message.contains(QLatin1String("missing.dat")), qPrintable(outcome.message));
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->cause.kind, StoreError::Kind::CannotRead);
+    QCOMPARE(outcome.error->cause.systemError, ENOENT);
+    QCOMPARE(
+        messages::text(*outcome.error),
+        QStringLiteral("Cannot read data file \"%1\": No such file or directory").arg(missing));
 }
 
 QTEST_GUILESS_MAIN(TestDuplicates)

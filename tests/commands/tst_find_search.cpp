@@ -2,6 +2,7 @@
 // out here, not produced by the program's encoder), searched through findSlots.
 
 #include "commands/find_search.h"
+#include "commands/messages.h"
 #include "file_fixture.h"
 
 #include <QTest>
@@ -205,14 +206,22 @@ void TestFindSearch::shortLastSlotAndMissingFile()
     QCOMPARE(outcome.slotCount, 2);
     QCOMPARE(outcome.hits, Hits{2});
 
-    outcome = findSlots(file.dir.filePath(QStringLiteral("none.dat")), 0, 0, q);
+    const QString none = file.dir.filePath(QStringLiteral("none.dat"));
+    outcome = findSlots(none, 0, 0, q);
     QCOMPARE(outcome.status, FindOutcome::Status::Failed);
-    QVERIFY2(outcome.message.contains(QLatin1String("none.dat")), qPrintable(outcome.message));
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->cause.kind, StoreError::Kind::CannotRead);
+    QCOMPARE(messages::text(*outcome.error),
+             QStringLiteral("Cannot read data file \"%1\": No such file or directory").arg(none));
 
     // The program's file replaced behind its back is not searched.
     outcome = findSlots(file.path, 1, 1, q);
     QCOMPARE(outcome.status, FindOutcome::Status::Failed);
-    QVERIFY2(outcome.message.contains(QLatin1String("replaced")), qPrintable(outcome.message));
+    QVERIFY(outcome.error);
+    QCOMPARE(messages::text(*outcome.error),
+             QStringLiteral("Data file \"%1\" was removed or replaced by another program; "
+                            "nothing was read. Use SET DATA to open it again.")
+                 .arg(file.path));
 }
 
 void TestFindSearch::cancelled()

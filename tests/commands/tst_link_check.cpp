@@ -52,7 +52,7 @@ LinkTarget target(int slot, const QString& address)
 
 } // namespace
 
-class TstLinkCheck : public QObject {
+class TestLinkCheck : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -77,7 +77,7 @@ private:
     http::Server m_server;
 };
 
-void TstLinkCheck::initTestCase()
+void TestLinkCheck::initTestCase()
 {
     QVERIFY(m_server.isListening());
     using http::Route;
@@ -121,7 +121,7 @@ void TstLinkCheck::initTestCase()
     m_server.route("/cookie", cookie);
 }
 
-void TstLinkCheck::answers_data()
+void TestLinkCheck::answers_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("timeoutMs");
@@ -193,7 +193,7 @@ void TstLinkCheck::answers_data()
                                  << QStringLiteral("connection refused") << L{};
 }
 
-void TstLinkCheck::answers()
+void TestLinkCheck::answers()
 {
     QFETCH(QString, address);
     QFETCH(int, timeoutMs);
@@ -222,7 +222,7 @@ void TstLinkCheck::answers()
     QCOMPARE(run.progress, (QList<QPair<int, int>>{{1, 1}}));
 }
 
-void TstLinkCheck::requestHeaders()
+void TestLinkCheck::requestHeaders()
 {
     m_server.clearLog();
     const Run run = runCheck({target(1, m_server.url("/cookie"))}, LinkCheckOptions{});
@@ -248,7 +248,7 @@ void TstLinkCheck::requestHeaders()
 }
 
 // A redirect to another host waits for that host's share of requests and is followed there.
-void TstLinkCheck::redirectToAnotherHost()
+void TestLinkCheck::redirectToAnotherHost()
 {
     http::Server other(QHostAddress(QStringLiteral("127.0.0.3")));
     QVERIFY(other.isListening());
@@ -273,7 +273,7 @@ void TstLinkCheck::redirectToAnotherHost()
 // stands for a site on the internet; requests to names go through a proxy of the test's (requests
 // to loopback addresses and "localhost" go straight), which answers for every name, and a service
 // on another loopback port stands for what a site must not reach.
-void TstLinkCheck::redirectsFollowed_data()
+void TestLinkCheck::redirectsFollowed_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("location"); // the answer of the first request, a 301
@@ -342,7 +342,7 @@ void TstLinkCheck::redirectsFollowed_data()
         << notLocal.arg(QStringLiteral("127.0.0.1")) << false;
 }
 
-void TstLinkCheck::redirectsFollowed()
+void TestLinkCheck::redirectsFollowed()
 {
     QFETCH(QString, address);
     QFETCH(QByteArray, location);
@@ -414,7 +414,7 @@ void TstLinkCheck::redirectsFollowed()
 }
 
 // A name whose lookup never answers holds its redirect no longer than a request may take.
-void TstLinkCheck::lookupWithinTheTimeLimit()
+void TestLinkCheck::lookupWithinTheTimeLimit()
 {
     m_server.route("/to-silent", http::Route::redirect(302, "http://silent.example/x"));
     LinkCheckOptions options;
@@ -433,7 +433,7 @@ void TstLinkCheck::lookupWithinTheTimeLimit()
 }
 
 // The system's resolver answers from the event loop, with addresses as text.
-void TstLinkCheck::systemLookup()
+void TestLinkCheck::systemLookup()
 {
     QObject context;
     bool called = false;
@@ -449,7 +449,7 @@ void TstLinkCheck::systemLookup()
 }
 
 // A server whose certificate no one vouches for: UNREACHABLE, with the TLS failure as its reason.
-void TstLinkCheck::tlsFailure()
+void TestLinkCheck::tlsFailure()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("this machine's Qt has no TLS backend");
@@ -470,7 +470,7 @@ void TstLinkCheck::tlsFailure()
     QCOMPARE(r.httpCode, 0);
 }
 
-void TstLinkCheck::notCheckable_data()
+void TestLinkCheck::notCheckable_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("reason");
@@ -486,7 +486,7 @@ void TstLinkCheck::notCheckable_data()
                               << QStringLiteral("not a valid address");
 }
 
-void TstLinkCheck::notCheckable()
+void TestLinkCheck::notCheckable()
 {
     QFETCH(QString, address);
     QFETCH(QString, reason);
@@ -502,7 +502,7 @@ void TstLinkCheck::notCheckable()
 
 // Answers are held back until the checker has as many requests out as it may; then no more may
 // come, and once released the run ends with every result.
-void TstLinkCheck::limits_data()
+void TestLinkCheck::limits_data()
 {
     QTest::addColumn<int>("hosts");
     QTest::addColumn<int>("perHostMax");
@@ -511,7 +511,7 @@ void TstLinkCheck::limits_data()
     QTest::newRow("six hosts: 8 at once, 2 to each") << 6 << 2 << 8;
 }
 
-void TstLinkCheck::limits()
+void TestLinkCheck::limits()
 {
     QFETCH(int, hosts);
     QFETCH(int, perHostMax);
@@ -556,7 +556,7 @@ void TstLinkCheck::limits()
     QCOMPARE(requests, 40);
 }
 
-void TstLinkCheck::stopEndsAtOnce()
+void TestLinkCheck::stopEndsAtOnce()
 {
     http::Server server(QHostAddress(QStringLiteral("127.0.0.9")));
     server.route("/ok", http::Route::answer(200));
@@ -583,7 +583,7 @@ void TstLinkCheck::stopEndsAtOnce()
     QCOMPARE(finished.size(), 1);
 }
 
-void TstLinkCheck::planSkipsRecent()
+void TestLinkCheck::planSkipsRecent()
 {
     const QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
     LinkResults known;
@@ -614,7 +614,7 @@ void TstLinkCheck::planSkipsRecent()
     QCOMPARE(skip.recent, 1);
 }
 
-void TstLinkCheck::settings()
+void TestLinkCheck::settings()
 {
     QTemporaryDir dir;
     QSettings ini(dir.filePath(QStringLiteral("zorval.ini")), QSettings::IniFormat);
@@ -631,5 +631,5 @@ void TstLinkCheck::settings()
     QCOMPARE(linkRecheckDays(ini), 30);
 }
 
-QTEST_GUILESS_MAIN(TstLinkCheck)
+QTEST_GUILESS_MAIN(TestLinkCheck)
 #include "tst_link_check.moc"

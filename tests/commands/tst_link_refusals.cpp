@@ -109,9 +109,10 @@ void TestLinkRefusals::plantedNames()
     } else {
         QVERIFY(!appended.error);
         LinkResults results;
+        StoreError error;
+        QVERIFY(!results.load(path, &error));
+        QCOMPARE(error.path, path);
         QString message;
-        QVERIFY(!results.load(path, &message));
-        QVERIFY2(message.contains(path), qPrintable(message));
         results.set(1, "0123456789abcdef0123456789abcdef", LinkResult());
         QVERIFY(!results.save(path, &message));
         QVERIFY2(message.contains(path), qPrintable(message));

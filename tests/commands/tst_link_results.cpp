@@ -4,6 +4,8 @@
 
 #include "commands/link_check.h"
 #include "commands/link_results.h"
+#include "commands/messages.h"
+#include "file_fixture.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
 
@@ -14,14 +16,9 @@
 
 namespace {
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
 QByteArray slotBytes(const QByteArray& flags, const QByteArray& address)
 {
-    return padded(flags, 24) + padded(address, 120) + padded("name", 120) + padded("note", 120);
+    return fixture::slotBytes(flags, address, "name", "note");
 }
 
 QByteArray sha256Hex(const QByteArray& bytes)
@@ -74,7 +71,7 @@ QByteArray sampleBytes()
 
 } // namespace
 
-class TstLinkResults : public QObject {
+class TestLinkResults : public QObject {
     Q_OBJECT
 private slots:
     void writtenBytes();
@@ -94,7 +91,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TstLinkResults::writtenBytes()
+void TestLinkResults::writtenBytes()
 {
     const QString path = m_dir.filePath(QStringLiteral("sites.dat.links"));
     QString message;
@@ -107,13 +104,13 @@ void TstLinkResults::writtenBytes()
              QStringList{QStringLiteral("sites.dat.links")});
 }
 
-void TstLinkResults::readBack()
+void TestLinkResults::readBack()
 {
     const QString path = m_dir.filePath(QStringLiteral("back.links"));
     putFile(path, sampleBytes());
     LinkResults results;
-    QString message;
-    QVERIFY2(results.load(path, &message), qPrintable(message));
+    StoreError error;
+    QVERIFY2(results.load(path, &error), qPrintable(messages::text(error)));
     QCOMPARE(results.size(), 4);
     const LinkResults expected = sample();
     for (auto it = expected.entries().cbegin(); it != expected.entries().cend(); ++it) {
@@ -129,16 +126,15 @@ void TstLinkResults::readBack()
     QVERIFY(!results.find(2, QByteArray(64, 'a')));
 }
 
-void TstLinkResults::missingFile()
+void TestLinkResults::missingFile()
 {
     LinkResults results = sample();
-    QString message;
-    QVERIFY(results.load(m_dir.filePath(QStringLiteral("none.links")), &message));
+    StoreError error;
+    QVERIFY(results.load(m_dir.filePath(QStringLiteral("none.links")), &error));
     QCOMPARE(results.size(), 0);
-    QVERIFY(message.isEmpty());
 }
 
-void TstLinkResults::changedSlotDropsResult()
+void TestLinkResults::changedSlotDropsResult()
 {
     const QString dataPath = m_dir.filePath(QStringLiteral("changed.dat"));
     putFile(dataPath, slotBytes(QByteArray(24, '.'), "http://one.example/") +
@@ -165,7 +161,8 @@ void TstLinkResults::changedSlotDropsResult()
     QCOMPARE(file.open(dataPath, &message), DataFile::OpenResult::Opened);
     QVERIFY(collectLinkTargets(file, 2, {}, &targets, &message));
     LinkResults later;
-    QVERIFY(later.load(side, &message));
+    StoreError error;
+    QVERIFY(later.load(side, &error));
     QVERIFY(later.find(1, targets[0].hash));
     QVERIFY(!later.find(2, targets[1].hash));
     QHash<int, QByteArray> current;
@@ -175,7 +172,7 @@ void TstLinkResults::changedSlotDropsResult()
     QCOMPARE(later.entries().keys(), QList<int>{1});
 }
 
-void TstLinkResults::damaged_data()
+void TestLinkResults::damaged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray good = sampleBytes();
@@ -206,24 +203,28 @@ void TstLinkResults::damaged_data()
 
 // Whatever is wrong, the whole file is ignored: every entry reads as not checked, and a save
 // replaces it with a sound one.
-void TstLinkResults::damaged()
+void TestLinkResults::damaged()
 {
     QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath(QStringLiteral("damaged.links"));
     putFile(path, bytes);
     LinkResults results = sample();
-    QString message;
-    QVERIFY(!results.load(path, &message));
+    StoreError error;
+    QVERIFY(!results.load(path, &error));
     QCOMPARE(results.size(), 0);
-    QVERIFY2(message.contains(QLatin1String("damaged.links")), qPrintable(message));
-    QVERIFY2(message.contains(QLatin1String("not checked yet")), qPrintable(message));
+    QCOMPARE(error.kind, StoreError::Kind::LinksDamaged);
+    QCOMPARE(messages::text(error),
+             QStringLiteral("Cannot use the link check results file \"%1\": The file is damaged; "
+                            "every entry reads as not checked yet")
+                 .arg(path));
     QCOMPARE(fileBytes(path), bytes); // reading never changes it
+    QString message;
     QVERIFY(sample().save(path, &message));
-    QVERIFY(results.load(path, &message));
+    QVERIFY(results.load(path, &error));
     QCOMPARE(results.size(), 4);
 }
 
-void TstLinkResults::saveFailures_data()
+void TestLinkResults::saveFailures_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
@@ -237,7 +238,7 @@ void TstLinkResults::saveFailures_data()
         << m_dir.filePath(QStringLiteral("folder.links")) << QString();
 }
 
-void TstLinkResults::saveFailures()
+void TestLinkResults::saveFailures()
 {
     QFETCH(QString, path);
     QString message;
@@ -248,7 +249,7 @@ void TstLinkResults::saveFailures()
     QVERIFY(!QFileInfo(path).isFile());
 }
 
-void TstLinkResults::saveOnFullDisk()
+void TestLinkResults::saveOnFullDisk()
 {
     const QString path = m_dir.filePath(QStringLiteral("full.links"));
     LinkResults small;
@@ -269,7 +270,7 @@ void TstLinkResults::saveOnFullDisk()
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.links*")}, QDir::Files).size(), 1);
 }
 
-void TstLinkResults::targetsFromDataFile()
+void TestLinkResults::targetsFromDataFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("targets.dat"));
     const QByteArray live1 = slotBytes(QByteArray(24, '.'), "  http://one.example/  ");
@@ -292,14 +293,14 @@ void TstLinkResults::targetsFromDataFile()
     QCOMPARE(targets[2].slot, 4);
     QCOMPARE(targets[2].address, QStringLiteral("http://four.example/"));
     // A short last slot is hashed as it reads: filled up with spaces to 384 bytes.
-    QCOMPARE(targets[2].hash, sha256Hex(padded(shortSlot, 384)));
+    QCOMPARE(targets[2].hash, sha256Hex(fixture::padded(shortSlot, 384)));
 
     QVERIFY(collectLinkTargets(file, 4, {2, 4}, &targets, &message));
     QCOMPARE(targets.size(), 1);
     QCOMPARE(targets[0].slot, 4);
 }
 
-void TstLinkResults::texts()
+void TestLinkResults::texts()
 {
     QCOMPARE(linkResultText(LinkResult{LinkOutcome::Ok, false, 200, {}, {}, when}),
              QStringLiteral("OK"));
@@ -326,7 +327,7 @@ void TstLinkResults::texts()
 
 // "use the new address" is offered only where the redirects were followed to a web address,
 // also for a result remembered from before redirects elsewhere were refused.
-void TstLinkResults::newAddress()
+void TestLinkResults::newAddress()
 {
     const auto moved = [](const char* address, const char* reason = "") {
         return linkNewAddress(LinkResult{LinkOutcome::Moved, true, 200, QLatin1String(address),
@@ -344,5 +345,5 @@ void TstLinkResults::newAddress()
              QString());
 }
 
-QTEST_GUILESS_MAIN(TstLinkResults)
+QTEST_GUILESS_MAIN(TestLinkResults)
 #include "tst_link_results.moc"

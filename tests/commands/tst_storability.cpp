@@ -3,14 +3,14 @@
 
 #include <QTest>
 
-class TstStorability : public QObject {
+class TestStorability : public QObject {
     Q_OBJECT
 private slots:
     void note_data();
     void note();
 };
 
-void TstStorability::note_data()
+void TestStorability::note_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
@@ -55,7 +55,7 @@ void TstStorability::note_data()
     QTest::newRow("text line has no width") << QString(300, u'x') << 0 << QString();
 }
 
-void TstStorability::note()
+void TestStorability::note()
 {
     QFETCH(QString, text);
     QFETCH(int, width);
@@ -65,5 +65,5 @@ void TstStorability::note()
     QCOMPARE(result.fine(), expected.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstStorability)
+QTEST_GUILESS_MAIN(TestStorability)
 #include "tst_storability.moc"

@@ -1,5 +1,6 @@
 #include "commands/slot_write.h"
 #include "commands/undo.h"
+#include "file_fixture.h"
 #include "store/backup.h"
 #include "store/journal.h"
 #include "store/posix_io.h"
@@ -11,16 +12,10 @@
 
 namespace {
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
-// One stored slot from the layout: 24 flag bytes, then three fields of 120 bytes.
 QByteArray slotBytes(const QByteArray& flags, const QByteArray& address,
                      const QByteArray& name = "name", const QByteArray& comment = "comment")
 {
-    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
+    return fixture::slotBytes(flags, address, name, comment);
 }
 
 const QByteArray deletedFlags(24, '?');
@@ -165,14 +160,14 @@ void TestUndo::undoGivesTheFileBack()
     const QByteArray afterWrite = work.data();
     QCOMPARE(afterWrite, withSlot(startFile, slot, slot::encode(recordOf(written))));
 
-    const SlotOutcome undone = recordUndo(work.run);
+    const SlotOutcome undone = undoWrite(work.run);
     QCOMPARE(int(undone.result), int(SlotOutcome::Result::Written));
     QCOMPARE(undone.slot, slot);
     QCOMPARE(work.data(), startFile);
     QCOMPARE(slot::encode(undone.record),
              slot::encode(recordOf(startFile.mid((slot - 1) * slot::Size, slot::Size))));
 
-    const SlotOutcome redone = recordRedo(work.run);
+    const SlotOutcome redone = redoWrite(work.run);
     QCOMPARE(int(redone.result), int(SlotOutcome::Result::Written));
     QCOMPARE(redone.slot, slot);
     QCOMPARE(work.data(), afterWrite);
@@ -183,10 +178,10 @@ void TestUndo::undoOfAnAppendAtTheEndMarksTheSlotDeleted()
     Work work;
     const QByteArray appended = slotBytes("..@.....................", "http://d.example/", "D");
     QVERIFY(work.write(4, appended));
-    QCOMPARE(recordUndo(work.run).slot, 4);
+    QCOMPARE(undoWrite(work.run).slot, 4);
     // The file keeps its length; the new slot is a deleted one that keeps its texts.
     QCOMPARE(work.data(), startFile + slotBytes(deletedFlags, "http://d.example/", "D"));
-    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Written));
+    QCOMPARE(int(redoWrite(work.run).result), int(SlotOutcome::Result::Written));
     QCOMPARE(work.data(), startFile + appended);
 }
 
@@ -203,39 +198,39 @@ void TestUndo::severalUndosWalkBackAndRedosForward()
     QVERIFY(work.write(2, three));
     const QByteArray afterThree = work.data();
 
-    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(undoWrite(work.run).slot, 2);
     QCOMPARE(work.data(), afterTwo);
-    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(undoWrite(work.run).slot, 3);
     QCOMPARE(work.data(), afterOne);
-    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(undoWrite(work.run).slot, 2);
     QCOMPARE(work.data(), startFile);
-    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(int(undoWrite(work.run).result), int(SlotOutcome::Result::Nothing));
 
-    QCOMPARE(recordRedo(work.run).slot, 2);
+    QCOMPARE(redoWrite(work.run).slot, 2);
     QCOMPARE(work.data(), afterOne);
-    QCOMPARE(recordRedo(work.run).slot, 3);
+    QCOMPARE(redoWrite(work.run).slot, 3);
     // Undo and redo mix: one back, then forward to the end.
-    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(undoWrite(work.run).slot, 3);
     QCOMPARE(work.data(), afterOne);
-    QCOMPARE(recordRedo(work.run).slot, 3);
-    QCOMPARE(recordRedo(work.run).slot, 2);
+    QCOMPARE(redoWrite(work.run).slot, 3);
+    QCOMPARE(redoWrite(work.run).slot, 2);
     QCOMPARE(work.data(), afterThree);
-    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(int(redoWrite(work.run).result), int(SlotOutcome::Result::Nothing));
 }
 
 void TestUndo::newWriteEndsRedo()
 {
     Work work;
     QVERIFY(work.write(1, slotBytes("@.......................", "http://x.example/")));
-    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    QVERIFY(undoWrite(work.run).result == SlotOutcome::Result::Written);
     QVERIFY(work.write(3, slotBytes("@.......................", "http://y.example/")));
     const QByteArray now = work.data();
-    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(int(redoWrite(work.run).result), int(SlotOutcome::Result::Nothing));
     QCOMPARE(work.data(), now);
     // The undo goes to the new write, then past the undone one to what came before it.
-    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(undoWrite(work.run).slot, 3);
     QCOMPARE(work.data(), startFile);
-    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(int(undoWrite(work.run).result), int(SlotOutcome::Result::Nothing));
 }
 
 void TestUndo::undoRefusedWhenTheSlotChanged_data()
@@ -255,7 +250,7 @@ void TestUndo::undoRefusedWhenTheSlotChanged()
     work.writeBehindTheBack(1, changed);
     const QByteArray data = work.data();
     const QByteArray journal = work.journalBytes();
-    const SlotOutcome outcome = recordUndo(work.run);
+    const SlotOutcome outcome = undoWrite(work.run);
     QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Refused));
     QVERIFY2(outcome.message.contains(QStringLiteral("Slot 1 has been changed")),
              qPrintable(outcome.message));
@@ -267,10 +262,10 @@ void TestUndo::redoRefusedWhenTheSlotChanged()
 {
     Work work;
     QVERIFY(work.write(1, slotBytes("@.......................", "http://x.example/")));
-    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    QVERIFY(undoWrite(work.run).result == SlotOutcome::Result::Written);
     work.writeBehindTheBack(1, liveC);
     const QByteArray data = work.data();
-    const SlotOutcome outcome = recordRedo(work.run);
+    const SlotOutcome outcome = redoWrite(work.run);
     QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Refused));
     QCOMPARE(work.data(), data);
 }
@@ -280,13 +275,13 @@ void TestUndo::undoAfterTheProgramStartsAgain()
     Work work;
     QVERIFY(work.write(2, slotBytes("@.......................", "http://x.example/")));
     QVERIFY(work.write(3, slotBytes(deletedFlags, "http://c.example/")));
-    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    QVERIFY(undoWrite(work.run).result == SlotOutcome::Result::Written);
     work.reopen();
     // The undo of slot 3 is in the journal too: the next undo is slot 2's write, the redo slot 3.
-    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(undoWrite(work.run).slot, 2);
     QCOMPARE(work.data(), startFile);
-    QCOMPARE(recordRedo(work.run).slot, 2);
-    QCOMPARE(recordRedo(work.run).slot, 3);
+    QCOMPARE(redoWrite(work.run).slot, 2);
+    QCOMPARE(redoWrite(work.run).slot, 3);
 }
 
 void TestUndo::undoPastADamagedJournalTail()
@@ -306,15 +301,15 @@ void TestUndo::undoPastADamagedJournalTail()
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].contains(QStringLiteral("300 bytes")), qPrintable(warnings[0]));
     // Slot 1's write has no record left; slot 2's can still be undone.
-    QCOMPARE(recordUndo(work.run).slot, 2);
+    QCOMPARE(undoWrite(work.run).slot, 2);
     QCOMPARE(work.data(), withSlot(startFile, 1, y));
 }
 
 void TestUndo::nothingToUndoOrRedo()
 {
     Work work;
-    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
-    QCOMPARE(int(recordRedo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(int(undoWrite(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(int(redoWrite(work.run).result), int(SlotOutcome::Result::Nothing));
     QCOMPARE(work.data(), startFile);
     QVERIFY(!QFile::exists(work.journalPath()));
 }
@@ -332,7 +327,7 @@ void TestUndo::readOnlyCopyWritesNothing()
              DataFile::OpenResult::OpenedReadOnly);
     openSafetyNet(second, nullptr);
     for (const SlotOutcome& outcome :
-         {recordUndo(second), recordRedo(second), restoreSlot(second, 2)}) {
+         {undoWrite(second), redoWrite(second), restoreSlot(second, 2)}) {
         QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Failed));
         QVERIFY2(outcome.message.contains(QStringLiteral("read-only")),
                  qPrintable(outcome.message));
@@ -378,7 +373,7 @@ void TestUndo::restoreIsUndoable()
     const QByteArray deleted = work.data();
     QVERIFY(restoreSlot(work.run, 3).result == SlotOutcome::Result::Written);
     QCOMPARE(work.data(), startFile);
-    QCOMPARE(recordUndo(work.run).slot, 3);
+    QCOMPARE(undoWrite(work.run).slot, 3);
     QCOMPARE(work.data(), deleted);
     // A live slot is not restored.
     const SlotOutcome live = restoreSlot(work.run, 1);
@@ -386,7 +381,7 @@ void TestUndo::restoreIsUndoable()
     QCOMPARE(work.data(), deleted);
     // An appended slot undone at the end is deleted with its marks in the journal.
     QVERIFY(work.write(4, slotBytes("@@@.....................", "http://d.example/")));
-    QVERIFY(recordUndo(work.run).result == SlotOutcome::Result::Written);
+    QVERIFY(undoWrite(work.run).result == SlotOutcome::Result::Written);
     QVERIFY(restoreSlot(work.run, 4).result == SlotOutcome::Result::Written);
     QCOMPARE(work.data().right(slot::Size),
              slotBytes("@@@.....................", "http://d.example/"));
@@ -503,9 +498,9 @@ void TestUndo::journalKeepsTheNumberSet()
     work.reopen();
     // Opened again, the journal holds the newest two writes: two undos, then nothing.
     QCOMPARE(int(work.run.safety.journalIfOpen().records().size()), 2);
-    QCOMPARE(recordUndo(work.run).slot, 3);
-    QCOMPARE(recordUndo(work.run).slot, 2);
-    QCOMPARE(int(recordUndo(work.run).result), int(SlotOutcome::Result::Nothing));
+    QCOMPARE(undoWrite(work.run).slot, 3);
+    QCOMPARE(undoWrite(work.run).slot, 2);
+    QCOMPARE(int(undoWrite(work.run).result), int(SlotOutcome::Result::Nothing));
     QCOMPARE(work.data(), withSlot(startFile, 1, liveC));
 }
 

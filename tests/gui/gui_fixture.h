@@ -3,9 +3,9 @@
 // Shared by the window tests: the fixture files of file_fixture.h and the program started through
 // its real splash window.
 
+#include "app/app_context.h"
 #include "app/opening.h"
 #include "file_fixture.h"
-#include "ui/main/app_context.h"
 #include "ui/main/main_window.h"
 #include "ui/main/ui_font.h"
 

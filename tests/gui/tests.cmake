@@ -16,7 +16,6 @@ endif()
 
 # The hand-off runs zorval-cli and a second zorval against the program under test.
 if(TARGET tst_hand_off)
-    target_sources(tst_hand_off PRIVATE ${PROJECT_SOURCE_DIR}/app/hand_off_handler.cpp)
     target_compile_definitions(tst_hand_off PRIVATE ZORVAL_CLI="$<TARGET_FILE:zorval-cli>"
         ZORVAL_BIN="$<TARGET_FILE:zorval>")
     add_dependencies(tst_hand_off zorval-cli zorval)

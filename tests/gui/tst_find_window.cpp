@@ -128,6 +128,8 @@ void TestFindWindow::findSortShowAndUpdate()
     const int x = header->sectionViewportPosition(SlotTableModel::NameColumn) + 10;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
     QCOMPARE(header->sortIndicatorSection(), int(SlotTableModel::NameColumn));
+    // The order is made off the GUI thread, with the search.
+    QTRY_VERIFY(!find.window->searchPending());
     QCOMPARE(find.shownSlots(), (QList<int>{5, 1}));
 
     // Enter in the search box shows the first hit in main, as VIEW NEXT would.
@@ -149,6 +151,15 @@ void TestFindWindow::findSortShowAndUpdate()
     QCOMPARE(after.mid(4 * 384, 384),
              slotBytes(liveFlags({1, 3}), "example.org/page", "Bare qt", "edited"));
     QCOMPARE(after.left(4 * 384), sites().left(4 * 384));
+
+    // FIND follows the list while it stays behind main: a new HP NAME shows in its row at once.
+    const QModelIndex name = find.table()->model()->index(0, SlotTableModel::NameColumn);
+    QCOMPARE(name.data().toString(), QStringLiteral("Bare qt"));
+    program.type(2, QStringLiteral("Renamed qt"));
+    program.shortcut(Qt::Key_U);
+    QCOMPARE(QApplication::activeWindow(), program.main);
+    QCOMPARE(name.data().toString(), QStringLiteral("Renamed qt"));
+    QCOMPARE(find.shownSlots(), (QList<int>{5, 1}));
 }
 
 void TestFindWindow::japaneseAndDeleted()

@@ -160,7 +160,7 @@ void TestHandOff::importHandedToTheProgram()
     // Taken back whole through the program.
     ran = cli({QStringLiteral("undo")});
     QCOMPARE(ran.status, 0);
-    QCOMPARE(ran.out, QByteArray("The import of 2 entries was taken back\n"));
+    QCOMPARE(ran.out, QByteArray("RECORD UNDO: the import is taken back\n"));
     QCOMPARE(running.data(), oneSlot);
     QCOMPARE(running.program.main->windowTitle(), caption(1, 0));
 }

@@ -5,6 +5,7 @@
 #include "commands/http_fixture.h"
 #include "commands/link_results.h"
 #include "commands/link_run.h"
+#include "commands/messages.h"
 #include "commands/slot_table_model.h"
 #include "gui_fixture.h"
 #include "ui/find/find_window.h"
@@ -30,7 +31,7 @@ struct Entry {
 
 } // namespace
 
-class TstLinkCheckWindow : public QObject {
+class TestLinkCheckWindow : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -58,7 +59,7 @@ private:
     QList<Entry> m_entries;
 };
 
-void TstLinkCheckWindow::init()
+void TestLinkCheckWindow::init()
 {
     m_server = std::make_unique<http::Server>();
     QVERIFY(m_server->isListening());
@@ -92,7 +93,7 @@ void TstLinkCheckWindow::init()
     m_server->route("/missing?again", Route::answer(404));
 }
 
-QByteArray TstLinkCheckWindow::dataFile(const QList<Entry>& entries) const
+QByteArray TestLinkCheckWindow::dataFile(const QList<Entry>& entries) const
 {
     QByteArray bytes;
     for (int i = 0; i < entries.size(); ++i) {
@@ -106,7 +107,7 @@ QByteArray TstLinkCheckWindow::dataFile(const QList<Entry>& entries) const
     return bytes;
 }
 
-QMessageBox* TstLinkCheckWindow::waitForQuestion(Program& program) const
+QMessageBox* TestLinkCheckWindow::waitForQuestion(Program& program) const
 {
     QMessageBox* box = nullptr;
     (void)QTest::qWaitFor([&] {
@@ -116,7 +117,7 @@ QMessageBox* TstLinkCheckWindow::waitForQuestion(Program& program) const
     return box && box->isVisible() ? box : nullptr;
 }
 
-LinkCheckWindow* TstLinkCheckWindow::runToEnd(Program& program, bool skip) const
+LinkCheckWindow* TestLinkCheckWindow::runToEnd(Program& program, bool skip) const
 {
     QMessageBox* box = waitForQuestion(program);
     if (!box)
@@ -136,14 +137,14 @@ LinkCheckWindow* TstLinkCheckWindow::runToEnd(Program& program, bool skip) const
     return window;
 }
 
-void TstLinkCheckWindow::checksEveryEntry_data()
+void TestLinkCheckWindow::checksEveryEntry_data()
 {
     QTest::addColumn<QString>("trigger");
     QTest::newRow("Ctrl+T") << QStringLiteral("shortcut");
     QTest::newRow("TOOLS menu") << QStringLiteral("menu");
 }
 
-void TstLinkCheckWindow::checksEveryEntry()
+void TestLinkCheckWindow::checksEveryEntry()
 {
     QFETCH(QString, trigger);
     WorkFolder folder;
@@ -180,9 +181,9 @@ void TstLinkCheckWindow::checksEveryEntry()
     // Each entry's result, remembered beside the data file for the slot's present bytes.
     QCOMPARE(folder.read(dataName), bytes);
     LinkResults saved;
-    QString message;
-    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &message),
-             qPrintable(message));
+    StoreError error;
+    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &error),
+             qPrintable(messages::text(error)));
     QCOMPARE(saved.size(), 12);
     for (int i = 0; i < m_entries.size(); ++i) {
         const int slot = i < 3 ? i + 1 : i + 2;
@@ -197,7 +198,7 @@ void TstLinkCheckWindow::checksEveryEntry()
     QVERIFY(!window->run().resultOf(4)); // the deleted slot
 }
 
-void TstLinkCheckWindow::noContactWithoutYes()
+void TestLinkCheckWindow::noContactWithoutYes()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -215,7 +216,7 @@ void TstLinkCheckWindow::noContactWithoutYes()
     QVERIFY(!program.app.linkcheck()->isVisible());
 }
 
-void TstLinkCheckWindow::stopEndsTheRun()
+void TestLinkCheckWindow::stopEndsTheRun()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -245,12 +246,12 @@ void TstLinkCheckWindow::stopEndsTheRun()
     QCOMPARE(m_server->heads().size(), 2);
     // What was found is remembered: here the two entries that are not checked.
     LinkResults saved;
-    QString message;
-    QVERIFY(saved.load(folder.path(dataName + QStringLiteral(".links")), &message));
+    StoreError error;
+    QVERIFY(saved.load(folder.path(dataName + QStringLiteral(".links")), &error));
     QVERIFY(saved.size() >= 2);
 }
 
-void TstLinkCheckWindow::skipRecentlyChecked()
+void TestLinkCheckWindow::skipRecentlyChecked()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -288,7 +289,7 @@ void TstLinkCheckWindow::skipRecentlyChecked()
     QCOMPARE(window->run().resultOf(5)->outcome, LinkOutcome::Gone); // kept from the first run
 }
 
-void TstLinkCheckWindow::closedDataFile()
+void TestLinkCheckWindow::closedDataFile()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -305,7 +306,7 @@ void TstLinkCheckWindow::closedDataFile()
 }
 
 // A damaged results file is said in the question, ignored, and replaced by the run's.
-void TstLinkCheckWindow::damagedResultsFile()
+void TestLinkCheckWindow::damagedResultsFile()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -325,13 +326,13 @@ void TstLinkCheckWindow::damagedResultsFile()
     LinkCheckWindow* window = runToEnd(program);
     QVERIFY(window);
     LinkResults saved;
-    QString message;
-    QVERIFY2(saved.load(folder.path(side), &message), qPrintable(message));
+    StoreError error;
+    QVERIFY2(saved.load(folder.path(side), &error), qPrintable(messages::text(error)));
     QCOMPARE(saved.size(), 2);
 }
 
 // QUIT while a check is under way: the run ends and what it found is written beside the data file.
-void TstLinkCheckWindow::quitDuringRun()
+void TestLinkCheckWindow::quitDuringRun()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -353,9 +354,9 @@ void TstLinkCheckWindow::quitDuringRun()
     }
     QTRY_COMPARE(m_server->abandoned(), 2);
     LinkResults saved;
-    QString message;
-    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &message),
-             qPrintable(message));
+    StoreError error;
+    QVERIFY2(saved.load(folder.path(dataName + QStringLiteral(".links")), &error),
+             qPrintable(messages::text(error)));
     QCOMPARE(saved.entries().keys().size(), 2); // the two that are not http or https
     for (const auto& entry : saved.entries())
         QCOMPARE(entry.result.outcome, LinkOutcome::NotChecked);
@@ -402,7 +403,7 @@ void clickRow(FindWindow* find, int row)
 // The list of a dozen entries, checked: the FIND table's LINK column shows each result, its
 // filter lists the MOVED ones, and one click puts a new address into main's Text1, with its
 // entry shown there and nothing written.
-void TstLinkCheckWindow::findTableShowsResults()
+void TestLinkCheckWindow::findTableShowsResults()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -458,7 +459,7 @@ void TstLinkCheckWindow::findTableShowsResults()
 
 // A redirect to a file: address is MOVED with its reason, and "use the new address" stays off
 // for it while it works for the followed one beside it.
-void TstLinkCheckWindow::findOffersNoRedirectNotFollowed()
+void TestLinkCheckWindow::findOffersNoRedirectNotFollowed()
 {
     m_server->route("/to-file", http::Route::redirect(301, "file:///etc/passwd"));
     WorkFolder folder;
@@ -492,7 +493,7 @@ void TstLinkCheckWindow::findOffersNoRedirectNotFollowed()
 }
 
 // FIND's CHECK LINKS asks about and checks only the rows the table lists.
-void TstLinkCheckWindow::findChecksTheRowsItShows()
+void TestLinkCheckWindow::findChecksTheRowsItShows()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -525,7 +526,7 @@ void TstLinkCheckWindow::findChecksTheRowsItShows()
     QVERIFY(!window->run().resultOf(1));
 }
 
-void TstLinkCheckWindow::finishedRunLeadsToFind()
+void TestLinkCheckWindow::finishedRunLeadsToFind()
 {
     WorkFolder folder;
     folder.writeStandard(dataName);
@@ -558,5 +559,5 @@ void TstLinkCheckWindow::finishedRunLeadsToFind()
     QTRY_VERIFY(!program.app.linkcheckIfCreated());
 }
 
-QTEST_MAIN(TstLinkCheckWindow)
+QTEST_MAIN(TestLinkCheckWindow)
 #include "tst_link_check_window.moc"

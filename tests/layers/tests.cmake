@@ -15,3 +15,13 @@ foreach(lib IN ITEMS zorval_store zorval_commands)
             PASS_REGULAR_EXPRESSION "Qt Core only: the store and the command layer never include")
     endforeach()
 endforeach()
+
+# The include graph of store/, commands/, ui/ and app/, a header and its source as one unit: no
+# circle, no include from a lower layer into a higher one, no window including another window.
+# The second test plants each fault in a small tree and expects the check to find all of them.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers_include_graph
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/include_graph.py
+            ${PROJECT_SOURCE_DIR})
+add_test(NAME layers_include_graph_finds_faults
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/include_graph.py --self-test)

@@ -3,6 +3,7 @@
 // every option off the file is the default one, byte for byte.
 
 #include "bookmark_expected.h"
+#include "file_fixture.h"
 #include "store/bookmark_writer.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
@@ -13,14 +14,9 @@
 
 namespace {
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
 QByteArray slotOf(const QByteArray& flags, const QByteArray& address, const QByteArray& name)
 {
-    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded("note", 120);
+    return fixture::slotBytes(flags, address, name, "note");
 }
 
 // The fixed lines in UTF-8, written out here as the source's own UTF-8 text.

@@ -3,6 +3,7 @@
 // existing bookmark file exactly as it was.
 
 #include "bookmark_expected.h"
+#include "file_fixture.h"
 #include "store/bookmark_writer.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
@@ -24,15 +25,10 @@ namespace {
 using expected::entry;
 using expected::head;
 
-QByteArray padded(const QByteArray& text, int width)
-{
-    return text.left(width) + QByteArray(qMax(0, width - int(text.size())), ' ');
-}
-
 QByteArray slotBytes(const QByteArray& flags, const QByteArray& address, const QByteArray& name,
                      const QByteArray& comment = "comment never exported")
 {
-    return padded(flags, 24) + padded(address, 120) + padded(name, 120) + padded(comment, 120);
+    return fixture::slotBytes(flags, address, name, comment);
 }
 
 const QByteArray live = "@.@.....................";
@@ -155,7 +151,7 @@ QByteArray randomField(QRandomGenerator& random)
             field += valid[int(random.bounded(valid.size()))];
         }
     }
-    return padded(field.left(width), 120);
+    return fixture::padded(field.left(width), 120);
 }
 
 } // namespace
@@ -374,7 +370,7 @@ void TestBookmarkWriter::randomFieldsAsDecodedAndEncoded()
     for (int n = 0; n < count; ++n) {
         const QByteArray address = randomField(random);
         const QByteArray name = randomField(random);
-        stored += live + address + name + padded("comment", 120);
+        stored += live + address + name + fixture::padded("comment", 120);
         expected += entry(decodedAndEncoded(address), decodedAndEncoded(name));
     }
     DataFile* data = openData(stored);

@@ -57,7 +57,7 @@ QString units(std::initializer_list<char16_t> list)
 
 } // namespace
 
-class tst_cp932 : public QObject {
+class TestCp932 : public QObject {
     Q_OBJECT
 
 private slots:
@@ -81,7 +81,7 @@ private:
     QSet<char32_t> m_roundTripChars;
 };
 
-void tst_cp932::initTestCase()
+void TestCp932::initTestCase()
 {
     QFile file(QStringLiteral(ZORVAL_TEST_DATA "/cp932_vectors.tsv"));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
@@ -113,7 +113,7 @@ void tst_cp932::initTestCase()
     QCOMPARE(counts.value("U"), 13);
 }
 
-void tst_cp932::vectors_data()
+void TestCp932::vectors_data()
 {
     QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<QByteArray>("bytes");
@@ -126,7 +126,7 @@ void tst_cp932::vectors_data()
     }
 }
 
-void tst_cp932::vectors()
+void TestCp932::vectors()
 {
     QFETCH(QByteArray, kind);
     QFETCH(QByteArray, bytes);
@@ -153,7 +153,7 @@ void tst_cp932::vectors()
 }
 
 // Closed world: every byte and every lead-and-trail pair the vectors do not list is invalid.
-void tst_cp932::invalidSequencesDecodeToReplacement()
+void TestCp932::invalidSequencesDecodeToReplacement()
 {
     const QChar replacement(0xFFFD);
     int leads = 0;
@@ -174,7 +174,7 @@ void tst_cp932::invalidSequencesDecodeToReplacement()
     QCOMPARE(leads, 60);
 }
 
-void tst_cp932::characterOutsideTableEncodesToQuestionMark()
+void TestCp932::characterOutsideTableEncodesToQuestionMark()
 {
     for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
         if (m_roundTripChars.contains(cp) || jisFormOf(cp))
@@ -183,7 +183,7 @@ void tst_cp932::characterOutsideTableEncodesToQuestionMark()
     }
 }
 
-void tst_cp932::decodeSequences_data()
+void TestCp932::decodeSequences_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
@@ -211,14 +211,14 @@ void tst_cp932::decodeSequences_data()
         << QByteArray("abcdefg\x85\x40hijklmnop") << QStringLiteral("abcdefg\uFFFDhijklmnop");
 }
 
-void tst_cp932::decodeSequences()
+void TestCp932::decodeSequences()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     QCOMPARE(cp932::decode(bytes), expected);
 }
 
-void tst_cp932::encodeText_data()
+void TestCp932::encodeText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("expected");
@@ -235,14 +235,14 @@ void tst_cp932::encodeText_data()
         << QStringLiteral("abcdefgh\U0001F600") << QByteArray("abcdefgh?");
 }
 
-void tst_cp932::encodeText()
+void TestCp932::encodeText()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, expected);
     QCOMPARE(cp932::encode(text), expected);
 }
 
-void tst_cp932::encodeField_data()
+void TestCp932::encodeField_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
@@ -267,7 +267,7 @@ void tst_cp932::encodeField_data()
     QTest::newRow("unmappable") << QStringLiteral("a\u00E9") << 3 << QByteArray("a? ");
 }
 
-void tst_cp932::encodeField()
+void TestCp932::encodeField()
 {
     QFETCH(QString, text);
     QFETCH(int, width);
@@ -277,7 +277,7 @@ void tst_cp932::encodeField()
     QCOMPARE(field, expected);
 }
 
-void tst_cp932::jisForms_data()
+void TestCp932::jisForms_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("bytes");
@@ -290,7 +290,7 @@ void tst_cp932::jisForms_data()
 
 // Written as the JIS character's bytes, both alone and inside a field; read back unchanged from
 // before, as the Windows code point, which is written as the same bytes again.
-void tst_cp932::jisForms()
+void TestCp932::jisForms()
 {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
@@ -302,5 +302,5 @@ void tst_cp932::jisForms()
     QCOMPARE(cp932::encode(readBack), bytes);
 }
 
-QTEST_GUILESS_MAIN(tst_cp932)
+QTEST_GUILESS_MAIN(TestCp932)
 #include "tst_cp932.moc"

@@ -1,3 +1,4 @@
+#include "file_fixture.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
 
@@ -15,10 +16,7 @@ namespace {
 // comment, all space-filled.
 QByteArray slotBytes(const QByteArray& flags, const QByteArray& address)
 {
-    QByteArray bytes = flags.left(24).leftJustified(24, ' ');
-    bytes += address.left(120).leftJustified(120, ' ');
-    bytes += QByteArray(240, ' ');
-    return bytes;
+    return fixture::slotBytes(flags, address);
 }
 
 QByteArray liveSlot(const QByteArray& address)

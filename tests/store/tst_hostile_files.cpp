@@ -1,3 +1,4 @@
+#include "file_fixture.h"
 #include "store/cp932.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
@@ -89,7 +90,7 @@ QByteArray slotAt(const QByteArray& file, int n)
 
 QByteArray slotOf(char flag, const QByteArray& address)
 {
-    return QByteArray(24, flag) + address.leftJustified(120, ' ') + QByteArray(240, ' ');
+    return fixture::slotBytes(QByteArray(24, flag), address);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // write ever lands on a slot other than the one reported. The files here are sparse: their length
 // costs no disk, only the few slots written do.
 
+#include "file_fixture.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 QByteArray slotOf(char flag, const QByteArray& address)
 {
-    return QByteArray(24, flag) + address.leftJustified(120, ' ') + QByteArray(240, ' ');
+    return fixture::slotBytes(QByteArray(24, flag), address);
 }
 
 // A file of `held` slots whose last one holds `last`; every other byte is a hole.

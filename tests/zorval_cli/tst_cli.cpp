@@ -327,7 +327,7 @@ void TestCli::exportAndImport()
     // The import is one step to undo: the reused slot as it was, the file cut back.
     run = cli({QStringLiteral("undo")});
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, QByteArray("The import of 2 entries was taken back\n"));
+    QCOMPARE(run.out, QByteArray("RECORD UNDO: the import is taken back\n"));
     QCOMPARE(folder.data(), before);
 }
 

@@ -2,10 +2,11 @@
 
 #include "commands/environment_table.h"
 #include "commands/messages.h"
+#include "commands/site_list.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QButtonGroup>
@@ -15,10 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-EnvCont::EnvCont(AppContext& app, QWidget* parent)
+EnvCont::EnvCont(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+      m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("envcont"));
     setWindowTitle(tr("Environment File Control"));
@@ -108,12 +109,6 @@ void EnvCont::setTable(const EnvTable& table)
         m_option[table.selected_slot - 1]->setChecked(true);
 }
 
-void EnvCont::setDataPath(int slot, const QString& path)
-{
-    if (slot >= 1 && slot <= 8)
-        setBoxValue(m_text[slot + 7], path);
-}
-
 void EnvCont::setLockedMode(bool locked)
 {
     m_locked = locked;
@@ -140,9 +135,9 @@ void EnvCont::initenv()
 // SET DATA: the command, then the main window takes the new environment (environmentSet).
 void EnvCont::Command1_Click()
 {
-    const commands::SetDataOutcome outcome = commands::set_data(m_app.run, table());
+    const commands::SetDataOutcome outcome = m_list.set_data(table());
     if (outcome.refused) {
-        m_app.warn(messages::environmentNotChanged(*outcome.refused));
+        m_feedback.warn(messages::environmentNotChanged(*outcome.refused));
         return;
     }
     emit environmentSet(outcome);
@@ -152,14 +147,14 @@ void EnvCont::Command1_Click()
 void EnvCont::Command2_Click()
 {
     EnvTable reloaded = table();
-    const commands::ReloadOutcome outcome = commands::reload_data(m_app.run, reloaded);
+    const commands::ReloadOutcome outcome = commands::reload_data(m_run, reloaded);
     if (!outcome.read) {
-        m_app.warn(messages::text(*outcome.warning));
+        m_feedback.warn(messages::text(*outcome.warning));
         return;
     }
     setTable(reloaded);
     if (outcome.warning)
-        m_app.warn(messages::text(*outcome.warning)); // read, but a line was too long
+        m_feedback.warn(messages::text(*outcome.warning)); // read, but a line was too long
 }
 
 void EnvCont::Command3_Click()

@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <array>
 
-class AppContext;
+class Feedback;
+class SiteList;
+struct RunState;
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
@@ -17,13 +19,11 @@ class QRadioButton;
 class EnvCont : public QWidget {
     Q_OBJECT
 public:
-    EnvCont(AppContext& app, QWidget* parent);
+    EnvCont(SiteList& list, Feedback& feedback, QWidget* parent);
 
     // The table as the controls hold it at this moment, and written back into them.
     EnvTable table() const;
     void setTable(const EnvTable& table);
-    // Slot k's data file path (Text9..Text16), as the data file entry puts one in.
-    void setDataPath(int slot, const QString& path);
 
     // ENVIRONMENT SET
     void initenv();
@@ -50,7 +50,10 @@ private:
     void Command3_Click();
     void Command4_Click();
 
-    AppContext& m_app;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
+    Feedback& m_feedback;
     std::array<QLineEdit*, 16> m_text{};
     std::array<QRadioButton*, 8> m_option{};
     std::array<QPushButton*, 4> m_command{};

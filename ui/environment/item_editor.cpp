@@ -2,10 +2,11 @@
 
 #include "commands/item_editing.h"
 #include "commands/messages.h"
+#include "commands/site_list.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QCloseEvent>
@@ -14,10 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-ItemEditor::ItemEditor(AppContext& app, Sources sources, QWidget* parent)
+ItemEditor::ItemEditor(SiteList& list, Feedback& feedback, Sources sources, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app), m_sources(std::move(sources))
+      m_list(list), m_run(list.run()), m_feedback(feedback), m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("item"));
     setWindowTitle(tr("ITEM CHANGE"));
@@ -99,33 +100,32 @@ void ItemEditor::putText(int k, const QString& value)
 
 void ItemEditor::refreshLabels()
 {
-    setLabelText(m_label[0], tr("ENVIRONMENT NUMBER :  %1").arg(m_app.run.item_file));
-    setLabelText(m_label[1], tr("DATA SAVE NAME :  %1").arg(m_app.run.data_file));
+    setLabelText(m_label[0], tr("ENVIRONMENT NUMBER :  %1").arg(m_run.item_file));
+    setLabelText(m_label[1], tr("DATA SAVE NAME :  %1").arg(m_run.data_file));
 }
 
 void ItemEditor::load_item_editor(bool tell)
 {
     const commands::ItemEditorOutcome outcome =
-        commands::load_item_editor(m_app.run, m_sources.table());
+        commands::load_item_editor(m_run, m_sources.table());
     refreshLabels();
     putText(25, outcome.entry.title);
     for (int k = 1; k <= 24; ++k)
         putText(k, outcome.entry.names[k - 1]);
     if (outcome.error && tell)
-        m_app.warn(messages::text(*outcome.error));
+        m_feedback.warn(messages::text(*outcome.error));
 }
 
 void ItemEditor::save_item_file()
 {
-    const auto error =
-        commands::save_item_file(m_app.run, m_sources.table(), m_sources.shownNames());
+    const auto error = commands::save_item_file(m_run, m_sources.table(), m_sources.shownNames());
     if (error && error->kind == CommandError::Kind::NamesFromAnotherFile) {
-        m_app.warn(messages::text(*error));
+        m_feedback.warn(messages::text(*error));
         return;
     }
     refreshLabels();
     if (error) {
-        m_app.warn(messages::text(*error));
+        m_feedback.warn(messages::text(*error));
         return;
     }
     hide();

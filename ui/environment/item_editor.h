@@ -7,7 +7,9 @@
 #include <array>
 #include <functional>
 
-class AppContext;
+class Feedback;
+class SiteList;
+struct RunState;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +26,7 @@ public:
         std::function<EnvTable()> table;
         std::function<ItemEntry()> shownNames;
     };
-    ItemEditor(AppContext& app, Sources sources, QWidget* parent);
+    ItemEditor(SiteList& list, Feedback& feedback, Sources sources, QWidget* parent);
 
     // ITEM CHANGE
     void item_change();
@@ -56,7 +58,10 @@ private:
     void Command2_Click();
     void Command3_Click();
 
-    AppContext& m_app;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
+    Feedback& m_feedback;
     Sources m_sources;
     std::array<QLineEdit*, 25> m_text{};
     std::array<QLabel*, 2> m_label{};

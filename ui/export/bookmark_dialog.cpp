@@ -3,9 +3,10 @@
 #include "commands/bookmark_export.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QCheckBox>
@@ -13,14 +14,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-BookMarkF::BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidget* parent)
+BookMarkF::BookMarkF(SiteList& list, Feedback& feedback, std::function<QString()> groupTitle,
+                     QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app), m_groupTitle(std::move(groupTitle))
+      m_list(list), m_run(list.run()), m_feedback(feedback), m_groupTitle(std::move(groupTitle))
 {
     setObjectName(QStringLiteral("BookMark_F"));
     setWindowTitle(tr("BOOKMARK(NETSCAPE)"));
-    // A close from the frame discards the dialog; AppContext then creates it afresh.
+    // A close from the frame discards the dialog; the next use creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     // The design's 1080 twips and a row for the export options below its buttons.
     setFixedSize(twipsSize(6810, 1440));
@@ -118,9 +120,9 @@ void BookMarkF::Command1_Click()
     show();
     qsizetype entries = 0;
     if (const auto error =
-            commands::make_bookmark(fileName(), m_groupTitle(), m_app.run, options(), &entries)) {
+            commands::make_bookmark(fileName(), m_groupTitle(), m_run, options(), &entries)) {
         // The dialog stays up with the name, so the user can correct it and try again.
-        m_app.warn(messages::text(*error));
+        m_feedback.warn(messages::text(*error));
         return;
     }
     hide();

@@ -6,7 +6,9 @@
 #include <array>
 #include <functional>
 
-class AppContext;
+class Feedback;
+class SiteList;
+struct RunState;
 class QCheckBox;
 class QLineEdit;
 
@@ -16,7 +18,8 @@ class BookMarkF : public QWidget {
     Q_OBJECT
 public:
     // `groupTitle` gives the main window's group title, the bookmark file's title.
-    BookMarkF(AppContext& app, std::function<QString()> groupTitle, QWidget* parent);
+    BookMarkF(SiteList& list, Feedback& feedback, std::function<QString()> groupTitle,
+              QWidget* parent);
     // MAKE BOOKMARK: shows the dialog, modeless, with Text1 as last left.
     void bookmark();
     // The bookmark file name (Text1), set by the file access dialog's pick mode.
@@ -42,7 +45,10 @@ private:
     void Command2_Click(); // CANCEL
     void Command3_Click(); // FILE MENU OPEN
 
-    AppContext& m_app;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
+    Feedback& m_feedback;
     void optionToggled();
 
     std::function<QString()> m_groupTitle;

@@ -2,13 +2,14 @@
 
 #include "commands/file_deletion.h"
 #include "commands/messages.h"
+#include "commands/site_list.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/text_box.h"
 #include "ui/files/drive_list.h"
 #include "ui/files/file_list.h"
 #include "ui/files/folder_list.h"
-#include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QComboBox>
@@ -26,10 +27,10 @@ static QGroupBox* frame(QWidget* parent, const char* name, const QString& captio
     return box;
 }
 
-FileAccess::FileAccess(AppContext& app, QWidget* parent)
+FileAccess::FileAccess(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+      m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("fileaccess"));
     setWindowTitle(tr("FILE ACCESS"));
@@ -180,7 +181,8 @@ void FileAccess::Dir1_Change(const QString& folder)
 void FileAccess::Drive1_Change(const QString& root)
 {
     if (!QFileInfo(root).isDir() || !QFileInfo(root).isReadable()) {
-        m_app.warn(messages::text(CommandError::about(CommandError::Kind::DriveNotReady, root)));
+        m_feedback.warn(
+            messages::text(CommandError::about(CommandError::Kind::DriveNotReady, root)));
         m_drive1->selectVolumeOf(m_dir1->folder());
         return;
     }
@@ -206,7 +208,7 @@ void FileAccess::Command1_Click()
 {
     emit entryPrepared();
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename());
+        m_feedback.show_notice(messages::no_filename());
         return;
     }
     emit entryRequested();
@@ -226,7 +228,7 @@ void FileAccess::Command3_Click()
 void FileAccess::Command4_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename());
+        m_feedback.show_notice(messages::no_filename());
         return;
     }
     emit filePicked(joinedPath());
@@ -236,7 +238,7 @@ void FileAccess::Command4_Click()
 void FileAccess::Command5_Click()
 {
     if (fileName().isEmpty()) {
-        m_app.show_notice(messages::no_filename());
+        m_feedback.show_notice(messages::no_filename());
         return;
     }
     emit deleteRequested();
@@ -244,8 +246,8 @@ void FileAccess::Command5_Click()
 
 void FileAccess::delete_ok()
 {
-    if (const auto error = commands::delete_file(joinedPath(), m_app.run.data_handle)) {
-        m_app.warn(messages::text(*error));
+    if (const auto error = commands::delete_file(joinedPath(), m_run.data_handle)) {
+        m_feedback.warn(messages::text(*error));
         return;
     }
     m_file1->setFolder(m_dir1->folder());

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
-class AppContext;
+class Feedback;
+class SiteList;
+struct RunState;
 class DriveList;
 class FileList;
 class FolderList;
@@ -20,7 +22,7 @@ public:
     // Whose file name pick mode's OK fills in.
     enum class PickFor { Bookmark, Import };
 
-    FileAccess(AppContext& app, QWidget* parent);
+    FileAccess(SiteList& list, Feedback& feedback, QWidget* parent);
     // FILE OPEN
     void openInOpenMode();
     // FILE DELETE
@@ -64,7 +66,10 @@ private:
     void Command4_Click();
     void Command5_Click();
 
-    AppContext& m_app;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
+    Feedback& m_feedback;
     Mode m_mode = Mode::Open;
     PickFor m_pickFor = PickFor::Bookmark;
     QLineEdit* m_text1;

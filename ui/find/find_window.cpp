@@ -1,16 +1,18 @@
 #include "ui/find/find_window.h"
 
 #include "commands/duplicates.h"
+#include "commands/find_listing.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "commands/slot_table_model.h"
 #include "commands/undo.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 
 #include <QAbstractButton>
@@ -147,14 +149,16 @@ const std::array<std::pair<const char*, LinkOutcome>, 6> linkChoices = {{
 
 } // namespace
 
-FindWindow::FindWindow(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Window), m_app(app)
+FindWindow::FindWindow(SiteList& list, Feedback& feedback, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("find"));
     setWindowTitle(tr("FIND"));
-    // A close from the frame discards the window; AppContext then creates it afresh.
+    // A close from the frame discards the window; the next use creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     m_pool.setMaxThreadCount(1);
     createControls();
+    observe();
     restoreSize();
 }
 
@@ -223,8 +227,8 @@ void FindWindow::createControls()
     createCategoryRow(layout);
 
     m_model = new SlotTableModel(this);
-    m_model->setDataFile(&m_app.run.data_handle);
-    m_model->setLinkResults(&m_links);
+    m_model->setDataFile(&m_run.data_handle);
+    m_model->setLinkResults(&m_list.links());
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("find_table"));
     m_table->setModel(m_model);
@@ -232,6 +236,11 @@ void FindWindow::createControls()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_model, &SlotTableModel::sortRequested, this, [this] {
+        m_keepCurrent = true;
+        if (isVisible())
+            startSearch();
+    });
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(SlotTableModel::SlotColumn, Qt::AscendingOrder);
     m_table->setWordWrap(false);
@@ -327,15 +336,6 @@ void FindWindow::createControls()
         m_model->linkResultsChanged();
         updateNewAddress();
     });
-    connect(&m_app, &AppContext::linkResultChanged, this, &FindWindow::linkResultChanged);
-    connect(&m_app, &AppContext::linkCheckFinished, this, [this](const QString& dataPath) {
-        if (dataPath != m_app.run.data_handle.path())
-            return;
-        reloadLinks();
-        // The filter picks rows by result: the list is made again.
-        if (m_linkFilter->currentIndex() > 0 && isVisible())
-            startSearch();
-    });
     m_progressPoll = new QTimer(this);
     m_progressPoll->setInterval(50);
     connect(m_progressPoll, &QTimer::timeout, this, [this] {
@@ -372,27 +372,12 @@ void FindWindow::setCategoryNames(const std::array<QString, 24>& names)
     m_model->setCategoryNames(names);
 }
 
-void FindWindow::listReplaced()
-{
-    if (!isVisible())
-        return;
-    reloadLinks();
-    startSearch();
-}
-
 void FindWindow::showLinkProblems()
 {
     m_duplicates->setChecked(false);
     m_text->clear();
     m_linkFilter->setCurrentIndex(m_linkFilter->count() - 1);
     find();
-}
-
-void FindWindow::listChanged()
-{
-    m_model->refreshRows();
-    if (isVisible() && m_model->slotCount() != m_app.run.rec_count)
-        startSearch();
 }
 
 void FindWindow::restoreSize()
@@ -426,7 +411,6 @@ void FindWindow::find()
     activateWindow();
     m_text->setFocus();
     m_text->selectAll();
-    reloadLinks();
     startSearch();
 }
 
@@ -465,16 +449,25 @@ void FindWindow::startSearch()
     const int generation = ++m_generation;
     auto running = std::make_shared<Running>();
     m_running = running;
-    const DataFile& file = m_app.run.data_handle;
+    const DataFile& file = m_run.data_handle;
     const QString path = file.isOpen() ? file.path() : QString();
     const quint64 device = file.device();
     const quint64 inode = file.inode();
-    const FindQuery q = query();
+    FindListing listing;
+    listing.query = query();
+    if (const int linkChoice = m_linkFilter->currentIndex(); linkChoice > int(linkChoices.size()))
+        listing.linkOnly = {LinkOutcome::Gone, LinkOutcome::Error, LinkOutcome::Unreachable,
+                            LinkOutcome::Moved};
+    else if (linkChoice > 0)
+        listing.linkOnly = {linkChoices[std::size_t(linkChoice - 1)].second};
+    listing.column = m_table->horizontalHeader()->sortIndicatorSection();
+    listing.ascending = m_table->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
     const bool duplicates = duplicatesMode();
     m_progressDelay->start();
     QPointer<FindWindow> self(this);
-    m_pool.start([self, running, generation, path, device, inode, q, duplicates] {
-        Found found = run(path, device, inode, q, duplicates, &running->cancel,
+    m_pool.start([self, running, generation, path, device, inode, listing, links = m_list.links(),
+                  duplicates] {
+        Found found = run(path, device, inode, listing, links, duplicates, &running->cancel,
                           [&running](int done, int total) {
                               running->done = done;
                               running->total = total;
@@ -493,13 +486,14 @@ void FindWindow::startSearch()
 }
 
 FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 inode,
-                                  const FindQuery& query, bool duplicates,
-                                  const std::atomic<bool>* cancel, const FindProgress& progress)
+                                  const FindListing& listing, const LinkResults& links,
+                                  bool duplicates, const std::atomic<bool>* cancel,
+                                  const FindProgress& progress)
 {
     Found found;
     found.duplicates = duplicates;
     if (!duplicates) {
-        found.outcome = findSlots(path, device, inode, query, cancel, progress);
+        found.outcome = findListing(path, device, inode, listing, links, cancel, progress);
         return found;
     }
     DuplicateOutcome groups = findDuplicates(path, device, inode, cancel, progress);
@@ -509,7 +503,7 @@ FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 i
                                                                : FindOutcome::Status::Failed;
     found.outcome.hits = std::move(groups.members);
     found.outcome.slotCount = groups.slotCount;
-    found.outcome.message = groups.message;
+    found.outcome.error = groups.error;
     found.groupStarts = std::move(groups.groupStarts);
     return found;
 }
@@ -527,30 +521,21 @@ void FindWindow::searchDone(int generation, Found found)
 
     FindOutcome& outcome = found.outcome;
     std::vector<int> hits = std::move(outcome.hits);
-    qsizetype hitCount = qsizetype(hits.size());
-    if (found.duplicates) {
+    const qsizetype hitCount = qsizetype(hits.size());
+    // A new order of the same rows keeps the row the user was on.
+    const QModelIndex current = m_table->currentIndex();
+    const int currentSlot = std::exchange(m_keepCurrent, false) && current.isValid()
+                                ? m_model->slotAt(current.row())
+                                : 0;
+    if (found.duplicates)
         m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
-    } else {
-        const int column = m_table->horizontalHeader()->sortIndicatorSection();
-        const Qt::SortOrder order = m_table->horizontalHeader()->sortIndicatorOrder();
-        QString message;
-        const DataFile& file = m_app.run.data_handle;
-        const int linkChoice = m_linkFilter->currentIndex();
-        if (outcome.status == FindOutcome::Status::Done && linkChoice > int(linkChoices.size()))
-            filterByLink(hits, file, m_links,
-                         {LinkOutcome::Gone, LinkOutcome::Error, LinkOutcome::Unreachable,
-                          LinkOutcome::Moved},
-                         &message);
-        else if (outcome.status == FindOutcome::Status::Done && linkChoice > 0)
-            filterByLink(hits, file, m_links, {linkChoices[std::size_t(linkChoice - 1)].second},
-                         &message);
-        if (outcome.status == FindOutcome::Status::Done && column == SlotTableModel::LinkColumn)
-            sortByLink(hits, file, m_links, order, &message);
-        else if (outcome.status == FindOutcome::Status::Done &&
-                 !(column == SlotTableModel::SlotColumn && order == Qt::AscendingOrder))
-            sortSlots(hits, file.path(), file.device(), file.inode(), column, order, &message);
-        hitCount = qsizetype(hits.size()); // the LINK filter may have left some out
+    else
         m_model->setSlots(std::move(hits), outcome.slotCount);
+    if (currentSlot > 0) {
+        const std::vector<int>& listed = m_model->slotList();
+        const auto at = std::find(listed.begin(), listed.end(), currentSlot);
+        if (at != listed.end())
+            m_table->setCurrentIndex(m_model->index(int(at - listed.begin()), current.column()));
     }
     showCount(found, hitCount);
     if (m_showFirstWhenDone) {
@@ -558,14 +543,13 @@ void FindWindow::searchDone(int generation, Found found)
         if (m_model->rowCount() > 0)
             showRow(0);
     }
-    emit searchFinished();
 }
 
 void FindWindow::showCount(const Found& found, qsizetype hits)
 {
     const FindOutcome& outcome = found.outcome;
     if (outcome.status == FindOutcome::Status::Failed) {
-        m_count->setText(outcome.message);
+        m_count->setText(outcome.error ? messages::text(*outcome.error) : QString());
         return;
     }
     m_count->setText(found.duplicates
@@ -638,7 +622,7 @@ void FindWindow::find_text_Return()
     if (m_model->rowCount() > 0)
         showRow(0);
     else
-        m_app.beep();
+        m_feedback.beep();
 }
 
 void FindWindow::find_table_Activated(const QModelIndex& index)
@@ -659,7 +643,7 @@ void FindWindow::find_show_Click()
 {
     const int row = chosenRow();
     if (row < 0) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
     showRow(row);
@@ -676,22 +660,22 @@ void FindWindow::open_site_Click()
 {
     const int row = chosenRow();
     if (row < 0) {
-        m_app.warn(messages::text(CommandError::about(CommandError::Kind::NoEntryListed, {})));
+        m_feedback.warn(messages::text(CommandError::about(CommandError::Kind::NoEntryListed, {})));
         return;
     }
     const SlotTableModel::Row& entry = m_model->rowAt(row);
     if (!entry.readable) {
-        m_app.warn(entry.message);
+        m_feedback.warn(entry.message);
         return;
     }
-    open_site(m_app, entry.record.address);
+    open_site(m_feedback, entry.record.address);
 }
 
 void FindWindow::find_check_links_Click()
 {
     std::vector<int> listed = m_model->slotList();
     if (listed.empty()) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
     emit checkLinksRequested(QList<int>(listed.begin(), listed.end()));
@@ -703,35 +687,43 @@ void FindWindow::find_new_address_Click()
     const LinkResult* result = row >= 0 ? m_model->linkResult(m_model->rowAt(row)) : nullptr;
     const QString address = result ? linkNewAddress(*result) : QString();
     if (address.isEmpty()) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
     emit newAddressRequested(m_model->slotAt(row), address);
 }
 
-void FindWindow::reloadLinks()
+void FindWindow::observe()
 {
-    const DataFile& file = m_app.run.data_handle;
-    QString note;
-    if (file.isOpen())
-        m_links.load(LinkResults::sidePath(file.path()), &note); // damaged: none, as if unchecked
-    else
-        m_links.clear();
-    // A check still under way knows more than the file.
-    if (const LinkResults* underWay = m_app.linkResultsUnderWay(file.path()))
-        m_links = *underWay;
-    m_model->refreshRows();
-    updateNewAddress();
-}
-
-void FindWindow::linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
-                                   const LinkResult& result)
-{
-    if (dataPath != m_app.run.data_handle.path())
-        return;
-    m_links.set(slot, hash, result);
-    if (!m_linkRefresh->isActive())
-        m_linkRefresh->start();
+    // The rows read the slots again when they are shown; a list that grew or shrank, or another
+    // data file, is searched again.
+    connect(&m_list, &SiteList::slotsWritten, this, [this] {
+        m_model->refreshRows();
+        updateNewAddress();
+    });
+    connect(&m_list, &SiteList::countChanged, this, [this] {
+        m_keepCurrent = true;
+        if (isVisible())
+            startSearch();
+    });
+    connect(&m_list, &SiteList::reopened, this, [this] {
+        m_model->refreshRows();
+        updateNewAddress();
+        if (isVisible())
+            startSearch();
+    });
+    // A running check's results reach the table a few times a second, not at every answer.
+    connect(&m_list, &SiteList::linkResultChanged, this, [this] {
+        if (!m_linkRefresh->isActive())
+            m_linkRefresh->start();
+    });
+    connect(&m_list, &SiteList::linkCheckFinished, this, [this] {
+        m_model->linkResultsChanged();
+        updateNewAddress();
+        // The filter picks rows by result: the list is made again.
+        if (m_linkFilter->currentIndex() > 0 && isVisible())
+            startSearch();
+    });
 }
 
 void FindWindow::updateNewAddress()
@@ -747,10 +739,10 @@ void FindWindow::find_restore_Click()
     const int row = chosenRow();
     const int n = row < 0 ? 0 : m_model->slotAt(row);
     if (n <= 0) {
-        m_app.beep();
+        m_feedback.beep();
         return;
     }
-    const RecordOutcome outcome = commands::restore(m_app.run, n);
+    const RecordOutcome outcome = m_list.restore(n);
     emit restored(outcome);
     m_model->refreshRows();
 }

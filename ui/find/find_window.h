@@ -8,9 +8,12 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
-class AppContext;
+class Feedback;
+class SiteList;
+struct RunState;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -21,6 +24,7 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class SlotTableModel;
+struct FindListing;
 
 // find: the whole list searched by text and category and shown as a table of hits. Modeless and
 // resizable; its size is kept in the settings file. Results follow the typing after a short pause;
@@ -29,7 +33,7 @@ class SlotTableModel;
 class FindWindow : public QWidget {
     Q_OBJECT
 public:
-    FindWindow(AppContext& app, QWidget* parent);
+    FindWindow(SiteList& list, Feedback& feedback, QWidget* parent);
     ~FindWindow() override;
 
     // VIEW FIND: shows the window with the search box focused and its text selected, and the list
@@ -38,11 +42,6 @@ public:
     // After a link check: the entries whose address was found gone, failing, unreachable or moved
     // (the LINK condition DEAD OR MOVED), whatever their text.
     void showLinkProblems();
-    // The list was written (anywhere in the program): the rows shown are read again, and the
-    // search runs again when the file has gained slots, so that new entries can be listed.
-    void listChanged();
-    // SET DATA opened another data file: an open window searches it with the same conditions.
-    void listReplaced();
     // The current item entry file's 24 category names, for the condition boxes and the table.
     void setCategoryNames(const std::array<QString, 24>& names);
 
@@ -59,8 +58,6 @@ public:
     static constexpr int ProgressMs = 200; // a search shows its progress only after this
 
 signals:
-    // A search finished and the table shows its hits (or its failure is in the count line).
-    void searchFinished();
     // CHECK LINKS over the slots the table lists; "use the new address" for a MOVED entry.
     void checkLinksRequested(const QList<int>& listed);
     void newAddressRequested(int slot, const QString& address);
@@ -90,8 +87,8 @@ private:
         bool duplicates = false;
         std::vector<int> groupStarts;
     };
-    static Found run(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
-                     bool duplicates, const std::atomic<bool>* cancel,
+    static Found run(const QString& path, quint64 device, quint64 inode, const FindListing& listing,
+                     const LinkResults& links, bool duplicates, const std::atomic<bool>* cancel,
                      const FindProgress& progress);
     void searchDone(int generation, Found found);
     void showCount(const Found& found, qsizetype hits);
@@ -107,9 +104,7 @@ private:
     // a MOVED entry's final address into main's Text1, with that entry shown there.
     void find_check_links_Click();
     void find_new_address_Click();
-    void reloadLinks();
-    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
-                           const LinkResult& result);
+    void observe(); // what the list announces
     void updateNewAddress();
     // RESTORE: the chosen row's deleted slot made live again, shown in main.
     void find_restore_Click();
@@ -117,7 +112,10 @@ private:
     int chosenRow() const;
     void showRow(int row);
 
-    AppContext& m_app;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
+    Feedback& m_feedback;
     QLineEdit* m_text = nullptr;
     QCheckBox* m_inAddress = nullptr;
     QCheckBox* m_inName = nullptr;
@@ -134,7 +132,6 @@ private:
     QComboBox* m_linkFilter = nullptr;
     QPushButton* m_newAddress = nullptr;
     QTimer* m_linkRefresh = nullptr;
-    LinkResults m_links; // of the open data file, as its side file and a running check hold them
     QPushButton* m_restore = nullptr;
     QTimer* m_pause = nullptr;
     QTimer* m_progressDelay = nullptr;
@@ -150,5 +147,6 @@ private:
     int m_generation = 0;
     int m_shownGeneration = 0;
     bool m_showFirstWhenDone = false;
+    bool m_keepCurrent = false; // the next search's rows keep the current row's slot
     QThreadPool m_pool;
 };

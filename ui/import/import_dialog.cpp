@@ -2,14 +2,15 @@
 
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "store/cp932.h"
 #include "ui/common/accessible_names.h"
 #include "ui/common/captions.h"
 #include "ui/common/dialog_keys.h"
+#include "ui/common/feedback.h"
 #include "ui/common/palette_colours.h"
 #include "ui/common/text_box.h"
 #include "ui/common/user_text_combo.h"
-#include "ui/main/app_context.h"
 #include "ui/main/twips.h"
 
 #include <QAbstractTableModel>
@@ -138,18 +139,17 @@ struct ImportDialog::Reading {
     Plan plan;
     CommandError error;
     bool ok = false;
-    QString list; // the data file and its slot count the read compares against
-    int count = 0;
+    SiteList::Stamp list; // the list the read compares against
     std::function<void(bool)> then;
     // IMPORT is disabled while a read lasts; its focus comes back unless the user moved it.
     bool importHadFocus = false;
     QPointer<QWidget> focusMovedTo;
 };
 
-ImportDialog::ImportDialog(AppContext& app, QWidget* parent)
+ImportDialog::ImportDialog(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_app(app)
+      m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("import"));
     setWindowTitle(tr("IMPORT BOOKMARK"));
@@ -376,11 +376,10 @@ void ImportDialog::startReading(std::function<void(bool)> then)
     if (m_reading)
         m_reading->progress.cancel = true; // given up: its thread ends on its own
     auto reading = std::make_shared<Reading>();
-    reading->list = m_app.run.data_file;
-    reading->count = m_app.run.rec_count;
+    reading->list = m_list.stamp();
     reading->then = std::move(then);
     const QString path = fileName();
-    const ListSnapshot list = ListSnapshot::of(m_app.run.data_handle);
+    const ListSnapshot list = ListSnapshot::of(m_run.data_handle);
     QThread* thread = QThread::create([reading, path, list] {
         reading->ok = readPlan(path, list, &reading->plan, &reading->error, &reading->progress);
     });
@@ -436,8 +435,7 @@ void ImportDialog::readingEnded(QThread* thread)
     const bool ok = reading->ok;
     m_plan = ok ? std::move(reading->plan) : Plan();
     m_planned = ok;
-    m_plannedList = reading->list;
-    m_plannedCount = reading->count;
+    m_plannedStamp = reading->list;
     Choices choices = defaultChoices(m_plan, categoryNames());
     choices.includeInList = m_check[0]->isChecked();
     choices.cutLongAddresses = m_check[1]->isChecked();
@@ -450,7 +448,7 @@ void ImportDialog::readingEnded(QThread* thread)
     if (!ok) {
         const QString message = messages::text(reading->error);
         m_label2->setText(message);
-        m_app.warn(message);
+        m_feedback.warn(message);
     }
     if (reading->importHadFocus && QApplication::focusWidget() == reading->focusMovedTo)
         m_import->setFocus();
@@ -530,9 +528,7 @@ void ImportDialog::Command1_Click()
 {
     // Nothing is written that the preview has not shown: a new name is read first, and so is
     // the same file when the list has changed since (another data file, or entries added).
-    RunState& run = m_app.run;
-    const bool listChanged =
-        m_planned && (m_plannedList != run.data_file || m_plannedCount != run.rec_count);
+    const bool listChanged = m_planned && m_plannedStamp != m_list.stamp();
     if (!m_planned || m_plan.file != fileName() || listChanged) {
         startReading([this, listChanged](bool ok) {
             if (!ok)
@@ -547,19 +543,17 @@ void ImportDialog::Command1_Click()
     CommandError error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList warnings;
-    const int written = write(run, m_plan, m_choices, &placed, &error, &warnings);
+    const int written = m_list.writeBatch(
+        [&](RunState& run) { return write(run, m_plan, m_choices, &placed, &error, &warnings); });
     QApplication::restoreOverrideCursor();
     for (const QString& warning : warnings)
-        m_app.warn(warning);
+        m_feedback.warn(warning);
     if (written < 0) {
         const QString message = messages::text(error);
         m_label2->setText(message);
-        m_app.warn(message);
+        m_feedback.warn(message);
         return;
     }
-    const int count = run.data_handle.slotCount();
-    if (count >= 0)
-        run.rec_count = count;
     emit listWritten();
     const QString file = m_plan.file;
     const QString note = messages::importWritten(written, file);

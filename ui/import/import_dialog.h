@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/bookmark_import.h"
+#include "commands/site_list.h"
 
 #include <QRect>
 #include <QWidget>
@@ -9,7 +10,8 @@
 #include <memory>
 #include <vector>
 
-class AppContext;
+class Feedback;
+struct RunState;
 class QAbstractTableModel;
 class QCheckBox;
 class QLabel;
@@ -30,7 +32,7 @@ class QTimer;
 class ImportDialog : public QWidget {
     Q_OBJECT
 public:
-    ImportDialog(AppContext& app, QWidget* parent);
+    ImportDialog(SiteList& list, Feedback& feedback, QWidget* parent);
     ~ImportDialog() override;
 
     // IMPORT BOOKMARK: shows the dialog, modeless, with the focus in the file name box.
@@ -56,7 +58,7 @@ public:
 signals:
     // FILE MENU OPEN: the file access dialog in pick mode for this dialog.
     void pickRequested();
-    // Entries were written: rec_count has changed and the caption is to follow.
+    // Entries were written: the caption is to follow.
     void listWritten();
 
 public:
@@ -88,13 +90,15 @@ private:
 
     std::array<QString, 24> categoryNames() const;
 
-    AppContext& m_app;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
+    Feedback& m_feedback;
     std::function<std::array<QString, 24>()> m_categoryNames;
     bookmark_in::Plan m_plan;
     bookmark_in::Choices m_choices;
     bool m_planned = false;
-    QString m_plannedList; // the data file and its slot count the preview was read against
-    int m_plannedCount = 0;
+    SiteList::Stamp m_plannedStamp; // the list the preview was read against
     QLineEdit* m_text1;
     QTableView* m_list1;
     std::unique_ptr<QAbstractTableModel> m_model;

@@ -4,9 +4,9 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "ui/common/dialog_keys.h"
-#include "ui/main/app_context.h"
-#include "ui/main/main_window.h"
+#include "ui/common/feedback.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,10 +17,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LinkCheckWindow::LinkCheckWindow(AppContext& app, QWidget* parent)
+LinkCheckWindow::LinkCheckWindow(SiteList& list, Feedback& feedback, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_app(app), m_run(new LinkRun(this))
+      m_list(list), m_feedback(feedback), m_run(&list.linkRun())
 {
     setObjectName(QStringLiteral("linkcheck"));
     setWindowTitle(tr("CHECK LINKS"));
@@ -96,14 +96,14 @@ void LinkCheckWindow::check_links(const QList<int>& only)
             m_question->raise();
         return;
     }
-    const RunState& state = m_app.run;
+    const RunState& state = m_list.run();
     if (const auto error = commands::dataFileUnready(state)) {
-        m_app.warn(messages::text(*error));
+        m_feedback.warn(messages::text(*error));
         return;
     }
     QString message;
     if (!m_run->prepare(state.data_handle, state.rec_count, only, &message)) {
-        m_app.warn(message);
+        m_feedback.warn(message);
         return;
     }
     m_run->setRecheckDays(linkRecheckDays(*openSettings()));
@@ -117,7 +117,7 @@ void LinkCheckWindow::check_links(const QList<int>& only)
 
     auto* box = new QMessageBox(QMessageBox::Question, tr("CHECK LINKS"),
                                 questionText(int(every.contact.size())),
-                                QMessageBox::Yes | QMessageBox::No, m_app.main());
+                                QMessageBox::Yes | QMessageBox::No, parentWidget());
     box->setObjectName(QStringLiteral("link_check_question"));
     box->setDefaultButton(QMessageBox::Yes);
     // A damaged results file is no reason to stop, but the user should know why nothing shows
@@ -188,7 +188,7 @@ void LinkCheckWindow::onFinished(bool stopped, const QString& saveError)
     if (!saveError.isEmpty()) {
         CommandError error = CommandError::store(saveError);
         error.kind = CommandError::Kind::LinkResultsNotSaved;
-        m_app.warn(messages::text(error));
+        m_feedback.warn(messages::text(error));
     }
     emit runFinished(stopped);
 }

@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppContext;
+class Feedback;
+class SiteList;
 class LinkRun;
 class QLabel;
 class QProgressBar;
@@ -17,7 +18,7 @@ class QPushButton;
 class LinkCheckWindow : public QWidget {
     Q_OBJECT
 public:
-    LinkCheckWindow(AppContext& app, QWidget* parent);
+    LinkCheckWindow(SiteList& list, Feedback& feedback, QWidget* parent);
 
     // Every live entry of the data file, or only the slots given (the FIND table's rows). While
     // a run is under way, only brings this window to the front.
@@ -48,7 +49,8 @@ private:
     void onFinished(bool stopped, const QString& saveError);
     QString summary() const;
 
-    AppContext& m_app;
+    SiteList& m_list;
+    Feedback& m_feedback;
     LinkRun* m_run;
     QLabel* m_label;
     QProgressBar* m_bar;

@@ -8,15 +8,16 @@
 #include "commands/messages.h"
 #include "commands/record_access.h"
 #include "commands/settings.h"
+#include "commands/site_list.h"
 #include "commands/start_up.h"
 #include "commands/storability.h"
 #include "commands/undo.h"
 #include "commands/update_record.h"
 #include "commands/view_records.h"
 #include "ui/common/captions.h"
+#include "ui/common/feedback.h"
 #include "ui/common/language.h"
 #include "ui/common/text_box.h"
-#include "ui/main/app_context.h"
 #include "ui/main/site_opener.h"
 #include "ui/main/twips.h"
 
@@ -70,7 +71,8 @@ protected:
 const QString MainWindow::designCaption = QStringLiteral("FELDO ZORVAL    Ver1.22");
 const QString MainWindow::blankCategory = commands::blank_category;
 
-MainWindow::MainWindow(AppContext& app) : m_app(app)
+MainWindow::MainWindow(SiteList& list, Feedback& feedback)
+    : m_list(list), m_run(list.run()), m_feedback(feedback)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(designCaption);
@@ -260,7 +262,7 @@ void MainWindow::chooseLanguage(const QString& language)
     const auto settings = openSettings();
     saveLanguage(*settings, language);
     if (settings->status() != QSettings::NoError) {
-        m_app.warn(messages::settingsNotSaved(settings->fileName()));
+        m_feedback.warn(messages::settingsNotSaved(settings->fileName()));
         return;
     }
     // Back to the language the windows speak now: nothing changes at the next start.
@@ -381,7 +383,7 @@ QString MainWindow::readOnlyNote() const
 
 void MainWindow::tellOpened()
 {
-    const commands::OpenedNote note = commands::opened_note(m_app.run);
+    const commands::OpenedNote note = commands::opened_note(m_run);
     m_readOnly->setToolTip(note.readOnly);
     m_readOnly->setAccessibleDescription(note.readOnly);
     m_readOnly->setVisible(!note.readOnly.isEmpty());
@@ -390,29 +392,28 @@ void MainWindow::tellOpened()
 
 void MainWindow::load_sequence(EnvTable& table)
 {
-    const commands::StartUpOutcome outcome = commands::load_sequence(m_app.run, table);
+    const commands::StartUpOutcome outcome = m_list.load_sequence(table);
     if (outcome.noProgramFiles) {
         // One word about the folder rather than one warning for each file it lacks; the
         // commands still tell their own failures when they are used.
-        m_app.warn(messages::noProgramFiles(QDir::currentPath(), sampleFolder()));
+        m_feedback.warn(messages::noProgramFiles(QDir::currentPath(), sampleFolder()));
         setItemEntry(outcome.categories.entry);
     } else {
         if (outcome.envWarning)
-            m_app.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
+            m_feedback.warn(messages::text(*outcome.envWarning)); // read, but a line was too long
         present(outcome.categories);
         if (outcome.openWarning)
-            m_app.warn(messages::text(*outcome.openWarning));
+            m_feedback.warn(messages::text(*outcome.openWarning));
     }
-    m_app.tellSafetyNetWarnings(); // the journal, if it has a damaged end
+    m_feedback.warnAll(m_list.takeWarnings()); // the journal, if it has a damaged end
     refresh_caption();
     tellOpened();
 }
 
 void MainWindow::refresh_caption()
 {
-    setWindowTitle(tr("FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2")
-                       .arg(m_app.run.rec_count)
-                       .arg(m_app.run.dsp_no));
+    setWindowTitle(
+        tr("FELDO ZORVAL    Ver1.22       REC:%1   DSP:%2").arg(m_run.rec_count).arg(m_run.dsp_no));
 }
 
 void MainWindow::show_record(const SiteRecord& record)
@@ -426,7 +427,7 @@ void MainWindow::show_record(const SiteRecord& record)
 
 void MainWindow::collect_flags()
 {
-    commands::collect_flags(m_app.run, entryFields().checked);
+    commands::collect_flags(m_run, entryFields().checked);
 }
 
 void MainWindow::clear_entry()
@@ -442,15 +443,15 @@ void MainWindow::present(const commands::CategoriesOutcome& outcome)
 {
     setItemEntry(outcome.entry);
     if (outcome.error)
-        m_app.warn(messages::text(*outcome.error));
+        m_feedback.warn(messages::text(*outcome.error));
 }
 
 void MainWindow::present(const commands::SetDataOutcome& outcome)
 {
     present(outcome.categories);
     if (outcome.openWarning)
-        m_app.warn(messages::text(*outcome.openWarning));
-    m_app.tellSafetyNetWarnings(); // the new file's journal, if it has a damaged end
+        m_feedback.warn(messages::text(*outcome.openWarning));
+    m_feedback.warnAll(m_list.takeWarnings()); // the new file's journal, if it has a damaged end
     clear_entry();
     setWindowTitle(commands::set_data_caption);
     tellOpened();
@@ -506,9 +507,9 @@ EntryFields MainWindow::entryFields() const
 void MainWindow::present(const RecordOutcome& outcome)
 {
     if (outcome.error)
-        m_app.warn(messages::text(*outcome.error));
+        m_feedback.warn(messages::text(*outcome.error));
     if (outcome.beep)
-        m_app.beep();
+        m_feedback.beep();
     if (outcome.shown)
         show_record(*outcome.shown);
     if (outcome.refreshCaption)
@@ -523,36 +524,34 @@ void MainWindow::present(const RecordOutcome& outcome)
         emit deleteQuestionClosed();
     if (!outcome.error && !outcome.status.isEmpty())
         say(outcome.status);
-    m_app.tellSafetyNetWarnings();
-    if (outcome.written > 0 || outcome.manyWritten)
-        emit listWritten();
+    m_feedback.warnAll(m_list.takeWarnings());
 }
 
 void MainWindow::delete_confirm()
 {
-    present(commands::delete_record(m_app.run, entryFields()));
+    present(m_list.deleteRecord(entryFields()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A close request is never refused: it ends the program.
     event->accept();
-    m_app.quit();
+    emit quitRequested();
 }
 
 void MainWindow::Command1_Click()
 {
-    present(commands::append(m_app.run, entryFields()));
+    present(m_list.append(entryFields()));
 }
 
 void MainWindow::Command2_Click()
 {
-    present(commands::view_next(m_app.run));
+    present(commands::view_next(m_run));
 }
 
 void MainWindow::Command3_Click()
 {
-    present(commands::view_back(m_app.run));
+    present(commands::view_back(m_run));
 }
 
 void MainWindow::Command4_Click()
@@ -572,7 +571,7 @@ void MainWindow::delete_file_Click()
 
 void MainWindow::file_append_Click()
 {
-    present(commands::append(m_app.run, entryFields()));
+    present(m_list.append(entryFields()));
 }
 
 void MainWindow::file_delete_Click()
@@ -582,7 +581,7 @@ void MainWindow::file_delete_Click()
 
 void MainWindow::file_update_Click()
 {
-    present(commands::update(m_app.run, entryFields()));
+    present(m_list.update(entryFields()));
 }
 
 void MainWindow::file_import_Click()
@@ -592,32 +591,32 @@ void MainWindow::file_import_Click()
 
 void MainWindow::file_undo_Click()
 {
-    present(commands::record_undo(m_app.run));
+    present(m_list.undo());
 }
 
 void MainWindow::file_redo_Click()
 {
-    present(commands::record_redo(m_app.run));
+    present(m_list.redo());
 }
 
 void MainWindow::quit_Click()
 {
-    m_app.quit();
+    emit quitRequested();
 }
 
 void MainWindow::niew_n_Click()
 {
-    present(commands::view_next(m_app.run));
+    present(commands::view_next(m_run));
 }
 
 void MainWindow::view_b_Click()
 {
-    present(commands::view_back(m_app.run));
+    present(commands::view_back(m_run));
 }
 
 bool MainWindow::show_slot(int n)
 {
-    const RecordOutcome outcome = commands::show_slot(m_app.run, n);
+    const RecordOutcome outcome = commands::show_slot(m_run, n);
     present(outcome);
     return !outcome.error;
 }
@@ -629,7 +628,7 @@ void MainWindow::view_find_Click()
 
 void MainWindow::open_site_Click()
 {
-    open_site(m_app, m_text[0]->text());
+    open_site(m_feedback, m_text[0]->text());
 }
 
 void MainWindow::initenv_Click()
@@ -656,22 +655,22 @@ void MainWindow::help_manual_Click()
 {
     const QString manual = installedManual();
     if (manual.isEmpty()) {
-        m_app.warn(messages::manualMissing());
+        m_feedback.warn(messages::manualMissing());
         return;
     }
     if (!siteOpener()(QUrl::fromLocalFile(manual)))
-        m_app.warn(messages::text(CommandError::about(CommandError::Kind::OpenFailed, manual)));
+        m_feedback.warn(
+            messages::text(CommandError::about(CommandError::Kind::OpenFailed, manual)));
 }
 
 void MainWindow::help_about_Click()
 {
-    auto* box =
-        new QMessageBox(QMessageBox::Information, tr("ABOUT"),
-                        messages::aboutText(QDir::currentPath(),
-                                            m_app.run.data_handle.isOpen()
-                                                ? QFileInfo(m_app.run.data_file).absoluteFilePath()
-                                                : QString()),
-                        QMessageBox::Ok, this);
+    auto* box = new QMessageBox(
+        QMessageBox::Information, tr("ABOUT"),
+        messages::aboutText(QDir::currentPath(), m_run.data_handle.isOpen()
+                                                     ? QFileInfo(m_run.data_file).absoluteFilePath()
+                                                     : QString()),
+        QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("about"));
     box->setTextFormat(Qt::RichText);
     box->setTextInteractionFlags(Qt::TextBrowserInteraction);

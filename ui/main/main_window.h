@@ -9,7 +9,9 @@
 #include <QMainWindow>
 #include <array>
 
-class AppContext;
+class Feedback;
+class SiteList;
+struct RunState;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -25,7 +27,7 @@ class QPushButton;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppContext& app);
+    explicit MainWindow(SiteList& list, Feedback& feedback);
 
     // Runs once, right after creation: env.dat into `table` (the environment dialog's), the
     // category names, the data file, the caption.
@@ -59,7 +61,7 @@ public:
     bool show_slot(int n);
     // del_form's OK in record mode: the record deletion.
     void delete_confirm();
-    // SET DATA's steps 3 to 6 in this window: the new names, the cleared entry, the caption.
+    // What SET DATA changes in this window: the new names, the cleared entry, the caption.
     void present(const commands::SetDataOutcome& outcome);
 
     // The status line under the client area: what the last command did that shows nowhere else,
@@ -98,9 +100,8 @@ signals:
     void importRequested();
     void findRequested();
     void checkLinksRequested();
-    // A record command, RESTORE or an import wrote slots: windows that show the list read it
-    // again.
-    void listWritten();
+    // QUIT or a close request: the program is to end.
+    void quitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -148,7 +149,10 @@ private:
     bool takeLink(const QMimeData* mime, QLineEdit* box, QPoint pos);
     void tellDroppedAddress();
 
-    AppContext& m_app;
+    SiteList& m_list;
+
+    RunState& m_run; // the list's
+    Feedback& m_feedback;
     std::array<QLineEdit*, 4> m_text{};
     std::array<QCheckBox*, 24> m_check{};
     std::array<QPushButton*, 4> m_command{};

@@ -1,7 +1,7 @@
 #include "ui/main/site_opener.h"
 
 #include "commands/messages.h"
-#include "ui/main/app_context.h"
+#include "ui/common/feedback.h"
 
 #include <QDesktopServices>
 
@@ -11,9 +11,9 @@ SiteOpener& siteOpener()
     return opener;
 }
 
-void open_site(AppContext& app, const QString& address)
+void open_site(Feedback& feedback, const QString& address)
 {
     const OpenSiteOutcome outcome = openSite(address, siteOpener());
     if (outcome.status != OpenSiteOutcome::Status::Opened)
-        app.warn(messages::text(outcome.error));
+        feedback.warn(messages::text(outcome.error));
 }

@@ -1,6 +1,5 @@
-#include "commands/slot_blocks.h"
+#include "store/slot_blocks.h"
 
-#include "commands/messages.h"
 #include "store/data_file.h"
 #include "store/site_record.h"
 
@@ -23,17 +22,13 @@ static_assert(SlotBlocks::BlockSlots == DataFile::ScanBlockSlots);
 
 namespace {
 
-using Kind = CommandError::Kind;
+using Kind = StoreError::Kind;
 
-// The sentence of the failure, composed by the messages module.
-void setMessage(QString* message, Kind kind, const QString& path = {}, int systemError = 0,
-                int slot = 0)
+void setError(StoreError* error, Kind kind, const QString& path = {}, int systemError = 0,
+              int slot = 0)
 {
-    if (!message)
-        return;
-    CommandError error = CommandError::about(kind, path, systemError);
-    error.expected = slot;
-    *message = messages::text(error);
+    if (error)
+        *error = StoreError::about(kind, path, systemError, slot);
 }
 
 // A page-aligned block with its padding, or nothing when there is no memory for it.
@@ -65,55 +60,55 @@ SlotBlocks::~SlotBlocks()
     std::free(m_block);
 }
 
-bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, QString* message)
+bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreError* error)
 {
     m_path = path;
     if (path.isEmpty()) {
-        setMessage(message, Kind::NoDataFileOpen);
+        setError(error, Kind::NoDataFileOpen);
         return false;
     }
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
-        setMessage(message, Kind::CannotReadDataFile, path, errno);
+        setError(error, Kind::CannotRead, path, errno);
         return false;
     }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
-        setMessage(message, Kind::CannotReadDataFile, path, errno);
+        setError(error, Kind::CannotRead, path, errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        setMessage(message, Kind::ReadNotRegular, path);
+        setError(error, Kind::ReadNotRegular, path);
         return false;
     }
     if ((device != 0 || inode != 0) &&
         (quint64(st.st_dev) != device || quint64(st.st_ino) != inode)) {
-        setMessage(message, Kind::ReplacedBeforeRead, path);
+        setError(error, Kind::ReplacedBeforeRead, path);
         return false;
     }
     m_length = qint64(st.st_size);
     m_count = DataFile::slotCountForLength(m_length);
     m_block = newBlock();
     if (!m_block) {
-        setMessage(message, Kind::CannotReadDataFile, path, ENOMEM);
+        setError(error, Kind::CannotRead, path, ENOMEM);
         return false;
     }
     return true;
 }
 
-int SlotBlocks::read(int first, QString* message)
+int SlotBlocks::read(int first, StoreError* error)
 {
     if (m_fd < 0 || !m_block) {
-        setMessage(message, Kind::NoDataFileOpen);
+        setError(error, Kind::NoDataFileOpen);
         return -1;
     }
-    return readInto(m_block, first, message);
+    return readInto(m_block, first, error);
 }
 
-bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
+bool SlotBlocks::readSlot(int n, char* bytes, StoreError* error) const
 {
     if (m_fd < 0 || n < 1 || n > m_count) {
-        setMessage(message, Kind::CannotReadSlot, m_path, 0, n);
+        setError(error, Kind::NoSuchSlot, m_path, 0, n);
         return false;
     }
     qint64 done = 0;
@@ -123,7 +118,7 @@ bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            setMessage(message, Kind::CannotReadDataFile, m_path, errno);
+            setError(error, Kind::CannotRead, m_path, errno);
             return false;
         }
         if (got == 0)
@@ -131,14 +126,14 @@ bool SlotBlocks::readSlot(int n, char* bytes, QString* message) const
         done += got;
     }
     if (done == 0) {
-        setMessage(message, Kind::SlotCutSinceOpened, m_path, 0, n);
+        setError(error, Kind::SlotCutSinceOpened, m_path, 0, n);
         return false;
     }
     std::memset(bytes + done, ' ', size_t(slot::Size - done));
     return true;
 }
 
-int SlotBlocks::readInto(char* block, int first, QString* message) const
+int SlotBlocks::readInto(char* block, int first, StoreError* error) const
 {
     if (first < 1 || first > m_count)
         return 0;
@@ -151,7 +146,7 @@ int SlotBlocks::readInto(char* block, int first, QString* message) const
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            setMessage(message, Kind::CannotReadDataFile, m_path, errno);
+            setError(error, Kind::CannotRead, m_path, errno);
             return -1;
         }
         if (got == 0)
@@ -168,12 +163,12 @@ int SlotBlocks::readInto(char* block, int first, QString* message) const
 }
 
 SlotBlocks::Walk SlotBlocks::forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel,
-                                          QString* message)
+                                          StoreError* error)
 {
     return forEachBlockInLanes(
         1,
         [&body](int, const char* data, int first, int count) { return body(data, first, count); },
-        cancel, message);
+        cancel, error);
 }
 
 int SlotBlocks::lanesFor(int slotCount, int asked)
@@ -185,11 +180,11 @@ int SlotBlocks::lanesFor(int slotCount, int asked)
 }
 
 SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body,
-                                                 const std::atomic<bool>* cancel, QString* message,
+                                                 const std::atomic<bool>* cancel, StoreError* error,
                                                  const std::function<void(int done)>& progress)
 {
     if (m_fd < 0 || !m_block) {
-        setMessage(message, Kind::NoDataFileOpen);
+        setError(error, Kind::NoDataFileOpen);
         return Walk::Failed;
     }
     const int blocks = (m_count + BlockSlots - 1) / BlockSlots;
@@ -200,13 +195,13 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
     std::atomic<bool> halt{false};
     std::mutex failure; // guards the two below
     Walk outcome = Walk::Done;
-    QString firstMessage;
-    const auto stopWith = [&](Walk walk, const QString& why) {
+    StoreError firstError;
+    const auto stopWith = [&](Walk walk, const StoreError& why) {
         const std::lock_guard<std::mutex> lock(failure);
-        // A failure outweighs a stop; the first message of the kind is kept.
+        // A failure outweighs a stop; the first error of the kind is kept.
         if (outcome == Walk::Done || (walk == Walk::Failed && outcome != Walk::Failed)) {
             outcome = walk;
-            firstMessage = why;
+            firstError = why;
         }
         halt.store(true, std::memory_order_relaxed);
     };
@@ -222,7 +217,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
             if (index >= blocks)
                 return;
             const int first = 1 + index * BlockSlots;
-            QString why;
+            StoreError why;
             const int count = readInto(block, first, &why);
             if (count < 0) {
                 stopWith(Walk::Failed, why);
@@ -246,9 +241,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         try {
             run(lane, block);
         } catch (const std::bad_alloc&) {
-            QString why;
-            setMessage(&why, Kind::CannotReadDataFile, m_path, ENOMEM);
-            stopWith(Walk::Failed, why);
+            stopWith(Walk::Failed, StoreError::about(Kind::CannotRead, m_path, ENOMEM));
         }
     };
 
@@ -272,7 +265,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         t.join();
     for (char* block : ownBlocks)
         std::free(block);
-    if (outcome == Walk::Failed && message)
-        *message = firstMessage;
+    if (outcome == Walk::Failed && error)
+        *error = firstError;
     return outcome;
 }

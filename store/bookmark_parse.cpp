@@ -1,4 +1,4 @@
-#include "commands/bookmark_parse.h"
+#include "store/bookmark_parse.h"
 
 #include "store/cp932.h"
 
@@ -12,12 +12,11 @@ namespace bookmark_in {
 
 namespace {
 
-void setError(CommandError* error, CommandError::Kind kind, int count = 0,
-              const QString& detail = {})
+void setError(StoreError* error, StoreError::Kind kind, int count = 0, const QString& detail = {})
 {
     if (!error)
         return;
-    *error = CommandError::about(kind, QString());
+    *error = StoreError::about(kind, QString());
     error->count = count;
     error->detail = detail;
 }
@@ -148,7 +147,7 @@ bool isUtf8(const QByteArray& bytes)
     return true;
 }
 
-bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error)
+bool decode(const QByteArray& bytes, DecodedText* out, StoreError* error)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         out->utf8 = bytes.sliced(3);
@@ -162,7 +161,7 @@ bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error)
         return true;
     }
     if (std::memchr(bytes.constData(), '\0', size_t(bytes.size()))) {
-        setError(error, CommandError::Kind::ImportBinary);
+        setError(error, StoreError::Kind::BookmarkBinary);
         return false;
     }
     const QByteArray declared = metaCharset(bytes);
@@ -182,7 +181,7 @@ bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error)
     }
     QStringDecoder decoder(declared.constData());
     if (!decoder.isValid()) {
-        setError(error, CommandError::Kind::ImportCharset, 0, QString::fromLatin1(declared));
+        setError(error, StoreError::Kind::BookmarkCharset, 0, QString::fromLatin1(declared));
         return false;
     }
     out->utf8 = QString(decoder(bytes)).toUtf8();
@@ -234,7 +233,7 @@ void Sniffer::feed(const char* bytes, qsizetype size)
         m_carry = QByteArray(bytes + split, size - split);
 }
 
-bool Sniffer::finish(DecodedText* charset, CommandError* error)
+bool Sniffer::finish(DecodedText* charset, StoreError* error)
 {
     const QByteArray& bytes = m_head;
     charset->utf8.clear();
@@ -248,7 +247,7 @@ bool Sniffer::finish(DecodedText* charset, CommandError* error)
         return true;
     }
     if (m_nul) {
-        setError(error, CommandError::Kind::ImportBinary);
+        setError(error, StoreError::Kind::BookmarkBinary);
         return false;
     }
     const QByteArray declared = metaCharset(bytes);
@@ -259,7 +258,7 @@ bool Sniffer::finish(DecodedText* charset, CommandError* error)
         return true;
     }
     if (!QStringDecoder(declared.constData()).isValid()) {
-        setError(error, CommandError::Kind::ImportCharset, 0, QString::fromLatin1(declared));
+        setError(error, StoreError::Kind::BookmarkCharset, 0, QString::fromLatin1(declared));
         return false;
     }
     charset->encoding = QString::fromLatin1(declared);
@@ -766,7 +765,7 @@ PieceParser::PieceParser(const LinkSink& sink, qsizetype pieceBytes)
 
 PieceParser::~PieceParser() = default;
 
-bool PieceParser::feed(const char* utf8, qsizetype size, CommandError* error)
+bool PieceParser::feed(const char* utf8, qsizetype size, StoreError* error)
 {
     State& s = *m_state;
     if (s.text.isEmpty()) {
@@ -785,7 +784,7 @@ bool PieceParser::feed(const char* utf8, qsizetype size, CommandError* error)
     return true;
 }
 
-bool PieceParser::finish(CommandError* error)
+bool PieceParser::finish(StoreError* error)
 {
     State& s = *m_state;
     const qsizetype used = parsePieces(s.text.constData(), s.text.size(), true, error);
@@ -793,7 +792,7 @@ bool PieceParser::finish(CommandError* error)
     return used >= 0;
 }
 
-qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, CommandError* error)
+qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, StoreError* error)
 {
     State& s = *m_state;
     if (s.failed)
@@ -805,7 +804,7 @@ qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, 
         const qsizetype cut = s.cuts.next(data + start, size - start, m_pieceBytes, last);
         if (s.cuts.maxDepth() > MaxDepth) {
             s.failed = true;
-            setError(error, CommandError::Kind::ImportTooDeep, MaxDepth);
+            setError(error, StoreError::Kind::BookmarkTooDeep, MaxDepth);
             return -1;
         }
         if (cut < 0)
@@ -828,7 +827,7 @@ qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, 
         GumboOutput* output = gumbo_parse_with_options(&options, text, length);
         if (!output) {
             s.failed = true;
-            setError(error, CommandError::Kind::ImportParserFailed);
+            setError(error, StoreError::Kind::BookmarkParserFailed);
             return -1;
         }
         s.open = s.walker.walk(output->document);
@@ -842,7 +841,7 @@ qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, 
     return start;
 }
 
-bool parse(const QByteArray& utf8, const LinkSink& sink, CommandError* error, qsizetype pieceBytes)
+bool parse(const QByteArray& utf8, const LinkSink& sink, StoreError* error, qsizetype pieceBytes)
 {
     PieceParser parser(sink, pieceBytes);
     return parser.feed(utf8.constData(), utf8.size(), error) && parser.finish(error);

@@ -1,9 +1,8 @@
-#include "ui/main/app_context.h"
+#include "app/app_context.h"
 
 #include "commands/data_file_entry.h"
 #include "commands/data_file_open.h"
 #include "commands/environment_table.h"
-#include "commands/link_run.h"
 #include "commands/messages.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
@@ -42,7 +41,8 @@ void AppContext::start()
 {
     if (m_main)
         return;
-    m_main = new MainWindow(*this);
+    m_main = new MainWindow(list, *this);
+    connect(m_main, &MainWindow::quitRequested, this, &AppContext::quit);
     connect(m_main, &MainWindow::deleteRequested, this, [this] { del_form()->showRecordMode(); });
     connect(m_main, &MainWindow::deleteQuestionClosed, this, [this] {
         if (m_delForm)
@@ -64,11 +64,6 @@ void AppContext::start()
         find()->find();
     });
     connect(m_main, &MainWindow::checkLinksRequested, this, [this] { linkcheck()->check_links(); });
-    // FIND shows the list as it is after every write, wherever it was made.
-    connect(m_main, &MainWindow::listWritten, this, [this] {
-        if (m_find)
-            m_find->listChanged();
-    });
     // The environment dialog exists from the first step of the load sequence on: env.dat is read
     // into its table.
     EnvCont* env = envcont();
@@ -176,7 +171,7 @@ void AppContext::quit()
     if (m_ended)
         return;
     m_ended = true;
-    commands::close_files(run);
+    list.close();
     // Every dialog is a child of main and closes with it.
     if (m_main) {
         m_main->hide();
@@ -204,14 +199,9 @@ EnvCont* AppContext::envcont()
 {
     if (m_envcont)
         return m_envcont;
-    createOnce(m_envcont, *this, m_main.data());
+    createOnce(m_envcont, list, *this, m_main.data());
     connect(m_envcont, &EnvCont::environmentSet, m_main,
             qOverload<const commands::SetDataOutcome&>(&MainWindow::present));
-    // Another data file: FIND searches it afresh.
-    connect(m_envcont, &EnvCont::environmentSet, this, [this] {
-        if (m_find)
-            m_find->listReplaced();
-    });
     return m_envcont;
 }
 
@@ -221,7 +211,7 @@ ItemEditor* AppContext::item()
         return m_item;
     ItemEditor::Sources sources{[this] { return envcont()->table(); },
                                 [this] { return m_main->itemEntry(); }};
-    createOnce(m_item, *this, std::move(sources), m_main.data());
+    createOnce(m_item, list, *this, std::move(sources), m_main.data());
     // The live mirror: every change of a box shows at once in the main window.
     connect(m_item, &ItemEditor::categoryEdited, m_main, [this](int k, const QString& text) {
         if (k == 25)
@@ -244,7 +234,7 @@ FileAccess* AppContext::fileaccess()
 {
     if (m_fileaccess)
         return m_fileaccess;
-    createOnce(m_fileaccess, *this, m_main.data());
+    createOnce(m_fileaccess, list, *this, m_main.data());
     connect(m_fileaccess, &FileAccess::entryPrepared, this,
             [this] { fileentry()->setCaptions(commands::option_captions(envcont()->table())); });
     connect(m_fileaccess, &FileAccess::entryRequested, this, [this] {
@@ -322,7 +312,7 @@ BookMarkF* AppContext::bookmark()
     if (m_bookmark)
         return m_bookmark;
     createOnce(
-        m_bookmark, *this, [this] { return m_main ? m_main->groupTitle() : QString(); },
+        m_bookmark, list, *this, [this] { return m_main ? m_main->groupTitle() : QString(); },
         m_main.data());
     m_bookmark->setCategoryNames([this] { return categoryNames(); });
     connect(m_bookmark, &BookMarkF::pickRequested, this,
@@ -340,15 +330,13 @@ ImportDialog* AppContext::importDialog()
 {
     if (m_import)
         return m_import;
-    createOnce(m_import, *this, m_main.data());
+    createOnce(m_import, list, *this, m_main.data());
     m_import->setCategoryNames([this] { return categoryNames(); });
     connect(m_import, &ImportDialog::pickRequested, this,
             [this] { fileaccess()->openInPickMode(FileAccess::PickFor::Import); });
     connect(m_import, &ImportDialog::listWritten, this, [this] {
         if (m_main)
             m_main->refresh_caption();
-        if (m_find)
-            m_find->listChanged();
     });
     return m_import;
 }
@@ -392,7 +380,7 @@ FindWindow* AppContext::find()
 {
     if (m_find)
         return m_find;
-    createOnce(m_find, *this, m_main.data());
+    createOnce(m_find, list, *this, m_main.data());
     // A hit chosen in FIND is shown in main, which comes to the front for the record commands.
     connect(m_find, &FindWindow::slotChosen, m_main, [this](int n) {
         if (m_main->show_slot(n)) {
@@ -433,21 +421,12 @@ LinkCheckWindow* AppContext::linkcheck()
 {
     if (m_linkcheck)
         return m_linkcheck;
-    LinkCheckWindow* window = createOnce(m_linkcheck, *this, m_main.data());
-    // Whoever shows link results (the FIND table) learns of new ones from here.
-    connect(window, &LinkCheckWindow::resultChanged, this, [this, window](int slot) {
-        const LinkRun& check = window->run();
-        const auto entry = check.results().entries().constFind(slot);
-        if (entry != check.results().entries().constEnd())
-            emit linkResultChanged(check.dataPath(), slot, entry->hash, entry->result);
-    });
+    LinkCheckWindow* window = createOnce(m_linkcheck, list, *this, m_main.data());
     connect(window, &LinkCheckWindow::showInFindRequested, this, [this] {
         std::array<QString, 24> names = categoryNames();
         find()->setCategoryNames(names);
         find()->showLinkProblems();
     });
-    connect(window, &LinkCheckWindow::runFinished, this,
-            [this, window] { emit linkCheckFinished(window->run().dataPath()); });
     return window;
 }
 
@@ -456,19 +435,10 @@ LinkCheckWindow* AppContext::linkcheckIfCreated() const
     return m_linkcheck;
 }
 
-const LinkResults* AppContext::linkResultsUnderWay(const QString& dataPath) const
-{
-    if (!m_linkcheck || !m_linkcheck->run().isRunning() ||
-        m_linkcheck->run().dataPath() != dataPath)
-        return nullptr;
-    return &m_linkcheck->run().results();
-}
-
 void AppContext::beep()
 {
     ++m_beeps;
     QApplication::beep();
-    emit beeped();
 }
 
 QMessageBox* AppContext::warningBox(const QString& text)
@@ -498,13 +468,13 @@ void AppContext::show_notice(const QString& text)
 
 void AppContext::tellSafetyNetWarnings()
 {
-    for (const QString& warning : run.safety.takeWarnings())
+    for (const QString& warning : list.takeWarnings())
         warn(warning);
 }
 
 void AppContext::open_data_file()
 {
-    if (const auto error = commands::open_data_file(run))
+    if (const auto error = list.open_data_file())
         warn(messages::text(*error));
     tellSafetyNetWarnings();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -16,23 +18,23 @@ public:
     SlotBlocks& operator=(const SlotBlocks&) = delete;
 
     // Opens `path`; when `device` or `inode` is not 0 the file must be that one (the data file as
-    // the program opened it), else it was replaced behind its back. False with `message` on
+    // the program opened it), else it was replaced behind its back. False with `error` on
     // failure.
-    bool open(const QString& path, quint64 device, quint64 inode, QString* message);
+    bool open(const QString& path, quint64 device, quint64 inode, StoreError* error);
 
     // Slots in the file as opened (its length rounded as the data file counts it).
     int slotCount() const { return m_count; }
 
     // Reads the block holding slots first .. first + blockSlots - 1 (cut at slotCount()) and
-    // returns the number of slots in it, 0 at the end, -1 on a failure (with `message`). A short
+    // returns the number of slots in it, 0 at the end, -1 on a failure (with `error`). A short
     // last slot reads filled up with spaces, as the data file reads it. The bytes stay valid until
     // the next read; 64 bytes past the last slot are readable (spaces), so a test of a byte pair
     // may look one byte past the end.
-    int read(int first, QString* message);
+    int read(int first, StoreError* error);
     const char* data() const { return m_block; }
     // The 384 bytes of slot n (1 <= n <= slotCount()) into `bytes`, a short slot filled up with
-    // spaces. False with `message` on a failure or a slot that is no longer there.
-    bool readSlot(int n, char* bytes, QString* message) const;
+    // spaces. False with `error` on a failure or a slot that is no longer there.
+    bool readSlot(int n, char* bytes, StoreError* error) const;
 
     // What a whole-list command does with each block: its bytes, the number of its first slot
     // and its slot count. False stops the walk.
@@ -41,7 +43,7 @@ public:
     // Every block from slot 1 to the end, in order, through `body`, each read into the one block
     // right before its work (so the work finds it in the processor's cache). Stops before the
     // next block once `cancel` is set.
-    Walk forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel, QString* message);
+    Walk forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel, StoreError* error);
 
     // The same walk on `lanes` threads, the calling thread being lane 0: the lanes take the blocks
     // in turn from slot 1 on, each read into a block of its lane's own, so `body` runs on several
@@ -51,7 +53,7 @@ public:
     // fails or a body returns false. A lane that cannot be started leaves its blocks to the others.
     using LaneBody = std::function<bool(int lane, const char* data, int first, int count)>;
     Walk forEachBlockInLanes(int lanes, const LaneBody& body, const std::atomic<bool>* cancel,
-                             QString* message, const std::function<void(int done)>& progress = {});
+                             StoreError* error, const std::function<void(int done)>& progress = {});
 
     // How many lanes a walk of `slotCount` slots takes: `asked` when it is above 0 (at most
     // MaxLanes), else one lane for every four blocks, as many as this process may run at once, at
@@ -64,7 +66,7 @@ public:
     static constexpr int Padding = 64;
 
 private:
-    int readInto(char* block, int first, QString* message) const;
+    int readInto(char* block, int first, StoreError* error) const;
 
     int m_fd = -1;
     int m_count = 0;

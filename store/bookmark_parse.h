@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/command_error.h"
+#include "store/store_error.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,9 +22,9 @@ struct DecodedText {
 // Decides the file's character set and converts it to UTF-8: a byte order mark first (UTF-8,
 // UTF-16); else the charset of a META tag near the start (Shift_JIS and its other names read
 // with the program's own code page 932 converter); else UTF-8 when every byte sequence is valid
-// UTF-8, code page 932 otherwise. Fails, with `error` (ImportCharset, ImportBinary; no path), for a
-// character set this program cannot read and for binary data (NUL bytes outside UTF-16).
-bool decode(const QByteArray& bytes, DecodedText* out, CommandError* error);
+// UTF-8, code page 932 otherwise. Fails, with `error` (BookmarkCharset, BookmarkBinary; no path),
+// for a character set this program cannot read and for binary data (NUL bytes outside UTF-16).
+bool decode(const QByteArray& bytes, DecodedText* out, StoreError* error);
 
 // The same decision and conversion for a file read a part at a time, in two passes over it: the
 // first (`Sniffer`) decides the character set, the second (`TextDecoder`) converts, part by part,
@@ -33,7 +33,7 @@ class Sniffer {
 public:
     void feed(const char* bytes, qsizetype size);
     // The decision once every byte has been fed; false with `error` as for decode().
-    bool finish(DecodedText* charset, CommandError* error);
+    bool finish(DecodedText* charset, StoreError* error);
 
 private:
     QByteArray m_head;  // the first bytes: the byte order mark, the META tag
@@ -83,9 +83,9 @@ constexpr qsizetype DefaultPieceBytes = 1 << 20;
 constexpr int MaxDepth = 5000;
 
 // Calls `sink` for every <A> element of the UTF-8 text in document order. Returns false, with
-// `error` (ImportTooDeep, ImportParserFailed; no path), when the elements nest deeper than MaxDepth
-// or the parser gives up.
-bool parse(const QByteArray& utf8, const LinkSink& sink, CommandError* error,
+// `error` (BookmarkTooDeep, BookmarkParserFailed; no path), when the elements nest deeper than
+// MaxDepth or the parser gives up.
+bool parse(const QByteArray& utf8, const LinkSink& sink, StoreError* error,
            qsizetype pieceBytes = DefaultPieceBytes);
 
 // The same for text that comes a part at a time: each piece is parsed as soon as its end has
@@ -97,15 +97,15 @@ public:
     ~PieceParser();
     PieceParser(const PieceParser&) = delete;
     PieceParser& operator=(const PieceParser&) = delete;
-    bool feed(const char* utf8, qsizetype size, CommandError* error);
+    bool feed(const char* utf8, qsizetype size, StoreError* error);
     // After the last part: parses what is left.
-    bool finish(CommandError* error);
+    bool finish(StoreError* error);
 
 private:
     struct State;
     // Parses the pieces of `data` (the text from the current piece's start) whose end is there;
     // returns the bytes parsed, -1 on failure.
-    qsizetype parsePieces(const char* data, qsizetype size, bool last, CommandError* error);
+    qsizetype parsePieces(const char* data, qsizetype size, bool last, StoreError* error);
     std::unique_ptr<State> m_state;
     qsizetype m_pieceBytes;
 };

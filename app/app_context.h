@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/run_state.h"
+#include "commands/site_list.h"
+#include "ui/common/feedback.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,6 @@ class DelForm;
 class MessageDialog;
 class FindWindow;
 class LinkCheckWindow;
-class LinkResults;
 struct LinkResult;
 class QMessageBox;
 class QWidget;
@@ -28,13 +28,15 @@ class QWidget;
 // as a signal and never reaches another window. A dialog is created at its first use; one closed
 // from its frame is discarded and created afresh at its next use (envcont alone lives from
 // start-up to the end).
-class AppContext : public QObject {
+class AppContext : public QObject, public Feedback {
     Q_OBJECT
 public:
     AppContext();
     ~AppContext() override;
 
-    RunState run;
+    // The open list, which every window observes, and its run state.
+    SiteList list;
+    RunState& run = list.run();
 
     // START: creates main, which runs its load sequence, and shows it.
     void start();
@@ -62,17 +64,10 @@ public:
     FindWindow* findIfCreated() const;
     LinkCheckWindow* linkcheck();
     LinkCheckWindow* linkcheckIfCreated() const;
-    // The results of a check under way over the data file at `dataPath` (they are newer than its
-    // side file), nullptr when none is running.
-    const LinkResults* linkResultsUnderWay(const QString& dataPath) const;
 
-    // The system beep; the program's only signal at either end of the list.
-    void beep();
-    // A failure of the file system, told in a modeless warning box that names the file and the
-    // reason.
-    void warn(const QString& text);
-    // The notice dialog Message with `text`.
-    void show_notice(const QString& text);
+    void beep() override;
+    void warn(const QString& text) override;
+    void show_notice(const QString& text) override;
 
     int beepCount() const { return m_beeps; }
     const QStringList& warnings() const { return m_warnings; }
@@ -90,16 +85,10 @@ public:
     static void fitOnScreen(QWidget* window);
 
 signals:
-    void beeped();
     void warned(const QString& text);
     void programEnded();
     // START has created main and shown it.
     void started();
-    // The link check window's run found `result` for `slot` (holding the bytes of `hash`) of the
-    // data file at `dataPath`; the run is over (its results written beside the data file).
-    void linkResultChanged(const QString& dataPath, int slot, const QByteArray& hash,
-                           const LinkResult& result);
-    void linkCheckFinished(const QString& dataPath);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// What went wrong in the store, as data: which file, which slot, the system's error. The store
+// never writes the sentence; commands/messages.h does.
+struct StoreError {
+    enum class Kind {
+        NoDataFileOpen,     // a read of the open data file with none open
+        CannotRead,         // `path` could not be read: `systemError`
+        ReadNotRegular,     // `path`, to be read, names a folder, a FIFO or a device
+        ReplacedBeforeRead, // `path` no longer names the open file; nothing was read
+        NoSuchSlot,         // slot `slot` of `path` is not there to read
+        SlotCutSinceOpened, // slot `slot` of `path` is past its end since it was opened
+        ShorterWhileRead,   // `path` became shorter while it was read
+        // The link check results file `path` cannot be used; every entry reads as not checked.
+        LinksNotRegular, // it names a folder, a FIFO or a device
+        LinksLink,       // it is a symbolic link
+        LinksTooLarge,   // it is larger than `count` MiB
+        LinksUnreadable, // it could not be read: `detail` is the system's reason
+        LinksDamaged,    // its lines or its checksum are not as this program writes them
+        // A bookmark file read for IMPORT BOOKMARK (`path` empty: the reader knows no file).
+        BookmarkBinary,       // it holds binary data (NUL bytes outside UTF-16)
+        BookmarkCharset,      // it declares the character set `detail`, which is not read
+        BookmarkTooDeep,      // it nests its elements more than `count` deep
+        BookmarkParserFailed, // the HTML parser ran out of memory
+    };
+
+    Kind kind = Kind::CannotRead;
+    QString path;
+    int slot = 0;
+    int systemError = 0;
+    int count = 0;
+    QString detail;
+
+    static StoreError about(Kind kind, const QString& path, int systemError = 0, int slot = 0)
+    {
+        return StoreError{kind, path, slot, systemError, 0, {}};
+    }
+};
