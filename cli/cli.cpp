@@ -427,7 +427,7 @@ std::optional<int> openForReading(Session& session)
 {
     if (const auto exit = mustExist(session))
         return *exit;
-    const std::optional<CommandError> error = commands::open_data_file(session.run);
+    const std::optional<CommandError> error = session.list.open_data_file();
     if (!session.run.data_handle.isOpen())
         return fileProblem(error ? messages::text(*error) : session.run.data_file);
     return std::nullopt;
@@ -501,7 +501,7 @@ int handOff(Session& session, QJsonObject request, int* slot)
 // Opens the data file for a write. The program holding it is no failure: `held` says so.
 std::optional<int> openForWriting(Session& session, bool* held)
 {
-    const std::optional<CommandError> error = commands::open_data_file(session.run);
+    const std::optional<CommandError> error = session.list.open_data_file();
     *held = session.run.data_handle.isOpen() && session.run.data_handle.isReadOnly() &&
             session.run.data_handle.readOnlyCause() == DataFile::ReadOnlyCause::InUse;
     if (*held)
@@ -542,7 +542,7 @@ int add(const Line& line, Session& session)
         return *exit;
     int slot = 0;
     if (held) {
-        commands::close_files(session.run);
+        session.list.close();
         QJsonObject request;
         request.insert(QStringLiteral("op"), QStringLiteral("add"));
         request.insert(QStringLiteral("url"), entry.address);
@@ -554,7 +554,7 @@ int add(const Line& line, Session& session)
     }
     const RecordOutcome outcome = session.list.append(entry);
     tellWarnings(session.list.takeWarnings());
-    commands::close_files(session.run);
+    session.list.close();
     if (outcome.error)
         return fileProblem(messages::text(*outcome.error));
     return printSlot(session, outcome.written);
@@ -569,7 +569,7 @@ int undo(Session& session)
         return *exit;
     int slot = 0;
     if (held) {
-        commands::close_files(session.run);
+        session.list.close();
         QJsonObject request;
         request.insert(QStringLiteral("op"), QStringLiteral("undo"));
         const int status = handOff(session, request, &slot);
@@ -577,7 +577,7 @@ int undo(Session& session)
     }
     const RecordOutcome outcome = session.list.undo();
     tellWarnings(session.list.takeWarnings());
-    commands::close_files(session.run);
+    session.list.close();
     if (outcome.error)
         return fileProblem(messages::text(*outcome.error));
     if (outcome.beep) {
@@ -618,7 +618,7 @@ int import(const Line& line, Session& session)
         return toWrite > 0 ? Done : NothingFound;
     }
     if (held) {
-        commands::close_files(session.run);
+        session.list.close();
         QJsonObject request;
         request.insert(QStringLiteral("op"), QStringLiteral("import"));
         request.insert(QStringLiteral("file"), file);
@@ -631,7 +631,7 @@ int import(const Line& line, Session& session)
         return bookmark_in::write(run, plan, choices, &placed, &error, &warnings);
     });
     tellWarnings(warnings);
-    commands::close_files(session.run);
+    session.list.close();
     if (written < 0)
         return fileProblem(messages::text(error));
     writeOutput(messages::importWritten(written, plan.file) + QLatin1Char('\n'));
@@ -751,7 +751,7 @@ int run(const QStringList& arguments)
         status = undo(session);
     else if (c == QLatin1String("check-links"))
         status = checkLinks(line, session);
-    commands::close_files(session.run);
+    session.list.close();
     return status;
 }
 
