@@ -77,6 +77,7 @@ void AppContext::start()
     m_main->raise();
     m_main->activateWindow();
     m_holdWarnings = false;
+    emit started();
     if (m_heldWarnings.isEmpty())
         return;
     // The boxes are made once main has had its first paint (or half a second has passed): main

@@ -398,8 +398,11 @@ QString commandLineHelp(const QString& program)
                "  --lang LANG  English (en) or Japanese (ja) for this run\n"
                "  --help       print this help and exit\n"
                "  --version    print the version and exit\n"
+               "  zorval:add?url=ADDRESS&title=NAME\n"
+               "               a link from the browser: the copy running in this folder fills\n"
+               "               ADDRESS and HP NAME with it (nothing is written before APPEND)\n"
                "\n"
-               "See man zorval.\n")
+               "See man zorval; zorval-cli is the same list from a shell (man zorval-cli).\n")
         .arg(program);
 }
 
