@@ -94,6 +94,7 @@ void AppContext::start()
     m_main->activateWindow();
     offerMerge();
     m_holdWarnings = false;
+    emit started();
     if (m_heldWarnings.isEmpty())
         return;
     // The boxes are made once main has had its first paint (or half a second has passed): main

@@ -100,6 +100,8 @@ public:
 signals:
     void warned(const QString& text);
     void programEnded();
+    // START has created main and shown it.
+    void started();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

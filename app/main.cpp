@@ -1,11 +1,16 @@
 #include "app/app_context.h"
+#include "app/hand_off_handler.h"
 #include "app/opening.h"
+#include "commands/hand_off.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
+#include "commands/zorval_link.h"
 #include "ui/common/language.h"
 #include "ui/main/ui_font.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QJsonObject>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +50,37 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zorval: cannot load %s; the program speaks English\n",
                      qPrintable(missing));
 
+    // Started with a zorval: link (by the browser, through the desktop): the copy already running
+    // in this folder shows it; with none, this copy shows it once main is up.
+    QString link;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        if (zorval_link::isLink(argument))
+            link = argument;
+    }
+    if (!link.isEmpty()) {
+        QJsonObject request;
+        request.insert(QStringLiteral("op"), QStringLiteral("link"));
+        request.insert(QStringLiteral("link"), link);
+        QJsonObject answer;
+        QString why;
+        const handoff::SendResult sent =
+            handoff::send(QDir::currentPath(), request, 5000, &answer, &why);
+        if (sent == handoff::SendResult::Answered)
+            return answer.value(QStringLiteral("status")).toInt();
+        if (sent != handoff::SendResult::NoProgram)
+            std::fprintf(stderr, "zorval: the link could not be handed to the running copy (%s)\n",
+                         qPrintable(why));
+    }
+
     AppContext app;
+    // Writes from zorval-cli and links from the browser, while this copy runs.
+    HandOffHandler handOff(app);
+    QString why;
+    if (!handOff.listen(QDir::currentPath(), &why))
+        std::fprintf(stderr, "zorval: %s; zorval-cli and zorval: links cannot reach this copy\n",
+                     qPrintable(why));
+    if (!link.isEmpty())
+        handOff.takeLink(link);
     auto* opening = new Opening(app);
     opening->show();
     if (app.ended())

@@ -42,6 +42,9 @@ const char* const reasonTemplates[] = {
     QT_TRANSLATE_NOOP("Messages", "timed out after %1 s"),
     QT_TRANSLATE_NOOP("Messages", "redirect without a valid Location"),
     QT_TRANSLATE_NOOP("Messages", "more than %1 redirects"),
+    QT_TRANSLATE_NOOP("Messages", "not followed: %1 is a local address"),
+    QT_TRANSLATE_NOOP("Messages", "not followed: no host name"),
+    QT_TRANSLATE_NOOP("Messages", "not followed: %1:"),
 };
 
 // A kept reason in the language of the windows; one the program does not know stays as kept.

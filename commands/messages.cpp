@@ -398,8 +398,11 @@ QString commandLineHelp(const QString& program)
                "  --lang LANG  English (en) or Japanese (ja) for this run\n"
                "  --help       print this help and exit\n"
                "  --version    print the version and exit\n"
+               "  zorval:add?url=ADDRESS&title=NAME\n"
+               "               a link from the browser: the copy running in this folder fills\n"
+               "               ADDRESS and HP NAME with it (nothing is written before APPEND)\n"
                "\n"
-               "See man zorval.\n")
+               "See man zorval; zorval-cli is the same list from a shell (man zorval-cli).\n")
         .arg(program);
 }
 
@@ -586,18 +589,19 @@ QString importRefusedScheme(const QString& scheme)
 {
     const bool script =
         scheme == QLatin1String("javascript") || scheme == QLatin1String("vbscript");
-    return QStringLiteral("%1: %2, NOT AN ADDRESS")
-        .arg(scheme, script ? QStringLiteral("RUNS A SCRIPT") : QStringLiteral("EMBEDS CONTENT"));
+    return (script ? Messages::tr("%1: RUNS A SCRIPT, NOT AN ADDRESS")
+                   : Messages::tr("%1: EMBEDS CONTENT, NOT AN ADDRESS"))
+        .arg(scheme);
 }
 
 QString importKeptScheme(const QString& scheme)
 {
-    return QStringLiteral("%1: KEPT, OPEN SITE DOES NOT OPEN IT").arg(scheme);
+    return Messages::tr("%1: KEPT, OPEN SITE DOES NOT OPEN IT").arg(scheme);
 }
 
 QString importFolderUnmappable()
 {
-    return QStringLiteral("CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH");
+    return Messages::tr("CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH");
 }
 
 QString importReadAgain(const QString& summary)

@@ -7,6 +7,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 lupdate=${LUPDATE:-/usr/lib/qt6/bin/lupdate}
 cd "$root"
 for ts in translations/zorval_*.ts; do
-    "$lupdate" -silent -I . -locations none -no-obsolete -no-ui-lines app ui commands store -ts "$ts"
+    "$lupdate" -silent -I . -locations none -no-obsolete -no-ui-lines app cli ui commands store -ts "$ts"
 done
 grep -c 'type="unfinished"' translations/zorval_*.ts || true

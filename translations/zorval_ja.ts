@@ -4,12 +4,12 @@
 <context>
     <name>AppContext</name>
     <message>
-        <source>MERGE FILE</source>
-        <translation>ファイルのマージ</translation>
-    </message>
-    <message>
         <source>%1 was replaced by another program and has been read again: REC:%2</source>
         <translation>%1 は別のプログラムによって置き換えられたため、読み込み直しました：REC:%2</translation>
+    </message>
+    <message>
+        <source>MERGE FILE</source>
+        <translation>ファイルのマージ</translation>
     </message>
 </context>
 <context>
@@ -68,6 +68,139 @@
     <message>
         <source>&amp;GROUP BY CATEGORY</source>
         <translation>カテゴリ別のフォルダに分ける(&amp;G)</translation>
+    </message>
+</context>
+<context>
+    <name>CliText</name>
+    <message>
+        <source>Usage: zorval-cli [--dir DIR] [--env K] COMMAND ...
+  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
+       [--deleted] [--no-kana] [--format tsv|json]
+  show SLOT [--deleted] [--format tsv|json]
+  duplicates [--format tsv|json]
+  export FILE [--utf8] [--grouped] [--skip-deleted]
+  import FILE [--dry-run]
+  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
+  undo
+  check-links [--only-unchecked] [--yes] [--format tsv|json]
+Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
+</source>
+        <translation>使い方: zorval-cli [--dir DIR] [--env K] COMMAND ...
+  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
+       [--deleted] [--no-kana] [--format tsv|json]
+  show SLOT [--deleted] [--format tsv|json]
+  duplicates [--format tsv|json]
+  export FILE [--utf8] [--grouped] [--skip-deleted]
+  import FILE [--dry-run]
+  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
+  undo
+  check-links [--only-unchecked] [--yes] [--format tsv|json]
+終了ステータス: 0 完了、1 該当なし、2 使い方の誤り、3 ファイルの問題。
+</translation>
+    </message>
+    <message>
+        <source>%1 is no command</source>
+        <translation>%1 というコマンドはありません</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 には値が必要です</translation>
+    </message>
+    <message>
+        <source>%1 is no option of %2</source>
+        <translation>%1 は %2 のオプションではありません</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>コマンドが指定されていません</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 takes %n word(s) after it</source>
+        <translation>
+            <numerusform>%1 のあとには %n 個の語を指定します</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 is given more than once</source>
+        <translation>%1 が複数回指定されています</translation>
+    </message>
+    <message>
+        <source>Cannot work in the folder %1: it is not a folder that can be entered</source>
+        <translation>フォルダ %1 で作業できません。入れるフォルダではありません</translation>
+    </message>
+    <message>
+        <source>--lang %1 names no language of the program (en, ja)</source>
+        <translation>--lang %1 はこのプログラムの言語ではありません（en、ja）</translation>
+    </message>
+    <message>
+        <source>--format takes tsv or json, not %1</source>
+        <translation>--format には tsv か json を指定します（%1 は指定できません）</translation>
+    </message>
+    <message>
+        <source>--env takes an environment from 1 to 8</source>
+        <translation>--env には 1 から 8 の環境を指定します</translation>
+    </message>
+    <message>
+        <source>Data file %1 does not exist</source>
+        <translation>データファイル %1 はありません</translation>
+    </message>
+    <message>
+        <source>Data file %1 is not a regular file</source>
+        <translation>データファイル %1 は通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 names more than one category; give its number</source>
+        <translation>%1 という名前のカテゴリが複数あります。番号で指定してください</translation>
+    </message>
+    <message>
+        <source>%1 names no category of %2</source>
+        <translation>%2 に %1 というカテゴリはありません</translation>
+    </message>
+    <message>
+        <source>--field takes address, name or comment, not %1</source>
+        <translation>--field には address、name、comment のいずれかを指定します（%1 は指定できません）</translation>
+    </message>
+    <message>
+        <source>SLOT is a slot number from 1</source>
+        <translation>SLOT には 1 以上のスロット番号を指定します</translation>
+    </message>
+    <message>
+        <source>Slot %1 holds a deleted entry (--deleted shows it)</source>
+        <translation>スロット %1 は削除されたエントリです（--deleted で表示します）</translation>
+    </message>
+    <message>
+        <source>Data file %1 is in use by FELDO ZORVAL, which took the write but did not answer (%2); see the program for whether it was made</source>
+        <translation>データファイル %1 は FELDO ZORVAL が使用中です。書き込みを渡しましたが応答がありません（%2）。書き込まれたかどうかはプログラムで確かめてください</translation>
+    </message>
+    <message>
+        <source>Data file %1 is in use by another copy of FELDO ZORVAL, and the write could not be handed to it (%2); nothing was written</source>
+        <translation>データファイル %1 は別に起動している FELDO ZORVAL が使用中で、書き込みを渡せませんでした（%2）。何も書き込んでいません</translation>
+    </message>
+    <message numerus="yes">
+        <source>CHECK LINKS would contact %n site(s); give --yes to agree</source>
+        <translation>
+            <numerusform>リンクチェックは %n 件のサイトに接続します。同意するには --yes を指定してください</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Data file %1 is in use by FELDO ZORVAL; check its links there with CHECK LINKS</source>
+        <translation>データファイル %1 は FELDO ZORVAL が使用中です。リンクはプログラムの「リンクチェック」で確かめてください</translation>
+    </message>
+    <message>
+        <source>Standard output cannot be written: %1</source>
+        <translation>標準出力に書き出せません: %1</translation>
+    </message>
+    <message>
+        <source>Data file %1 cannot be read: %2</source>
+        <translation>データファイル %1 を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>Data file %1 has no slot %2</source>
+        <translation>データファイル %1 にスロット %2 はありません</translation>
+    </message>
+    <message>
+        <source>Data file %1 has no slot %2 any more: it became shorter while it was read</source>
+        <translation>データファイル %1 にスロット %2 がなくなりました。読み込み中にファイルが短くなりました</translation>
     </message>
 </context>
 <context>
@@ -319,6 +452,29 @@
     <message>
         <source>GROUP</source>
         <translation>グループ</translation>
+    </message>
+</context>
+<context>
+    <name>HandOffText</name>
+    <message>
+        <source>FELDO ZORVAL does not know the request %1</source>
+        <translation>FELDO ZORVAL は要求 %1 を扱えません</translation>
+    </message>
+    <message>
+        <source>FELDO ZORVAL in this folder does not have data file %1 open; nothing was written</source>
+        <translation>このフォルダの FELDO ZORVAL はデータファイル %1 を開いていません。何も書き込んでいません</translation>
+    </message>
+    <message>
+        <source>FELDO ZORVAL is busy with another write; nothing was written</source>
+        <translation>FELDO ZORVAL は別の書き込みの途中です。何も書き込んでいません</translation>
+    </message>
+    <message>
+        <source>There is no category %1</source>
+        <translation>カテゴリ %1 はありません</translation>
+    </message>
+    <message>
+        <source>A link from the browser: APPEND stores the entry</source>
+        <translation>ブラウザからのリンクです。「追加」でエントリを保存します</translation>
     </message>
 </context>
 <context>
@@ -1476,6 +1632,94 @@ The program works in the folder it is started in.</source>
     <message>
         <source>READING %p%</source>
         <translation>読み込み中 %p%</translation>
+    </message>
+    <message>
+        <source>not followed: %1 is a local address</source>
+        <translation>追跡しません：%1 はローカルのアドレスです</translation>
+    </message>
+    <message>
+        <source>not followed: no host name</source>
+        <translation>追跡しません：ホスト名がありません</translation>
+    </message>
+    <message>
+        <source>not followed: %1:</source>
+        <translation>追跡しません：%1:</translation>
+    </message>
+    <message>
+        <source>%1: RUNS A SCRIPT, NOT AN ADDRESS</source>
+        <translation>%1: スクリプトを実行するもので、アドレスではありません</translation>
+    </message>
+    <message>
+        <source>%1: EMBEDS CONTENT, NOT AN ADDRESS</source>
+        <translation>%1: 内容を埋め込むもので、アドレスではありません</translation>
+    </message>
+    <message>
+        <source>%1: KEPT, OPEN SITE DOES NOT OPEN IT</source>
+        <translation>%1: 残します（「サイトを開く」では開きません）</translation>
+    </message>
+    <message>
+        <source>XDG_RUNTIME_DIR names no private folder of this user</source>
+        <translation>XDG_RUNTIME_DIR がこのユーザー専用のフォルダを指していません</translation>
+    </message>
+    <message>
+        <source>the runtime folder %1 is not a private folder of this user</source>
+        <translation>実行時フォルダ %1 はこのユーザー専用のフォルダではありません</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made: %2</source>
+        <translation>フォルダ %1 を作れません: %2</translation>
+    </message>
+    <message>
+        <source>the runtime folder %1 has too long a path for a socket</source>
+        <translation>実行時フォルダ %1 のパスはソケットには長すぎます</translation>
+    </message>
+    <message>
+        <source>no copy of FELDO ZORVAL listens in the folder %1</source>
+        <translation>フォルダ %1 で待ち受けている FELDO ZORVAL がありません</translation>
+    </message>
+    <message>
+        <source>the socket %1 is not held by this user</source>
+        <translation>ソケット %1 はこのユーザーのものではありません</translation>
+    </message>
+    <message>
+        <source>the program did not take the request</source>
+        <translation>プログラムが要求を受け取りませんでした</translation>
+    </message>
+    <message>
+        <source>the program did not answer</source>
+        <translation>プログラムが応答しませんでした</translation>
+    </message>
+    <message>
+        <source>the program&apos;s answer could not be read</source>
+        <translation>プログラムの応答を読み取れませんでした</translation>
+    </message>
+    <message>
+        <source>another copy of FELDO ZORVAL is running in this folder</source>
+        <translation>このフォルダでは別の FELDO ZORVAL が起動しています</translation>
+    </message>
+    <message>
+        <source>the request could not be read</source>
+        <translation>要求を読み取れませんでした</translation>
+    </message>
+    <message>
+        <source>The link is not a zorval:add link; nothing was filled in</source>
+        <translation>このリンクは zorval:add のリンクではありません。何も入力していません</translation>
+    </message>
+    <message>
+        <source>The link is longer than %1 characters; nothing was filled in</source>
+        <translation>リンクが %1 文字より長いため、何も入力していません</translation>
+    </message>
+    <message>
+        <source>The link names no address; nothing was filled in</source>
+        <translation>リンクにアドレスがありません。何も入力していません</translation>
+    </message>
+    <message>
+        <source>The link&apos;s address is not a web page (http or https); nothing was filled in</source>
+        <translation>リンクのアドレスは Web ページ（http または https）ではありません。何も入力していません</translation>
+    </message>
+    <message>
+        <source>CHARACTERS SHIFT-JIS CANNOT HOLD IN THE FOLDER PATH</source>
+        <translation>フォルダのパスに Shift-JIS にない文字あり</translation>
     </message>
     <message>
         <source>The list or the other copy could not be read to the end</source>

@@ -13,3 +13,10 @@ if(TARGET tst_language)
     set_tests_properties(tst_language_x2 PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2;HOME=${CMAKE_CURRENT_BINARY_DIR}/home;LC_ALL=C.UTF-8")
 endif()
+
+# The hand-off runs zorval-cli and a second zorval against the program under test.
+if(TARGET tst_hand_off)
+    target_compile_definitions(tst_hand_off PRIVATE ZORVAL_CLI="$<TARGET_FILE:zorval-cli>"
+        ZORVAL_BIN="$<TARGET_FILE:zorval>")
+    add_dependencies(tst_hand_off zorval-cli zorval)
+endif()

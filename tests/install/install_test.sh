@@ -30,6 +30,17 @@ mkdir -m 700 "$root/runtime"
 
 [ -x "$usr/bin/zorval" ] || fail "bin/zorval is not installed"
 [ -x "$usr/bin/zorval-desktop" ] || fail "bin/zorval-desktop is not installed as a program"
+[ -x "$usr/bin/zorval-cli" ] || fail "bin/zorval-cli is not installed as a program"
+[ -f "$usr/share/bash-completion/completions/zorval-cli" ] ||
+    fail "zorval-cli's completion is not where bash-completion loads it"
+# The command line needs no display: no widgets or GUI library, and it reads the sample as it is.
+! ldd "$usr/bin/zorval-cli" | grep -q 'libQt6\(Widgets\|Gui\)' ||
+    fail "bin/zorval-cli links a widgets or GUI library"
+cp -r "$source/sample" "$root/cli"
+found=$(env -i PATH="$PATH" LC_ALL=C.UTF-8 "$usr/bin/zorval-cli" --dir "$root/cli" find \
+    "$(printf '\343\203\213\343\203\245\343\203\274\343\202\271')") ||
+    fail "the installed zorval-cli did not find the sample's news entry"
+echo "$found" | grep -q 'https://www.nhk.or.jp/' || fail "zorval-cli find did not list the NHK entry: $found"
 
 entry="$usr/share/applications/zorval.desktop"
 [ -f "$entry" ] || fail "share/applications/zorval.desktop is not installed"
@@ -37,6 +48,7 @@ report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $r
 [ -z "$report" ] || fail "desktop-file-validate is not clean: $report"
 grep -qx 'Icon=zorval' "$entry" || fail "the entry does not name the icon zorval"
 grep -qx 'Terminal=false' "$entry" || fail "the entry does not say Terminal=false"
+grep -qx 'MimeType=x-scheme-handler/zorval;' "$entry" || fail "the entry does not take zorval: links"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ -x "$usr/bin/${exec_line%% *}" ] || fail "the entry's Exec ($exec_line) is not an installed program"
 

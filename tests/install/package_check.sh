@@ -60,6 +60,17 @@ for var in $launcher_vars; do
     echo "$environment" | grep -q "^       $var" || fail "the ENVIRONMENT section does not describe $var"
 done
 
+# zorval-cli(1), on its own page.
+cli_page="$man1/zorval-cli.1.gz"
+[ "$(od -An -tx1 -N2 "$cli_page" 2>/dev/null | tr -d ' \n')" = 1f8b ] || fail "$cli_page is not gzip-compressed"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$cli_page" 2>&1 >/dev/null) ||
+    fail "man -l $cli_page failed: $warnings"
+[ -z "$warnings" ] || fail "man -l $cli_page warns: $warnings"
+cli_text=$(LC_ALL=C MANWIDTH=250 man -l "$cli_page" 2>/dev/null)
+for word in find show duplicates export import add undo check-links --dir --env --yes XDG_RUNTIME_DIR; do
+    echo "$cli_text" | grep -qF -- "$word" || fail "zorval-cli(1) does not mention $word"
+done
+
 # AppStream: the metadata validates, belongs with the installed menu entry, shows screenshots
 # committed under docs/screenshots/ and names this version's release.
 metainfo=$(ls "$usr"/share/metainfo/*.metainfo.xml 2>/dev/null) || fail "no AppStream metadata installed"

@@ -10,7 +10,7 @@ status=0
 for ts in "$src"/translations/zorval_*.ts; do
     copy="$tmp/$(basename "$ts")"
     cp "$ts" "$copy"
-    (cd "$src" && "$lupdate" -silent -I . -locations none -no-ui-lines app ui commands store \
+    (cd "$src" && "$lupdate" -silent -I . -locations none -no-ui-lines app cli ui commands store \
         -ts "$copy")
     for kind in unfinished obsolete vanished; do
         n=$(grep -c "type=\"$kind\"" "$copy" || true)

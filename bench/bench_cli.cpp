@@ -1,0 +1,221 @@
+#include "bench/bench_support.h"
+#include "store/site_record.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// zorval-cli as a script waits for it, whole processes, start included, beside the machine's own
+// limits measured in the same run on the same 1,000,000-slot file: `zorval-cli find` beside
+// `cat FILE > /dev/null`, and `zorval-cli add` beside a process that opens the file and writes
+// one slot at its end with pwrite + fdatasync (this program run again with --plain-write). Each
+// iteration gives one ratio; the figure that counts is their median.
+
+extern char** environ;
+
+namespace {
+
+using bench::die;
+using bench::median;
+
+struct Outcome {
+    std::string name;
+    double commandSeconds = 0;
+    double limitSeconds = 0;
+    double ratio = 0;
+    double goal = 0;
+    std::string limitName;
+};
+std::vector<Outcome> outcomes;
+std::string running;
+std::string self;
+bench::Workspace* workspace = nullptr;
+QString folder;   // the working folder: env.dat, env001.zvl and the data file
+QString dataPath; // its data file
+
+constexpr int Total = 1'000'000;
+
+// Runs `argv` with standard output and error on /dev/null and waits for it; its exit status.
+int runProcess(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        die(QStringLiteral("cannot start %1").arg(QString::fromStdString(argv[0])));
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        die(QStringLiteral("%1 did not end normally").arg(QString::fromStdString(argv[0])));
+    return WEXITSTATUS(status);
+}
+
+void timePair(benchmark::State& state, const std::function<void()>& command,
+              const std::function<void()>& limit, double goal, const std::string& limitName)
+{
+    double commandTotal = 0;
+    double limitTotal = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double t0 = bench::now();
+        command();
+        const double t1 = bench::now();
+        limit();
+        const double t2 = bench::now();
+        state.SetIterationTime(t1 - t0);
+        commandTotal += t1 - t0;
+        limitTotal += t2 - t1;
+        ratios.push_back((t1 - t0) / (t2 - t1));
+    }
+    const double iterations = double(state.iterations());
+    const double ratio = median(ratios);
+    state.counters["limit_ms"] = 1000 * limitTotal / iterations;
+    state.counters["ratio"] = ratio;
+    outcomes.push_back(
+        {running, commandTotal / iterations, limitTotal / iterations, ratio, goal, limitName});
+}
+
+std::vector<std::string> cli(std::initializer_list<std::string> words)
+{
+    std::vector<std::string> argv{ZORVAL_CLI, "--dir", folder.toStdString()};
+    argv.insert(argv.end(), words);
+    return argv;
+}
+
+void find(benchmark::State& state)
+{
+    // A query no slot holds: the whole file is searched and nothing printed, as the limit prints
+    // nothing.
+    const auto command = cli({"find", "no such text anywhere"});
+    const std::vector<std::string> cat{"/bin/cat", dataPath.toStdString()};
+    runProcess(cat); // the file in the page cache for both
+    timePair(
+        state,
+        [&] {
+            if (runProcess(command) != 1)
+                die(QStringLiteral("zorval-cli find failed"));
+        },
+        [&] {
+            if (runProcess(cat) != 0)
+                die(QStringLiteral("cat failed"));
+        },
+        1.5, "cat FILE > /dev/null");
+}
+
+void add(benchmark::State& state)
+{
+    const auto command = cli({"add", "https://bench.example/", "--name", "Bench"});
+    const std::vector<std::string> plain{self, "--plain-write", dataPath.toStdString()};
+    // The day's backup is made by the first write of the day, before the timing.
+    if (runProcess(command) != 0)
+        die(QStringLiteral("zorval-cli add failed"));
+    timePair(
+        state,
+        [&] {
+            if (runProcess(command) != 0)
+                die(QStringLiteral("zorval-cli add failed"));
+        },
+        [&] {
+            if (runProcess(plain) != 0)
+                die(QStringLiteral("the plain write failed"));
+        },
+        3.0, "open + pwrite + fdatasync process");
+}
+
+// The limit's process: one slot written at the end of the file, flushed.
+int plainWrite(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return 1;
+    char bytes[slot::Size];
+    std::memset(bytes, ' ', sizeof bytes);
+    std::memset(bytes, '.', 24);
+    const off_t end = st.st_size - st.st_size % slot::Size;
+    if (::pwrite(fd, bytes, sizeof bytes, end) != slot::Size || ::fdatasync(fd) != 0)
+        return 1;
+    return ::close(fd) == 0 ? 0 : 1;
+}
+
+bool printSummary()
+{
+    std::printf("\nratio: median of the iterations' ratios; of means: mean command / mean limit\n");
+    std::printf("%-24s %8s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "of means", "goal",
+                "command", "limit", "limit is");
+    int missed = 0;
+    for (const Outcome& o : outcomes) {
+        const bool ok = o.goal == 0 || o.ratio <= o.goal;
+        missed += ok ? 0 : 1;
+        std::printf("%-24s %8.3f %8.3f %6.1f %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), o.ratio,
+                    o.commandSeconds / o.limitSeconds, o.goal, 1000 * o.commandSeconds,
+                    1000 * o.limitSeconds, o.limitName.c_str(), ok ? "" : "   MISSED");
+    }
+    std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
+    return missed == 0;
+}
+
+void writeText(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        die(QStringLiteral("cannot write %1").arg(path));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--plain-write") == 0)
+        return plainWrite(argv[2]);
+    self = argv[0];
+    bench::Workspace space;
+    if (!space.isValid())
+        die(QStringLiteral("cannot make a temporary folder"));
+    workspace = &space;
+    folder = space.folder();
+    dataPath = space.dataFile(bench::Kind::Live, Total);
+    QByteArray env = "Current Environment Data File = 1\r\nenv001.zvl\r\n";
+    for (int k = 2; k <= 8; ++k)
+        env += "env00" + QByteArray::number(k) + ".zvl\r\n";
+    env += QFile::encodeName(dataPath) + "\r\n";
+    for (int k = 2; k <= 8; ++k)
+        env += "\r\n";
+    writeText(space.filePath(QStringLiteral("env.dat")), env);
+    QByteArray items = "Bench\r\n";
+    for (int k = 1; k <= 24; ++k)
+        items += "cat" + QByteArray::number(k) + "\r\n";
+    writeText(space.filePath(QStringLiteral("env001.zvl")), items);
+
+    const auto reg = [](const char* name, void (*body)(benchmark::State&), int iterations) {
+        auto* b = benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
+            running = name;
+            body(state);
+        });
+        b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    };
+    reg("CliFind/1000000", find, 20);
+    reg("CliAdd/1000000", add, 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return printSummary() ? 0 : 1;
+}

@@ -1,0 +1,758 @@
+#include "cli/cli.h"
+
+#include "cli/cli_output.h"
+#include "commands/append_record.h"
+#include "commands/bookmark_export.h"
+#include "commands/bookmark_import.h"
+#include "commands/categories.h"
+#include "commands/data_file_open.h"
+#include "commands/duplicates.h"
+#include "commands/find_search.h"
+#include "commands/hand_off.h"
+#include "commands/link_run.h"
+#include "commands/messages.h"
+#include "commands/settings.h"
+#include "commands/site_list.h"
+#include "commands/storability.h"
+#include "commands/undo.h"
+#include "store/env_ops.h"
+#include "ui/common/language.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+constexpr char Name[] = "zorval-cli";
+
+// How long a write handed to the running program may take: its first write of a day copies the
+// whole data file into the day's backup first.
+constexpr int HandOffTimeoutMs = 10 * 60 * 1000;
+
+QString usageText()
+{
+    return CliText::tr(
+        "Usage: zorval-cli [--dir DIR] [--env K] COMMAND ...\n"
+        "  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...\n"
+        "       [--deleted] [--no-kana] [--format tsv|json]\n"
+        "  show SLOT [--deleted] [--format tsv|json]\n"
+        "  duplicates [--format tsv|json]\n"
+        "  export FILE [--utf8] [--grouped] [--skip-deleted]\n"
+        "  import FILE [--dry-run]\n"
+        "  add URL [--name TEXT] [--comment TEXT] [--category NAME]...\n"
+        "  undo\n"
+        "  check-links [--only-unchecked] [--yes] [--format tsv|json]\n"
+        "Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.\n");
+}
+
+void tell(const QString& text)
+{
+    writeError(QString::fromLatin1(Name) + QStringLiteral(": ") + text + QLatin1Char('\n'));
+}
+
+int usage(const QString& text)
+{
+    tell(text);
+    writeError(usageText());
+    return Usage;
+}
+
+int fileProblem(const QString& text)
+{
+    tell(text);
+    return FileProblem;
+}
+
+// The command line: the command, its words and its options, each option as often as given.
+struct Line {
+    QString command;
+    QStringList words;
+    QMultiHash<QString, QString> values;
+    QSet<QString> flags;
+
+    QString value(const QString& name) const { return values.value(name); }
+    QStringList all(const QString& name) const
+    {
+        QStringList list = values.values(name);
+        std::reverse(list.begin(), list.end()); // QMultiHash gives the last given first
+        return list;
+    }
+    bool has(const QString& name) const { return flags.contains(name) || values.contains(name); }
+};
+
+struct Grammar {
+    const char* command;
+    int words; // how many words the command takes
+    QStringList valueOptions;
+    QStringList flagOptions;
+};
+
+const QList<Grammar>& grammar()
+{
+    static const QList<Grammar> table = {
+        {"find",
+         1,
+         {QStringLiteral("--field"), QStringLiteral("--category"), QStringLiteral("--format")},
+         {QStringLiteral("--deleted"), QStringLiteral("--no-kana")}},
+        {"show", 1, {QStringLiteral("--format")}, {QStringLiteral("--deleted")}},
+        {"duplicates", 0, {QStringLiteral("--format")}, {}},
+        {"export",
+         1,
+         {},
+         {QStringLiteral("--utf8"), QStringLiteral("--grouped"), QStringLiteral("--skip-deleted")}},
+        {"import", 1, {}, {QStringLiteral("--dry-run")}},
+        {"add",
+         1,
+         {QStringLiteral("--name"), QStringLiteral("--comment"), QStringLiteral("--category")},
+         {}},
+        {"undo", 0, {}, {}},
+        {"check-links",
+         0,
+         {QStringLiteral("--format")},
+         {QStringLiteral("--only-unchecked"), QStringLiteral("--yes")}},
+    };
+    return table;
+}
+
+// Reads the arguments after the program's name; false with `error` for a line that is not one of
+// the grammar's. The global options (--dir, --env, --lang) may stand anywhere.
+bool parse(const QStringList& arguments, Line* line, QString* error)
+{
+    const QStringList global = {QStringLiteral("--dir"), QStringLiteral("--env"),
+                                QStringLiteral("--lang")};
+    const Grammar* form = nullptr;
+    bool optionsEnd = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!optionsEnd && argument == QLatin1String("--")) {
+            optionsEnd = true;
+            continue;
+        }
+        if (optionsEnd || !argument.startsWith(QLatin1String("--")) ||
+            argument == QLatin1String("-")) {
+            if (!form) {
+                for (const Grammar& g : grammar()) {
+                    if (argument == QLatin1String(g.command))
+                        form = &g;
+                }
+                if (!form) {
+                    *error = CliText::tr("%1 is no command").arg(argument);
+                    return false;
+                }
+                line->command = argument;
+            } else {
+                line->words << argument;
+            }
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const bool takesValue =
+            global.contains(name) || (form && form->valueOptions.contains(name));
+        if (takesValue) {
+            QString value;
+            if (equals >= 0) {
+                value = argument.mid(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                *error = CliText::tr("%1 needs a value").arg(name);
+                return false;
+            }
+            line->values.insert(name, value);
+        } else if (form && form->flagOptions.contains(name) && equals < 0) {
+            line->flags.insert(name);
+        } else if ((name == QLatin1String("--help") || name == QLatin1String("--version")) &&
+                   equals < 0) {
+            line->flags.insert(name);
+        } else {
+            *error = CliText::tr("%1 is no option of %2")
+                         .arg(name, form ? line->command : QString::fromLatin1(Name));
+            return false;
+        }
+    }
+    if (line->flags.contains(QStringLiteral("--help")) ||
+        line->flags.contains(QStringLiteral("--version")))
+        return true;
+    if (!form) {
+        *error = CliText::tr("no command given");
+        return false;
+    }
+    if (line->words.size() != form->words) {
+        *error =
+            CliText::tr("%1 takes %n word(s) after it", nullptr, form->words).arg(line->command);
+        return false;
+    }
+    for (const QString& single :
+         {QStringLiteral("--dir"), QStringLiteral("--env"), QStringLiteral("--format"),
+          QStringLiteral("--name"), QStringLiteral("--comment"), QStringLiteral("--lang")}) {
+        if (line->values.count(single) > 1) {
+            *error = CliText::tr("%1 is given more than once").arg(single);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The working folder, its environment and the data file the command works on.
+struct Session {
+    QString folder;
+    SiteList list; // the open list: every write goes through it
+    RunState& run = list.run();
+    EnvTable table = EnvTable::initial();
+    ItemEntry names;
+    Format format = Format::Tsv;
+
+    QString dataPath() const { return QFileInfo(run.data_file).absoluteFilePath(); }
+};
+
+// Enters the folder, reads env.dat and the environment's category names. Returns an exit status
+// when the command cannot go on.
+std::optional<int> openSession(const Line& line, Session* session)
+{
+    if (line.values.contains(QStringLiteral("--dir"))) {
+        const QString dir = line.value(QStringLiteral("--dir"));
+        if (!QFileInfo(dir).isDir() || !QDir::setCurrent(dir))
+            return fileProblem(CliText::tr("Cannot work in the folder %1: it is not a folder "
+                                           "that can be entered")
+                                   .arg(messages::quoted(dir)));
+    }
+    session->folder = QDir::currentPath();
+
+    // The language saved with TOOLS LANGUAGE in this folder, or the one --lang names.
+    QStringList languageArguments{QString::fromLatin1(Name)};
+    if (line.values.contains(QStringLiteral("--lang")))
+        languageArguments << QStringLiteral("--lang") << line.value(QStringLiteral("--lang"));
+    QString unknown;
+    const QString language =
+        runLanguage(languageArguments, savedLanguage(*openSettings()), &unknown);
+    installLanguage(language, translationsFolder());
+    if (!unknown.isEmpty())
+        return usage(
+            CliText::tr("--lang %1 names no language of the program (en, ja)").arg(unknown));
+
+    const QString format = line.value(QStringLiteral("--format"));
+    if (format == QLatin1String("json"))
+        session->format = Format::Json;
+    else if (!format.isEmpty() && format != QLatin1String("tsv"))
+        return usage(CliText::tr("--format takes tsv or json, not %1").arg(format));
+
+    QString message;
+    if (!load_env_file(session->run, session->table, &message))
+        return fileProblem(message);
+    if (!message.isEmpty())
+        tell(message);
+    if (line.values.contains(QStringLiteral("--env"))) {
+        bool ok = false;
+        const int k = line.value(QStringLiteral("--env")).toInt(&ok);
+        if (!ok || k < 1 || k > 8)
+            return usage(CliText::tr("--env takes an environment from 1 to 8"));
+        session->table.selected_slot = k;
+        session->run.env_no = qint16(k);
+        select_env_slot(session->run, session->table);
+    }
+    if (session->run.data_file.trimmed().isEmpty()) {
+        CommandError error;
+        error.kind = CommandError::Kind::NoDataFileNamed;
+        return fileProblem(messages::text(error));
+    }
+    session->names = commands::load_categories(session->run.item_file).entry;
+    return std::nullopt;
+}
+
+// A data file that must be there to be read: a missing one is never made by reading it.
+std::optional<int> mustExist(const Session& session)
+{
+    const QFileInfo info(session.run.data_file);
+    if (!info.exists())
+        return fileProblem(CliText::tr("Data file %1 does not exist")
+                               .arg(messages::quoted(session.run.data_file)));
+    if (!info.isFile())
+        return fileProblem(CliText::tr("Data file %1 is not a regular file")
+                               .arg(messages::quoted(session.run.data_file)));
+    return std::nullopt;
+}
+
+// Category K (1..24) for NAME: its number, or the name the item entry file gives it (spaces at
+// either end aside; ASCII case when no name matches exactly). 0, with `error`, for none or more
+// than one.
+int categoryNumber(const Session& session, const QString& name, QString* error)
+{
+    bool isNumber = false;
+    const int number = name.toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= 24)
+        return number;
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        QList<int> found;
+        for (int k = 1; k <= 24; ++k) {
+            if (session.names.names[std::size_t(k - 1)].trimmed().compare(name.trimmed(), cs) == 0)
+                found << k;
+        }
+        if (found.size() == 1)
+            return found.first();
+        if (found.size() > 1) {
+            *error = CliText::tr("%1 names more than one category; give its number").arg(name);
+            return 0;
+        }
+    }
+    *error = CliText::tr("%1 names no category of %2")
+                 .arg(name, messages::quoted(session.run.item_file));
+    return 0;
+}
+
+int find(const Line& line, Session& session)
+{
+    FindQuery query;
+    query.text = line.words.first();
+    const QStringList fields = line.all(QStringLiteral("--field"));
+    if (!fields.isEmpty()) {
+        query.inAddress = query.inName = query.inComment = false;
+        for (const QString& field : fields) {
+            if (field == QLatin1String("address"))
+                query.inAddress = true;
+            else if (field == QLatin1String("name"))
+                query.inName = true;
+            else if (field == QLatin1String("comment"))
+                query.inComment = true;
+            else
+                return usage(
+                    CliText::tr("--field takes address, name or comment, not %1").arg(field));
+        }
+    }
+    query.kanaAsOne = !line.has(QStringLiteral("--no-kana"));
+    query.includeDeleted = line.has(QStringLiteral("--deleted"));
+    for (const QString& condition : line.all(QStringLiteral("--category"))) {
+        QString name = condition;
+        Tick tick = Tick::Ticked;
+        const qsizetype equals = condition.lastIndexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            const QString said = condition.mid(equals + 1);
+            if (said == QLatin1String("yes") || said == QLatin1String("no")) {
+                tick = said == QLatin1String("yes") ? Tick::Ticked : Tick::NotTicked;
+                name = condition.left(equals);
+            }
+        }
+        QString error;
+        const int k = categoryNumber(session, name, &error);
+        if (k == 0)
+            return usage(error);
+        query.categories[std::size_t(k - 1)] = tick;
+    }
+    if (const auto exit = mustExist(session))
+        return *exit;
+    const FindOutcome outcome = findSlots(session.run.data_file, 0, 0, query);
+    if (outcome.status != FindOutcome::Status::Done)
+        return fileProblem(outcome.error ? messages::text(*outcome.error) : session.run.data_file);
+    if (outcome.hits.empty())
+        return NothingFound;
+    SlotReader reader(session.run.data_file);
+    EntryWriter out(session.format, session.names);
+    for (const int n : outcome.hits) {
+        SiteRecord record;
+        QString message;
+        if (!reader.read(n, &record, &message))
+            return fileProblem(message);
+        out.entry(n, record);
+    }
+    return out.finish() ? Done : fileProblem(outputFailure());
+}
+
+int show(const Line& line, Session& session)
+{
+    bool ok = false;
+    const int n = line.words.first().toInt(&ok);
+    if (!ok || n < 1)
+        return usage(CliText::tr("SLOT is a slot number from 1"));
+    if (const auto exit = mustExist(session))
+        return *exit;
+    SlotReader reader(session.run.data_file);
+    SiteRecord record;
+    QString message;
+    const int count = reader.slotCount(&message);
+    if (count < 0)
+        return fileProblem(message);
+    if (n > count) {
+        CommandError error;
+        error.kind = CommandError::Kind::NoSuchSlot;
+        error.path = session.run.data_file;
+        error.count = count;
+        error.expected = n;
+        tell(messages::text(error));
+        return NothingFound;
+    }
+    if (!reader.read(n, &record, &message))
+        return fileProblem(message);
+    if (is_deleted(record) && !line.has(QStringLiteral("--deleted"))) {
+        tell(CliText::tr("Slot %1 holds a deleted entry (--deleted shows it)").arg(n));
+        return NothingFound;
+    }
+    EntryWriter out(session.format, session.names);
+    out.entry(n, record);
+    return out.finish() ? Done : fileProblem(outputFailure());
+}
+
+int duplicates(Session& session)
+{
+    if (const auto exit = mustExist(session))
+        return *exit;
+    const DuplicateOutcome outcome = findDuplicates(session.run.data_file, 0, 0);
+    if (outcome.status != DuplicateOutcome::Status::Done)
+        return fileProblem(outcome.error ? messages::text(*outcome.error) : session.run.data_file);
+    if (outcome.members.empty())
+        return NothingFound;
+    SlotReader reader(session.run.data_file);
+    EntryWriter out(session.format, session.names);
+    for (std::size_t i = 0; i < outcome.members.size(); ++i) {
+        SiteRecord record;
+        QString message;
+        if (!reader.read(outcome.members[i], &record, &message))
+            return fileProblem(message);
+        out.entry(outcome.members[i], record, outcome.groupOf(i));
+    }
+    return out.finish() ? Done : fileProblem(outputFailure());
+}
+
+// Opens the data file for a command that reads it through the store, read-only when the program
+// holds it.
+std::optional<int> openForReading(Session& session)
+{
+    if (const auto exit = mustExist(session))
+        return *exit;
+    const std::optional<CommandError> error = session.list.open_data_file();
+    if (!session.run.data_handle.isOpen())
+        return fileProblem(error ? messages::text(*error) : session.run.data_file);
+    return std::nullopt;
+}
+
+int exportBookmarks(const Line& line, Session& session)
+{
+    if (const auto exit = openForReading(session))
+        return *exit;
+    bookmark::Options options;
+    options.utf8 = line.has(QStringLiteral("--utf8"));
+    options.groupByCategory = line.has(QStringLiteral("--grouped"));
+    options.leaveOutDeleted = line.has(QStringLiteral("--skip-deleted"));
+    options.categoryNames = session.names.names;
+    const QString file = line.words.first();
+    if (const auto error = commands::make_bookmark(file, session.names.title, session.run, options))
+        return fileProblem(messages::text(*error));
+    return Done;
+}
+
+// Prints slot n as the file holds it now (after a write).
+int printSlot(const Session& session, int n)
+{
+    SlotReader reader(session.run.data_file);
+    SiteRecord record;
+    QString message;
+    if (!reader.read(n, &record, &message))
+        return fileProblem(message);
+    EntryWriter out(session.format, session.names);
+    out.entry(n, record);
+    return out.finish() ? Done : fileProblem(outputFailure());
+}
+
+void tellWarnings(const QStringList& warnings)
+{
+    for (const QString& warning : warnings)
+        tell(warning);
+}
+
+// The write of a command while the program holds the data file: handed to it, which performs it
+// and shows it. Its answer gives the exit status; `slot` the slot written.
+int handOff(Session& session, QJsonObject request, int* slot)
+{
+    request.insert(QStringLiteral("data"), session.dataPath());
+    QJsonObject answer;
+    QString why;
+    const handoff::SendResult sent =
+        handoff::send(session.folder, request, HandOffTimeoutMs, &answer, &why);
+    if (sent == handoff::SendResult::NoAnswer)
+        return fileProblem(CliText::tr("Data file %1 is in use by FELDO ZORVAL, which took the "
+                                       "write but did not answer (%2); see the program for "
+                                       "whether it was made")
+                               .arg(messages::quoted(session.run.data_file), why));
+    if (sent != handoff::SendResult::Answered)
+        return fileProblem(CliText::tr("Data file %1 is in use by another copy of FELDO ZORVAL, "
+                                       "and the write could not be handed to it (%2); nothing "
+                                       "was written")
+                               .arg(messages::quoted(session.run.data_file), why));
+    for (const QJsonValue warning : answer.value(QStringLiteral("warnings")).toArray())
+        tell(warning.toString());
+    const QString message = answer.value(QStringLiteral("message")).toString();
+    const int status = answer.value(QStringLiteral("status")).toInt(FileProblem);
+    if (!message.isEmpty())
+        tell(message);
+    *slot = answer.value(QStringLiteral("slot")).toInt();
+    if (status == Done && answer.contains(QStringLiteral("done")))
+        writeOutput(answer.value(QStringLiteral("done")).toString() + QLatin1Char('\n'));
+    return status == Done || status == NothingFound || status == Usage ? status : FileProblem;
+}
+
+// Opens the data file for a write. The program holding it is no failure: `held` says so.
+std::optional<int> openForWriting(Session& session, bool* held)
+{
+    const std::optional<CommandError> error = session.list.open_data_file();
+    *held = session.run.data_handle.isOpen() && session.run.data_handle.isReadOnly() &&
+            session.run.data_handle.readOnlyCause() == DataFile::ReadOnlyCause::InUse;
+    if (*held)
+        return std::nullopt;
+    tellWarnings(session.run.safety.takeWarnings());
+    if (error)
+        return fileProblem(messages::text(*error));
+    return std::nullopt;
+}
+
+int add(const Line& line, Session& session)
+{
+    EntryFields entry;
+    entry.address = line.words.first();
+    entry.hp_name = line.value(QStringLiteral("--name"));
+    entry.comment = line.value(QStringLiteral("--comment"));
+    QJsonArray categories;
+    for (const QString& name : line.all(QStringLiteral("--category"))) {
+        QString error;
+        const int k = categoryNumber(session, name, &error);
+        if (k == 0)
+            return usage(error);
+        entry.checked[std::size_t(k - 1)] = true;
+        categories.append(k);
+    }
+    // The entry is stored as APPEND stores it; what will not be stored as given is told first.
+    for (const QString* text : {&entry.address, &entry.hp_name, &entry.comment}) {
+        const storability::Result result = storability::check(*text, SiteRecord::TextWidth);
+        if (!result.fine())
+            tell(messages::storageNote(result));
+    }
+    const QFileInfo info(session.run.data_file);
+    if (info.exists() && !info.isFile())
+        return fileProblem(CliText::tr("Data file %1 is not a regular file")
+                               .arg(messages::quoted(session.run.data_file)));
+    bool held = false;
+    if (const auto exit = openForWriting(session, &held))
+        return *exit;
+    int slot = 0;
+    if (held) {
+        session.list.close();
+        QJsonObject request;
+        request.insert(QStringLiteral("op"), QStringLiteral("add"));
+        request.insert(QStringLiteral("url"), entry.address);
+        request.insert(QStringLiteral("name"), entry.hp_name);
+        request.insert(QStringLiteral("comment"), entry.comment);
+        request.insert(QStringLiteral("categories"), categories);
+        const int status = handOff(session, request, &slot);
+        return status == Done && slot > 0 ? printSlot(session, slot) : status;
+    }
+    const RecordOutcome outcome = session.list.append(entry);
+    tellWarnings(session.list.takeWarnings());
+    session.list.close();
+    if (outcome.error)
+        return fileProblem(messages::text(*outcome.error));
+    return printSlot(session, outcome.written);
+}
+
+int undo(Session& session)
+{
+    if (const auto exit = mustExist(session))
+        return *exit;
+    bool held = false;
+    if (const auto exit = openForWriting(session, &held))
+        return *exit;
+    int slot = 0;
+    if (held) {
+        session.list.close();
+        QJsonObject request;
+        request.insert(QStringLiteral("op"), QStringLiteral("undo"));
+        const int status = handOff(session, request, &slot);
+        return status == Done && slot > 0 ? printSlot(session, slot) : status;
+    }
+    const RecordOutcome outcome = session.list.undo();
+    tellWarnings(session.list.takeWarnings());
+    session.list.close();
+    if (outcome.error)
+        return fileProblem(messages::text(*outcome.error));
+    if (outcome.beep) {
+        tell(messages::nothingToUndo());
+        return NothingFound;
+    }
+    if (outcome.written == 0) {
+        // A whole import taken back.
+        writeOutput(outcome.status + QLatin1Char('\n'));
+        return Done;
+    }
+    return printSlot(session, outcome.written);
+}
+
+int import(const Line& line, Session& session)
+{
+    const QString file = QFileInfo(line.words.first()).absoluteFilePath();
+    const bool dryRun = line.has(QStringLiteral("--dry-run"));
+    const QFileInfo info(session.run.data_file);
+    if (info.exists() && !info.isFile())
+        return fileProblem(CliText::tr("Data file %1 is not a regular file")
+                               .arg(messages::quoted(session.run.data_file)));
+    bool held = false;
+    if (dryRun) {
+        if (const auto exit = openForReading(session))
+            return *exit;
+    } else if (const auto exit = openForWriting(session, &held)) {
+        return *exit;
+    }
+    bookmark_in::Plan plan;
+    CommandError error;
+    if (!bookmark_in::readPlan(file, session.run.data_handle, &plan, &error))
+        return fileProblem(messages::text(error));
+    const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, session.names.names);
+    const int toWrite = bookmark_in::writtenCount(plan, choices);
+    if (dryRun || toWrite == 0) {
+        writeOutput(messages::importSummary(bookmark_in::tally(plan, choices)) + QLatin1Char('\n'));
+        return toWrite > 0 ? Done : NothingFound;
+    }
+    if (held) {
+        session.list.close();
+        QJsonObject request;
+        request.insert(QStringLiteral("op"), QStringLiteral("import"));
+        request.insert(QStringLiteral("file"), file);
+        int slot = 0;
+        return handOff(session, request, &slot);
+    }
+    SlotBatch placed;
+    QStringList warnings;
+    const int written = session.list.writeBatch([&](RunState& run) {
+        return bookmark_in::write(run, plan, choices, &placed, &error, &warnings);
+    });
+    tellWarnings(warnings);
+    session.list.close();
+    if (written < 0)
+        return fileProblem(messages::text(error));
+    writeOutput(messages::importWritten(written, plan.file) + QLatin1Char('\n'));
+    return written > 0 ? Done : NothingFound;
+}
+
+// Whether the user agrees to contact `addresses` sites: --yes, or "y" typed at the question on
+// a terminal. Without a terminal and without --yes, nothing is contacted.
+bool agreed(const Line& line, int addresses)
+{
+    if (line.has(QStringLiteral("--yes")))
+        return true;
+    if (!::isatty(STDIN_FILENO)) {
+        tell(CliText::tr("CHECK LINKS would contact %n site(s); give --yes to agree", nullptr,
+                         addresses));
+        return false;
+    }
+    writeError(messages::linkCheckQuestion(addresses) + QStringLiteral(" [y/N] "));
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+int checkLinks(const Line& line, Session& session)
+{
+    if (const auto exit = openForReading(session))
+        return *exit;
+    if (session.run.data_handle.isReadOnly() &&
+        session.run.data_handle.readOnlyCause() == DataFile::ReadOnlyCause::InUse)
+        return fileProblem(CliText::tr("Data file %1 is in use by FELDO ZORVAL; check its links "
+                                       "there with CHECK LINKS")
+                               .arg(messages::quoted(session.run.data_file)));
+    const int count = session.run.rec_count;
+    LinkRun& run = session.list.linkRun();
+    QString message;
+    if (!run.prepare(session.run.data_handle, count, {}, &message))
+        return fileProblem(message);
+    if (!run.sideNote().isEmpty())
+        tell(run.sideNote());
+    if (line.has(QStringLiteral("--only-unchecked"))) {
+        QList<int> unchecked;
+        for (const LinkTarget& target : run.entries()) {
+            if (!run.resultOf(target.slot))
+                unchecked << target.slot;
+        }
+        if (unchecked.isEmpty())
+            return NothingFound;
+        if (!run.prepare(session.run.data_handle, count, unchecked, &message))
+            return fileProblem(message);
+    }
+    auto settings = openSettings();
+    run.setRecheckDays(linkRecheckDays(*settings));
+    const LinkPlan plan = run.plan(false);
+    if (plan.contact.isEmpty() && plan.notCheckable.isEmpty())
+        return NothingFound;
+    if (!plan.contact.isEmpty() && !agreed(line, int(plan.contact.size())))
+        return NothingFound;
+
+    QSet<int> checked;
+    QObject::connect(&run, &LinkRun::resultChanged, [&checked](int slot) { checked.insert(slot); });
+    QEventLoop loop;
+    QString saveError;
+    QObject::connect(&run, &LinkRun::finished, &loop, [&](bool, const QString& error) {
+        saveError = error;
+        loop.quit();
+    });
+    run.start(false, LinkCheckOptions::fromSettings(*settings));
+    if (run.isRunning())
+        loop.exec();
+    LinkWriter out(session.format);
+    for (const LinkTarget& target : run.entries()) {
+        if (!checked.contains(target.slot))
+            continue;
+        if (const LinkResult* result = run.results().find(target.slot, target.hash))
+            out.result(target, *result);
+    }
+    if (!saveError.isEmpty())
+        return fileProblem(saveError);
+    return out.finish() ? Done : fileProblem(outputFailure());
+}
+
+} // namespace
+
+int run(const QStringList& arguments)
+{
+    Line line;
+    QString error;
+    if (!parse(arguments, &line, &error))
+        return usage(error);
+    if (line.has(QStringLiteral("--help"))) {
+        writeOutput(usageText());
+        return Done;
+    }
+    if (line.has(QStringLiteral("--version"))) {
+        writeOutput(QStringLiteral("zorval-cli " ZORVAL_VERSION "\n"));
+        return Done;
+    }
+    Session session;
+    if (const auto exit = openSession(line, &session))
+        return *exit;
+    const QString& c = line.command;
+    int status = Usage;
+    if (c == QLatin1String("find"))
+        status = find(line, session);
+    else if (c == QLatin1String("show"))
+        status = show(line, session);
+    else if (c == QLatin1String("duplicates"))
+        status = duplicates(session);
+    else if (c == QLatin1String("export"))
+        status = exportBookmarks(line, session);
+    else if (c == QLatin1String("import"))
+        status = import(line, session);
+    else if (c == QLatin1String("add"))
+        status = add(line, session);
+    else if (c == QLatin1String("undo"))
+        status = undo(session);
+    else if (c == QLatin1String("check-links"))
+        status = checkLinks(line, session);
+    session.list.close();
+    return status;
+}
+
+} // namespace cli

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "commands/link_check.h"
+#include "commands/link_results.h"
+#include "store/item_file.h"
+#include "store/site_record.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// What zorval-cli prints, in UTF-8: one line per entry, as tab-separated values (a tab, a line
+// end or a backslash inside a value written "\t", "\n", "\r", "\\") or as one JSON object per
+// line.
+namespace cli {
+
+enum class Format { Tsv, Json };
+
+// Written to standard output and standard error whole, however the system splits the writes.
+bool writeOutput(const QString& text);
+void writeError(const QString& text);
+QString outputFailure();
+
+// A value as a TSV cell.
+QString tsvCell(const QString& value);
+
+// Entries as the list commands print them: slot, name, address, comment and the names of the
+// ticked categories (", " between them in TSV), with the texts' trailing fill left out; for
+// DUPLICATES the group first.
+class EntryWriter {
+public:
+    EntryWriter(Format format, const ItemEntry& names) : m_format(format), m_names(names) {}
+    void entry(int slot, const SiteRecord& record, int group = 0);
+    // False when standard output could not take everything.
+    bool finish();
+
+private:
+    void flushIfFull();
+    Format m_format;
+    const ItemEntry& m_names;
+    QByteArray m_buffer;
+    bool m_ok = true;
+};
+
+// CHECK LINKS results: slot, outcome ("OK", "GONE"...), the result as the LINK column words it,
+// the address checked.
+class LinkWriter {
+public:
+    explicit LinkWriter(Format format) : m_format(format) {}
+    void result(const LinkTarget& target, const LinkResult& result);
+    bool finish();
+
+private:
+    Format m_format;
+    QByteArray m_buffer;
+};
+
+// The slots of a data file read by path, a block at a time, without taking the file's lock.
+class SlotReader {
+public:
+    explicit SlotReader(const QString& path);
+    // -1 with `message` when the file cannot be read.
+    int slotCount(QString* message);
+    bool read(int n, SiteRecord* record, QString* message);
+
+private:
+    bool openFile(QString* message);
+    QString m_path;
+    QFile m_file;
+    QByteArray m_block;
+    qint64 m_blockFirst = 0; // first slot in m_block, 0 for none
+};
+
+} // namespace cli
