@@ -27,9 +27,13 @@ int runSequence(const QString& folder)
     RunState run;
     EnvTable table = EnvTable::initial();
     ItemEntry items;
+    StoreError error;
+    if (!load_env_file(run, table, &error) || !readItemFile(run.item_file, &items, &error)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(error.path));
+        return 2;
+    }
     QString message;
-    if (!load_env_file(run, table, &message) || !readItemFile(run.item_file, &items, &message) ||
-        run.data_handle.open(run.data_file, &message) != DataFile::OpenResult::Opened) {
+    if (run.data_handle.open(run.data_file, &message) != DataFile::OpenResult::Opened) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 2;
     }
@@ -55,9 +59,9 @@ bool prepare(const QString& folder, int total)
     table.data_path[0] = data;
     ItemEntry entry;
     entry.title = QStringLiteral("Benchmark sites");
-    QString message;
-    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &message) &&
-           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &message);
+    StoreError error;
+    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &error) &&
+           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &error);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "commands/messages.h"
 
 #include "store/data_file.h"
+#include "store/line_reader.h"
 #include "store/safety_net.h"
 #include "store/site_record.h"
 
@@ -55,6 +56,32 @@ QString linkResultsUnusable(const StoreError& error, const QString& reason)
         .arg(quoted(error.path), reason);
 }
 
+// The name a text file of the program's goes by in a sentence.
+QString textFileName(StoreError::File file)
+{
+    switch (file) {
+    case StoreError::File::Environment:
+        return Messages::tr("environment file");
+    case StoreError::File::ItemEntry:
+        return Messages::tr("item entry file");
+    case StoreError::File::LinkResults:
+        break;
+    }
+    return QStringLiteral("the link check results file");
+}
+
+QString cannotWriteText(const StoreError& error, const QString& reason)
+{
+    return Messages::tr("Cannot write %1 \"%2\": %3")
+        .arg(textFileName(error.file), error.path, reason);
+}
+
+QString cannotReadText(const StoreError& error, const QString& reason)
+{
+    return Messages::tr("Cannot read %1 \"%2\": %3")
+        .arg(textFileName(error.file), error.path, reason);
+}
+
 } // namespace
 
 QString text(const StoreError& error)
@@ -101,6 +128,30 @@ QString text(const StoreError& error)
     case Kind::BookmarkTooDeep:
     case Kind::BookmarkParserFailed:
         return text(CommandError::ofBookmarkRead(error));
+    case Kind::TextNoFileName:
+        return cannotWriteText(error, Messages::tr("No file name is given"));
+    case Kind::TextCannotWrite:
+        return cannotWriteText(error, error.detail);
+    case Kind::TextCannotRead:
+        return cannotReadText(error, error.detail);
+    case Kind::TextReadDirectory:
+        return cannotReadText(error, Messages::tr("Is a directory"));
+    case Kind::TextReadNotRegular:
+        return cannotReadText(error, Messages::tr("Not a regular file"));
+    case Kind::TextLongLines: {
+        QString text =
+            Messages::tr("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were read")
+                .arg(error.slot)
+                .arg(textFileName(error.file), error.path)
+                .arg(LineItemReader::MaxLineBytes);
+        if (error.count > 1)
+            text += Messages::tr(", and the same for %1 more lines").arg(error.count - 1);
+        return text;
+    }
+    case Kind::NoItemFileNamed:
+        return Messages::tr("No item entry file is named for this environment");
+    case Kind::None:
+        break;
     }
     return {};
 }

@@ -24,7 +24,17 @@ struct StoreError {
         BookmarkCharset,      // it declares the character set `detail`, which is not read
         BookmarkTooDeep,      // it nests its elements more than `count` deep
         BookmarkParserFailed, // the HTML parser ran out of memory
+        // A text file of the program's (`file` says which) at `path`.
+        TextNoFileName,     // it is to be written and no file name is given
+        TextCannotWrite,    // it could not be written: `detail` is the reason
+        TextCannotRead,     // it could not be read: `detail` is the system's reason
+        TextReadDirectory,  // it, to be read, is a folder
+        TextReadNotRegular, // it, to be read, is a FIFO or a device
+        TextLongLines,      // read, but line `slot` and `count` - 1 more lines were cut short
+        NoItemFileNamed,    // the environment names no item entry file
+        None,               // nothing went wrong
     };
+    enum class File { Environment, ItemEntry, LinkResults };
 
     Kind kind = Kind::CannotRead;
     QString path;
@@ -32,9 +42,10 @@ struct StoreError {
     int systemError = 0;
     int count = 0;
     QString detail;
+    File file = File::Environment;
 
     static StoreError about(Kind kind, const QString& path, int systemError = 0, int slot = 0)
     {
-        return StoreError{kind, path, slot, systemError, 0, {}};
+        return StoreError{kind, path, slot, systemError, 0, {}, File::Environment};
     }
 };

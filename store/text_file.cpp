@@ -3,21 +3,35 @@
 #include "store/cp932.h"
 #include "store/line_reader.h"
 #include "store/replace_file.h"
-#include "store/store_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
-                   QString* message, Links links)
+namespace {
+
+void report(StoreError* error, StoreError::Kind kind, const QString& path, StoreError::File file,
+            const QString& detail = {})
+{
+    if (!error)
+        return;
+    *error = StoreError::about(kind, path);
+    error->file = file;
+    error->detail = detail;
+}
+
+} // namespace
+
+bool writeTextFile(const QString& path, const QStringList& lines, StoreError::File which,
+                   StoreError* error, Links links)
 {
     const auto fail = [&](const QString& reason) {
-        if (message)
-            *message = StoreText::tr("Cannot write %1 \"%2\": %3").arg(what, path, reason);
+        report(error, StoreError::Kind::TextCannotWrite, path, which, reason);
         return false;
     };
-    if (path.isEmpty())
-        return fail(StoreText::tr("No file name is given"));
+    if (path.isEmpty()) {
+        report(error, StoreError::Kind::TextNoFileName, path, which);
+        return false;
+    }
 
     QByteArray bytes;
     for (const QString& line : lines) {
@@ -54,20 +68,23 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
     return true;
 }
 
-bool readTextFile(const QString& path, const QString& what, QString* message,
+bool readTextFile(const QString& path, StoreError::File which, StoreError* error,
                   const std::function<void(LineItemReader&)>& read)
 {
     const auto fail = [&](const QString& reason) {
-        if (message)
-            *message = StoreText::tr("Cannot read %1 \"%2\": %3").arg(what, path, reason);
+        report(error, StoreError::Kind::TextCannotRead, path, which, reason);
         return false;
     };
     const QFileInfo info(path);
-    if (info.isDir())
-        return fail(StoreText::tr("Is a directory"));
+    if (info.isDir()) {
+        report(error, StoreError::Kind::TextReadDirectory, path, which);
+        return false;
+    }
     // A FIFO would block the read for ever and a device such as /dev/zero never ends.
-    if (info.exists() && !info.isFile())
-        return fail(StoreText::tr("Not a regular file"));
+    if (info.exists() && !info.isFile()) {
+        report(error, StoreError::Kind::TextReadNotRegular, path, which);
+        return false;
+    }
     // Unbuffered: the reader asks for large chunks itself.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -76,17 +93,11 @@ bool readTextFile(const QString& path, const QString& what, QString* message,
     read(reader);
     if (!reader.ok())
         return fail(file.errorString());
-    if (message)
-        message->clear();
-    if (reader.longLines() > 0 && message) {
-        *message = StoreText::tr("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were "
-                                 "read")
-                       .arg(reader.firstLongLine())
-                       .arg(what, path)
-                       .arg(LineItemReader::MaxLineBytes);
-        if (reader.longLines() > 1)
-            *message +=
-                StoreText::tr(", and the same for %1 more lines").arg(reader.longLines() - 1);
+    report(error, StoreError::Kind::None, path, which);
+    if (reader.longLines() > 0 && error) {
+        error->kind = StoreError::Kind::TextLongLines;
+        error->slot = reader.firstLongLine();
+        error->count = reader.longLines();
     }
     return true;
 }

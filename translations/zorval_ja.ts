@@ -1387,6 +1387,42 @@ The program works in the folder it is started in.</source>
         <source>READING %p%</source>
         <translation>読み込み中 %p%</translation>
     </message>
+    <message>
+        <source>environment file</source>
+        <translation>環境ファイル</translation>
+    </message>
+    <message>
+        <source>item entry file</source>
+        <translation>カテゴリファイル</translation>
+    </message>
+    <message>
+        <source>Cannot write %1 &quot;%2&quot;: %3</source>
+        <translation>%1 &quot;%2&quot; に書き込めません：%3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1 &quot;%2&quot;: %3</source>
+        <translation>%1 &quot;%2&quot; を読み込めません：%3</translation>
+    </message>
+    <message>
+        <source>No file name is given</source>
+        <translation>ファイル名がありません</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>フォルダです</translation>
+    </message>
+    <message>
+        <source>Line %1 of %2 &quot;%3&quot; is too long: only its first %4 bytes were read</source>
+        <translation>%2 &quot;%3&quot; の %1 行目が長すぎます：先頭の %4 バイトだけを読み込みました</translation>
+    </message>
+    <message>
+        <source>, and the same for %1 more lines</source>
+        <translation>。ほかに %1 行も同じです</translation>
+    </message>
+    <message>
+        <source>No item entry file is named for this environment</source>
+        <translation>この環境にはカテゴリファイルが指定されていません</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
@@ -1530,18 +1566,6 @@ The program works in the folder it is started in.</source>
         <translation>データファイル %2 のスロット %1 を読み込めません</translation>
     </message>
     <message>
-        <source>environment file</source>
-        <translation>環境ファイル</translation>
-    </message>
-    <message>
-        <source>No item entry file is named for this environment</source>
-        <translation>この環境にはカテゴリファイルが指定されていません</translation>
-    </message>
-    <message>
-        <source>item entry file</source>
-        <translation>カテゴリファイル</translation>
-    </message>
-    <message>
         <source>Cannot open the journal %1: %2</source>
         <translation>ジャーナル %1 を開けません：%2</translation>
     </message>
@@ -1568,26 +1592,6 @@ The program works in the folder it is started in.</source>
     <message>
         <source>No data file is open for writing</source>
         <translation>書き込み用に開かれたデータファイルがありません</translation>
-    </message>
-    <message>
-        <source>Cannot write %1 &quot;%2&quot;: %3</source>
-        <translation>%1 &quot;%2&quot; に書き込めません：%3</translation>
-    </message>
-    <message>
-        <source>No file name is given</source>
-        <translation>ファイル名がありません</translation>
-    </message>
-    <message>
-        <source>Cannot read %1 &quot;%2&quot;: %3</source>
-        <translation>%1 &quot;%2&quot; を読み込めません：%3</translation>
-    </message>
-    <message>
-        <source>Line %1 of %2 &quot;%3&quot; is too long: only its first %4 bytes were read</source>
-        <translation>%2 &quot;%3&quot; の %1 行目が長すぎます：先頭の %4 バイトだけを読み込みました</translation>
-    </message>
-    <message>
-        <source>, and the same for %1 more lines</source>
-        <translation>。ほかに %1 行も同じです</translation>
     </message>
     <message>
         <source>%1 is a symbolic link</source>
