@@ -70,6 +70,26 @@ QString textFileName(StoreError::File file)
     return QStringLiteral("the link check results file");
 }
 
+// Why a file could not be put in place of the old one, in words.
+QString replaceReason(const StoreError& error)
+{
+    switch (error.why) {
+    case StoreError::Why::Detail:
+        break;
+    case StoreError::Why::System:
+        return reason(error.systemError);
+    case StoreError::Why::SymbolicLink:
+        return Messages::tr("it is a symbolic link");
+    case StoreError::Why::Directory:
+        return Messages::tr("Is a directory");
+    case StoreError::Why::NotRegular:
+        return Messages::tr("Not a regular file");
+    case StoreError::Why::NotOpen:
+        return Messages::tr("The file is not open for writing");
+    }
+    return error.detail;
+}
+
 QString cannotWriteText(const StoreError& error, const QString& reason)
 {
     return Messages::tr("Cannot write %1 \"%2\": %3")
@@ -131,7 +151,7 @@ QString text(const StoreError& error)
     case Kind::TextNoFileName:
         return cannotWriteText(error, Messages::tr("No file name is given"));
     case Kind::TextCannotWrite:
-        return cannotWriteText(error, error.detail);
+        return cannotWriteText(error, replaceReason(error));
     case Kind::TextCannotRead:
         return cannotReadText(error, error.detail);
     case Kind::TextReadDirectory:

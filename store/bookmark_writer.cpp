@@ -35,6 +35,26 @@ void setMessage(QString* message, const QString& text)
         *message = text;
 }
 
+// Why the file could not be put in place of the old one, in words.
+QString replaceReason(const StoreError& reason)
+{
+    switch (reason.why) {
+    case StoreError::Why::Detail:
+        break;
+    case StoreError::Why::System:
+        return QString::fromLocal8Bit(std::strerror(reason.systemError));
+    case StoreError::Why::SymbolicLink:
+        return StoreText::tr("it is a symbolic link");
+    case StoreError::Why::Directory:
+        return StoreText::tr("Is a directory");
+    case StoreError::Why::NotRegular:
+        return StoreText::tr("Not a regular file");
+    case StoreError::Why::NotOpen:
+        return StoreText::tr("The file is not open for writing");
+    }
+    return reason.detail;
+}
+
 // Code page 932 bytes of the text; the fixed lines are written in the program's own code page.
 QByteArray bytes(const QString& text)
 {
@@ -482,15 +502,16 @@ bool writeFile(const QString& path, const QString& groupTitle, const DataFile& d
 
     // A device, a FIFO or a link to one is refused, never replaced by a file.
     ReplaceFile file;
+    StoreError refused;
+    if (!file.open(path, &refused))
+        return fail(replaceReason(refused));
     QString reason;
-    if (!file.open(path, &reason))
-        return fail(reason);
     if (!write(file.device(), groupTitle, data, recCount, options, &reason, entries)) {
         file.cancel();
         return fail(reason);
     }
-    if (!file.commit(&reason))
-        return fail(reason);
+    if (!file.commit(&refused))
+        return fail(replaceReason(refused));
     return true;
 }
 

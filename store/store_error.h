@@ -26,7 +26,7 @@ struct StoreError {
         BookmarkParserFailed, // the HTML parser ran out of memory
         // A text file of the program's (`file` says which) at `path`.
         TextNoFileName,     // it is to be written and no file name is given
-        TextCannotWrite,    // it could not be written: `detail` is the reason
+        TextCannotWrite,    // it could not be written: `why` says why
         TextCannotRead,     // it could not be read: `detail` is the system's reason
         TextReadDirectory,  // it, to be read, is a folder
         TextReadNotRegular, // it, to be read, is a FIFO or a device
@@ -35,6 +35,15 @@ struct StoreError {
         None,               // nothing went wrong
     };
     enum class File { Environment, ItemEntry, LinkResults };
+    // Why a file could not be put in place of another (see ReplaceFile).
+    enum class Why {
+        Detail,       // `detail` is the system's reason
+        System,       // `systemError` is
+        SymbolicLink, // the target is a symbolic link, which is not followed
+        Directory,    // the target is a folder
+        NotRegular,   // the target is a FIFO, a socket or a device
+        NotOpen,      // nothing was opened to write
+    };
 
     Kind kind = Kind::CannotRead;
     QString path;
@@ -43,9 +52,10 @@ struct StoreError {
     int count = 0;
     QString detail;
     File file = File::Environment;
+    Why why = Why::Detail;
 
     static StoreError about(Kind kind, const QString& path, int systemError = 0, int slot = 0)
     {
-        return StoreError{kind, path, slot, systemError, 0, {}, File::Environment};
+        return StoreError{kind, path, slot, systemError, 0, {}, File::Environment, Why::Detail};
     }
 };

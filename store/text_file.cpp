@@ -24,8 +24,12 @@ void report(StoreError* error, StoreError::Kind kind, const QString& path, Store
 bool writeTextFile(const QString& path, const QStringList& lines, StoreError::File which,
                    StoreError* error, Links links)
 {
-    const auto fail = [&](const QString& reason) {
-        report(error, StoreError::Kind::TextCannotWrite, path, which, reason);
+    const auto fail = [&](const StoreError& reason) {
+        report(error, StoreError::Kind::TextCannotWrite, path, which, reason.detail);
+        if (error) {
+            error->why = reason.why;
+            error->systemError = reason.systemError;
+        }
         return false;
     };
     if (path.isEmpty()) {
@@ -47,7 +51,7 @@ bool writeTextFile(const QString& path, const QStringList& lines, StoreError::Fi
     // is on the disk; any failure leaves the old file as it was. A target that is not a regular
     // file is refused before anything is made.
     ReplaceFile file;
-    QString reason;
+    StoreError reason;
     if (!file.open(path, &reason, links))
         return fail(reason);
     // Unbuffered, so that a short write (a full disk) is seen here rather than lost in a flush;
@@ -57,9 +61,10 @@ bool writeTextFile(const QString& path, const QStringList& lines, StoreError::Fi
     while (done < bytes.size()) {
         const qint64 put = out->write(bytes.constData() + done, bytes.size() - done);
         if (put <= 0) {
-            const QString why = out->errorString();
+            reason.why = StoreError::Why::Detail;
+            reason.detail = out->errorString();
             file.cancel();
-            return fail(why);
+            return fail(reason);
         }
         done += put;
     }

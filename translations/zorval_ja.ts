@@ -1423,6 +1423,14 @@ The program works in the folder it is started in.</source>
         <source>No item entry file is named for this environment</source>
         <translation>この環境にはカテゴリファイルが指定されていません</translation>
     </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>The file is not open for writing</source>
+        <translation>ファイルが書き込み用に開かれていません</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
