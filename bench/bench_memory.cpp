@@ -39,10 +39,13 @@ int runSequence(const QString& folder)
     }
     run.rec_count = run.data_handle.slotCount();
     const long long afterStartUp = bench::peakResidentKiB();
-    if (run.data_handle.scan(1, run.rec_count, DataFile::Match::Deleted, nullptr, &message) != 0 ||
-        !bookmark::writeFile(QStringLiteral("BookMark.htm"), items.title, run.data_handle,
-                             run.rec_count, &message)) {
+    if (run.data_handle.scan(1, run.rec_count, DataFile::Match::Deleted, nullptr, &message) != 0) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
+        return 2;
+    }
+    if (!bookmark::writeFile(QStringLiteral("BookMark.htm"), items.title, run.data_handle,
+                             run.rec_count, &error)) {
+        std::fprintf(stderr, "cannot write BookMark.htm\n");
         return 2;
     }
     std::printf("%d %lld %lld\n", run.rec_count, afterStartUp, bench::peakResidentKiB());

@@ -250,8 +250,9 @@ void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
                                                              : QStringLiteral("Benchmark sites");
     const QString outPath = workspace->filePath(QStringLiteral("BookMark.htm"));
     const auto writeBookmark = [&] {
-        if (!bookmark::writeFile(outPath, title, file, total, &message))
-            die(message);
+        StoreError failed;
+        if (!bookmark::writeFile(outPath, title, file, total, &failed))
+            die(QStringLiteral("cannot write %1").arg(outPath));
     };
     writeBookmark();
     QByteArray output;

@@ -38,6 +38,37 @@ QString environmentNotChanged(const CommandError& error)
     return Messages::tr("%1\nThe environment was not changed.").arg(text(error));
 }
 
+QString writeReason(const StoreError& error)
+{
+    switch (error.why) {
+    case StoreError::Why::Detail:
+        break;
+    case StoreError::Why::System:
+        return reason(error.systemError);
+    case StoreError::Why::SymbolicLink:
+        return Messages::tr("it is a symbolic link");
+    case StoreError::Why::Directory:
+        return Messages::tr("Is a directory");
+    case StoreError::Why::NotRegular:
+        return Messages::tr("Not a regular file");
+    case StoreError::Why::NotOpen:
+        return Messages::tr("The file is not open for writing");
+    case StoreError::Why::NotWritten:
+        return Messages::tr("The file could not be written");
+    case StoreError::Why::OutOfMemory:
+        return Messages::tr("Out of memory");
+    case StoreError::Why::NoDataFile:
+        return Messages::tr("No data file is open");
+    case StoreError::Why::SlotMissing:
+        return Messages::tr("Cannot read slot %1 of data file \"%2\": the file ends before it")
+            .arg(error.slot)
+            .arg(error.detail);
+    case StoreError::Why::EntryTooLong:
+        return Messages::tr("An entry line is too long");
+    }
+    return error.detail;
+}
+
 namespace {
 
 // Why IMPORT BOOKMARK could not read its file, after the file's name when there is one.
@@ -68,26 +99,6 @@ QString textFileName(StoreError::File file)
         break;
     }
     return QStringLiteral("the link check results file");
-}
-
-// Why a file could not be put in place of the old one, in words.
-QString replaceReason(const StoreError& error)
-{
-    switch (error.why) {
-    case StoreError::Why::Detail:
-        break;
-    case StoreError::Why::System:
-        return reason(error.systemError);
-    case StoreError::Why::SymbolicLink:
-        return Messages::tr("it is a symbolic link");
-    case StoreError::Why::Directory:
-        return Messages::tr("Is a directory");
-    case StoreError::Why::NotRegular:
-        return Messages::tr("Not a regular file");
-    case StoreError::Why::NotOpen:
-        return Messages::tr("The file is not open for writing");
-    }
-    return error.detail;
 }
 
 QString cannotWriteText(const StoreError& error, const QString& reason)
@@ -151,7 +162,7 @@ QString text(const StoreError& error)
     case Kind::TextNoFileName:
         return cannotWriteText(error, Messages::tr("No file name is given"));
     case Kind::TextCannotWrite:
-        return cannotWriteText(error, replaceReason(error));
+        return cannotWriteText(error, writeReason(error));
     case Kind::TextCannotRead:
         return cannotReadText(error, error.detail);
     case Kind::TextReadDirectory:
@@ -168,6 +179,11 @@ QString text(const StoreError& error)
             text += Messages::tr(", and the same for %1 more lines").arg(error.count - 1);
         return text;
     }
+    case Kind::BookmarkNoFileName:
+        return Messages::tr("Cannot write bookmark file: no file name is given");
+    case Kind::BookmarkCannotWrite:
+        return Messages::tr("Cannot write bookmark file \"%1\": %2")
+            .arg(error.path, writeReason(error));
     case Kind::NoItemFileNamed:
         return Messages::tr("No item entry file is named for this environment");
     case Kind::None:

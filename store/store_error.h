@@ -32,7 +32,10 @@ struct StoreError {
         TextReadNotRegular, // it, to be read, is a FIFO or a device
         TextLongLines,      // read, but line `slot` and `count` - 1 more lines were cut short
         NoItemFileNamed,    // the environment names no item entry file
-        None,               // nothing went wrong
+        // A bookmark file written by GENERATE.
+        BookmarkNoFileName,  // no file name is given
+        BookmarkCannotWrite, // `path` could not be written: `why` says why
+        None,                // nothing went wrong
     };
     enum class File { Environment, ItemEntry, LinkResults };
     // Why a file could not be put in place of another (see ReplaceFile).
@@ -43,6 +46,11 @@ struct StoreError {
         Directory,    // the target is a folder
         NotRegular,   // the target is a FIFO, a socket or a device
         NotOpen,      // nothing was opened to write
+        NotWritten,   // the device took no bytes and gave no reason
+        OutOfMemory,  // no memory for the buffers
+        NoDataFile,   // there are entries to write and no data file is open
+        SlotMissing,  // the data file `detail` ends before its slot `slot`
+        EntryTooLong, // an entry line is longer than the writer's buffer holds
     };
 
     Kind kind = Kind::CannotRead;

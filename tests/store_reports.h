@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/messages.h"
+#include "store/bookmark_writer.h"
 #include "store/env_file.h"
 #include "store/env_ops.h"
 #include "store/item_file.h"
@@ -48,6 +49,34 @@ inline bool load_env_file(RunState& run, EnvTable& table, QString* message)
 inline bool save_env_file(RunState& run, const EnvTable& table, QString* message)
 {
     return told(message, [&](StoreError* e) { return ::save_env_file(run, table, e); });
+}
+// The bookmark writer to a device tells the reason alone, to a file the whole sentence.
+inline bool write(QIODevice* out, const QString& title, const DataFile& data, int recCount,
+                  const bookmark::Options& options, QString* message, qsizetype* entries = nullptr)
+{
+    StoreError error = StoreError::about(StoreError::Kind::None, {});
+    const bool ok = bookmark::write(out, title, data, recCount, options, &error, entries);
+    if (message)
+        *message = ok ? QString() : messages::writeReason(error);
+    return ok;
+}
+inline bool write(QIODevice* out, const QString& title, const DataFile& data, int recCount,
+                  QString* message)
+{
+    return write(out, title, data, recCount, bookmark::Options(), message);
+}
+inline bool writeFile(const QString& path, const QString& title, const DataFile& data, int recCount,
+                      const bookmark::Options& options, QString* message,
+                      qsizetype* entries = nullptr)
+{
+    return told(message, [&](StoreError* e) {
+        return bookmark::writeFile(path, title, data, recCount, options, e, entries);
+    });
+}
+inline bool writeFile(const QString& path, const QString& title, const DataFile& data, int recCount,
+                      QString* message)
+{
+    return writeFile(path, title, data, recCount, bookmark::Options(), message);
 }
 inline bool save(const LinkResults& results, const QString& path, QString* message)
 {

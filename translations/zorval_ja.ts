@@ -1431,6 +1431,30 @@ The program works in the folder it is started in.</source>
         <source>The file is not open for writing</source>
         <translation>ファイルが書き込み用に開かれていません</translation>
     </message>
+    <message>
+        <source>The file could not be written</source>
+        <translation>ファイルに書き込めませんでした</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>メモリが足りません</translation>
+    </message>
+    <message>
+        <source>Cannot read slot %1 of data file &quot;%2&quot;: the file ends before it</source>
+        <translation>データファイル &quot;%2&quot; のスロット %1 を読み込めません：ファイルがその前で終わっています</translation>
+    </message>
+    <message>
+        <source>An entry line is too long</source>
+        <translation>エントリの行が長すぎます</translation>
+    </message>
+    <message>
+        <source>Cannot write bookmark file: no file name is given</source>
+        <translation>ブックマークファイルを書き出せません：ファイル名がありません</translation>
+    </message>
+    <message>
+        <source>Cannot write bookmark file &quot;%1&quot;: %2</source>
+        <translation>ブックマークファイル &quot;%1&quot; を書き出せません：%2</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
@@ -1462,36 +1486,8 @@ The program works in the folder it is started in.</source>
         <translation>古いバックアップ %1 を削除できません：%2</translation>
     </message>
     <message>
-        <source>Out of memory</source>
-        <translation>メモリが足りません</translation>
-    </message>
-    <message>
-        <source>The file could not be written</source>
-        <translation>ファイルに書き込めませんでした</translation>
-    </message>
-    <message>
-        <source>The file is not open for writing</source>
-        <translation>ファイルが書き込み用に開かれていません</translation>
-    </message>
-    <message>
         <source>No data file is open</source>
         <translation>データファイルが開かれていません</translation>
-    </message>
-    <message>
-        <source>Cannot read slot %1 of data file &quot;%2&quot;: the file ends before it</source>
-        <translation>データファイル &quot;%2&quot; のスロット %1 を読み込めません：ファイルがその前で終わっています</translation>
-    </message>
-    <message>
-        <source>An entry line is too long</source>
-        <translation>エントリの行が長すぎます</translation>
-    </message>
-    <message>
-        <source>Cannot write bookmark file &quot;%1&quot;: %2</source>
-        <translation>ブックマークファイル &quot;%1&quot; を書き出せません：%2</translation>
-    </message>
-    <message>
-        <source>Cannot write bookmark file: no file name is given</source>
-        <translation>ブックマークファイルを書き出せません：ファイル名がありません</translation>
     </message>
     <message>
         <source>it holds more than %1 slots, the most FELDO ZORVAL can number</source>
@@ -1584,10 +1580,6 @@ The program works in the folder it is started in.</source>
     <message>
         <source>Cannot write the journal %1: %2</source>
         <translation>ジャーナル %1 に書き込めません：%2</translation>
-    </message>
-    <message>
-        <source>Is a directory</source>
-        <translation>フォルダです</translation>
     </message>
     <message>
         <source>%1; records cannot be written until it can be</source>

@@ -55,7 +55,7 @@ bool writeWith(Writer writer, const QString& path, QString* message)
     switch (writer) {
     case Writer::Bookmark: {
         DataFile none;
-        return bookmark::writeFile(path, QStringLiteral("Title"), none, 0, message);
+        return reported::writeFile(path, QStringLiteral("Title"), none, 0, message);
     }
     case Writer::Env:
         return reported::writeEnvFile(path, 3, EnvTable::initial(), message);
