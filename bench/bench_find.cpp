@@ -407,9 +407,9 @@ bool prepareFolder(const QString& folder, const QString& data)
     entry.title = QStringLiteral("Benchmark sites");
     for (int k = 0; k < 24; ++k)
         entry.names[std::size_t(k)] = QStringLiteral("Category %1").arg(k + 1);
-    QString message;
-    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &message) &&
-           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &message);
+    StoreError error;
+    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &error) &&
+           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &error);
 }
 
 // The goals of the window: first rows within 100 ms on 1,000,000 slots, and peak memory within

@@ -27,18 +27,25 @@ int runSequence(const QString& folder)
     RunState run;
     EnvTable table = EnvTable::initial();
     ItemEntry items;
+    StoreError error;
+    if (!load_env_file(run, table, &error) || !readItemFile(run.item_file, &items, &error)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(error.path));
+        return 2;
+    }
     QString message;
-    if (!load_env_file(run, table, &message) || !readItemFile(run.item_file, &items, &message) ||
-        run.data_handle.open(run.data_file, &message) != DataFile::OpenResult::Opened) {
+    if (run.data_handle.open(run.data_file, &message) != DataFile::OpenResult::Opened) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 2;
     }
     run.rec_count = run.data_handle.slotCount();
     const long long afterStartUp = bench::peakResidentKiB();
-    if (run.data_handle.scan(1, run.rec_count, DataFile::Match::Deleted, nullptr, &message) != 0 ||
-        !bookmark::writeFile(QStringLiteral("BookMark.htm"), items.title, run.data_handle,
-                             run.rec_count, &message)) {
+    if (run.data_handle.scan(1, run.rec_count, DataFile::Match::Deleted, nullptr, &message) != 0) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
+        return 2;
+    }
+    if (!bookmark::writeFile(QStringLiteral("BookMark.htm"), items.title, run.data_handle,
+                             run.rec_count, &error)) {
+        std::fprintf(stderr, "cannot write BookMark.htm\n");
         return 2;
     }
     std::printf("%d %lld %lld\n", run.rec_count, afterStartUp, bench::peakResidentKiB());
@@ -55,9 +62,9 @@ bool prepare(const QString& folder, int total)
     table.data_path[0] = data;
     ItemEntry entry;
     entry.title = QStringLiteral("Benchmark sites");
-    QString message;
-    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &message) &&
-           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &message);
+    StoreError error;
+    return writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &error) &&
+           writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &error);
 }
 
 } // namespace

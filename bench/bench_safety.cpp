@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 #include "bench/bench_support.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "store/backup.h"
 #include "store/data_file.h"
@@ -284,13 +285,13 @@ void startUpWithJournal(benchmark::State& state, int journal)
     }
     EnvTable table = EnvTable::initial();
     table.data_path[0] = path;
-    QString message;
-    if (!writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &message))
-        die(message);
+    StoreError error;
+    if (!writeEnvFile(folder + QLatin1Char('/') + env_file_name, 1, table, &error))
+        die(messages::text(error));
     ItemEntry entry;
     entry.title = QStringLiteral("Benchmark sites");
-    if (!writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &message))
-        die(message);
+    if (!writeItemFile(folder + QLatin1Char('/') + table.item_name[0], entry, &error))
+        die(messages::text(error));
     const QString before = QDir::currentPath();
     QDir::setCurrent(folder);
     const QString journalPath = Journal::pathFor(path);

@@ -164,15 +164,15 @@ void startUp(benchmark::State& state, int total)
     const QString path = workspace->dataFile(bench::Kind::Live, total);
     EnvTable table = EnvTable::initial();
     table.data_path[0] = path;
-    QString message;
-    if (!writeEnvFile(workspace->filePath(env_file_name), 1, table, &message))
-        die(message);
+    StoreError error;
+    if (!writeEnvFile(workspace->filePath(env_file_name), 1, table, &error))
+        die(QStringLiteral("cannot write %1").arg(error.path));
     ItemEntry entry;
     entry.title = QStringLiteral("Benchmark sites");
     for (int k = 0; k < 24; ++k)
         entry.names[k] = QStringLiteral("Category %1").arg(k + 1);
-    if (!writeItemFile(workspace->filePath(table.item_name[0]), entry, &message))
-        die(message);
+    if (!writeItemFile(workspace->filePath(table.item_name[0]), entry, &error))
+        die(QStringLiteral("cannot write %1").arg(error.path));
     const QString before = QDir::currentPath();
     QDir::setCurrent(workspace->folder());
 
@@ -185,9 +185,11 @@ void startUp(benchmark::State& state, int total)
         RunState run;
         EnvTable loaded = EnvTable::initial();
         ItemEntry items;
+        StoreError failed;
+        if (!load_env_file(run, loaded, &failed) || !readItemFile(run.item_file, &items, &failed))
+            die(QStringLiteral("cannot read %1").arg(failed.path));
         QString why;
-        if (!load_env_file(run, loaded, &why) || !readItemFile(run.item_file, &items, &why) ||
-            run.data_handle.open(run.data_file, &why) != DataFile::OpenResult::Opened)
+        if (run.data_handle.open(run.data_file, &why) != DataFile::OpenResult::Opened)
             die(why);
         run.rec_count = run.data_handle.slotCount();
         if (run.rec_count != total)
@@ -248,8 +250,9 @@ void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
                                                              : QStringLiteral("Benchmark sites");
     const QString outPath = workspace->filePath(QStringLiteral("BookMark.htm"));
     const auto writeBookmark = [&] {
-        if (!bookmark::writeFile(outPath, title, file, total, &message))
-            die(message);
+        StoreError failed;
+        if (!bookmark::writeFile(outPath, title, file, total, &failed))
+            die(QStringLiteral("cannot write %1").arg(outPath));
     };
     writeBookmark();
     QByteArray output;

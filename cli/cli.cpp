@@ -246,8 +246,11 @@ std::optional<int> openSession(const Line& line, Session* session)
     else if (!format.isEmpty() && format != QLatin1String("tsv"))
         return usage(CliText::tr("--format takes tsv or json, not %1").arg(format));
 
-    QString message;
-    if (!load_env_file(session->run, session->table, &message))
+    StoreError report;
+    const bool envRead = load_env_file(session->run, session->table, &report);
+    const QString message =
+        report.kind != StoreError::Kind::None ? messages::text(report) : QString();
+    if (!envRead)
         return fileProblem(message);
     if (!message.isEmpty())
         tell(message);

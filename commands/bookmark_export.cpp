@@ -13,10 +13,10 @@ std::optional<CommandError> make_bookmark(const QString& path, const QString& ti
         error.kind = CommandError::Kind::NoBookmarkFileName;
         return error;
     }
-    QString report;
+    StoreError report;
     if (bookmark::writeFile(path, title, run.data_handle, run.rec_count, options, &report, entries))
         return std::nullopt;
-    return CommandError::store(report);
+    return CommandError::of(report);
 }
 
 } // namespace commands

@@ -5,15 +5,15 @@ namespace commands {
 CategoriesOutcome load_categories(const QString& path)
 {
     CategoriesOutcome outcome;
-    QString report;
+    StoreError report;
     if (readItemFile(path, &outcome.entry, &report)) {
-        if (!report.isEmpty())
-            outcome.error = CommandError::store(report); // read, but a line was too long
+        if (report.kind != StoreError::Kind::None)
+            outcome.error = CommandError::of(report); // read, but a line was too long
         return outcome;
     }
     outcome.entry = ItemEntry{};
     outcome.entry.names.fill(blank_category);
-    outcome.error = CommandError::store(report);
+    outcome.error = CommandError::of(report);
     return outcome;
 }
 

@@ -9,7 +9,7 @@ std::optional<CommandError> entry(EnvTable& table, int slot, const QString& path
 {
     EnvTable entered = table;
     entered.data_path[size_t(slot - 1)] = path;
-    auto error = saveEnvironment(path, DataFileCheck::RegularFile, open, [&](QString* report) {
+    auto error = saveEnvironment(path, DataFileCheck::RegularFile, open, [&](StoreError* report) {
         return writeEnvFile(env_file_name, slot, entered, report);
     });
     if (!error)

@@ -70,7 +70,7 @@ std::optional<CommandError> ensureOpensForWriting(const QString& path, const Dat
 
 std::optional<CommandError> saveEnvironment(const QString& dataPath, DataFileCheck check,
                                             const DataFile& open,
-                                            const std::function<bool(QString*)>& writeEnv)
+                                            const std::function<bool(StoreError*)>& writeEnv)
 {
     bool created = false;
     const std::optional<CommandError> unusable =
@@ -78,13 +78,13 @@ std::optional<CommandError> saveEnvironment(const QString& dataPath, DataFileChe
                                             : ensureOpensForWriting(dataPath, open, &created);
     if (unusable)
         return unusable;
-    QString report;
+    StoreError report;
     if (writeEnv(&report))
         return std::nullopt;
     // The empty file made above belongs to an environment that was not written.
     if (created)
         QFile::remove(dataPath);
-    return CommandError::store(report);
+    return CommandError::of(report);
 }
 
 } // namespace commands

@@ -24,6 +24,6 @@ enum class DataFileCheck {
 // again (its own lock would refuse the second open).
 std::optional<CommandError> saveEnvironment(const QString& dataPath, DataFileCheck check,
                                             const DataFile& open,
-                                            const std::function<bool(QString*)>& writeEnv);
+                                            const std::function<bool(StoreError*)>& writeEnv);
 
 } // namespace commands

@@ -26,10 +26,10 @@ std::array<QString, 8> option_captions(const EnvTable& table)
 ReloadOutcome reload_data(RunState& run, EnvTable& table)
 {
     ReloadOutcome outcome;
-    QString report;
+    StoreError report;
     outcome.read = load_env_file(run, table, &report);
-    if (!report.isEmpty())
-        outcome.warning = CommandError::store(report);
+    if (report.kind != StoreError::Kind::None)
+        outcome.warning = CommandError::of(report);
     return outcome;
 }
 

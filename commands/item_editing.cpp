@@ -8,11 +8,11 @@ ItemEditorOutcome load_item_editor(RunState& run, const EnvTable& table)
 {
     select_env_slot(run, table);
     ItemEditorOutcome outcome;
-    QString report;
+    StoreError report;
     if (!readItemFile(run.item_file, &outcome.entry, &report))
         outcome.entry = ItemEntry{};
-    if (!report.isEmpty())
-        outcome.error = CommandError::store(report); // not read, or a line was too long
+    if (report.kind != StoreError::Kind::None)
+        outcome.error = CommandError::of(report); // not read, or a line was too long
     run.shownCategoriesFile = run.item_file;
     return outcome;
 }
@@ -28,9 +28,9 @@ std::optional<CommandError> save_item_file(RunState& run, const EnvTable& table,
         error.detail = run.shownCategoriesFile;
         return error;
     }
-    QString report;
+    StoreError report;
     if (!writeItemFile(run.item_file, shown, &report))
-        return CommandError::store(report);
+        return CommandError::of(report);
     run.shownCategoriesFile = run.item_file;
     return std::nullopt;
 }

@@ -106,9 +106,12 @@ void LinkRun::stop()
 bool LinkRun::save(QString* message)
 {
     m_unsaved = 0;
-    if (m_results.save(m_sidePath, message)) {
+    StoreError error;
+    if (m_results.save(m_sidePath, &error)) {
         m_sideNote.clear();
         return true;
     }
+    if (message)
+        *message = messages::text(error);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "commands/messages.h"
 
 #include "store/data_file.h"
+#include "store/line_reader.h"
 #include "store/safety_net.h"
 #include "store/site_record.h"
 
@@ -37,6 +38,37 @@ QString environmentNotChanged(const CommandError& error)
     return Messages::tr("%1\nThe environment was not changed.").arg(text(error));
 }
 
+QString writeReason(const StoreError& error)
+{
+    switch (error.why) {
+    case StoreError::Why::Detail:
+        break;
+    case StoreError::Why::System:
+        return reason(error.systemError);
+    case StoreError::Why::SymbolicLink:
+        return Messages::tr("it is a symbolic link");
+    case StoreError::Why::Directory:
+        return Messages::tr("Is a directory");
+    case StoreError::Why::NotRegular:
+        return Messages::tr("Not a regular file");
+    case StoreError::Why::NotOpen:
+        return Messages::tr("The file is not open for writing");
+    case StoreError::Why::NotWritten:
+        return Messages::tr("The file could not be written");
+    case StoreError::Why::OutOfMemory:
+        return Messages::tr("Out of memory");
+    case StoreError::Why::NoDataFile:
+        return Messages::tr("No data file is open");
+    case StoreError::Why::SlotMissing:
+        return Messages::tr("Cannot read slot %1 of data file \"%2\": the file ends before it")
+            .arg(error.slot)
+            .arg(error.detail);
+    case StoreError::Why::EntryTooLong:
+        return Messages::tr("An entry line is too long");
+    }
+    return error.detail;
+}
+
 namespace {
 
 // Why IMPORT BOOKMARK could not read its file, after the file's name when there is one.
@@ -53,6 +85,32 @@ QString linkResultsUnusable(const StoreError& error, const QString& reason)
     return Messages::tr("Cannot use the link check results file %1: %2; every entry reads as "
                         "not checked yet")
         .arg(quoted(error.path), reason);
+}
+
+// The name a text file of the program's goes by in a sentence.
+QString textFileName(StoreError::File file)
+{
+    switch (file) {
+    case StoreError::File::Environment:
+        return Messages::tr("environment file");
+    case StoreError::File::ItemEntry:
+        return Messages::tr("item entry file");
+    case StoreError::File::LinkResults:
+        break;
+    }
+    return QStringLiteral("the link check results file");
+}
+
+QString cannotWriteText(const StoreError& error, const QString& reason)
+{
+    return Messages::tr("Cannot write %1 \"%2\": %3")
+        .arg(textFileName(error.file), error.path, reason);
+}
+
+QString cannotReadText(const StoreError& error, const QString& reason)
+{
+    return Messages::tr("Cannot read %1 \"%2\": %3")
+        .arg(textFileName(error.file), error.path, reason);
 }
 
 } // namespace
@@ -101,6 +159,35 @@ QString text(const StoreError& error)
     case Kind::BookmarkTooDeep:
     case Kind::BookmarkParserFailed:
         return text(CommandError::ofBookmarkRead(error));
+    case Kind::TextNoFileName:
+        return cannotWriteText(error, Messages::tr("No file name is given"));
+    case Kind::TextCannotWrite:
+        return cannotWriteText(error, writeReason(error));
+    case Kind::TextCannotRead:
+        return cannotReadText(error, error.detail);
+    case Kind::TextReadDirectory:
+        return cannotReadText(error, Messages::tr("Is a directory"));
+    case Kind::TextReadNotRegular:
+        return cannotReadText(error, Messages::tr("Not a regular file"));
+    case Kind::TextLongLines: {
+        QString text =
+            Messages::tr("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were read")
+                .arg(error.slot)
+                .arg(textFileName(error.file), error.path)
+                .arg(LineItemReader::MaxLineBytes);
+        if (error.count > 1)
+            text += Messages::tr(", and the same for %1 more lines").arg(error.count - 1);
+        return text;
+    }
+    case Kind::BookmarkNoFileName:
+        return Messages::tr("Cannot write bookmark file: no file name is given");
+    case Kind::BookmarkCannotWrite:
+        return Messages::tr("Cannot write bookmark file \"%1\": %2")
+            .arg(error.path, writeReason(error));
+    case Kind::NoItemFileNamed:
+        return Messages::tr("No item entry file is named for this environment");
+    case Kind::None:
+        break;
     }
     return {};
 }

@@ -24,6 +24,8 @@ namespace messages {
 QString no_filename();
 
 QString text(const StoreError& error);
+// Why a file could not be written, without the file's name: "Out of memory", the system's words.
+QString writeReason(const StoreError& error);
 QString text(const CommandError& error);
 // SET DATA's refusal: the reason, then that the environment was not changed.
 QString environmentNotChanged(const CommandError& error);

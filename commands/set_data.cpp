@@ -21,7 +21,7 @@ SetDataOutcome set_data(RunState& run, const EnvTable& table)
     // env.dat is written only once the data file is known to open.
     outcome.refused =
         saveEnvironment(dataPath, DataFileCheck::OpensForWriting, run.data_handle,
-                        [&](QString* report) { return save_env_file(run, table, report); });
+                        [&](StoreError* report) { return save_env_file(run, table, report); });
     if (outcome.refused)
         return outcome;
     // Then the slot's files become the run's: its names, its data file. The windows show them.

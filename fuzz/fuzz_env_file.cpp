@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString path = fuzzFile("env.dat", bytes);
     EnvFileContents contents;
-    QString message;
+    StoreError message;
     FUZZ_CHECK(readEnvFile(path, &contents, &message));
     FUZZ_CHECK(contents.stored_slot >= 0 && contents.stored_slot <= 8);
     FUZZ_CHECK(contents.lines >= 0 && contents.lines <= 17);

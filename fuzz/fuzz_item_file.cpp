@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = fuzzFile("items.zvl", bytes);
     ItemEntry entry;
     QString title;
-    QString message;
+    StoreError message;
     FUZZ_CHECK(readItemFile(path, &entry, &message));
     FUZZ_CHECK(readGroupTitle(path, &title, &message));
     FUZZ_CHECK(title == entry.title);

@@ -4,7 +4,6 @@
 #include "store/data_file.h"
 #include "store/replace_file.h"
 #include "store/site_record.h"
-#include "store/store_text.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -29,10 +28,14 @@ template <size_t N> char* put(char* out, const char (&text)[N])
     return out + N - 1;
 }
 
-void setMessage(QString* message, const QString& text)
+bool setWhy(StoreError* error, StoreError::Why why, const QString& detail = {}, int slot = 0)
 {
-    if (message)
-        *message = text;
+    if (error) {
+        *error = StoreError::about(StoreError::Kind::BookmarkCannotWrite, {}, 0, slot);
+        error->why = why;
+        error->detail = detail;
+    }
+    return false;
 }
 
 // Code page 932 bytes of the text; the fixed lines are written in the program's own code page.
@@ -222,13 +225,12 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    bool allocate(QString* message)
+    bool allocate(StoreError* error)
     {
         void* memory = nullptr;
         if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)),
                              size_t(FlushBytes + MaxEntryLine)) != 0) {
-            setMessage(message, StoreText::tr("Out of memory"));
-            return false;
+            return setWhy(error, StoreError::Why::OutOfMemory);
         }
         m_buffer = static_cast<char*>(memory);
         m_end = m_buffer;
@@ -239,7 +241,7 @@ public:
     char* end() const { return m_end; }
     void setEnd(char* end) { m_end = end; }
 
-    bool append(const char* bytes, qsizetype size, QString* message)
+    bool append(const char* bytes, qsizetype size, StoreError* error)
     {
         while (size > 0) {
             const qsizetype room = FlushBytes + MaxEntryLine - (m_end - m_buffer);
@@ -248,21 +250,21 @@ public:
             m_end += take;
             bytes += take;
             size -= take;
-            if (!flushIfFull(message))
+            if (!flushIfFull(error))
                 return false;
         }
         return true;
     }
-    bool append(const QByteArray& bytes, QString* message)
+    bool append(const QByteArray& bytes, StoreError* error)
     {
-        return append(bytes.constData(), bytes.size(), message);
+        return append(bytes.constData(), bytes.size(), error);
     }
 
-    bool flushIfFull(QString* message)
+    bool flushIfFull(StoreError* error)
     {
         if (m_end - m_buffer < FlushBytes)
             return true;
-        if (!put(m_buffer, FlushBytes, message))
+        if (!put(m_buffer, FlushBytes, error))
             return false;
         const qsizetype rest = (m_end - m_buffer) - FlushBytes;
         std::memmove(m_buffer, m_buffer + FlushBytes, size_t(rest));
@@ -270,26 +272,25 @@ public:
         return true;
     }
 
-    bool flush(QString* message)
+    bool flush(StoreError* error)
     {
-        if (!put(m_buffer, m_end - m_buffer, message))
+        if (!put(m_buffer, m_end - m_buffer, error))
             return false;
         m_end = m_buffer;
         return true;
     }
 
 private:
-    bool put(const char* bytes, qsizetype size, QString* message)
+    bool put(const char* bytes, qsizetype size, StoreError* error)
     {
         qsizetype done = 0;
         while (done < size) {
             const qint64 wrote = m_device->write(bytes + done, size - done);
             if (wrote <= 0) {
                 const QString reason = m_device->errorString();
-                setMessage(message, reason.isEmpty() || wrote == 0
-                                        ? StoreText::tr("The file could not be written")
-                                        : reason);
-                return false;
+                return reason.isEmpty() || wrote == 0
+                           ? setWhy(error, StoreError::Why::NotWritten)
+                           : setWhy(error, StoreError::Why::Detail, reason);
             }
             done += wrote;
         }
@@ -306,23 +307,21 @@ private:
 namespace bookmark {
 
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
-           QString* message)
+           StoreError* error)
 {
-    return write(out, groupTitle, data, recCount, Options(), message);
+    return write(out, groupTitle, data, recCount, Options(), error);
 }
 
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
-           const Options& options, QString* message, qsizetype* entries)
+           const Options& options, StoreError* error, qsizetype* entries)
 {
     if (entries)
         *entries = 0;
     if (!out || !out->isWritable()) {
-        setMessage(message, StoreText::tr("The file is not open for writing"));
-        return false;
+        return setWhy(error, StoreError::Why::NotOpen);
     }
     if (recCount > 0 && !data.isOpen()) {
-        setMessage(message, StoreText::tr("No data file is open"));
-        return false;
+        return setWhy(error, StoreError::Why::NoDataFile);
     }
 
     const QString headText =
@@ -341,11 +340,11 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
     const QByteArray title = escaped(text(groupTitle));
 
     Output output(out);
-    if (!output.allocate(message) || !output.append(head, message) ||
-        !output.append("<TITLE>", 7, message) || !output.append(title, message) ||
-        !output.append(titleEnd, message) || !output.append("<H1>", 4, message) ||
-        !output.append(title, message) || !output.append(h1End, message) ||
-        !output.append("<DL><p>\r\n", 9, message))
+    if (!output.allocate(error) || !output.append(head, error) ||
+        !output.append("<TITLE>", 7, error) || !output.append(title, error) ||
+        !output.append(titleEnd, error) || !output.append("<H1>", 4, error) ||
+        !output.append(title, error) || !output.append(h1End, error) ||
+        !output.append("<DL><p>\r\n", 9, error))
         return false;
 
     // Page-aligned: the kernel copies into it at the speed of a plain read.
@@ -354,8 +353,7 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
         void* memory = nullptr;
         if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)),
                              size_t(BlockSlots) * slot::Size) != 0) {
-            setMessage(message, StoreText::tr("Out of memory"));
-            return false;
+            return setWhy(error, StoreError::Why::OutOfMemory);
         }
         block.reset(static_cast<char*>(memory));
     }
@@ -370,19 +368,15 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
         const bool indent = category > 0;
         for (int first = 1; first <= recCount; first += BlockSlots) {
             const int count = qMin(BlockSlots, recCount - first + 1);
-            const qint64 got = data.readSlots(first, count, block.get(), message);
+            QString unread;
+            const qint64 got = data.readSlots(first, count, block.get(), &unread);
             if (got < 0)
-                return false;
+                return setWhy(error, StoreError::Why::Detail, unread);
             for (int i = 0; i < count; ++i) {
                 const qint64 at = qint64(i) * slot::Size;
                 const qint64 avail = qMin<qint64>(got - at, slot::Size);
                 if (avail <= 0) {
-                    setMessage(message,
-                               StoreText::tr("Cannot read slot %1 of data file \"%2\": the file "
-                                             "ends before it")
-                                   .arg(first + i)
-                                   .arg(data.path()));
-                    return false;
+                    return setWhy(error, StoreError::Why::SlotMissing, data.path(), first + i);
                 }
                 const char* stored = block.get() + at;
                 if (avail < slot::Size) {
@@ -427,14 +421,13 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                     const QByteArray converted =
                         cp932::decode(QByteArrayView(start, line - start)).toUtf8();
                     if (converted.size() > MaxEntryLine) {
-                        setMessage(message, StoreText::tr("An entry line is too long"));
-                        return false;
+                        return setWhy(error, StoreError::Why::EntryTooLong);
                     }
                     std::memcpy(start, converted.constData(), size_t(converted.size()));
                     line = start + converted.size();
                 }
                 output.setEnd(line);
-                if (!output.flushIfFull(message))
+                if (!output.flushIfFull(error))
                     return false;
             }
         }
@@ -451,38 +444,42 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
                 name = QStringLiteral("CATEGORY %1").arg(k);
             if (!output.append(QByteArrayLiteral("    <DT><H3 ADD_DATE=\"000000000\" "
                                                  "LAST_MODIFIED=\"000000000\">"),
-                               message) ||
-                !output.append(escaped(text(name)), message) ||
-                !output.append(QByteArrayLiteral("</H3>\r\n    <DL><p>\r\n"), message) ||
-                !pass(k) || !output.append(QByteArrayLiteral("    </DL><p>\r\n"), message))
+                               error) ||
+                !output.append(escaped(text(name)), error) ||
+                !output.append(QByteArrayLiteral("</H3>\r\n    <DL><p>\r\n"), error) || !pass(k) ||
+                !output.append(QByteArrayLiteral("    </DL><p>\r\n"), error))
                 return false;
         }
     }
-    return output.append("</DL><p>\r\n", 10, message) && output.flush(message);
+    return output.append("</DL><p>\r\n", 10, error) && output.flush(error);
 }
 
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
-               QString* message)
+               StoreError* error)
 {
-    return writeFile(path, groupTitle, data, recCount, Options(), message);
+    return writeFile(path, groupTitle, data, recCount, Options(), error);
 }
 
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
-               const Options& options, QString* message, qsizetype* entries)
+               const Options& options, StoreError* error, qsizetype* entries)
 {
-    const auto fail = [&](const QString& reason) {
-        setMessage(message,
-                   StoreText::tr("Cannot write bookmark file \"%1\": %2").arg(path, reason));
+    const auto fail = [&](const StoreError& reason) {
+        if (error) {
+            *error = reason;
+            error->kind = StoreError::Kind::BookmarkCannotWrite;
+            error->path = path;
+        }
         return false;
     };
     if (path.isEmpty()) {
-        setMessage(message, StoreText::tr("Cannot write bookmark file: no file name is given"));
+        if (error)
+            *error = StoreError::about(StoreError::Kind::BookmarkNoFileName, path);
         return false;
     }
 
     // A device, a FIFO or a link to one is refused, never replaced by a file.
     ReplaceFile file;
-    QString reason;
+    StoreError reason;
     if (!file.open(path, &reason))
         return fail(reason);
     if (!write(file.device(), groupTitle, data, recCount, options, &reason, entries)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
 #include <array>
 
@@ -29,22 +31,23 @@ struct Options {
 };
 
 // Writes the whole file to `out`, reading the slots in blocks and writing through a buffer, so
-// neither the list nor the output is ever held whole. On failure `message` gives the reason: the
-// device's error, or the data file's read failure.
+// neither the list nor the output is ever held whole. On failure `error` is of kind
+// BookmarkCannotWrite and its `why` gives the reason: the device's error, or the data file's read
+// failure.
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
-           QString* message);
+           StoreError* error);
 // `entries`, when given, counts the entries written (an entry in several category folders once).
 bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int recCount,
-           const Options& options, QString* message, qsizetype* entries = nullptr);
+           const Options& options, StoreError* error, qsizetype* entries = nullptr);
 
 // Writes the file at `path` (relative to the working folder) through a new file in the same
 // folder that replaces the old file only once every byte is on the disk (see ReplaceFile: a link
-// is followed, a device or FIFO is refused as "Not a regular file"); on failure an existing file
-// stays as it was, no partial file is left, and `message` reads
-// `Cannot write bookmark file "<path>": <reason>`.
+// is followed, a device or FIFO is refused); on failure an existing file stays as it was, no
+// partial file is left, and `error` is of kind BookmarkCannotWrite about `path` (or
+// BookmarkNoFileName).
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
-               QString* message);
+               StoreError* error);
 bool writeFile(const QString& path, const QString& groupTitle, const DataFile& data, int recCount,
-               const Options& options, QString* message, qsizetype* entries = nullptr);
+               const Options& options, StoreError* error, qsizetype* entries = nullptr);
 
 } // namespace bookmark

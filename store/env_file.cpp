@@ -1,7 +1,6 @@
 #include "store/env_file.h"
 
 #include "store/line_reader.h"
-#include "store/store_text.h"
 #include "store/text_file.h"
 
 namespace {
@@ -27,13 +26,13 @@ int storedSlotFromLine(const QString& line)
     return 0;
 }
 
-bool readEnvFile(const QString& path, EnvFileContents* contents, QString* message)
+bool readEnvFile(const QString& path, EnvFileContents* contents, StoreError* error)
 {
     EnvFileContents read;
     int lines = 0;
     QString first;
     const bool ok =
-        readTextFile(path, StoreText::tr("environment file"), message, [&](LineItemReader& reader) {
+        readTextFile(path, StoreError::File::Environment, error, [&](LineItemReader& reader) {
             first = reader.next();
             for (QString& name : read.names)
                 name = reader.next();
@@ -48,7 +47,7 @@ bool readEnvFile(const QString& path, EnvFileContents* contents, QString* messag
     return true;
 }
 
-bool writeEnvFile(const QString& path, int slot, const EnvTable& table, QString* message)
+bool writeEnvFile(const QString& path, int slot, const EnvTable& table, StoreError* error)
 {
     QStringList lines;
     lines.reserve(env_lines);
@@ -57,5 +56,5 @@ bool writeEnvFile(const QString& path, int slot, const EnvTable& table, QString*
         lines << name;
     for (const QString& data : table.data_path)
         lines << data;
-    return writeTextFile(path, lines, StoreText::tr("environment file"), message);
+    return writeTextFile(path, lines, StoreError::File::Environment, error);
 }

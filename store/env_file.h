@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
 #include <array>
 
@@ -25,10 +27,10 @@ struct EnvFileContents {
 
 // Reads env.dat (or `path`). Missing or unreadable: false with a message, `contents` untouched.
 // Read: true, and `message` is empty or warns of a line too long to be read whole.
-bool readEnvFile(const QString& path, EnvFileContents* contents, QString* message);
+bool readEnvFile(const QString& path, EnvFileContents* contents, StoreError* error);
 
 // Writes the 17 lines whole, CR LF each: the file on disk is either the old one or the new one.
-bool writeEnvFile(const QString& path, int slot, const EnvTable& table, QString* message);
+bool writeEnvFile(const QString& path, int slot, const EnvTable& table, StoreError* error);
 
 // The slot number of line 1: its last character, when it is a digit 1 to 8; otherwise 0.
 int storedSlotFromLine(const QString& line);

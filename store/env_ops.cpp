@@ -1,9 +1,9 @@
 #include "store/env_ops.h"
 
-bool load_env_file(RunState& run, EnvTable& table, QString* message)
+bool load_env_file(RunState& run, EnvTable& table, StoreError* error)
 {
     EnvFileContents contents;
-    if (!readEnvFile(env_file_name, &contents, message))
+    if (!readEnvFile(env_file_name, &contents, error))
         return false;
     // A short env.dat sets the names it holds; the others keep what the table had.
     for (int i = 0; i < 16; ++i) {
@@ -23,10 +23,10 @@ bool load_env_file(RunState& run, EnvTable& table, QString* message)
     return true;
 }
 
-bool save_env_file(RunState& run, const EnvTable& table, QString* message)
+bool save_env_file(RunState& run, const EnvTable& table, StoreError* error)
 {
     const int slot = table.selected_slot;
-    if (!writeEnvFile(env_file_name, slot, table, message))
+    if (!writeEnvFile(env_file_name, slot, table, error))
         return false;
     run.env_no = qint16(slot);
     return true;

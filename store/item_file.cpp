@@ -1,7 +1,6 @@
 #include "store/item_file.h"
 
 #include "store/line_reader.h"
-#include "store/store_text.h"
 #include "store/text_file.h"
 
 #include <functional>
@@ -9,23 +8,23 @@
 namespace {
 
 // An item entry file read through `read`; an empty name says that none is named.
-bool readItems(const QString& path, QString* message,
+bool readItems(const QString& path, StoreError* error,
                const std::function<void(LineItemReader&)>& read)
 {
     if (path.isEmpty()) {
-        if (message)
-            *message = StoreText::tr("No item entry file is named for this environment");
+        if (error)
+            *error = StoreError::about(StoreError::Kind::NoItemFileNamed, path);
         return false;
     }
-    return readTextFile(path, StoreText::tr("item entry file"), message, read);
+    return readTextFile(path, StoreError::File::ItemEntry, error, read);
 }
 
 } // namespace
 
-bool readItemFile(const QString& path, ItemEntry* entry, QString* message)
+bool readItemFile(const QString& path, ItemEntry* entry, StoreError* error)
 {
     ItemEntry read;
-    const bool ok = readItems(path, message, [&](LineItemReader& reader) {
+    const bool ok = readItems(path, error, [&](LineItemReader& reader) {
         read.title = reader.next();
         for (QString& name : read.names)
             name = reader.next();
@@ -35,20 +34,20 @@ bool readItemFile(const QString& path, ItemEntry* entry, QString* message)
     return ok;
 }
 
-bool writeItemFile(const QString& path, const ItemEntry& entry, QString* message)
+bool writeItemFile(const QString& path, const ItemEntry& entry, StoreError* error)
 {
     QStringList lines;
     lines.reserve(25);
     lines << entry.title;
     for (const QString& name : entry.names)
         lines << name;
-    return writeTextFile(path, lines, StoreText::tr("item entry file"), message);
+    return writeTextFile(path, lines, StoreError::File::ItemEntry, error);
 }
 
-bool readGroupTitle(const QString& path, QString* title, QString* message)
+bool readGroupTitle(const QString& path, QString* title, StoreError* error)
 {
     QString read;
-    const bool ok = readItems(path, message, [&](LineItemReader& reader) { read = reader.next(); });
+    const bool ok = readItems(path, error, [&](LineItemReader& reader) { read = reader.next(); });
     if (ok && title)
         *title = read;
     return ok;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
 #include <array>
 
@@ -11,8 +13,8 @@ struct ItemEntry {
 
 // Missing or unreadable: false with a message. Fewer than 25 lines: absent values are empty.
 // Read: true, and `message` is empty or warns of a line too long to be read whole.
-bool readItemFile(const QString& path, ItemEntry* entry, QString* message);
+bool readItemFile(const QString& path, ItemEntry* entry, StoreError* error);
 // Writes the 25 lines whole, CR LF each: the file on disk is either the old one or the new one.
-bool writeItemFile(const QString& path, const ItemEntry& entry, QString* message);
+bool writeItemFile(const QString& path, const ItemEntry& entry, StoreError* error);
 // The first line only.
-bool readGroupTitle(const QString& path, QString* title, QString* message);
+bool readGroupTitle(const QString& path, QString* title, StoreError* error);

@@ -20,7 +20,6 @@ namespace {
 const QByteArray header = "FELDO ZORVAL LINKS 1";
 const QByteArray endTag = "END";
 const QString timeFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
-const QString what = QStringLiteral("the link check results file");
 
 struct Token {
     LinkOutcome outcome;
@@ -151,10 +150,10 @@ QByteArray LinkResults::serialize() const
     return bytes;
 }
 
-bool LinkResults::save(const QString& path, QString* message) const
+bool LinkResults::save(const QString& path, StoreError* error) const
 {
     // Never through a link: a link of that name is refused, not followed.
-    return writeTextFile(path, lines(), what, message, Links::Own);
+    return writeTextFile(path, lines(), StoreError::File::LinkResults, error, Links::Own);
 }
 
 bool LinkResults::load(const QString& path, StoreError* error)

@@ -59,8 +59,8 @@ public:
     // yet). A damaged or unreadable one leaves the results empty and returns false with
     // `error` saying why.
     bool load(const QString& path, StoreError* error);
-    // Writes every result to `path`; on failure `message` says why and the old file is as it was.
-    bool save(const QString& path, QString* message) const;
+    // Writes every result to `path`; on failure `error` says why and the old file is as it was.
+    bool save(const QString& path, StoreError* error) const;
 
     void set(int slot, const QByteArray& hash, const LinkResult& result);
     // The result of slot `slot` while it still holds the bytes of `hash`; nullptr otherwise.

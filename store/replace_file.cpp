@@ -1,7 +1,5 @@
 #include "store/replace_file.h"
 
-#include "store/store_text.h"
-
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -12,16 +10,20 @@
 
 namespace {
 
-QString reasonOf(int error)
+bool setReason(StoreError* reason, StoreError::Why why, int systemError = 0,
+               const QString& detail = {})
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    if (reason) {
+        reason->why = why;
+        reason->systemError = systemError;
+        reason->detail = detail;
+    }
+    return false;
 }
 
-bool setReason(QString* reason, const QString& text)
+bool setReason(StoreError* reason, int systemError)
 {
-    if (reason)
-        *reason = text;
-    return false;
+    return setReason(reason, StoreError::Why::System, systemError);
 }
 
 // The folder part of a native path, "." for a bare name.
@@ -42,7 +44,7 @@ ReplaceFile::~ReplaceFile()
     cancel();
 }
 
-bool ReplaceFile::open(const QString& path, QString* reason, Links links)
+bool ReplaceFile::open(const QString& path, StoreError* reason, Links links)
 {
     cancel();
     m_links = links;
@@ -52,18 +54,18 @@ bool ReplaceFile::open(const QString& path, QString* reason, Links links)
     const bool exists = (links == Links::Own ? ::lstat(target.constData(), &st)
                                              : ::stat(target.constData(), &st)) == 0;
     if (exists && S_ISLNK(st.st_mode))
-        return setReason(reason, StoreText::tr("it is a symbolic link"));
+        return setReason(reason, StoreError::Why::SymbolicLink);
     if (exists) {
         if (S_ISDIR(st.st_mode))
-            return setReason(reason, StoreText::tr("Is a directory"));
+            return setReason(reason, StoreError::Why::Directory);
         if (!S_ISREG(st.st_mode))
-            return setReason(reason, StoreText::tr("Not a regular file"));
+            return setReason(reason, StoreError::Why::NotRegular);
         // A link is kept and the file it leads to is replaced.
         const QString canonical = QFileInfo(path).canonicalFilePath();
         if (!canonical.isEmpty())
             target = QFile::encodeName(canonical);
     } else if (errno != ENOENT) {
-        return setReason(reason, reasonOf(errno));
+        return setReason(reason, errno);
     }
 
     // A name of its own beside the target, made with O_EXCL so that nothing that exists (a planted
@@ -77,10 +79,10 @@ bool ReplaceFile::open(const QString& path, QString* reason, Links links)
                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)
-            return setReason(reason, reasonOf(errno));
+            return setReason(reason, errno);
     }
     if (fd < 0)
-        return setReason(reason, reasonOf(EEXIST));
+        return setReason(reason, EEXIST);
     if (exists)
         ::fchmod(fd, st.st_mode & 07777);
 
@@ -88,7 +90,7 @@ bool ReplaceFile::open(const QString& path, QString* reason, Links links)
                      QFileDevice::DontCloseHandle)) {
         ::close(fd);
         ::unlink(temp.constData());
-        return setReason(reason, m_file.errorString());
+        return setReason(reason, StoreError::Why::Detail, 0, m_file.errorString());
     }
     m_fd = fd;
     m_target = target;
@@ -96,10 +98,10 @@ bool ReplaceFile::open(const QString& path, QString* reason, Links links)
     return true;
 }
 
-bool ReplaceFile::commit(QString* reason)
+bool ReplaceFile::commit(StoreError* reason)
 {
     if (m_fd < 0)
-        return setReason(reason, StoreText::tr("The file is not open for writing"));
+        return setReason(reason, StoreError::Why::NotOpen);
     m_file.close();
     int error = 0;
     if (::fsync(m_fd) != 0)
@@ -116,9 +118,9 @@ bool ReplaceFile::commit(QString* reason)
             !S_ISREG(st.st_mode)) {
             ::unlink(m_temp.constData());
             m_temp.clear();
-            return setReason(reason, S_ISDIR(st.st_mode)   ? StoreText::tr("Is a directory")
-                                     : S_ISLNK(st.st_mode) ? StoreText::tr("it is a symbolic link")
-                                                           : StoreText::tr("Not a regular file"));
+            return setReason(reason, S_ISDIR(st.st_mode)   ? StoreError::Why::Directory
+                                     : S_ISLNK(st.st_mode) ? StoreError::Why::SymbolicLink
+                                                           : StoreError::Why::NotRegular);
         }
         if (::rename(m_temp.constData(), m_target.constData()) != 0)
             error = errno;
@@ -126,18 +128,18 @@ bool ReplaceFile::commit(QString* reason)
     if (error != 0) {
         ::unlink(m_temp.constData());
         m_temp.clear();
-        return setReason(reason, reasonOf(error));
+        return setReason(reason, error);
     }
     m_temp.clear();
     // The rename itself lasts only once the folder is on the disk.
     const int dir = ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        return setReason(reason, reasonOf(errno));
+        return setReason(reason, errno);
     const bool synced = ::fsync(dir) == 0;
     const int syncError = errno;
     ::close(dir);
     if (!synced && syncError != EINVAL)
-        return setReason(reason, reasonOf(syncError));
+        return setReason(reason, syncError);
     return true;
 }
 

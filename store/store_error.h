@@ -24,6 +24,33 @@ struct StoreError {
         BookmarkCharset,      // it declares the character set `detail`, which is not read
         BookmarkTooDeep,      // it nests its elements more than `count` deep
         BookmarkParserFailed, // the HTML parser ran out of memory
+        // A text file of the program's (`file` says which) at `path`.
+        TextNoFileName,     // it is to be written and no file name is given
+        TextCannotWrite,    // it could not be written: `why` says why
+        TextCannotRead,     // it could not be read: `detail` is the system's reason
+        TextReadDirectory,  // it, to be read, is a folder
+        TextReadNotRegular, // it, to be read, is a FIFO or a device
+        TextLongLines,      // read, but line `slot` and `count` - 1 more lines were cut short
+        NoItemFileNamed,    // the environment names no item entry file
+        // A bookmark file written by GENERATE.
+        BookmarkNoFileName,  // no file name is given
+        BookmarkCannotWrite, // `path` could not be written: `why` says why
+        None,                // nothing went wrong
+    };
+    enum class File { Environment, ItemEntry, LinkResults };
+    // Why a file could not be put in place of another (see ReplaceFile).
+    enum class Why {
+        Detail,       // `detail` is the system's reason
+        System,       // `systemError` is
+        SymbolicLink, // the target is a symbolic link, which is not followed
+        Directory,    // the target is a folder
+        NotRegular,   // the target is a FIFO, a socket or a device
+        NotOpen,      // nothing was opened to write
+        NotWritten,   // the device took no bytes and gave no reason
+        OutOfMemory,  // no memory for the buffers
+        NoDataFile,   // there are entries to write and no data file is open
+        SlotMissing,  // the data file `detail` ends before its slot `slot`
+        EntryTooLong, // an entry line is longer than the writer's buffer holds
     };
 
     Kind kind = Kind::CannotRead;
@@ -32,9 +59,11 @@ struct StoreError {
     int systemError = 0;
     int count = 0;
     QString detail;
+    File file = File::Environment;
+    Why why = Why::Detail;
 
     static StoreError about(Kind kind, const QString& path, int systemError = 0, int slot = 0)
     {
-        return StoreError{kind, path, slot, systemError, 0, {}};
+        return StoreError{kind, path, slot, systemError, 0, {}, File::Environment, Why::Detail};
     }
 };

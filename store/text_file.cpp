@@ -3,21 +3,39 @@
 #include "store/cp932.h"
 #include "store/line_reader.h"
 #include "store/replace_file.h"
-#include "store/store_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
-                   QString* message, Links links)
+namespace {
+
+void report(StoreError* error, StoreError::Kind kind, const QString& path, StoreError::File file,
+            const QString& detail = {})
 {
-    const auto fail = [&](const QString& reason) {
-        if (message)
-            *message = StoreText::tr("Cannot write %1 \"%2\": %3").arg(what, path, reason);
+    if (!error)
+        return;
+    *error = StoreError::about(kind, path);
+    error->file = file;
+    error->detail = detail;
+}
+
+} // namespace
+
+bool writeTextFile(const QString& path, const QStringList& lines, StoreError::File which,
+                   StoreError* error, Links links)
+{
+    const auto fail = [&](const StoreError& reason) {
+        report(error, StoreError::Kind::TextCannotWrite, path, which, reason.detail);
+        if (error) {
+            error->why = reason.why;
+            error->systemError = reason.systemError;
+        }
         return false;
     };
-    if (path.isEmpty())
-        return fail(StoreText::tr("No file name is given"));
+    if (path.isEmpty()) {
+        report(error, StoreError::Kind::TextNoFileName, path, which);
+        return false;
+    }
 
     QByteArray bytes;
     for (const QString& line : lines) {
@@ -33,7 +51,7 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
     // is on the disk; any failure leaves the old file as it was. A target that is not a regular
     // file is refused before anything is made.
     ReplaceFile file;
-    QString reason;
+    StoreError reason;
     if (!file.open(path, &reason, links))
         return fail(reason);
     // Unbuffered, so that a short write (a full disk) is seen here rather than lost in a flush;
@@ -43,9 +61,10 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
     while (done < bytes.size()) {
         const qint64 put = out->write(bytes.constData() + done, bytes.size() - done);
         if (put <= 0) {
-            const QString why = out->errorString();
+            reason.why = StoreError::Why::Detail;
+            reason.detail = out->errorString();
             file.cancel();
-            return fail(why);
+            return fail(reason);
         }
         done += put;
     }
@@ -54,20 +73,23 @@ bool writeTextFile(const QString& path, const QStringList& lines, const QString&
     return true;
 }
 
-bool readTextFile(const QString& path, const QString& what, QString* message,
+bool readTextFile(const QString& path, StoreError::File which, StoreError* error,
                   const std::function<void(LineItemReader&)>& read)
 {
     const auto fail = [&](const QString& reason) {
-        if (message)
-            *message = StoreText::tr("Cannot read %1 \"%2\": %3").arg(what, path, reason);
+        report(error, StoreError::Kind::TextCannotRead, path, which, reason);
         return false;
     };
     const QFileInfo info(path);
-    if (info.isDir())
-        return fail(StoreText::tr("Is a directory"));
+    if (info.isDir()) {
+        report(error, StoreError::Kind::TextReadDirectory, path, which);
+        return false;
+    }
     // A FIFO would block the read for ever and a device such as /dev/zero never ends.
-    if (info.exists() && !info.isFile())
-        return fail(StoreText::tr("Not a regular file"));
+    if (info.exists() && !info.isFile()) {
+        report(error, StoreError::Kind::TextReadNotRegular, path, which);
+        return false;
+    }
     // Unbuffered: the reader asks for large chunks itself.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -76,17 +98,11 @@ bool readTextFile(const QString& path, const QString& what, QString* message,
     read(reader);
     if (!reader.ok())
         return fail(file.errorString());
-    if (message)
-        message->clear();
-    if (reader.longLines() > 0 && message) {
-        *message = StoreText::tr("Line %1 of %2 \"%3\" is too long: only its first %4 bytes were "
-                                 "read")
-                       .arg(reader.firstLongLine())
-                       .arg(what, path)
-                       .arg(LineItemReader::MaxLineBytes);
-        if (reader.longLines() > 1)
-            *message +=
-                StoreText::tr(", and the same for %1 more lines").arg(reader.longLines() - 1);
+    report(error, StoreError::Kind::None, path, which);
+    if (reader.longLines() > 0 && error) {
+        error->kind = StoreError::Kind::TextLongLines;
+        error->slot = reader.firstLongLine();
+        error->count = reader.longLines();
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/file_identity.h"
+#include "store/store_error.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,13 +12,14 @@ class LineItemReader;
 // Writes `lines` in code page 932, each followed by CR LF, to a new file in the same folder that
 // replaces `path` only once every byte is written and flushed (see ReplaceFile; a link is
 // followed, a target that is not a regular file is refused). On failure the old file is
-// untouched, the new one is gone, and `message` reads `Cannot write <what> "<path>": <reason>`.
-bool writeTextFile(const QString& path, const QStringList& lines, const QString& what,
-                   QString* message, Links links = Links::Follow);
+// untouched, the new one is gone, and `error` says why (of kind TextNoFileName or
+// TextCannotWrite, about `file`).
+bool writeTextFile(const QString& path, const QStringList& lines, StoreError::File file,
+                   StoreError* error, Links links = Links::Follow);
 
 // Opens `path` and hands it to `read` through the line item reader. A folder, a FIFO or a device,
-// a file that cannot be opened and a failed read all come back as false with
-// `Cannot read <what> "<path>": <reason>`. On success `message` is empty, or, when a line was
-// longer than LineItemReader::MaxLineBytes and cut there, a warning that says so.
-bool readTextFile(const QString& path, const QString& what, QString* message,
+// a file that cannot be opened and a failed read all come back as false with `error` saying why.
+// On success `error` is of kind None, or, when a line was longer than LineItemReader::MaxLineBytes
+// and cut there, TextLongLines.
+bool readTextFile(const QString& path, StoreError::File file, StoreError* error,
                   const std::function<void(LineItemReader&)>& read);

@@ -48,9 +48,10 @@ int exportFile(const QString& mode, const QString& data, const QString& itemFile
                const QString& out)
 {
     ItemEntry item;
+    StoreError failed;
+    if (!readItemFile(itemFile, &item, &failed))
+        return fail(messages::text(failed));
     QString why;
-    if (!readItemFile(itemFile, &item, &why))
-        return fail(why);
     bookmark::Options options;
     if (mode == QStringLiteral("utf8")) {
         options.utf8 = true;
@@ -79,9 +80,10 @@ QString asInFile(const QString& raw, const QByteArray& stored)
 int importFile(const QString& html, const QString& data, const QString& itemFile)
 {
     ItemEntry item;
+    StoreError failed;
+    if (!readItemFile(itemFile, &item, &failed))
+        return fail(messages::text(failed));
     QString why;
-    if (!readItemFile(itemFile, &item, &why))
-        return fail(why);
     RunState run;
     if (!openData(run, data, &why))
         return fail(why);

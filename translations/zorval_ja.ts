@@ -1765,6 +1765,74 @@ The program works in the folder it is started in.</source>
         <source>The journal %1 does not match the data file (it came from another copy of it, or from another program): it was not applied, but moved to %2, and a new journal was begun.</source>
         <translation>ジャーナル %1 はデータファイルと合いません（別のコピーか別のプログラムから来たものです）。適用せずに %2 へ移し、新しいジャーナルを始めました。</translation>
     </message>
+    <message>
+        <source>it is a symbolic link</source>
+        <translation>シンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>フォルダです</translation>
+    </message>
+    <message>
+        <source>The file is not open for writing</source>
+        <translation>ファイルが書き込み用に開かれていません</translation>
+    </message>
+    <message>
+        <source>The file could not be written</source>
+        <translation>ファイルに書き込めませんでした</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>メモリが足りません</translation>
+    </message>
+    <message>
+        <source>Cannot read slot %1 of data file &quot;%2&quot;: the file ends before it</source>
+        <translation>データファイル &quot;%2&quot; のスロット %1 を読み込めません：ファイルがその前で終わっています</translation>
+    </message>
+    <message>
+        <source>An entry line is too long</source>
+        <translation>エントリの行が長すぎます</translation>
+    </message>
+    <message>
+        <source>environment file</source>
+        <translation>環境ファイル</translation>
+    </message>
+    <message>
+        <source>item entry file</source>
+        <translation>カテゴリファイル</translation>
+    </message>
+    <message>
+        <source>Cannot write %1 &quot;%2&quot;: %3</source>
+        <translation>%1 &quot;%2&quot; に書き込めません：%3</translation>
+    </message>
+    <message>
+        <source>Cannot read %1 &quot;%2&quot;: %3</source>
+        <translation>%1 &quot;%2&quot; を読み込めません：%3</translation>
+    </message>
+    <message>
+        <source>No file name is given</source>
+        <translation>ファイル名がありません</translation>
+    </message>
+    <message>
+        <source>Line %1 of %2 &quot;%3&quot; is too long: only its first %4 bytes were read</source>
+        <translation>%2 &quot;%3&quot; の %1 行目が長すぎます：先頭の %4 バイトだけを読み込みました</translation>
+    </message>
+    <message>
+        <source>, and the same for %1 more lines</source>
+        <translation>。ほかに %1 行も同じです</translation>
+    </message>
+    <message>
+        <source>Cannot write bookmark file: no file name is given</source>
+        <translation>ブックマークファイルを書き出せません：ファイル名がありません</translation>
+    </message>
+    <message>
+        <source>Cannot write bookmark file &quot;%1&quot;: %2</source>
+        <translation>ブックマークファイル &quot;%1&quot; を書き出せません：%2</translation>
+    </message>
+    <message>
+        <source>No item entry file is named for this environment</source>
+        <translation>この環境にはカテゴリファイルが指定されていません</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
@@ -1796,36 +1864,8 @@ The program works in the folder it is started in.</source>
         <translation>古いバックアップ %1 を削除できません：%2</translation>
     </message>
     <message>
-        <source>Out of memory</source>
-        <translation>メモリが足りません</translation>
-    </message>
-    <message>
-        <source>The file could not be written</source>
-        <translation>ファイルに書き込めませんでした</translation>
-    </message>
-    <message>
-        <source>The file is not open for writing</source>
-        <translation>ファイルが書き込み用に開かれていません</translation>
-    </message>
-    <message>
         <source>No data file is open</source>
         <translation>データファイルが開かれていません</translation>
-    </message>
-    <message>
-        <source>Cannot read slot %1 of data file &quot;%2&quot;: the file ends before it</source>
-        <translation>データファイル &quot;%2&quot; のスロット %1 を読み込めません：ファイルがその前で終わっています</translation>
-    </message>
-    <message>
-        <source>An entry line is too long</source>
-        <translation>エントリの行が長すぎます</translation>
-    </message>
-    <message>
-        <source>Cannot write bookmark file &quot;%1&quot;: %2</source>
-        <translation>ブックマークファイル &quot;%1&quot; を書き出せません：%2</translation>
-    </message>
-    <message>
-        <source>Cannot write bookmark file: no file name is given</source>
-        <translation>ブックマークファイルを書き出せません：ファイル名がありません</translation>
     </message>
     <message>
         <source>it holds more than %1 slots, the most FELDO ZORVAL can number</source>
@@ -1908,18 +1948,6 @@ The program works in the folder it is started in.</source>
         <translation>データファイル %2 のスロット %1 を読み込めません</translation>
     </message>
     <message>
-        <source>environment file</source>
-        <translation>環境ファイル</translation>
-    </message>
-    <message>
-        <source>No item entry file is named for this environment</source>
-        <translation>この環境にはカテゴリファイルが指定されていません</translation>
-    </message>
-    <message>
-        <source>item entry file</source>
-        <translation>カテゴリファイル</translation>
-    </message>
-    <message>
         <source>Cannot open the journal %1: %2</source>
         <translation>ジャーナル %1 を開けません：%2</translation>
     </message>
@@ -1932,10 +1960,6 @@ The program works in the folder it is started in.</source>
         <translation>ジャーナル %1 に書き込めません：%2</translation>
     </message>
     <message>
-        <source>Is a directory</source>
-        <translation>フォルダです</translation>
-    </message>
-    <message>
         <source>%1; records cannot be written until it can be</source>
         <translation>%1。開けるようになるまでレコードは書き込めません</translation>
     </message>
@@ -1946,26 +1970,6 @@ The program works in the folder it is started in.</source>
     <message>
         <source>No data file is open for writing</source>
         <translation>書き込み用に開かれたデータファイルがありません</translation>
-    </message>
-    <message>
-        <source>Cannot write %1 &quot;%2&quot;: %3</source>
-        <translation>%1 &quot;%2&quot; に書き込めません：%3</translation>
-    </message>
-    <message>
-        <source>No file name is given</source>
-        <translation>ファイル名がありません</translation>
-    </message>
-    <message>
-        <source>Cannot read %1 &quot;%2&quot;: %3</source>
-        <translation>%1 &quot;%2&quot; を読み込めません：%3</translation>
-    </message>
-    <message>
-        <source>Line %1 of %2 &quot;%3&quot; is too long: only its first %4 bytes were read</source>
-        <translation>%2 &quot;%3&quot; の %1 行目が長すぎます：先頭の %4 バイトだけを読み込みました</translation>
-    </message>
-    <message>
-        <source>, and the same for %1 more lines</source>
-        <translation>。ほかに %1 行も同じです</translation>
     </message>
     <message>
         <source>%1 is a symbolic link</source>

@@ -13,6 +13,7 @@
 #include "store/data_file.h"
 #include "store/run_state.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -979,7 +980,7 @@ void TestBookmarkImport::roundTripOfOwnExport()
     bookmark::Options options;
     options.utf8 = utf8;
     QString message;
-    QVERIFY2(bookmark::writeFile(html, QStringLiteral("グループ"), data, 4, options, &message),
+    QVERIFY2(reported::writeFile(html, QStringLiteral("グループ"), data, 4, options, &message),
              qPrintable(message));
 
     const QString target = dir.filePath(QStringLiteral("target.dat"));
@@ -1024,7 +1025,7 @@ void TestBookmarkImport::roundTripOfGroupedExport()
     options.categoryNames = names;
     const QString html = dir.filePath(QStringLiteral("BookMark.htm"));
     QString message;
-    QVERIFY2(bookmark::writeFile(html, QStringLiteral("G"), data, 4, options, &message),
+    QVERIFY2(reported::writeFile(html, QStringLiteral("G"), data, 4, options, &message),
              qPrintable(message));
 
     const QString target = dir.filePath(QStringLiteral("target.dat"));

@@ -6,6 +6,7 @@
 #include "store/journal.h"
 #include "store/run_state.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -114,7 +115,7 @@ void TestLinkRefusals::plantedNames()
         QCOMPARE(error.path, path);
         QString message;
         results.set(1, "0123456789abcdef0123456789abcdef", LinkResult());
-        QVERIFY(!results.save(path, &message));
+        QVERIFY(!reported::save(results, path, &message));
         QVERIFY2(message.contains(path), qPrintable(message));
         QCOMPARE(fileBytes(data), dataBytes + slotOf("http://new/"));
     }

@@ -8,6 +8,7 @@
 #include "file_fixture.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -95,7 +96,7 @@ void TestLinkResults::writtenBytes()
 {
     const QString path = m_dir.filePath(QStringLiteral("sites.dat.links"));
     QString message;
-    QVERIFY2(sample().save(path, &message), qPrintable(message));
+    QVERIFY2(reported::save(sample(), path, &message), qPrintable(message));
     QCOMPARE(fileBytes(path), sampleBytes());
     QCOMPARE(LinkResults::sidePath(QStringLiteral("/x/sites.dat")),
              QStringLiteral("/x/sites.dat.links"));
@@ -150,7 +151,7 @@ void TestLinkResults::changedSlotDropsResult()
     for (const LinkTarget& t : targets)
         results.set(t.slot, t.hash, LinkResult{LinkOutcome::Gone, false, 404, {}, {}, when});
     const QString side = LinkResults::sidePath(dataPath);
-    QVERIFY(results.save(side, &message));
+    QVERIFY(reported::save(results, side, &message));
 
     // One character of slot 2's comment changes.
     QByteArray bytes = fileBytes(dataPath);
@@ -219,7 +220,7 @@ void TestLinkResults::damaged()
                  .arg(path));
     QCOMPARE(fileBytes(path), bytes); // reading never changes it
     QString message;
-    QVERIFY(sample().save(path, &message));
+    QVERIFY(reported::save(sample(), path, &message));
     QVERIFY(results.load(path, &error));
     QCOMPARE(results.size(), 4);
 }
@@ -242,7 +243,7 @@ void TestLinkResults::saveFailures()
 {
     QFETCH(QString, path);
     QString message;
-    QVERIFY(!sample().save(path, &message));
+    QVERIFY(!reported::save(sample(), path, &message));
     QVERIFY2(message.startsWith(
                  QStringLiteral("Cannot write the link check results file \"%1\": ").arg(path)),
              qPrintable(message));
@@ -255,14 +256,14 @@ void TestLinkResults::saveOnFullDisk()
     LinkResults small;
     small.set(1, QByteArray(64, 'a'), LinkResult{LinkOutcome::Ok, false, 200, {}, {}, when});
     QString message;
-    QVERIFY(small.save(path, &message));
+    QVERIFY(reported::save(small, path, &message));
     const QByteArray before = fileBytes(path);
     LinkResults big = sample();
     for (int slot = 100; slot < 300; ++slot)
         big.set(slot, QByteArray(64, 'f'), LinkResult{LinkOutcome::Ok, false, 200, {}, {}, when});
     const int status = inChild([&] {
         QString childMessage;
-        return fillDiskAt(4096) && !big.save(path, &childMessage) &&
+        return fillDiskAt(4096) && !reported::save(big, path, &childMessage) &&
                childMessage.contains(QLatin1String("full.links"));
     });
     QCOMPARE(status, 0);

@@ -7,6 +7,7 @@
 #include "store/bookmark_writer.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -117,7 +118,7 @@ void TestBookmarkOptions::writesWithOptions()
     QBuffer out;
     QVERIFY(out.open(QIODevice::WriteOnly));
     QString message;
-    QVERIFY2(bookmark::write(&out, QStringLiteral("G&日本"), data, 4, options, &message),
+    QVERIFY2(reported::write(&out, QStringLiteral("G&日本"), data, 4, options, &message),
              qPrintable(message));
     QCOMPARE(out.data(), expected);
     QCOMPARE(fileBytes(path), slots4);

@@ -8,6 +8,7 @@
 #include "store/cp932.h"
 #include "store/data_file.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -231,7 +232,7 @@ void TestBookmarkWriter::exampleEntryLine()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString message;
-    QVERIFY2(bookmark::write(&out, QStringLiteral("T"), *data, 1, &message), qPrintable(message));
+    QVERIFY2(reported::write(&out, QStringLiteral("T"), *data, 1, &message), qPrintable(message));
     const QList<QByteArray> lines = out.data().split('\n');
     QCOMPARE(lines.size(), 11); // nine lines, the entry, and nothing after the last CR LF
     QCOMPARE(lines[8], QByteArray("    <DT><A HREF=\"ab\"ADD_DATE=\"000000000\" "
@@ -313,7 +314,7 @@ void TestBookmarkWriter::content()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString message;
-    QVERIFY2(bookmark::write(&out, title, *data, data->slotCount(), &message), qPrintable(message));
+    QVERIFY2(reported::write(&out, title, *data, data->slotCount(), &message), qPrintable(message));
     QCOMPARE(out.data(), file(titleBytes, entries));
     QCOMPARE(out.data().count("\r\n"), 9 + data->slotCount());
     QCOMPARE(read(QStringLiteral("sites.dat")), before); // only ever read
@@ -339,7 +340,7 @@ void TestBookmarkWriter::twoFormsWrittenAlike()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString message;
-    QVERIFY2(bookmark::write(&out, QStringLiteral("G"), *data, 2, &message), qPrintable(message));
+    QVERIFY2(reported::write(&out, QStringLiteral("G"), *data, 2, &message), qPrintable(message));
     const QList<QByteArray> lines = out.data().split('\n');
     QCOMPARE(lines[8], lines[9]);
     const bool oneOfThem = lines[8] == entry("http://f/", first).chopped(1) ||
@@ -355,7 +356,7 @@ void TestBookmarkWriter::manySlotsAcrossBlocks()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString message;
-    QVERIFY2(bookmark::write(&out, QStringLiteral("Big"), *data, 5000, &message),
+    QVERIFY2(reported::write(&out, QStringLiteral("Big"), *data, 5000, &message),
              qPrintable(message));
     QCOMPARE(out.data().size(), file("Big", entries).size());
     QVERIFY(out.data() == file("Big", entries));
@@ -377,7 +378,7 @@ void TestBookmarkWriter::randomFieldsAsDecodedAndEncoded()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString message;
-    QVERIFY2(bookmark::write(&out, QStringLiteral("R"), *data, count, &message),
+    QVERIFY2(reported::write(&out, QStringLiteral("R"), *data, count, &message),
              qPrintable(message));
     const QList<QByteArray> got = out.data().split('\n');
     const QList<QByteArray> want = file("R", expected).split('\n');
@@ -393,7 +394,7 @@ void TestBookmarkWriter::dataFileEndsEarly()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString message;
-    QVERIFY(!bookmark::write(&out, QStringLiteral("G"), *data, 3, &message));
+    QVERIFY(!reported::write(&out, QStringLiteral("G"), *data, 3, &message));
     QVERIFY2(message.contains(QStringLiteral("slot 3")) &&
                  message.contains(path(QStringLiteral("sites.dat"))),
              qPrintable(message));
@@ -418,7 +419,7 @@ void TestBookmarkWriter::failingDevice()
     DataFile* data = openData(stored);
     FailingDevice out(limit);
     QString message;
-    QVERIFY(!bookmark::write(&out, QStringLiteral("G"), *data, slotCount, &message));
+    QVERIFY(!reported::write(&out, QStringLiteral("G"), *data, slotCount, &message));
     QCOMPARE(message, QStringLiteral("No space left on device"));
     QCOMPARE(out.written, file("G", entries).left(limit));
 }
@@ -428,10 +429,10 @@ void TestBookmarkWriter::generateTwiceKeepsSecond()
     DataFile* data = openData(slotBytes(live, "http://a/", "A"));
     const QString name = QStringLiteral("BookMark.htm");
     QString message;
-    QVERIFY2(bookmark::writeFile(name, QStringLiteral("First title"), *data, 1, &message),
+    QVERIFY2(reported::writeFile(name, QStringLiteral("First title"), *data, 1, &message),
              qPrintable(message));
     QCOMPARE(read(name), file("First title", entry("http://a/", "A")));
-    QVERIFY2(bookmark::writeFile(name, QStringLiteral("Second"), *data, 1, &message),
+    QVERIFY2(reported::writeFile(name, QStringLiteral("Second"), *data, 1, &message),
              qPrintable(message));
     QCOMPARE(read(name), file("Second", entry("http://a/", "A")));
     QCOMPARE(entries(), QStringList({name, QStringLiteral("sites.dat")}));
@@ -471,7 +472,7 @@ void TestBookmarkWriter::fileFailuresKeepOldFile()
     const QStringList before = entries();
 
     QString message;
-    QVERIFY(!bookmark::writeFile(name, QStringLiteral("G"), *data, recCount, &message));
+    QVERIFY(!reported::writeFile(name, QStringLiteral("G"), *data, recCount, &message));
     QVERIFY2(message.startsWith(start), qPrintable(message));
     QVERIFY2(message.size() > start.size() + 2, qPrintable(message)); // a reason follows
     QCOMPARE(entries(), before);
@@ -496,7 +497,7 @@ void TestBookmarkWriter::fullDiskKeepsOldFile()
         if (!fillDiskAt(65536))
             ::_exit(3);
         QString message;
-        const bool ok = bookmark::writeFile(QStringLiteral("BookMark.htm"), QStringLiteral("G"),
+        const bool ok = reported::writeFile(QStringLiteral("BookMark.htm"), QStringLiteral("G"),
                                             *data, 5000, &message);
         const bool named =
             message.startsWith(QStringLiteral("Cannot write bookmark file \"BookMark.htm\": "));

@@ -2,6 +2,7 @@
 #include "store/env_file.h"
 #include "store/item_file.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,8 +236,8 @@ void TestFaultInjection::textFileFolderRemoved()
     QVERIFY(QDir(folder).removeRecursively());
 
     QString message;
-    const bool wrote = env ? writeEnvFile(path, 1, EnvTable::initial(), &message)
-                           : writeItemFile(path, ItemEntry{}, &message);
+    const bool wrote = env ? reported::writeEnvFile(path, 1, EnvTable::initial(), &message)
+                           : reported::writeItemFile(path, ItemEntry{}, &message);
     QVERIFY(!wrote);
     const QString what =
         env ? QStringLiteral("environment file") : QStringLiteral("item entry file");
@@ -329,7 +330,7 @@ void TestFaultInjection::readOnlyFolder()
     const QString start = QStringLiteral("Cannot write environment file \"%1\": ").arg(path);
     const int status = inChildAsUser([&] {
         QString message;
-        const bool wrote = writeEnvFile(path, 1, EnvTable::initial(), &message);
+        const bool wrote = reported::writeEnvFile(path, 1, EnvTable::initial(), &message);
         if (wrote || !message.startsWith(start) || message.size() <= start.size()) {
             qWarning("write: %d, %s", int(wrote), qPrintable(message));
             return false;

@@ -4,6 +4,7 @@
 #include "store/env_file.h"
 #include "store/item_file.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,7 @@ void TestHostileFiles::anyBytes()
     // env.dat: line 1's last character is the slot when it is 1 to 8, then 16 names.
     EnvFileContents env;
     QString message;
-    QVERIFY2(readEnvFile(envPath, &env, &message), qPrintable(message));
+    QVERIFY2(reported::readEnvFile(envPath, &env, &message), qPrintable(message));
     QCOMPARE(message, cutWarning(lengths, 17, QStringLiteral("environment file"), envPath));
     const QString first = itemAt(items, 0);
     const QChar last = first.isEmpty() ? QChar() : first.back();
@@ -214,13 +215,13 @@ void TestHostileFiles::anyBytes()
 
     // The item entry file: the title, then 24 names.
     ItemEntry entry;
-    QVERIFY2(readItemFile(itemPath, &entry, &message), qPrintable(message));
+    QVERIFY2(reported::readItemFile(itemPath, &entry, &message), qPrintable(message));
     QCOMPARE(message, cutWarning(lengths, 25, QStringLiteral("item entry file"), itemPath));
     QCOMPARE(entry.title, itemAt(items, 0));
     for (int i = 0; i < 24; ++i)
         QCOMPARE(entry.names[i], itemAt(items, i + 1));
     QString title;
-    QVERIFY2(readGroupTitle(itemPath, &title, &message), qPrintable(message));
+    QVERIFY2(reported::readGroupTitle(itemPath, &title, &message), qPrintable(message));
     QCOMPARE(message, cutWarning(lengths, 1, QStringLiteral("item entry file"), itemPath));
     QCOMPARE(title, itemAt(items, 0));
 
@@ -272,15 +273,15 @@ void TestHostileFiles::notRegularFiles()
 
     EnvFileContents env;
     QString message;
-    QVERIFY(!readEnvFile(path, &env, &message));
+    QVERIFY(!reported::readEnvFile(path, &env, &message));
     QCOMPARE(message,
              QStringLiteral("Cannot read environment file \"%1\": Not a regular file").arg(path));
     ItemEntry entry;
-    QVERIFY(!readItemFile(path, &entry, &message));
+    QVERIFY(!reported::readItemFile(path, &entry, &message));
     QCOMPARE(message,
              QStringLiteral("Cannot read item entry file \"%1\": Not a regular file").arg(path));
     QString title;
-    QVERIFY(!readGroupTitle(path, &title, &message));
+    QVERIFY(!reported::readGroupTitle(path, &title, &message));
     DataFile data;
     QCOMPARE(data.open(path, &message), DataFile::OpenResult::Failed);
     QCOMPARE(message, QStringLiteral("Cannot open data file \"%1\": Not a regular file").arg(path));

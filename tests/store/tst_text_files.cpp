@@ -3,6 +3,7 @@
 #include "store/item_file.h"
 #include "store/line_reader.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -216,12 +217,12 @@ void TestTextFiles::hugeSparseLine()
             QString message;
             if (env) {
                 EnvFileContents contents;
-                return readEnvFile(path, &contents, &message) && message == warning &&
+                return reported::readEnvFile(path, &contents, &message) && message == warning &&
                        contents.names[0] == QStringLiteral("second") && contents.lines == 2 &&
                        contents.stored_slot == 0;
             }
             ItemEntry entry;
-            return readItemFile(path, &entry, &message) && message == warning &&
+            return reported::readItemFile(path, &entry, &message) && message == warning &&
                    entry.title == QString(65536, QChar(0)) &&
                    entry.names[0] == QStringLiteral("second") && entry.names[1].isEmpty();
         } catch (const std::bad_alloc&) {
@@ -241,7 +242,7 @@ void TestTextFiles::envRoundTrip()
     table.data_path[2] = QStringLiteral("C:\\web\\a,b.dat");
     table.data_path[4] = QStringLiteral("trailing  ");
     QString message;
-    QVERIFY2(writeEnvFile(env_file_name, 5, table, &message), qPrintable(message));
+    QVERIFY2(reported::writeEnvFile(env_file_name, 5, table, &message), qPrintable(message));
 
     QByteArray expected = "Current Environment Data File = 5\r\n";
     for (int k = 1; k <= 8; ++k) {
@@ -254,7 +255,7 @@ void TestTextFiles::envRoundTrip()
     QCOMPARE(fileBytes(env_file_name), expected);
 
     EnvFileContents contents;
-    QVERIFY2(readEnvFile(env_file_name, &contents, &message), qPrintable(message));
+    QVERIFY2(reported::readEnvFile(env_file_name, &contents, &message), qPrintable(message));
     QCOMPARE(contents.stored_slot, 5);
     QCOMPARE(contents.lines, 17);
     for (int k = 0; k < 8; ++k) {
@@ -293,7 +294,7 @@ void TestTextFiles::envFirstLine()
     EnvTable table = EnvTable::initial();
     table.selected_slot = 6;
     QString message;
-    QVERIFY2(load_env_file(run, table, &message), qPrintable(message));
+    QVERIFY2(reported::load_env_file(run, table, &message), qPrintable(message));
     for (int k = 0; k < 8; ++k) {
         QCOMPARE(table.item_name[k], QString::fromLatin1(names[k]));
         QCOMPARE(table.data_path[k], QString::fromLatin1(names[k + 8]));
@@ -316,13 +317,13 @@ void TestTextFiles::shortEnvFile()
     putFile(env_file_name, "Current Environment Data File = 2\r\na.zvl\r\nb.zvl\r\n\r\nd.zvl");
     EnvFileContents contents;
     QString message;
-    QVERIFY(readEnvFile(env_file_name, &contents, &message));
+    QVERIFY(reported::readEnvFile(env_file_name, &contents, &message));
     QCOMPARE(contents.lines, 5);
 
     RunState run;
     EnvTable table = EnvTable::initial();
     table.data_path[1] = QStringLiteral("kept.dat");
-    QVERIFY(load_env_file(run, table, &message));
+    QVERIFY(reported::load_env_file(run, table, &message));
     QCOMPARE(table.item_name[0], QStringLiteral("a.zvl"));
     QCOMPARE(table.item_name[1], QStringLiteral("b.zvl"));
     QCOMPARE(table.item_name[2], QString());
@@ -340,7 +341,7 @@ void TestTextFiles::missingEnvFile()
     run.item_file = QStringLiteral("i");
     EnvTable table = EnvTable::initial();
     QString message;
-    QVERIFY(!load_env_file(run, table, &message));
+    QVERIFY(!reported::load_env_file(run, table, &message));
     QVERIFY2(message.startsWith(QStringLiteral("Cannot read environment file \"env.dat\": ")),
              qPrintable(message));
     QCOMPARE(table.item_name[0], QStringLiteral("env001.zvl"));
@@ -348,7 +349,7 @@ void TestTextFiles::missingEnvFile()
     QCOMPARE(run.item_file, QStringLiteral("i"));
 
     QVERIFY(QDir().mkdir(env_file_name));
-    QVERIFY(!load_env_file(run, table, &message));
+    QVERIFY(!reported::load_env_file(run, table, &message));
     QVERIFY2(message.startsWith(QStringLiteral("Cannot read environment file \"env.dat\": ")),
              qPrintable(message));
 }
@@ -380,12 +381,13 @@ void TestTextFiles::envWriteFailure()
             if (!fillDiskAt(100))
                 return false;
             QString message;
-            return !writeEnvFile(path, 3, table, &message) && message.startsWith(expected);
+            return !reported::writeEnvFile(path, 3, table, &message) &&
+                   message.startsWith(expected);
         });
         QCOMPARE(status, 0);
     } else {
         QString message;
-        QVERIFY(!writeEnvFile(path, 3, table, &message));
+        QVERIFY(!reported::writeEnvFile(path, 3, table, &message));
         QVERIFY2(message.startsWith(expected) && message.size() > expected.size(),
                  qPrintable(message));
     }
@@ -399,7 +401,7 @@ void TestTextFiles::saveEnvFile()
     EnvTable table = EnvTable::initial();
     table.selected_slot = 5;
     QString message;
-    QVERIFY2(save_env_file(run, table, &message), qPrintable(message));
+    QVERIFY2(reported::save_env_file(run, table, &message), qPrintable(message));
     QCOMPARE(run.env_no, qint16(5));
     QVERIFY(
         fileBytes(env_file_name).startsWith("Current Environment Data File = 5\r\nenv001.zvl\r\n"));
@@ -408,7 +410,7 @@ void TestTextFiles::saveEnvFile()
     QVERIFY(QFile::remove(env_file_name));
     QVERIFY(QDir().mkdir(env_file_name));
     table.selected_slot = 7;
-    QVERIFY(!save_env_file(run, table, &message));
+    QVERIFY(!reported::save_env_file(run, table, &message));
     QVERIFY2(message.startsWith(QStringLiteral("Cannot write environment file \"env.dat\": ")),
              qPrintable(message));
     QCOMPARE(run.env_no, qint16(5));
@@ -444,7 +446,8 @@ void TestTextFiles::itemRoundTrip()
     entry.names[2] = QStringLiteral("news, weather");
     entry.names[5] = QString();
     QString message;
-    QVERIFY2(writeItemFile(QStringLiteral("env001.zvl"), entry, &message), qPrintable(message));
+    QVERIFY2(reported::writeItemFile(QStringLiteral("env001.zvl"), entry, &message),
+             qPrintable(message));
 
     QByteArray expected = "  My sites\r\n";
     for (int k = 1; k <= 24; ++k)
@@ -455,14 +458,14 @@ void TestTextFiles::itemRoundTrip()
     QCOMPARE(fileBytes(QStringLiteral("env001.zvl")), expected);
 
     ItemEntry back;
-    QVERIFY(readItemFile(QStringLiteral("env001.zvl"), &back, &message));
+    QVERIFY(reported::readItemFile(QStringLiteral("env001.zvl"), &back, &message));
     QCOMPARE(back.title, QStringLiteral("My sites"));
     for (int k = 0; k < 24; ++k)
         QCOMPARE(back.names[k], entry.names[k]);
 
     QString title;
     putFile(QStringLiteral("t.zvl"), "Title only\r\n\xFF\xFF garbage, more\r\n");
-    QVERIFY(readGroupTitle(QStringLiteral("t.zvl"), &title, &message));
+    QVERIFY(reported::readGroupTitle(QStringLiteral("t.zvl"), &title, &message));
     QCOMPARE(title, QStringLiteral("Title only"));
 }
 
@@ -472,7 +475,7 @@ void TestTextFiles::shortItemFile()
     ItemEntry entry;
     entry.names[5] = QStringLiteral("stale");
     QString message;
-    QVERIFY(readItemFile(QStringLiteral("s.zvl"), &entry, &message));
+    QVERIFY(reported::readItemFile(QStringLiteral("s.zvl"), &entry, &message));
     QCOMPARE(entry.title, QStringLiteral("Group"));
     QCOMPARE(entry.names[0], QStringLiteral("one"));
     QCOMPARE(entry.names[1], QStringLiteral("two"));
@@ -498,12 +501,12 @@ void TestTextFiles::itemReadFailures()
     ItemEntry entry;
     entry.title = QStringLiteral("kept");
     QString message;
-    QVERIFY(!readItemFile(path, &entry, &message));
+    QVERIFY(!reported::readItemFile(path, &entry, &message));
     QVERIFY2(message.startsWith(expected), qPrintable(message));
     QCOMPARE(entry.title, QStringLiteral("kept"));
     QString title = QStringLiteral("kept");
     message.clear();
-    QVERIFY(!readGroupTitle(path, &title, &message));
+    QVERIFY(!reported::readGroupTitle(path, &title, &message));
     QVERIFY2(message.startsWith(expected), qPrintable(message));
     QCOMPARE(title, QStringLiteral("kept"));
 }

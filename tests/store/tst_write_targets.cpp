@@ -9,6 +9,7 @@
 #include "store/env_file.h"
 #include "store/item_file.h"
 #include "store/store_fixture.h"
+#include "tests/store_reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,14 +55,14 @@ bool writeWith(Writer writer, const QString& path, QString* message)
     switch (writer) {
     case Writer::Bookmark: {
         DataFile none;
-        return bookmark::writeFile(path, QStringLiteral("Title"), none, 0, message);
+        return reported::writeFile(path, QStringLiteral("Title"), none, 0, message);
     }
     case Writer::Env:
-        return writeEnvFile(path, 3, EnvTable::initial(), message);
+        return reported::writeEnvFile(path, 3, EnvTable::initial(), message);
     case Writer::Item: {
         ItemEntry entry;
         entry.title = QStringLiteral("Title");
-        return writeItemFile(path, entry, message);
+        return reported::writeItemFile(path, entry, message);
     }
     }
     return false;
