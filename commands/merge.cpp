@@ -570,10 +570,12 @@ QString summary(const Outcome& outcome)
                        .arg(messages::count(outcome.fromOurs), messages::count(outcome.fromTheirs));
     if (outcome.conflicts > 0) {
         if (outcome.keptBoth == outcome.conflicts)
-            text +=
-                Messages::tr(", %1 conflicts kept both").arg(messages::count(outcome.conflicts));
+            text += (outcome.conflicts == 1 ? Messages::tr(", %1 conflict kept both")
+                                            : Messages::tr(", %1 conflicts kept both"))
+                        .arg(messages::count(outcome.conflicts));
         else
-            text += Messages::tr(", %1 conflicts (%2 kept both)")
+            text += (outcome.conflicts == 1 ? Messages::tr(", %1 conflict (%2 kept both)")
+                                            : Messages::tr(", %1 conflicts (%2 kept both)"))
                         .arg(messages::count(outcome.conflicts), messages::count(outcome.keptBoth));
     }
     return text;

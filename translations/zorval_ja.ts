@@ -859,6 +859,10 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>BOTH</source>
         <translation>両方</translation>
     </message>
+    <message>
+        <source>%1 from this list, %2 from the other copy, %3 conflict</source>
+        <translation>この一覧から %1 件、別のコピーから %2 件、競合 %3 件</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -1832,6 +1836,14 @@ The program works in the folder it is started in.</source>
     <message>
         <source>No item entry file is named for this environment</source>
         <translation>この環境にはカテゴリファイルが指定されていません</translation>
+    </message>
+    <message>
+        <source>, %1 conflict kept both</source>
+        <translation>、競合 %1 件は両方を残しました</translation>
+    </message>
+    <message>
+        <source>, %1 conflict (%2 kept both)</source>
+        <translation>、競合 %1 件（%2 件は両方を残しました）</translation>
     </message>
 </context>
 <context>

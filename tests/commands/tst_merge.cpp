@@ -334,6 +334,16 @@ void TestMerge::generatedCaseEnterKeepsEverythingAndUndoGivesItBack()
     QVERIFY(outcome.written);
     QCOMPARE(merge::summary(outcome), QStringLiteral("950 from this list, 950 from the other "
                                                      "copy, 50 conflicts kept both"));
+    // One conflict is counted in the singular, whether kept both or not.
+    merge::Outcome one;
+    one.fromOurs = 1'000;
+    one.conflicts = 1;
+    one.keptBoth = 1;
+    QCOMPARE(merge::summary(one), QStringLiteral("1,000 from this list, 0 from the other copy, "
+                                                 "1 conflict kept both"));
+    one.keptBoth = 0;
+    QCOMPARE(merge::summary(one), QStringLiteral("1,000 from this list, 0 from the other copy, "
+                                                 "1 conflict (0 kept both)"));
     const QByteArray merged = here.data();
     QCOMPARE(merged.size(), qsizetype(10'000 + 300 + 300 + 50) * 384);
     // Every live entry either side made, and every entry neither changed, is in the list; every

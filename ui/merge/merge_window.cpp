@@ -119,7 +119,9 @@ QString MergeWindow::describe(const QByteArray& bytes) const
 void MergeWindow::fill()
 {
     const QString counts =
-        tr("%1 from this list, %2 from the other copy, %3 conflicts")
+        (m_plan.conflicts.size() == 1
+             ? tr("%1 from this list, %2 from the other copy, %3 conflict")
+             : tr("%1 from this list, %2 from the other copy, %3 conflicts"))
             .arg(messages::count(m_plan.fromOurs),
                  messages::count(qint64(m_plan.theirs.size()) + m_plan.appended.size() / 384),
                  messages::count(qint64(m_plan.conflicts.size())));
