@@ -215,7 +215,7 @@ QByteArray buildSlots(const Plan& plan, const Choices& choices);
 // Writes the plan's slots in one batch through writeSlots, made a block at a time as they are
 // written: all or nothing. Returns the number of
 // entries written (0 when there were none to write) or -1 on failure, with `error` (the store's
-// report as CommandError::Kind::Store). `warnings` as for writeSlots (a backup that could not be
+// report as CommandError::Kind::InStore). `warnings` as for writeSlots (a backup that could not be
 // made).
 int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
           CommandError* error, QStringList* warnings = nullptr);
