@@ -61,6 +61,13 @@ struct CommandError {
         ImportCancelled,      // the reading of `path` was cancelled
         LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `detail` is
                               // the store's report
+        // MERGE, the other copy of the list being `path` where a file is named.
+        MergeOpenListItself,  // `path` is the open list itself
+        MergeOtherUnreadable, // `path` could not be opened: `systemError`
+        MergeOtherNotRegular, // `path` names a folder, a FIFO or a device
+        MergeUnreadable,      // the list or the other copy could not be read to the end
+        MergeListChanged,     // the list `path` changed since the merge was shown
+        MergeTooLarge,        // the merge would change `count` slots, more than the journal keeps
     };
 
     Kind kind = Kind::Store;

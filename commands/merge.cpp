@@ -249,8 +249,7 @@ Plan plan(const Copy& ours, const Copy& theirs, const std::vector<Backup>& backu
         const qint64 gotA = ours.read(first, n, a.get());
         const qint64 gotB = theirs.read(first, n, b.get());
         if (gotA < 0 || gotB < 0) {
-            result.error = CommandError::store(
-                Messages::tr("The list or the other copy could not be read to the end"));
+            result.error = CommandError::about(CommandError::Kind::MergeUnreadable, {});
             return result;
         }
         // A copy shorter than it was counted reads as spaces from where it ends.
@@ -272,8 +271,7 @@ Plan plan(const Copy& ours, const Copy& theirs, const std::vector<Backup>& backu
     for (int n = common + 1; n <= theirs.count; ++n) {
         const QByteArray t = slotOf(theirs.read, n);
         if (t.isEmpty()) {
-            result.error = CommandError::store(
-                Messages::tr("The list or the other copy could not be read to the end"));
+            result.error = CommandError::about(CommandError::Kind::MergeUnreadable, {});
             return result;
         }
         if (mine.firstBefore.contains(n) && mine.firstBefore[n] == t)
@@ -307,20 +305,17 @@ namespace {
 // A file read for the merge: opened read-only, never through a link, a regular file.
 class ReadFile {
 public:
-    bool open(const QString& path, QString* why)
+    // Nothing when it is open, else why not.
+    std::optional<CommandError> open(const QString& path)
     {
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         struct stat st {};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
-            *why = messages::reason(errno);
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            *why = Messages::tr("not a regular file");
-            return false;
-        }
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return CommandError::about(CommandError::Kind::MergeOtherUnreadable, path, errno);
+        if (!S_ISREG(st.st_mode))
+            return CommandError::about(CommandError::Kind::MergeOtherNotRegular, path);
         m_size = st.st_size;
-        return true;
+        return std::nullopt;
     }
     ~ReadFile()
     {
@@ -369,8 +364,7 @@ std::vector<Record> readJournal(const QString& path)
 {
     std::vector<Record> records;
     ReadFile file;
-    QString why;
-    if (!file.open(path, &why))
+    if (file.open(path))
         return records;
     const qint64 bound = Journal::readBound(1000) * 4;
     const qint64 size = file.size() - file.size() % journal::RecordSize;
@@ -422,15 +416,12 @@ Plan planFor(const RunState& run, const QString& otherPath)
         return failed;
     }
     if (file.isFile(otherPath)) {
-        failed.error = CommandError::store(
-            Messages::tr("%1 is the open list itself").arg(messages::quoted(otherPath)));
+        failed.error = CommandError::about(CommandError::Kind::MergeOpenListItself, otherPath);
         return failed;
     }
     ReadFile other;
-    QString why;
-    if (!other.open(otherPath, &why)) {
-        failed.error = CommandError::store(Messages::tr("Cannot read the other copy %1: %2")
-                                               .arg(messages::quoted(otherPath), why));
+    if (std::optional<CommandError> unreadable = other.open(otherPath)) {
+        failed.error = unreadable;
         return failed;
     }
     Copy ours;
@@ -469,7 +460,7 @@ Plan planFor(const RunState& run, const QString& otherPath)
     const QString name = QFileInfo(file.path()).fileName();
     for (const QString& copy : backup::copiesOf(folder, name)) {
         auto f = std::make_unique<ReadFile>();
-        if (!f->open(QDir(folder).filePath(copy), &why))
+        if (f->open(QDir(folder).filePath(copy)))
             continue;
         Backup b;
         b.read = f->reader();
@@ -498,19 +489,14 @@ Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choice
         same = slotOf([&file](int f, int c, char* o) { return file.readSlots(f, c, o, nullptr); },
                       plan.conflicts[i].slot) == plan.conflicts[i].ours;
     if (!same) {
-        outcome.error = CommandError::store(
-            Messages::tr("The list has changed since the merge was shown; nothing was written. "
-                         "Open MERGE again."));
+        outcome.error = CommandError::about(CommandError::Kind::MergeListChanged, file.path());
         return outcome;
     }
     const Writes writes = resolve(plan, choices);
     const int overwrites = int(writes.overwrites.size());
     if (overwrites > 2 * run.safety.limits().journalRecords) {
-        outcome.error = CommandError::store(
-            Messages::tr("The merge would change %1 slots of the list, more than the journal "
-                         "keeps to take it back (journal/records in zorval.ini); nothing was "
-                         "written")
-                .arg(messages::count(overwrites)));
+        outcome.error = CommandError::about(CommandError::Kind::MergeTooLarge, file.path());
+        outcome.error->count = overwrites;
         return outcome;
     }
     QList<int> numbers;
@@ -548,11 +534,7 @@ Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choice
                      QFile::encodeName(target).constData()) == 0)
             outcome.movedTo = target;
         else
-            outcome.warnings.append(
-                Messages::tr("The other copy %1 could not be moved to %2: %3; it stays where "
-                             "it is")
-                    .arg(messages::quoted(otherPath), messages::quoted(folder),
-                         messages::reason(errno)));
+            outcome.warnings.append(messages::mergeCopyNotMoved(otherPath, folder, errno));
         const QString journalCopy = plan.otherJournal;
         if (!journalCopy.isEmpty() &&
             isConflictCopyName(QFileInfo(journalCopy).fileName(),
@@ -566,19 +548,8 @@ Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choice
 
 QString summary(const Outcome& outcome)
 {
-    QString text = Messages::tr("%1 from this list, %2 from the other copy")
-                       .arg(messages::count(outcome.fromOurs), messages::count(outcome.fromTheirs));
-    if (outcome.conflicts > 0) {
-        if (outcome.keptBoth == outcome.conflicts)
-            text += (outcome.conflicts == 1 ? Messages::tr(", %1 conflict kept both")
-                                            : Messages::tr(", %1 conflicts kept both"))
-                        .arg(messages::count(outcome.conflicts));
-        else
-            text += (outcome.conflicts == 1 ? Messages::tr(", %1 conflict (%2 kept both)")
-                                            : Messages::tr(", %1 conflicts (%2 kept both)"))
-                        .arg(messages::count(outcome.conflicts), messages::count(outcome.keptBoth));
-    }
-    return text;
+    return messages::mergeSummary(outcome.fromOurs, outcome.fromTheirs, outcome.conflicts,
+                                  outcome.keptBoth);
 }
 
 } // namespace merge

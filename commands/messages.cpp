@@ -472,6 +472,24 @@ QString text(const CommandError& error)
         return importFailure(error, Messages::tr("the file changed while it was read"));
     case Kind::ImportCancelled:
         return importFailure(error, Messages::tr("the reading was cancelled"));
+    case Kind::MergeOpenListItself:
+        return Messages::tr("%1 is the open list itself").arg(quoted(error.path));
+    case Kind::MergeOtherUnreadable:
+        return Messages::tr("Cannot read the other copy %1: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::MergeOtherNotRegular:
+        return Messages::tr("Cannot read the other copy %1: %2")
+            .arg(quoted(error.path), Messages::tr("not a regular file"));
+    case Kind::MergeUnreadable:
+        return Messages::tr("The list or the other copy could not be read to the end");
+    case Kind::MergeListChanged:
+        return Messages::tr("The list has changed since the merge was shown; nothing was written. "
+                            "Open MERGE again.");
+    case Kind::MergeTooLarge:
+        return Messages::tr("The merge would change %1 slots of the list, more than the journal "
+                            "keeps to take it back (journal/records in zorval.ini); nothing was "
+                            "written")
+            .arg(count(error.count));
     case Kind::LinkResultsNotSaved:
         return Messages::tr("%1. The results of this run are not remembered.").arg(error.detail);
     }
@@ -726,6 +744,29 @@ QStringList safetyOpening(const SafetyOpening& opening)
         break;
     }
     return told;
+}
+
+QString mergeCopyNotMoved(const QString& other, const QString& folder, int systemError)
+{
+    return Messages::tr("The other copy %1 could not be moved to %2: %3; it stays where it is")
+        .arg(quoted(other), quoted(folder), reason(systemError));
+}
+
+QString mergeSummary(int fromOurs, int fromTheirs, int conflicts, int keptBoth)
+{
+    QString text = Messages::tr("%1 from this list, %2 from the other copy")
+                       .arg(count(fromOurs), count(fromTheirs));
+    if (conflicts > 0) {
+        if (keptBoth == conflicts)
+            text += (conflicts == 1 ? Messages::tr(", %1 conflict kept both")
+                                    : Messages::tr(", %1 conflicts kept both"))
+                        .arg(count(conflicts));
+        else
+            text += (conflicts == 1 ? Messages::tr(", %1 conflict (%2 kept both)")
+                                    : Messages::tr(", %1 conflicts (%2 kept both)"))
+                        .arg(count(conflicts), count(keptBoth));
+    }
+    return text;
 }
 
 QString backupInProgress()

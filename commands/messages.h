@@ -47,6 +47,12 @@ QStringList safetyOpening(const SafetyOpening& opening);
 // A count as the messages write it: 1,204.
 QString count(qint64 n);
 
+// MERGE: the other copy, a conflict copy, could not be moved into the backup folder; what the
+// merge took from each side ("950 from this list, 950 from the other copy, 2 conflicts kept
+// both").
+QString mergeCopyNotMoved(const QString& other, const QString& folder, int systemError);
+QString mergeSummary(int fromOurs, int fromTheirs, int conflicts, int keptBoth);
+
 // The wait while the day's backup is made before the first write.
 QString backupInProgress();
 

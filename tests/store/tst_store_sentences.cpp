@@ -115,9 +115,12 @@ void TestStoreSentences::journalThatCannotBeOpened_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("why");
-    QTest::newRow("symbolic link") << "link" << "it is a symbolic link";
-    QTest::newRow("hard link") << "hard" << "it has another name (a hard link)";
-    QTest::newRow("FIFO") << "fifo" << "Not a regular file";
+    QTest::newRow("symbolic link") << "link"
+                                   << "it is a symbolic link";
+    QTest::newRow("hard link") << "hard"
+                               << "it has another name (a hard link)";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file";
 }
 
 // The safety net opens with its data file; a journal it cannot open is told once, and every
