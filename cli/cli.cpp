@@ -670,9 +670,8 @@ int checkLinks(const Line& line, Session& session)
                                .arg(messages::quoted(session.run.data_file)));
     const int count = session.run.rec_count;
     LinkRun& run = session.list.linkRun();
-    QString message;
-    if (!run.prepare(session.run.data_handle, count, {}, &message))
-        return fileProblem(message);
+    if (const std::optional<CommandError> unread = run.prepare(session.run.data_handle, count, {}))
+        return fileProblem(messages::text(*unread));
     if (!run.sideNote().isEmpty())
         tell(run.sideNote());
     if (line.has(QStringLiteral("--only-unchecked"))) {
@@ -683,8 +682,9 @@ int checkLinks(const Line& line, Session& session)
         }
         if (unchecked.isEmpty())
             return NothingFound;
-        if (!run.prepare(session.run.data_handle, count, unchecked, &message))
-            return fileProblem(message);
+        if (const std::optional<CommandError> unread =
+                run.prepare(session.run.data_handle, count, unchecked))
+            return fileProblem(messages::text(*unread));
     }
     auto settings = openSettings();
     run.setRecheckDays(linkRecheckDays(*settings));
@@ -697,11 +697,12 @@ int checkLinks(const Line& line, Session& session)
     QSet<int> checked;
     QObject::connect(&run, &LinkRun::resultChanged, [&checked](int slot) { checked.insert(slot); });
     QEventLoop loop;
-    QString saveError;
-    QObject::connect(&run, &LinkRun::finished, &loop, [&](bool, const QString& error) {
-        saveError = error;
-        loop.quit();
-    });
+    std::optional<CommandError> saveError;
+    QObject::connect(&run, &LinkRun::finished, &loop,
+                     [&](bool, const std::optional<CommandError>& error) {
+                         saveError = error;
+                         loop.quit();
+                     });
     run.start(false, LinkCheckOptions::fromSettings(*settings));
     if (run.isRunning())
         loop.exec();
@@ -712,8 +713,8 @@ int checkLinks(const Line& line, Session& session)
         if (const LinkResult* result = run.results().find(target.slot, target.hash))
             out.result(target, *result);
     }
-    if (!saveError.isEmpty())
-        return fileProblem(saveError);
+    if (saveError)
+        return fileProblem(messages::text(*saveError));
     return out.finish() ? Done : fileProblem(outputFailure());
 }
 

@@ -59,7 +59,7 @@ struct CommandError {
                               // `detail` is the system's reason
         ImportChanged,        // `path` changed while it was read
         ImportCancelled,      // the reading of `path` was cancelled
-        LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `detail` is
+        LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `cause` is
                               // the store's report
         // MERGE, the other copy of the list being `path` where a file is named.
         MergeOpenListItself,  // `path` is the open list itself

@@ -491,7 +491,8 @@ QString text(const CommandError& error)
                             "written")
             .arg(count(error.count));
     case Kind::LinkResultsNotSaved:
-        return Messages::tr("%1. The results of this run are not remembered.").arg(error.detail);
+        return Messages::tr("%1. The results of this run are not remembered.")
+            .arg(text(error.cause));
     }
     return error.detail;
 }
