@@ -475,10 +475,10 @@ void tellWarnings(const QStringList& warnings)
 int handOff(Session& session, QJsonObject request, int* slot)
 {
     request.insert(QStringLiteral("data"), session.dataPath());
-    QJsonObject answer;
-    QString why;
-    const handoff::SendResult sent =
-        handoff::send(session.folder, request, HandOffTimeoutMs, &answer, &why);
+    const handoff::Sent handed = handoff::send(session.folder, request, HandOffTimeoutMs);
+    const handoff::SendResult sent = handed.result;
+    const QJsonObject& answer = handed.answer;
+    const QString why = handed.error ? messages::text(*handed.error) : QString();
     if (sent == handoff::SendResult::NoAnswer)
         return fileProblem(CliText::tr("Data file %1 is in use by FELDO ZORVAL, which took the "
                                        "write but did not answer (%2); see the program for "

@@ -61,6 +61,18 @@ struct CommandError {
         ImportCancelled,      // the reading of `path` was cancelled
         LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `cause` is
                               // the store's report
+        // The hand-off to the running program of the working folder.
+        HandOffNoRuntime,         // XDG_RUNTIME_DIR names no private folder of this user
+        HandOffRuntimeNotPrivate, // the runtime folder `path` is not this user's private folder
+        HandOffFolderNotMade,     // the folder `path` cannot be made: `systemError`
+        HandOffPathTooLong,       // the runtime folder `path` has too long a path for a socket
+        HandOffNoListener,        // no copy of the program listens in the working folder `path`
+        HandOffNotThisUser,       // the socket `path` is not held by this user
+        HandOffNotTaken,          // the program did not take the request
+        HandOffNoAnswer,          // the program did not answer
+        HandOffAnswerUnreadable,  // the program's answer could not be read
+        HandOffRunning,           // another copy of the program runs in the working folder
+        HandOffCannotListen,      // the socket cannot be made: `detail` is Qt's reason
         // MERGE, the other copy of the list being `path` where a file is named.
         MergeOpenListItself,  // `path` is the open list itself
         MergeOtherUnreadable, // `path` could not be opened: `systemError`

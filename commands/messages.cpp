@@ -472,6 +472,32 @@ QString text(const CommandError& error)
         return importFailure(error, Messages::tr("the file changed while it was read"));
     case Kind::ImportCancelled:
         return importFailure(error, Messages::tr("the reading was cancelled"));
+    case Kind::HandOffNoRuntime:
+        return Messages::tr("XDG_RUNTIME_DIR names no private folder of this user");
+    case Kind::HandOffRuntimeNotPrivate:
+        return Messages::tr("the runtime folder %1 is not a private folder of this user")
+            .arg(quoted(error.path));
+    case Kind::HandOffFolderNotMade:
+        return Messages::tr("the folder %1 cannot be made: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::HandOffPathTooLong:
+        return Messages::tr("the runtime folder %1 has too long a path for a socket")
+            .arg(quoted(error.path));
+    case Kind::HandOffNoListener:
+        return Messages::tr("no copy of FELDO ZORVAL listens in the folder %1")
+            .arg(quoted(error.path));
+    case Kind::HandOffNotThisUser:
+        return Messages::tr("the socket %1 is not held by this user").arg(quoted(error.path));
+    case Kind::HandOffNotTaken:
+        return Messages::tr("the program did not take the request");
+    case Kind::HandOffNoAnswer:
+        return Messages::tr("the program did not answer");
+    case Kind::HandOffAnswerUnreadable:
+        return Messages::tr("the program's answer could not be read");
+    case Kind::HandOffRunning:
+        return Messages::tr("another copy of FELDO ZORVAL is running in this folder");
+    case Kind::HandOffCannotListen:
+        return error.detail;
     case Kind::MergeOpenListItself:
         return Messages::tr("%1 is the open list itself").arg(quoted(error.path));
     case Kind::MergeOtherUnreadable:
@@ -745,6 +771,11 @@ QStringList safetyOpening(const SafetyOpening& opening)
         break;
     }
     return told;
+}
+
+QString handOffRequestUnreadable()
+{
+    return Messages::tr("the request could not be read");
 }
 
 QString mergeCopyNotMoved(const QString& other, const QString& folder, int systemError)

@@ -47,6 +47,9 @@ QStringList safetyOpening(const SafetyOpening& opening);
 // A count as the messages write it: 1,204.
 QString count(qint64 n);
 
+// The running program's answer to a request over the hand-off that is not one.
+QString handOffRequestUnreadable();
+
 // MERGE: the other copy, a conflict copy, could not be moved into the backup folder; what the
 // merge took from each side ("950 from this list, 950 from the other copy, 2 conflicts kept
 // both").

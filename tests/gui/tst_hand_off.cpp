@@ -3,6 +3,7 @@
 // `zorval`, which fills ADDRESS and HP NAME and writes nothing.
 
 #include "app/hand_off_handler.h"
+#include "commands/messages.h"
 #include "gui_fixture.h"
 
 #include <QElapsedTimer>
@@ -73,9 +74,8 @@ struct Running {
     }
     bool listenAndStart()
     {
-        QString why;
-        if (!handOff.listen(work.path(), &why)) {
-            qWarning("%s", qPrintable(why));
+        if (const std::optional<CommandError> unheard = handOff.listen(work.path())) {
+            qWarning("%s", qPrintable(messages::text(*unheard)));
             return false;
         }
         return program.start() != nullptr;
