@@ -9,13 +9,19 @@ RecordOutcome append(RunState& run, const EntryFields& entry)
 {
     if (auto error = dataFileUnwritable(run))
         return RecordOutcome::failed(*error);
-    // 1-2. The first deleted slot of 1 .. rec_count; an empty file has none to reuse.
+    // 1-2. The first deleted slot of 1 .. rec_count; an empty file has none to reuse. The search
+    // starts past the slots known not to be deleted (none, unless every change since the last
+    // search went through the journal and kept that up to date).
     std::optional<CommandError> error;
-    const int reused = run.rec_count == 0 ? 0
-                                          : findSlot(run, 1, run.rec_count,
-                                                     DataFile::Match::Deleted, nullptr, &error);
+    FreeSlotHint& freeSlots = run.safety.freeSlots();
+    const int from = freeSlots.searchFrom(run.data_handle, run.safety.journalIfOpen());
+    const int reused =
+        run.rec_count == 0 || from > run.rec_count
+            ? 0
+            : findSlot(run, from, run.rec_count, DataFile::Match::Deleted, nullptr, &error);
     if (reused < 0)
         return RecordOutcome::failed(*error);
+    freeSlots.found(reused > 0 ? reused : run.rec_count + 1);
     const SiteRecord record = entryRecord(run, entry);
     RecordOutcome outcome;
     if (reused > 0) {

@@ -127,6 +127,9 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
     record.after = bytes;
     // The day's copy, while it is still being made, takes the slot as it is now.
     run.safety.keepBeforeWrite(n, record.before);
+    // Where APPEND's search may start, if that is known for the file as it is before the write.
+    FreeSlotHint& freeSlots = run.safety.freeSlots();
+    const std::optional<int> firstFree = freeSlots.known(file, *journal);
 
     warning.clear();
     if (!journal->append(record, &why, &warning)) {
@@ -138,8 +141,15 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
     if (!file.writeBytes(n, bytes, message)) {
         // The slot is as it was, so the record describes nothing that happened.
         journal->dropLast(nullptr);
+        freeSlots.forget();
         return false;
     }
+    if (firstFree)
+        freeSlots.written(
+            FreeSlotHint::after(*firstFree, n, slot::bytesDeleted(bytes.constData(), bytes.size())),
+            file, *journal);
+    else
+        freeSlots.forget();
     return true;
 }
 
@@ -189,7 +199,7 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
     // larger import fills the rest at the end).
     QList<int> reuse;
     const int reuseLimit = qMin(count, run.safety.limits().journalRecords);
-    int from = 1;
+    int from = run.safety.freeSlots().searchFrom(file, run.safety.journalIfOpen());
     while (reuse.size() < reuseLimit && from <= slotCount) {
         QString report;
         const int hit = file.scan(from, slotCount, DataFile::Match::Deleted, nullptr, &report);
@@ -241,6 +251,8 @@ bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile
     const int slotCount = file.slotCount();
     if (count == 0)
         return file.writeBatch(reuse, count, fill, message);
+    // A batch is no slot write: where APPEND's search may start is searched for again after it.
+    run.safety.freeSlots().forget();
     QString warning;
     run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
     if (!warning.isEmpty()) {

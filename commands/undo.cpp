@@ -269,6 +269,7 @@ SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, 
     SlotOutcome outcome;
     // The day's backup, if it is still being copied, reads the file before the unit changes it.
     run.safety.waitForCopy(&warning);
+    run.safety.freeSlots().forget();
     if (!warning.isEmpty())
         outcome.warnings.append(std::exchange(warning, {}));
     if (!journal->append(records, &why, &warning))

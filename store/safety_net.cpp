@@ -305,6 +305,10 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QStringList* wa
     if (!openJournal(&message))
         warnings->append(
             StoreText::tr("%1; records cannot be written until it can be").arg(message));
+    // A write taken back at the opening changed the file after the shortcut was last kept.
+    m_freeSlots.reset(m_dataPath);
+    if (m_opening.repair != SafetyOpening::Repair::None || !m_opening.setAsideTo.isEmpty())
+        m_freeSlots.forget();
     m_warnings += own;
 }
 
@@ -340,6 +344,7 @@ void SafetyNet::close()
     if (!warning.isEmpty())
         m_untold = warning;
     m_journal.close();
+    m_freeSlots.reset({});
     m_file = nullptr;
     m_dataPath.clear();
     m_writable = false;
@@ -353,8 +358,12 @@ Journal* SafetyNet::journal(QString* message)
             *message = StoreText::tr("No data file is open for writing");
         return nullptr;
     }
-    if (!m_journal.isOpen() && !openJournal(message))
-        return nullptr;
+    if (!m_journal.isOpen()) {
+        // Opening it again may take a write back.
+        m_freeSlots.forget();
+        if (!openJournal(message))
+            return nullptr;
+    }
     return &m_journal;
 }
 
