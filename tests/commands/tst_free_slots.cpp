@@ -175,9 +175,7 @@ void TestFreeSlots::appendTakesTheFirstDeletedSlotAfterEveryChange_data()
     add("a deleted slot filled again", [](Work& w) { QVERIFY(w.write(6, live("http://6/"))); });
     add("a deleted slot written deleted at the end",
         [](Work& w) { QVERIFY(w.write(w.run.rec_count + 1, gone("http://end/"))); });
-    add("RECORD UNDO of the append", [](Work& w) {
-        QVERIFY(!commands::record_undo(w.run).error);
-    });
+    add("RECORD UNDO of the append", [](Work& w) { QVERIFY(!commands::record_undo(w.run).error); });
     add("RECORD UNDO then REDO", [](Work& w) {
         QVERIFY(!commands::record_undo(w.run).error);
         QVERIFY(!commands::record_redo(w.run).error);
@@ -311,9 +309,9 @@ void TestFreeSlots::aHintThatHoldsIsUsed()
     const QByteArray newest = journal::encode(journal.records().back());
     journal.close();
     struct statx st {};
-    QCOMPARE(::statx(AT_FDCWD, QFile::encodeName(w.dataPath()).constData(), 0, STATX_BASIC_STATS,
-                     &st),
-             0);
+    QCOMPARE(
+        ::statx(AT_FDCWD, QFile::encodeName(w.dataPath()).constData(), 0, STATX_BASIC_STATS, &st),
+        0);
     bytes = QByteArray(64, '\0');
     char* p = bytes.data();
     std::memcpy(p, "ZFS1", 4);
