@@ -1,4 +1,5 @@
 #include "commands/append_record.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "commands/undo.h"
 #include "file_fixture.h"
@@ -126,13 +127,12 @@ public:
     {
         const RecordOutcome outcome = commands::append(run, entry(address));
         if (outcome.error)
-            qWarning("%s", qPrintable(outcome.error->path));
+            qWarning("%s", qPrintable(messages::text(*outcome.error)));
         return outcome.error ? -1 : outcome.written;
     }
     bool write(int n, const QByteArray& bytes)
     {
-        QString message;
-        return writeSlot(run, n, slot::decode(bytes.constData(), bytes.size()), &message);
+        return !writeSlot(run, n, slot::decode(bytes.constData(), bytes.size()));
     }
 
     RunState run;
@@ -181,14 +181,12 @@ void TestFreeSlots::appendTakesTheFirstDeletedSlotAfterEveryChange_data()
         QVERIFY(!commands::record_redo(w.run).error);
     });
     add("an import's batch", [](Work& w) {
-        QString message;
-        QVERIFY(writeSlots(w.run, live("http://i1/") + live("http://i2/"), nullptr, &message));
+        QVERIFY(!writeSlots(w.run, live("http://i1/") + live("http://i2/"), nullptr));
         w.run.rec_count = w.run.data_handle.slotCount();
     });
     add("an import taken back with RECORD UNDO", [](Work& w) {
-        QString message;
-        QVERIFY(writeSlots(w.run, live("http://i1/") + live("http://i2/") + live("http://i3/"),
-                           nullptr, &message));
+        QVERIFY(!writeSlots(w.run, live("http://i1/") + live("http://i2/") + live("http://i3/"),
+                            nullptr));
         w.run.rec_count = w.run.data_handle.slotCount();
         QVERIFY(!commands::record_undo(w.run).error);
         w.run.rec_count = w.run.data_handle.slotCount();
@@ -288,8 +286,7 @@ void TestFreeSlots::theSideFileFollowsTheWrites()
     QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 60), journal::crc32(bytes, 60));
     // A batch leaves it behind: it no longer matches the file and is not written again until an
     // append has searched.
-    QString message;
-    QVERIFY(writeSlots(w.run, live("http://i/"), nullptr, &message));
+    QVERIFY(!writeSlots(w.run, live("http://i/"), nullptr));
     QVERIFY(w.write(1, live("http://uno/")));
     QCOMPARE(fileBytes(w.hintPath()), bytes);
 }
