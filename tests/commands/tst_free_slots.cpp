@@ -89,11 +89,11 @@ void setTimes(const QString& path, const Times& times)
 
 class Work {
 public:
-    Work() : m_old(QDir::currentPath())
+    explicit Work(const QByteArray& data = startFile()) : m_old(QDir::currentPath())
     {
         QDir::setCurrent(m_dir.path());
         QDir().mkpath(QStringLiteral("backup"));
-        putFile(dataPath(), startFile());
+        putFile(dataPath(), data);
         open();
     }
     ~Work()
@@ -161,6 +161,8 @@ private slots:
     void theSideFileFollowsTheWrites();
     void aHintThatHoldsIsUsed();
     void neverWrittenThroughALink();
+    void aLargeFileSearchedInLanes_data();
+    void aLargeFileSearchedInLanes();
 };
 
 void TestFreeSlots::appendTakesTheFirstDeletedSlotAfterEveryChange_data()
@@ -342,6 +344,34 @@ void TestFreeSlots::neverWrittenThroughALink()
     QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(w.hintPath())), 0);
     QCOMPARE(w.append(QStringLiteral("http://c/")), 9);
     QCOMPARE(fileBytes(target), QByteArray("not the program's"));
+}
+
+void TestFreeSlots::aLargeFileSearchedInLanes_data()
+{
+    // 50,000 slots: 17 blocks of 3,072, read on several threads when nothing is known yet.
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::newRow("none") << QList<int>{};
+    QTest::newRow("the first slot") << QList<int>{1};
+    QTest::newRow("the last slot") << QList<int>{50000};
+    QTest::newRow("the last slot of a block") << QList<int>{3 * 3072};
+    QTest::newRow("the first slot of a block") << QList<int>{3 * 3072 + 1};
+    QTest::newRow("an early block and later ones") << QList<int>{40000, 7000, 49000, 20000};
+    QTest::newRow("two in one block") << QList<int>{33000, 32900};
+}
+
+void TestFreeSlots::aLargeFileSearchedInLanes()
+{
+    QFETCH(QList<int>, deleted);
+    constexpr int Count = 50000;
+    QByteArray data;
+    data.reserve(qsizetype(Count) * slot::Size);
+    const QByteArray one = live("http://live/");
+    for (int n = 1; n <= Count; ++n)
+        data += deleted.contains(n) ? gone("http://gone/") : one;
+    Work w(data);
+    const int expected = firstDeleted(data);
+    QCOMPARE(w.append(QStringLiteral("http://new/")), expected);
+    QCOMPARE(w.append(QStringLiteral("http://next/")), firstDeleted(w.data()));
 }
 
 QTEST_GUILESS_MAIN(TestFreeSlots)
