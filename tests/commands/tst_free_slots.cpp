@@ -283,8 +283,15 @@ void TestFreeSlots::theSideFileFollowsTheWrites()
     QCOMPARE(qFromLittleEndian<quint64>(bytes.constData() + 8), quint64(st.st_dev));
     QCOMPARE(qFromLittleEndian<quint64>(bytes.constData() + 16), quint64(st.st_ino));
     QCOMPARE(qFromLittleEndian<qint64>(bytes.constData() + 24), qint64(9 * slot::Size));
+    QCOMPARE(qFromLittleEndian<qint64>(bytes.constData() + 32), qint64(st.st_mtim.tv_sec));
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 40), quint32(st.st_mtim.tv_nsec));
     QCOMPARE(qFromLittleEndian<qint64>(bytes.constData() + 48), qint64(st.st_ctim.tv_sec));
     QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 44), quint32(st.st_ctim.tv_nsec));
+    Journal journal;
+    QVERIFY(journal.open(w.dataPath() + QStringLiteral(".journal"), 1000, nullptr, nullptr));
+    QCOMPARE(bytes.mid(56, 4),
+             journal::encode(journal.records().back()).mid(journal::ChecksumOffset, 4));
+    journal.close();
     QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 60), journal::crc32(bytes, 60));
     // A batch leaves it behind: it no longer matches the file and is not written again until an
     // append has searched.
