@@ -475,6 +475,8 @@ void tellWarnings(const QStringList& warnings)
 int handOff(Session& session, QJsonObject request, int* slot)
 {
     request.insert(QStringLiteral("data"), session.dataPath());
+    // The program words its answer in this command's language, not its own.
+    request.insert(QStringLiteral("lang"), currentLanguage());
     const handoff::Sent handed = handoff::send(session.folder, request, HandOffTimeoutMs);
     const handoff::SendResult sent = handed.result;
     const QJsonObject& answer = handed.answer;
