@@ -25,8 +25,7 @@ struct CommandError {
         ImportTargetClosed,    // the import dialog closed before `path` was picked for it
         DriveNotReady,         // the drive `path` cannot be read
         NoBookmarkFileName,    // GENERATE with an empty BOOKMARK FILENAME
-        Store,                 // a read or write of the store failed; `detail` is its report
-        InStore,               // a read of the store failed: `cause` says what happened
+        InStore,               // the store reported a failure: `cause` says what happened
         StoreNothingWritten,   // the store's `cause`, before a write, so nothing was written
         NoSuchSlot,            // `path` holds `count` slots, and slot `expected` was asked for
         NoAddress,             // OPEN SITE: the entry has no address
@@ -54,7 +53,6 @@ struct CommandError {
         ImportTooDeep,        // `path` nests its elements more than `count` deep
         ImportParserFailed,   // the HTML parser ran out of memory on `path`
         ImportListUnreadable, // the open list `detail` could not be read to compare against
-        ImportListStore,      // reading the open list failed; `detail` is the store's report
         ImportTemporary,      // the entries of `path` could not be kept in a temporary file;
                               // `detail` is the system's reason
         ImportChanged,        // `path` changed while it was read
@@ -82,7 +80,7 @@ struct CommandError {
         MergeTooLarge,        // the merge would change `count` slots, more than the journal keeps
     };
 
-    Kind kind = Kind::Store;
+    Kind kind = Kind::InStore;
     QString path;
     int count = 0;
     int expected = 0;
@@ -90,13 +88,6 @@ struct CommandError {
     QString detail;
     StoreError cause; // InStore: what the store found
 
-    static CommandError store(const QString& report)
-    {
-        CommandError error;
-        error.kind = Kind::Store;
-        error.detail = report;
-        return error;
-    }
     // What the store found before a write, so that nothing was written.
     static CommandError nothingWritten(const StoreError& cause)
     {

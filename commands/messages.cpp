@@ -381,8 +381,6 @@ QString text(const CommandError& error)
     case Kind::NoBookmarkFileName:
         return Messages::tr("Cannot write bookmark file: no file name is given in BOOKMARK "
                             "FILENAME");
-    case Kind::Store:
-        return error.detail;
     case Kind::InStore:
         return text(error.cause);
     case Kind::StoreNothingWritten:
@@ -462,8 +460,6 @@ QString text(const CommandError& error)
     case Kind::ImportListUnreadable:
         return importFailure(error,
                              Messages::tr("Cannot read data file %1").arg(quoted(error.detail)));
-    case Kind::ImportListStore:
-        return importFailure(error, error.detail);
     case Kind::ImportTemporary:
         return importFailure(error,
                              Messages::tr("its entries cannot be kept in the temporary folder: %1")
