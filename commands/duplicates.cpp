@@ -487,19 +487,21 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
     // The lanes' tables merged, a partition at a time on the same number of threads: a hash
     // recorded by two blocks makes candidates of both blocks' slots that are not yet, their keys
     // not made.
+    // An entry: a tag and the slot (with its InBlock bit) of the first record that had it, then
+    // Taken once that slot is a candidate; a slot of 0 for none.
     struct Entry {
         std::uint32_t tag;
-        std::uint32_t met; // the first record's slot is a candidate now, if it was not
-        const Record* first;
+        std::uint32_t slot;
     };
+    constexpr std::uint32_t Taken = 0xFFFFFFFFU; // above every slot number, InBlock bit or not
     std::vector<std::vector<Candidate>> unknownOf(lanes.size());
     std::atomic<int> nextPartition{0};
     const bool merged = onThreads(laneCount, [&](int t) {
         std::vector<Entry> table;
         std::vector<Candidate>& unknown = unknownOf[std::size_t(t)];
-        const auto add = [&unknown](const Record* r) {
-            if (!(r->slot & InBlock))
-                unknown.push_back({0, int(r->slot), -1, 0, 0});
+        const auto add = [&unknown](std::uint32_t slot) {
+            if (!(slot & InBlock))
+                unknown.push_back({0, int(slot), -1, 0, 0});
         };
         for (;;) {
             if (cancelled())
@@ -514,7 +516,7 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                 continue;
             const std::size_t size = std::bit_ceil(2 * most);
             const std::size_t mask = size - 1;
-            table.assign(size, Entry{0, 0, nullptr});
+            table.assign(size, Entry{0, 0});
             for (const Lane& lane : lanes) {
                 const std::vector<Record*>& list = lane.chunks[std::size_t(p)];
                 for (std::size_t c = 0; c < list.size(); ++c) {
@@ -524,17 +526,17 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                         // The tag's low bits pick its place: they are the hash's bits 25 on.
                         for (std::size_t at = std::size_t(r->tag) & mask;; at = (at + 1) & mask) {
                             Entry& e = table[at];
-                            if (!e.first) {
-                                e = {r->tag, 0, r};
+                            if (e.slot == 0) {
+                                e = {r->tag, r->slot};
                                 break;
                             }
                             if (e.tag != r->tag)
                                 continue;
-                            if (!e.met) {
-                                e.met = 1;
-                                add(e.first);
+                            if (e.slot != Taken) {
+                                add(e.slot);
+                                e.slot = Taken;
                             }
-                            add(r);
+                            add(r->slot);
                             break;
                         }
                     }
