@@ -509,12 +509,16 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
             const int p = nextPartition.fetch_add(1, std::memory_order_relaxed);
             if (p >= partitions)
                 return;
-            std::size_t most = 0;
-            for (const Lane& lane : lanes)
-                most += lane.chunks[std::size_t(p)].size() * RecordChunks::ChunkRecords;
-            if (most == 0)
+            std::size_t records = 0;
+            for (const Lane& lane : lanes) {
+                if (const std::size_t n = lane.chunks[std::size_t(p)].size(); n > 0)
+                    records += (n - 1) * RecordChunks::ChunkRecords +
+                               std::size_t(lane.filled[std::size_t(p)]);
+            }
+            if (records == 0)
                 continue;
-            const std::size_t size = std::bit_ceil(2 * most);
+            // At most two thirds full.
+            const std::size_t size = std::bit_ceil(records + records / 2 + 1);
             const std::size_t mask = size - 1;
             table.assign(size, Entry{0, 0});
             for (const Lane& lane : lanes) {
