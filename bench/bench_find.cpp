@@ -328,6 +328,8 @@ int searchChild(const QString& folder, bool duplicates)
     const auto painted = [&] {
         QElapsedTimer clock;
         clock.start();
+        QTimer wake; // so that the wait ends even if nothing else happens
+        wake.start(50);
         // Waiting as the window's own event loop waits, without turning a processor of its own.
         while (!(watch.tablePainted && watch.countPainted && !find->searchPending()) &&
                clock.elapsed() < 60'000)
