@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -95,20 +96,14 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         nextValue[k] = _mm512_set1_epi8(char(tests.next[k].value));
         nextMask[k] = _mm512_set1_epi8(char(tests.next[k].mask));
     }
-    // Two words at a time, passed over when neither holds a first byte or a lead byte; the next
-    // bytes are loaded and compared only for a word that holds one of them.
+    // Two words at a time, passed over when neither holds a flagged single or a lead byte; the
+    // second bytes of pairs are loaded and compared only for a word that holds a lead byte.
     const auto finish = [&](std::size_t w, __mmask64 hits, const __mmask64* leads1,
                             const __mmask64* leads2, __mmask64 anyLead)
         __attribute__((target("avx512f,avx512bw")))
     {
-        if ((hits | anyLead) != 0) {
+        if (anyLead != 0) {
             const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
-            if (hits != 0) {
-                __mmask64 next = 0;
-                for (int k = 0; k < RawTests::MaxNext; ++k)
-                    next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
-                hits &= next;
-            }
             for (int k = 0; k < P1; ++k)
                 hits |= _mm512_mask_cmpeq_epi8_mask(leads1[k], v1, trail1[k]);
             for (int k = 0; k < P2; ++k)
@@ -118,6 +113,21 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         if (hits != 0)
             *out++ = {w, hits};
     };
+    // The singles of one word, each with the byte after it tested.
+    const auto singles = [&](std::size_t w, __m512i v0) __attribute__((target("avx512f,avx512bw")))
+    {
+        __mmask64 hits = 0;
+        for (int k = 0; k < S; ++k)
+            hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
+        if constexpr (S > 0) {
+            const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
+            __mmask64 next = 0;
+            for (int k = 0; k < RawTests::MaxNext; ++k)
+                next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
+            hits &= next;
+        }
+        return hits;
+    };
     for (std::size_t w = 0; w + 2 <= words; w += 2) {
         __m512i v[2];
         __mmask64 hits[2] = {0, 0};
@@ -125,8 +135,7 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         __mmask64 anyLead[2] = {0, 0};
         for (int j = 0; j < 2; ++j) {
             v[j] = _mm512_loadu_si512(data + (w + std::size_t(j)) * 64);
-            for (int k = 0; k < S; ++k)
-                hits[j] |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v[j], mask[k]), first[k]);
+            hits[j] = singles(w + std::size_t(j), v[j]);
             for (int k = 0; k < P1; ++k)
                 anyLead[j] |= leads1[j][k] = _mm512_cmpeq_epi8_mask(v[j], lead1[k]);
             for (int k = 0; k < P2; ++k)
@@ -139,11 +148,9 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
     }
     for (std::size_t w = words & ~std::size_t(1); w < words; ++w) {
         const __m512i v0 = _mm512_loadu_si512(data + w * 64);
-        __mmask64 hits = 0;
+        const __mmask64 hits = singles(w, v0);
         __mmask64 leads1[P1 + 1], leads2[P2 + 1];
         __mmask64 anyLead = 0;
-        for (int k = 0; k < S; ++k)
-            hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
         for (int k = 0; k < P1; ++k)
             anyLead |= leads1[k] = _mm512_cmpeq_epi8_mask(v0, lead1[k]);
         for (int k = 0; k < P2; ++k)
@@ -768,14 +775,84 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
 } // namespace
 
 FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
-                      const std::atomic<bool>* cancel, const FindProgress& progress)
+                      const std::atomic<bool>* cancel, const FindProgress& progress,
+                      const FindFirstHits& firstHits)
 {
-    return findSlotsWith(ScanKernel::Fastest, path, device, inode, query, cancel, progress);
+    return findSlotsWith(ScanKernel::Fastest, path, device, inode, query, cancel, progress,
+                         firstHits);
 }
+
+namespace {
+
+// The slot numbers of the bits set in words [from, to), in order.
+void appendHits(const std::vector<std::uint64_t>& bits, std::size_t from, std::size_t to,
+                std::vector<int>& out)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
+            out.push_back(int(i * 64) + std::countr_zero(w) + 1);
+    }
+}
+
+// Which blocks the lanes have done, to hand the first hits on as soon as the blocks from slot 1
+// on without a gap hold one.
+class FirstHits {
+public:
+    FirstHits(const FindFirstHits& report, int count, const std::vector<std::uint64_t>& bits)
+        : m_report(report), m_count(count), m_bits(bits),
+          m_done(report ? std::size_t((count + SlotBlocks::BlockSlots - 1) / SlotBlocks::BlockSlots)
+                        : 0,
+                 false)
+    {
+    }
+
+    // Block `index` has been searched (its bits are written).
+    void blockDone(int index)
+    {
+        if (!m_report || m_reported.load(std::memory_order_relaxed))
+            return;
+        std::vector<int> hits;
+        int through = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_reported.load(std::memory_order_relaxed))
+                return;
+            m_done[std::size_t(index)] = true;
+            constexpr std::size_t blockWords = SlotBlocks::BlockSlots / 64;
+            bool any = false;
+            while (m_prefix < m_done.size() && m_done[m_prefix]) {
+                const std::size_t from = m_prefix * blockWords;
+                const std::size_t to = std::min(m_bits.size(), from + blockWords);
+                for (std::size_t i = from; i < to && !any; ++i)
+                    any = m_bits[i] != 0;
+                ++m_prefix;
+                if (any)
+                    break;
+            }
+            if (!any)
+                return;
+            m_reported.store(true, std::memory_order_relaxed);
+            appendHits(m_bits, 0, std::min(m_bits.size(), m_prefix * blockWords), hits);
+            through = std::min(m_count, int(m_prefix) * SlotBlocks::BlockSlots);
+        }
+        m_report(std::move(hits), through, m_count);
+    }
+
+private:
+    const FindFirstHits& m_report;
+    const int m_count;
+    const std::vector<std::uint64_t>& m_bits;
+    std::mutex m_lock;
+    std::vector<bool> m_done; // by block
+    std::size_t m_prefix = 0; // blocks done from the first without a gap, none with a hit
+    std::atomic<bool> m_reported{false};
+};
+
+} // namespace
 
 FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quint64 inode,
                           const FindQuery& query, const std::atomic<bool>* cancel,
-                          const FindProgress& progress)
+                          const FindProgress& progress, const FindFirstHits& firstHits)
 {
     FindOutcome outcome;
     SlotBlocks blocks;
@@ -793,10 +870,12 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     static_assert(SlotBlocks::BlockSlots % 64 == 0);
     std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
     std::vector<FlagWord> flags[SlotBlocks::MaxLanes];
+    FirstHits first(firstHits, count, bits);
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
         SlotBlocks::lanesFor(count, way.lanes),
-        [&](int lane, const char* data, int first, int n) {
-            matcher.scanBlock(data, n, bits.data() + (first - 1) / 64, flags[std::size_t(lane)]);
+        [&](int lane, const char* data, int from, int n) {
+            matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, flags[std::size_t(lane)]);
+            first.blockDone((from - 1) / SlotBlocks::BlockSlots);
             return true;
         },
         cancel, &error,
@@ -815,10 +894,7 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     for (const std::uint64_t w : bits)
         hits += std::size_t(std::popcount(w));
     outcome.hits.reserve(hits);
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
-            outcome.hits.push_back(int(i * 64) + std::countr_zero(w) + 1);
-    }
+    appendHits(bits, 0, bits.size(), outcome.hits);
     return outcome;
 }
 

@@ -1845,6 +1845,12 @@ The program works in the folder it is started in.</source>
         <source>, %1 conflict (%2 kept both)</source>
         <translation>、競合 %1 件（%2 件は両方を残しました）</translation>
     </message>
+    <message numerus="yes">
+        <source>%1 of %2 entries so far, still searching...</source>
+        <translation>
+            <numerusform>%2 件中 %1 件（検索中…）</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
