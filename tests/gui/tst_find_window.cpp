@@ -98,6 +98,7 @@ class TestFindWindow : public QObject {
     Q_OBJECT
 private slots:
     void findSortShowAndUpdate();
+    void firstRowsWhileSearching();
     void japaneseAndDeleted();
     void openSite();
     void duplicates();
@@ -160,6 +161,56 @@ void TestFindWindow::findSortShowAndUpdate()
     QCOMPARE(QApplication::activeWindow(), program.main);
     QCOMPARE(name.data().toString(), QStringLiteral("Renamed qt"));
     QCOMPARE(find.shownSlots(), (QList<int>{5, 1}));
+}
+
+void TestFindWindow::firstRowsWhileSearching()
+{
+    // Eight blocks of 3,072 slots; "qt" in slot 1, in the first slot of the fifth block and in
+    // the last slot.
+    constexpr int Total = 8 * 3072;
+    const QByteArray plain = slotBytes(liveFlags(), "http://plain.example/", "plain", "");
+    const QByteArray qt = slotBytes(liveFlags({1}), "https://www.qt.io/", "Qt", "toolkit");
+    QByteArray data;
+    for (int n = 1; n <= Total; ++n)
+        data += n == 1 || n == 4 * 3072 + 1 || n == Total ? qt : plain;
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, data);
+    Program program;
+    QVERIFY(program.start());
+    Find find = openFind(program);
+    QVERIFY(find.window);
+
+    // What the table hears: a new list (its rows then), rows added under it (the count line
+    // then).
+    QList<int> resets;
+    QList<QString> countsWhenAdded;
+    QAbstractItemModel* model = find.table()->model();
+    connect(model, &QAbstractItemModel::modelReset, this, [&] { resets << model->rowCount(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex&, int first, int last) {
+                countsWhenAdded
+                    << QStringLiteral("%1-%2 %3").arg(first).arg(last).arg(find.count()->text());
+            });
+    // In slot order: slot 1's block is searched, its hit listed while the rest is searched, the
+    // other two added under it.
+    find.search(QStringLiteral("qt"));
+    QCOMPARE(resets, QList<int>{1});
+    QCOMPARE(countsWhenAdded,
+             QList<QString>{QStringLiteral("1-2 1 of 24,576 entries so far, still searching...")});
+    QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
+    QCOMPARE(find.shownSlots(), (QList<int>{1, 4 * 3072 + 1, Total}));
+
+    // Sorted by another column, the rows come once, whole.
+    resets.clear();
+    countsWhenAdded.clear();
+    QHeaderView* header = find.table()->horizontalHeader();
+    const int x = header->sectionViewportPosition(SlotTableModel::AddressColumn) + 10;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    QTRY_VERIFY(!find.window->searchPending());
+    QCOMPARE(resets, QList<int>{3});
+    QVERIFY(countsWhenAdded.isEmpty());
+    QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
 }
 
 void TestFindWindow::japaneseAndDeleted()
