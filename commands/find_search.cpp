@@ -96,14 +96,20 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         nextValue[k] = _mm512_set1_epi8(char(tests.next[k].value));
         nextMask[k] = _mm512_set1_epi8(char(tests.next[k].mask));
     }
-    // Two words at a time, passed over when neither holds a flagged single or a lead byte; the
-    // second bytes of pairs are loaded and compared only for a word that holds a lead byte.
+    // Two words at a time, passed over when neither holds a first byte or a lead byte; the next
+    // bytes are loaded and compared only for a word that holds one of them.
     const auto finish = [&](std::size_t w, __mmask64 hits, const __mmask64* leads1,
                             const __mmask64* leads2, __mmask64 anyLead)
         __attribute__((target("avx512f,avx512bw")))
     {
-        if (anyLead != 0) {
+        if ((hits | anyLead) != 0) {
             const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
+            if (hits != 0) {
+                __mmask64 next = 0;
+                for (int k = 0; k < RawTests::MaxNext; ++k)
+                    next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
+                hits &= next;
+            }
             for (int k = 0; k < P1; ++k)
                 hits |= _mm512_mask_cmpeq_epi8_mask(leads1[k], v1, trail1[k]);
             for (int k = 0; k < P2; ++k)
@@ -113,21 +119,6 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         if (hits != 0)
             *out++ = {w, hits};
     };
-    // The singles of one word, each with the byte after it tested.
-    const auto singles = [&](std::size_t w, __m512i v0) __attribute__((target("avx512f,avx512bw")))
-    {
-        __mmask64 hits = 0;
-        for (int k = 0; k < S; ++k)
-            hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
-        if constexpr (S > 0) {
-            const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
-            __mmask64 next = 0;
-            for (int k = 0; k < RawTests::MaxNext; ++k)
-                next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
-            hits &= next;
-        }
-        return hits;
-    };
     for (std::size_t w = 0; w + 2 <= words; w += 2) {
         __m512i v[2];
         __mmask64 hits[2] = {0, 0};
@@ -135,7 +126,8 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         __mmask64 anyLead[2] = {0, 0};
         for (int j = 0; j < 2; ++j) {
             v[j] = _mm512_loadu_si512(data + (w + std::size_t(j)) * 64);
-            hits[j] = singles(w + std::size_t(j), v[j]);
+            for (int k = 0; k < S; ++k)
+                hits[j] |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v[j], mask[k]), first[k]);
             for (int k = 0; k < P1; ++k)
                 anyLead[j] |= leads1[j][k] = _mm512_cmpeq_epi8_mask(v[j], lead1[k]);
             for (int k = 0; k < P2; ++k)
@@ -148,9 +140,11 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
     }
     for (std::size_t w = words & ~std::size_t(1); w < words; ++w) {
         const __m512i v0 = _mm512_loadu_si512(data + w * 64);
-        const __mmask64 hits = singles(w, v0);
+        __mmask64 hits = 0;
         __mmask64 leads1[P1 + 1], leads2[P2 + 1];
         __mmask64 anyLead = 0;
+        for (int k = 0; k < S; ++k)
+            hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
         for (int k = 0; k < P1; ++k)
             anyLead |= leads1[k] = _mm512_cmpeq_epi8_mask(v0, lead1[k]);
         for (int k = 0; k < P2; ++k)
