@@ -56,22 +56,6 @@ void SlotTableModel::setSlots(std::vector<int> list, int slotCount)
     setGroups(std::move(list), {}, slotCount);
 }
 
-void SlotTableModel::extendSlots(std::vector<int> list, int slotCount)
-{
-    const std::size_t shown = m_slots.size();
-    if (!m_groupStarts.empty() || list.size() < shown ||
-        !std::equal(m_slots.begin(), m_slots.end(), list.begin())) {
-        setSlots(std::move(list), slotCount);
-        return;
-    }
-    m_slotCount = slotCount;
-    if (list.size() == shown)
-        return;
-    beginInsertRows({}, int(shown), int(list.size()) - 1);
-    m_slots = std::move(list);
-    endInsertRows();
-}
-
 void SlotTableModel::setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount)
 {
     beginResetModel();

@@ -49,10 +49,6 @@ public:
     void setCategoryNames(const std::array<QString, 24>& names);
     // Lists the slots `list` (any order); `slotCount` is the size of the file they were found in.
     void setSlots(std::vector<int> list, int slotCount);
-    // Lists `list` when it begins with the slots listed now (the first rows of a search, shown
-    // while it went on): the rows after them are added, the rows shown and the current row stay.
-    // Else as setSlots.
-    void extendSlots(std::vector<int> list, int slotCount);
     // Lists groups of slots (DUPLICATES): `list` group after group, `groupStarts` where each
     // begins. The rows' header then names each row's group, from 1.
     void setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount);

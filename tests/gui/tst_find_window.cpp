@@ -181,35 +181,33 @@ void TestFindWindow::firstRowsWhileSearching()
     Find find = openFind(program);
     QVERIFY(find.window);
 
-    // What the table hears: a new list (its rows then), rows added under it (the count line
-    // then).
-    QList<int> resets;
-    QList<QString> countsWhenAdded;
+    // What the table hears: each new list, with its rows and the count line then. The first rows'
+    // first row is made the current one as soon as it is there.
+    QList<QString> lists;
     QAbstractItemModel* model = find.table()->model();
-    connect(model, &QAbstractItemModel::modelReset, this, [&] { resets << model->rowCount(); });
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [&](const QModelIndex&, int first, int last) {
-                countsWhenAdded
-                    << QStringLiteral("%1-%2 %3").arg(first).arg(last).arg(find.count()->text());
-            });
-    // In slot order: slot 1's block is searched, its hit listed while the rest is searched, the
-    // other two added under it.
+    connect(model, &QAbstractItemModel::modelReset, this, [&] {
+        lists << QStringLiteral("%1 rows, %2").arg(model->rowCount()).arg(find.count()->text());
+        if (lists.size() == 1)
+            find.table()->setCurrentIndex(model->index(0, SlotTableModel::NameColumn));
+    });
+    // In slot order: slot 1's block is searched, its hit listed while the rest is searched, then
+    // the whole list, the current row kept.
     find.search(QStringLiteral("qt"));
-    QCOMPARE(resets, QList<int>{1});
-    QCOMPARE(countsWhenAdded,
-             QList<QString>{QStringLiteral("1-2 1 of 24,576 entries so far, still searching...")});
+    QCOMPARE(lists, (QList<QString>{
+                        QStringLiteral("1 rows, 24,576 of 24,576 entries"),
+                        QStringLiteral("3 rows, 1 of 24,576 entries so far, still searching..."),
+                    }));
     QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
     QCOMPARE(find.shownSlots(), (QList<int>{1, 4 * 3072 + 1, Total}));
+    QCOMPARE(find.table()->currentIndex(), model->index(0, SlotTableModel::NameColumn));
 
     // Sorted by another column, the rows come once, whole.
-    resets.clear();
-    countsWhenAdded.clear();
+    lists.clear();
     QHeaderView* header = find.table()->horizontalHeader();
     const int x = header->sectionViewportPosition(SlotTableModel::AddressColumn) + 10;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
     QTRY_VERIFY(!find.window->searchPending());
-    QCOMPARE(resets, QList<int>{3});
-    QVERIFY(countsWhenAdded.isEmpty());
+    QCOMPARE(lists, QList<QString>{QStringLiteral("3 rows, 3 of 24,576 entries")});
     QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
 }
 

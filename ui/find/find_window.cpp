@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -542,6 +543,8 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
     const qsizetype count = qsizetype(hits.size());
     m_model->setSlots(std::move(hits), total);
     m_count->setText(messages::findCountSoFar(count, total));
+    // The list these rows replaced is freed; its memory goes back once they are shown.
+    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
     if (m_showFirstWhenDone && m_model->rowCount() > 0) {
         // The first hit in slot order is the first of the whole list.
         m_showFirstWhenDone = false;
@@ -570,9 +573,18 @@ void FindWindow::searchDone(int generation, Found found)
                                 : 0;
     if (found.duplicates)
         m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
-    else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done)
-        m_model->extendSlots(std::move(hits), outcome.slotCount);
-    else
+    else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
+        // The first rows stay where they are, with the current row and the scrolling: a new list
+        // rather than rows added, so the table's own record of its rows is made at its size.
+        const QModelIndex shown = m_table->currentIndex();
+        const int scrolled = m_table->verticalScrollBar()->value();
+        const bool same = shown.isValid() && std::size_t(shown.row()) < hits.size() &&
+                          m_model->slotAt(shown.row()) == hits[std::size_t(shown.row())];
+        m_model->setSlots(std::move(hits), outcome.slotCount);
+        if (same && currentSlot == 0)
+            m_table->setCurrentIndex(m_model->index(shown.row(), shown.column()));
+        m_table->verticalScrollBar()->setValue(scrolled);
+    } else
         m_model->setSlots(std::move(hits), outcome.slotCount);
     if (currentSlot > 0) {
         const std::vector<int>& listed = m_model->slotList();
