@@ -162,8 +162,9 @@ void duplicatesBench(benchmark::State& state, const std::string& name, double go
 }
 
 // The FIND window in a child process of its own: the program started on `folder`, FIND opened
-// with an empty query (every entry a hit), timed until the table's first paint with rows. Prints
-// the milliseconds and the peak resident memory in KiB.
+// with an empty query (every entry a hit), timed until the table's first paint with rows (the
+// first rows, shown while the rest is searched). Prints the milliseconds, the peak resident
+// memory in KiB once the whole list is in, and its rows.
 int windowChild(const QString& folder)
 {
     const bench::WindowChild process("zorval_bench_find", folder);
@@ -172,34 +173,34 @@ int windowChild(const QString& folder)
     FindWindow* find = context.find();
     QTableView* table = find->table();
 
-    // The first paint of the table once the search is over: with rows, unless the file has none.
+    // The first paint of the table once the search's first rows are in.
     struct Watch : QObject {
         FindWindow* window;
         QElapsedTimer clock;
         qint64 painted = -1;
-        int rows = 0;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() != QEvent::Paint || painted >= 0 || window->searchPending())
+            if (event->type() != QEvent::Paint || painted >= 0 || window->firstRowsPending())
                 return false;
             watched->removeEventFilter(this);
             QCoreApplication::sendEvent(watched, event);
             painted = clock.nsecsElapsed();
-            rows = window->model()->rowCount();
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return true;
         }
     } watch;
     watch.window = find;
     table->viewport()->installEventFilter(&watch);
-    QTimer::singleShot(20'000, qApp, &QCoreApplication::quit);
     watch.clock.start();
     find->find();
-    QApplication::exec();
-    if (watch.painted < 0)
+    QElapsedTimer limit;
+    limit.start();
+    while ((watch.painted < 0 || find->searchPending()) && limit.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (watch.painted < 0 || find->searchPending())
         return 2;
+    table->viewport()->repaint();
     std::printf("%.3f %lld %d\n", double(watch.painted) / 1e6, bench::peakResidentKiB(),
-                watch.rows);
+                find->model()->rowCount());
     return 0;
 }
 
