@@ -761,6 +761,13 @@ QString findCount(qsizetype hits, qsizetype entries)
         .arg(grouped(hits), grouped(entries));
 }
 
+QString findCountSoFar(qsizetype hits, qsizetype entries)
+{
+    return Messages::tr("%1 of %2 entries so far, still searching...", nullptr,
+                        pluralCount(entries))
+        .arg(grouped(hits), grouped(entries));
+}
+
 QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries)
 {
     const QString count = findCount(members, entries);

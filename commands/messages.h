@@ -53,6 +53,8 @@ QString backupInProgress();
 // FIND's count line: "1,234 of 50,000 entries"; for DUPLICATES "3 groups of the same address: 7
 // of 50,000 entries".
 QString findCount(qsizetype hits, qsizetype entries);
+// The count line while a search goes on: the hits so far.
+QString findCountSoFar(qsizetype hits, qsizetype entries);
 QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries);
 
 // IMPORT BOOKMARK's summary line: the prompt before a file is read; what the preview holds and how

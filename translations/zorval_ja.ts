@@ -1997,6 +1997,12 @@ The program works in the folder it is started in.</source>
         <source>%1. Today&apos;s backup was not made; the record is written all the same, and this is not told again today.</source>
         <translation>%1。今日のバックアップは作成されませんでした。レコードはそのまま書き込みます。今日はこのことをもう知らせません。</translation>
     </message>
+    <message numerus="yes">
+        <source>%1 of %2 entries so far, still searching...</source>
+        <translation>
+            <numerusform>%2 件中 %1 件（検索中…）</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>
