@@ -403,6 +403,8 @@ int matching(const std::vector<Record>& records, const Copy& copy)
     return hits;
 }
 
+} // namespace
+
 QString movedName(const QString& folder, const QString& name)
 {
     QString target = QDir(folder).filePath(name);
@@ -410,8 +412,6 @@ QString movedName(const QString& folder, const QString& name)
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(k));
     return target;
 }
-
-} // namespace
 
 Plan planFor(const RunState& run, const QString& otherPath)
 {
