@@ -24,7 +24,8 @@ bool isEmptyLine(const QString& line)
 }
 
 // The file's lines as the plan compares them; false with `error` when it cannot be read whole.
-bool readLines(Kind kind, const QString& path, QStringList* lines, std::optional<CommandError>* error)
+bool readLines(Kind kind, const QString& path, QStringList* lines,
+               std::optional<CommandError>* error)
 {
     StoreError reason;
     bool ok = false;
@@ -53,9 +54,7 @@ bool readLines(Kind kind, const QString& path, QStringList* lines, std::optional
     }
     // A line cut where it was read would be written back cut.
     if (reason.kind == StoreError::Kind::TextLongLines) {
-        *error = CommandError::store(
-            Messages::tr("%1 is not merged line by line, so that no line is cut: %2")
-                .arg(messages::quoted(path), messages::text(reason)));
+        *error = CommandError::store(messages::lineMergeLongLine(path, messages::text(reason)));
         return false;
     }
     return true;
@@ -144,10 +143,7 @@ Outcome apply(const Plan& plan, const std::vector<Choice>& choices)
         return outcome;
     }
     if (now != plan.ours) {
-        outcome.error = CommandError::store(
-            Messages::tr("%1 has changed since the merge was shown; it was not merged. Open MERGE "
-                         "again.")
-                .arg(messages::quoted(plan.path)));
+        outcome.error = CommandError::store(messages::lineMergeChanged(plan.path));
         return outcome;
     }
     const QStringList lines = resolve(plan, choices);
@@ -169,9 +165,7 @@ Outcome apply(const Plan& plan, const std::vector<Choice>& choices)
     const QString folder = backup::folderFor(plan.path);
     QString why;
     if (!backup::makeFolder(folder, &why)) {
-        outcome.warnings.append(
-            Messages::tr("The other copy %1 could not be moved to %2: %3; it stays where it is")
-                .arg(messages::quoted(plan.copyPath), messages::quoted(folder), why));
+        outcome.warnings.append(messages::copyNotMoved(plan.copyPath, folder, why));
         return outcome;
     }
     const QString target = merge::movedName(folder, QFileInfo(plan.copyPath).fileName());
@@ -180,24 +174,14 @@ Outcome apply(const Plan& plan, const std::vector<Choice>& choices)
         outcome.movedTo = target;
     else
         outcome.warnings.append(
-            Messages::tr("The other copy %1 could not be moved to %2: %3; it stays where it is")
-                .arg(messages::quoted(plan.copyPath), messages::quoted(folder),
-                     messages::reason(errno)));
+            messages::copyNotMoved(plan.copyPath, folder, messages::reason(errno)));
     return outcome;
 }
 
 QString summary(const Plan& plan, const Outcome& outcome)
 {
-    const QString file = QFileInfo(plan.path).fileName();
-    const QString taken = outcome.fromTheirs == 1
-                              ? Messages::tr("%1: %2 line from the other copy")
-                              : Messages::tr("%1: %2 lines from the other copy");
-    QString text = taken.arg(file, messages::count(outcome.fromTheirs));
-    if (outcome.keptOurs > 0)
-        text += (outcome.keptOurs == 1 ? Messages::tr(", %1 differing line kept from this list")
-                                       : Messages::tr(", %1 differing lines kept from this list"))
-                    .arg(messages::count(outcome.keptOurs));
-    return text;
+    return messages::lineMergeSummary(QFileInfo(plan.path).fileName(), outcome.fromTheirs,
+                                      outcome.keptOurs);
 }
 
 } // namespace line_merge

@@ -863,6 +863,30 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
         <source>%1 from this list, %2 from the other copy, %3 conflict</source>
         <translation>この一覧から %1 件、別のコピーから %2 件、競合 %3 件</translation>
     </message>
+    <message>
+        <source>FILE</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>LINE</source>
+        <translation>行</translation>
+    </message>
+    <message>
+        <source>Lines the copies hold differently</source>
+        <translation>コピーによって異なる行</translation>
+    </message>
+    <message>
+        <source>KEEP THIS LIST&apos;S &amp;LINE</source>
+        <translation>この一覧の行を残す(&amp;L)</translation>
+    </message>
+    <message>
+        <source>KEEP THE OTHER COPY&apos;S LI&amp;NE</source>
+        <translation>別のコピーの行を残す(&amp;N)</translation>
+    </message>
+    <message>
+        <source>&amp;MERGE, KEEPING THIS LIST&apos;S LINES</source>
+        <translation>この一覧の行を残してマージ(&amp;M)</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -1844,6 +1868,75 @@ The program works in the folder it is started in.</source>
     <message>
         <source>, %1 conflict (%2 kept both)</source>
         <translation>、競合 %1 件（%2 件は両方を残しました）</translation>
+    </message>
+    <message>
+        <source>TITLE</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>CATEGORY %1</source>
+        <translation>カテゴリ %1</translation>
+    </message>
+    <message>
+        <source>CURRENT ENVIRONMENT</source>
+        <translation>現在の環境</translation>
+    </message>
+    <message>
+        <source>ENVIRONMENT %1 ITEM FILE</source>
+        <translation>環境 %1 のカテゴリファイル</translation>
+    </message>
+    <message>
+        <source>ENVIRONMENT %1 DATA FILE</source>
+        <translation>環境 %1 のデータファイル</translation>
+    </message>
+    <message>
+        <source>%1 is not merged line by line, so that no line is cut: %2</source>
+        <translation>行が切れないよう、%1 は行ごとのマージをしません：%2</translation>
+    </message>
+    <message>
+        <source>%1 has changed since the merge was shown; it was not merged. Open MERGE again.</source>
+        <translation>マージを表示した後で %1 が変更されたため、マージしませんでした。もう一度 MERGE を開いてください。</translation>
+    </message>
+    <message>
+        <source>%1: %2 line from the other copy</source>
+        <translation>%1：別のコピーから %2 行</translation>
+    </message>
+    <message>
+        <source>%1: %2 lines from the other copy</source>
+        <translation>%1：別のコピーから %2 行</translation>
+    </message>
+    <message>
+        <source>, %1 differing line kept from this list</source>
+        <translation>、異なる %1 行はこの一覧のものを残しました</translation>
+    </message>
+    <message>
+        <source>, %1 differing lines kept from this list</source>
+        <translation>、異なる %1 行はこの一覧のものを残しました</translation>
+    </message>
+    <message>
+        <source>%1: %2 line to choose</source>
+        <translation>%1：選ぶ行 %2 行</translation>
+    </message>
+    <message>
+        <source>%1: %2 lines to choose</source>
+        <translation>%1：選ぶ行 %2 行</translation>
+    </message>
+    <message>
+        <source>, %1 line empty here taken from the other copy</source>
+        <translation>、この一覧で空の %1 行は別のコピーから取り込みます</translation>
+    </message>
+    <message>
+        <source>, %1 lines empty here taken from the other copy</source>
+        <translation>、この一覧で空の %1 行は別のコピーから取り込みます</translation>
+    </message>
+    <message>
+        <source>Lines of the other copies of the category and environment files: %1. Enter keeps this list&apos;s line wherever the two differ.</source>
+        <translation>カテゴリファイルと環境ファイルの別のコピーの行：%1。Enter キーを押すと、異なる行はこの一覧のものを残します。</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <comment>between the files of the line merge</comment>
+        <translation>；</translation>
     </message>
 </context>
 <context>

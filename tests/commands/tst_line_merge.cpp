@@ -38,9 +38,9 @@ QByteArray envBytes(const QByteArray& slot, const std::map<int, QByteArray>& ite
     return bytes;
 }
 
-const QByteArray travel = "\x97\xb7\x8d\x73";             // 旅行 in code page 932
+const QByteArray travel = "\x97\xb7\x8d\x73";               // 旅行 in code page 932
 const QByteArray news = "\x83\x6a\x83\x85\x81\x5b\x83\x58"; // ニュース
-const QByteArray music = "\x89\xb9\x8a\x79";               // 音楽
+const QByteArray music = "\x89\xb9\x8a\x79";                // 音楽
 
 } // namespace
 
@@ -81,9 +81,8 @@ void TestLineMerge::merged_data()
     // A name emptied on the other side does not empty it here; a file with fewer lines reads
     // them as empty and is written whole.
     QTest::newRow("item, emptied there, short file")
-        << cat << QByteArray("Web\r\n" + travel + "\r\n")
-        << itemBytes("Web", {{5, music}}) << QList<int>{} << QList<int>{}
-        << itemBytes("Web", {{1, travel}, {5, music}})
+        << cat << QByteArray("Web\r\n" + travel + "\r\n") << itemBytes("Web", {{5, music}})
+        << QList<int>{} << QList<int>{} << itemBytes("Web", {{1, travel}, {5, music}})
         << u"env001.zvl: 1 line from the other copy"_s;
     QTest::newRow("env, Enter")
         << env << envBytes("2", {}, {{1, "a.dat"}, {3, "mine.dat"}})
@@ -98,8 +97,8 @@ void TestLineMerge::merged_data()
         << u"env.dat: 3 lines from the other copy"_s;
     // Line 1 naming no slot here takes the other copy's slot.
     QTest::newRow("env, no slot here")
-        << env << QByteArray(envBytes("2", {}, {}).replace("= 2", "= x"))
-        << envBytes("7", {}, {}) << QList<int>{} << QList<int>{} << envBytes("7", {}, {})
+        << env << QByteArray(envBytes("2", {}, {}).replace("= 2", "= x")) << envBytes("7", {}, {})
+        << QList<int>{} << QList<int>{} << envBytes("7", {}, {})
         << u"env.dat: 1 line from the other copy"_s;
 }
 
@@ -190,10 +189,11 @@ void TestLineMerge::refusals()
     putFile(copy, "Web\r\n" + QByteArray(70000, 'x') + "\r\n");
     plan = line_merge::planFor(Kind::Categories, path, copy);
     QVERIFY(plan.error);
-    QVERIFY2(messages::text(*plan.error)
-                 .startsWith(QString(u"\"%1\" is not merged line by line, so that no line is cut: "_s)
-                                 .arg(copy)),
-             qPrintable(messages::text(*plan.error)));
+    QVERIFY2(
+        messages::text(*plan.error)
+            .startsWith(QString(u"\"%1\" is not merged line by line, so that no line is cut: "_s)
+                            .arg(copy)),
+        qPrintable(messages::text(*plan.error)));
     outcome = line_merge::apply(plan, {});
     QVERIFY(!outcome.written);
     QCOMPARE(fileBytes(path), changed);
