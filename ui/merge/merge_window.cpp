@@ -78,7 +78,7 @@ MergeWindow::MergeWindow(SiteList& list, QWidget* parent)
     picks->addWidget(both);
     picks->addStretch(1);
     dataLayout->addLayout(picks);
-    layout->addWidget(m_dataPart, 2);
+    layout->addWidget(m_dataPart, 3);
 
     // The text files' part: the lines this list and the other copies hold differently.
     m_linePart = new QWidget(this);
@@ -156,6 +156,8 @@ void MergeWindow::showMerge(const QString& path, std::vector<line_merge::Plan> l
                                          : tr("&MERGE, KEEPING BOTH OF EVERY CONFLICT"));
     fill();
     fillLines();
+    if (!m_path.isEmpty() && !m_lines.empty() && height() < 600)
+        resize(width(), 600);
     show();
     raise();
     activateWindow();
@@ -258,6 +260,19 @@ void MergeWindow::fillLines()
     }
     m_list2->resizeColumnToContents(FileColumn);
     m_list2->resizeColumnToContents(LineNameColumn);
+    // Below the data file's conflicts the lines take no more room than up to six rows need; alone
+    // they fill the window.
+    static_cast<QBoxLayout*>(layout())->setStretchFactor(m_linePart,
+                                                         m_dataPart->isVisibleTo(this) ? 0 : 1);
+    if (m_dataPart->isVisibleTo(this)) {
+        int height = m_list2->horizontalHeader()->sizeHint().height() + 2 * m_list2->frameWidth();
+        for (int row = 0; row < qMax(1, qMin(6, m_list2->rowCount())); ++row)
+            height += row < m_list2->rowCount() ? m_list2->rowHeight(row)
+                                                : m_list2->verticalHeader()->defaultSectionSize();
+        m_list2->setMaximumHeight(height);
+    } else {
+        m_list2->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     if (m_list2->rowCount() > 0 && !m_list2->currentIndex().isValid())
         m_list2->setCurrentCell(0, LineOursColumn);
 }
