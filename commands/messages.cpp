@@ -856,4 +856,20 @@ QString lineMergeLead(const QStringList& offers)
         .arg(offers.join(Messages::tr("; ", "between the files of the line merge")));
 }
 
+QString mergeWhileHeld(const QString& path)
+{
+    return Messages::tr("The program has %1 open; merge in its MERGE window (FILE MERGE FILE…)")
+        .arg(quoted(path));
+}
+
+QString mergeConflictsNotWritten(int conflicts)
+{
+    return (conflicts == 1
+                ? Messages::tr("%1 conflict; nothing was written. Give --keep-both to keep both "
+                               "entries of each, as Enter does in MERGE")
+                : Messages::tr("%1 conflicts; nothing was written. Give --keep-both to keep both "
+                               "entries of each, as Enter does in MERGE"))
+        .arg(grouped(conflicts));
+}
+
 } // namespace messages

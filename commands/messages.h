@@ -158,4 +158,9 @@ QString lineMergeSummary(const QString& file, int fromTheirs, int keptOurs);
 QString lineMergeOffer(const QString& file, int toChoose, int filled);
 QString lineMergeLead(const QStringList& offers);
 
+// zorval-cli merge: the program holds the data file; conflicts listed and nothing written without
+// --keep-both.
+QString mergeWhileHeld(const QString& path);
+QString mergeConflictsNotWritten(int conflicts);
+
 } // namespace messages

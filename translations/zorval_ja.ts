@@ -73,32 +73,6 @@
 <context>
     <name>CliText</name>
     <message>
-        <source>Usage: zorval-cli [--dir DIR] [--env K] COMMAND ...
-  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
-       [--deleted] [--no-kana] [--format tsv|json]
-  show SLOT [--deleted] [--format tsv|json]
-  duplicates [--format tsv|json]
-  export FILE [--utf8] [--grouped] [--skip-deleted]
-  import FILE [--dry-run]
-  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
-  undo
-  check-links [--only-unchecked] [--yes] [--format tsv|json]
-Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
-</source>
-        <translation>使い方: zorval-cli [--dir DIR] [--env K] COMMAND ...
-  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
-       [--deleted] [--no-kana] [--format tsv|json]
-  show SLOT [--deleted] [--format tsv|json]
-  duplicates [--format tsv|json]
-  export FILE [--utf8] [--grouped] [--skip-deleted]
-  import FILE [--dry-run]
-  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
-  undo
-  check-links [--only-unchecked] [--yes] [--format tsv|json]
-終了ステータス: 0 完了、1 該当なし、2 使い方の誤り、3 ファイルの問題。
-</translation>
-    </message>
-    <message>
         <source>%1 is no command</source>
         <translation>%1 というコマンドはありません</translation>
     </message>
@@ -201,6 +175,34 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
     <message>
         <source>Data file %1 has no slot %2 any more: it became shorter while it was read</source>
         <translation>データファイル %1 にスロット %2 がなくなりました。読み込み中にファイルが短くなりました</translation>
+    </message>
+    <message>
+        <source>Usage: zorval-cli [--dir DIR] [--env K] COMMAND ...
+  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
+       [--deleted] [--no-kana] [--format tsv|json]
+  show SLOT [--deleted] [--format tsv|json]
+  duplicates [--format tsv|json]
+  export FILE [--utf8] [--grouped] [--skip-deleted]
+  import FILE [--dry-run]
+  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
+  undo
+  merge FILE [--keep-both]
+  check-links [--only-unchecked] [--yes] [--format tsv|json]
+Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
+</source>
+        <translation>使い方: zorval-cli [--dir DIR] [--env K] COMMAND ...
+  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
+       [--deleted] [--no-kana] [--format tsv|json]
+  show SLOT [--deleted] [--format tsv|json]
+  duplicates [--format tsv|json]
+  export FILE [--utf8] [--grouped] [--skip-deleted]
+  import FILE [--dry-run]
+  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
+  undo
+  merge FILE [--keep-both]
+  check-links [--only-unchecked] [--yes] [--format tsv|json]
+終了ステータス: 0 完了、1 該当なし、2 使い方の誤り、3 ファイルの問題。
+</translation>
     </message>
 </context>
 <context>
@@ -1937,6 +1939,18 @@ The program works in the folder it is started in.</source>
         <source>; </source>
         <comment>between the files of the line merge</comment>
         <translation>；</translation>
+    </message>
+    <message>
+        <source>The program has %1 open; merge in its MERGE window (FILE MERGE FILE…)</source>
+        <translation>プログラムが %1 を開いています。プログラムの MERGE ウィンドウ（FILE の MERGE FILE…）でマージしてください</translation>
+    </message>
+    <message>
+        <source>%1 conflict; nothing was written. Give --keep-both to keep both entries of each, as Enter does in MERGE</source>
+        <translation>競合が %1 件あるため、何も書き込んでいません。MERGE で Enter キーを押したときのように各競合の両方のエントリを残すには --keep-both を指定してください</translation>
+    </message>
+    <message>
+        <source>%1 conflicts; nothing was written. Give --keep-both to keep both entries of each, as Enter does in MERGE</source>
+        <translation>競合が %1 件あるため、何も書き込んでいません。MERGE で Enter キーを押したときのように各競合の両方のエントリを残すには --keep-both を指定してください</translation>
     </message>
 </context>
 <context>
