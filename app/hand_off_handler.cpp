@@ -151,8 +151,7 @@ bool HandOffHandler::entryUntouched() const
     if (m_app.run.dsp_no < 1)
         return false;
     SiteRecord shown;
-    QString message;
-    if (!m_app.run.data_handle.read(m_app.run.dsp_no, &shown, &message))
+    if (!m_app.run.data_handle.read(m_app.run.dsp_no, &shown, nullptr))
         return false;
     for (int k = 1; k <= 24; ++k) {
         const bool ticked = shown.flags.size() >= k && shown.flags[k - 1] == QLatin1Char('@');
@@ -174,8 +173,7 @@ void HandOffHandler::showWritten(int slot, bool untouched, const QString& status
     outcome.written = slot;
     outcome.status = status;
     SiteRecord record;
-    QString message;
-    if (untouched && m_app.run.data_handle.read(slot, &record, &message)) {
+    if (untouched && m_app.run.data_handle.read(slot, &record, nullptr)) {
         outcome.shown = record;
         m_app.run.dsp_no = slot;
     }

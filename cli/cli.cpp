@@ -512,7 +512,7 @@ std::optional<int> openForWriting(Session& session, bool* held)
             session.run.data_handle.readOnlyCause() == DataFile::ReadOnlyCause::InUse;
     if (*held)
         return std::nullopt;
-    tellWarnings(session.run.safety.takeWarnings());
+    tellWarnings(takeWarnings(session.run));
     if (error)
         return fileProblem(messages::text(*error));
     return std::nullopt;

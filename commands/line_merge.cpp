@@ -163,9 +163,9 @@ Outcome apply(const Plan& plan, const std::vector<Choice>& choices)
 
     // The other copy is kept in the backup folder, never deleted.
     const QString folder = backup::folderFor(plan.path);
-    QString why;
+    StoreError why;
     if (!backup::makeFolder(folder, &why)) {
-        outcome.warnings.append(messages::copyNotMoved(plan.copyPath, folder, why));
+        outcome.warnings.append(messages::copyNotMoved(plan.copyPath, folder, messages::text(why)));
         return outcome;
     }
     const QString target = merge::movedName(folder, QFileInfo(plan.copyPath).fileName());

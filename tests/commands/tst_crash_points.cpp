@@ -8,6 +8,7 @@
 #include "store/posix_io.h"
 #include "store/run_state.h"
 #include "store/store_fixture.h"
+#include "store_reports.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -89,7 +90,7 @@ const std::vector<Step>& steps()
             for (int i = 1; i <= 4; ++i)
                 batch += slotOf('.', "http://import" + QByteArray::number(i) + "/", "Imported");
             QString message;
-            if (!writeSlots(run, batch, nullptr, &message))
+            if (!reported::done(writeSlots(run, batch, nullptr), &message))
                 return false;
             run.rec_count = run.data_handle.slotCount();
             return true;
