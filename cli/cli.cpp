@@ -478,6 +478,8 @@ void tellWarnings(const QStringList& warnings)
 int handOff(Session& session, QJsonObject request, int* slot)
 {
     request.insert(QStringLiteral("data"), session.dataPath());
+    // The program words its answer in this command's language, not its own.
+    request.insert(QStringLiteral("lang"), currentLanguage());
     QJsonObject answer;
     QString why;
     const handoff::SendResult sent =

@@ -151,6 +151,9 @@ std::optional<CommandError> writeSlotBytes(RunState& run, int n, const QByteArra
     record.after = bytes;
     // The day's copy, while it is still being made, takes the slot as it is now.
     run.safety.keepBeforeWrite(n, record.before);
+    // Where APPEND's search may start, if that is known for the file as it is before the write.
+    FreeSlotHint& freeSlots = run.safety.freeSlots();
+    const std::optional<int> firstFree = freeSlots.known(file, *journal);
 
     warning = noWarning();
     if (!journal->append(record, &why, &warning))
@@ -159,8 +162,15 @@ std::optional<CommandError> writeSlotBytes(RunState& run, int n, const QByteArra
     if (Failure failed = writeBytes(file, n, bytes)) {
         // The slot is as it was, so the record describes nothing that happened.
         journal->dropLast(nullptr);
+        freeSlots.forget();
         return failed;
     }
+    if (firstFree)
+        freeSlots.written(
+            FreeSlotHint::after(*firstFree, n, slot::bytesDeleted(bytes.constData(), bytes.size())),
+            file, *journal);
+    else
+        freeSlots.forget();
     return std::nullopt;
 }
 
@@ -204,7 +214,7 @@ std::optional<CommandError> writeSlots(RunState& run, int count, const DataFile:
     // larger import fills the rest at the end).
     QList<int> reuse;
     const int reuseLimit = qMin(count, run.safety.limits().journalRecords);
-    int from = 1;
+    int from = run.safety.freeSlots().searchFrom(file, run.safety.journalIfOpen());
     while (reuse.size() < reuseLimit && from <= slotCount) {
         StoreError report;
         const int hit = file.scan(from, slotCount, DataFile::Match::Deleted, nullptr, &report);
@@ -249,6 +259,8 @@ Failure writeUnit(RunState& run, const QList<int>& reuse, int count, const DataF
     const int slotCount = file.slotCount();
     if (count == 0)
         return writeBatch(file, reuse, count, fill);
+    // A batch is no slot write: where APPEND's search may start is searched for again after it.
+    run.safety.freeSlots().forget();
     StoreError warning = noWarning();
     run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
     warn(warnings, run, warning);

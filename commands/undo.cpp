@@ -260,6 +260,7 @@ SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, 
     SlotOutcome outcome;
     // The day's backup, if it is still being copied, reads the file before the unit changes it.
     run.safety.waitForCopy(&warning);
+    run.safety.freeSlots().forget();
     if (warning.kind != StoreError::Kind::None)
         outcome.warnings.append(
             messages::text(std::exchange(warning, StoreError::about(StoreError::Kind::None, {}))));

@@ -318,6 +318,10 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QList<StoreErro
     StoreError message;
     if (!openJournal(&message))
         warnings->append(StoreError::around(StoreError::Kind::JournalUnusable, message));
+    // A write taken back at the opening changed the file after the shortcut was last kept.
+    m_freeSlots.reset(m_dataPath);
+    if (m_opening.repair != SafetyOpening::Repair::None || !m_opening.setAsideTo.isEmpty())
+        m_freeSlots.forget();
     m_warnings += own;
 }
 
@@ -351,6 +355,7 @@ void SafetyNet::close()
     if (warning.kind != StoreError::Kind::None)
         m_untold = warning;
     m_journal.close();
+    m_freeSlots.reset({});
     m_file = nullptr;
     m_dataPath.clear();
     m_writable = false;
@@ -364,8 +369,12 @@ Journal* SafetyNet::journal(StoreError* message)
             *message = StoreError::about(StoreError::Kind::NoDataFileForWriting, {});
         return nullptr;
     }
-    if (!m_journal.isOpen() && !openJournal(message))
-        return nullptr;
+    if (!m_journal.isOpen()) {
+        // Opening it again may take a write back.
+        m_freeSlots.forget();
+        if (!openJournal(message))
+            return nullptr;
+    }
     return &m_journal;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/backup.h"
+#include "store/free_slot_hint.h"
 #include "store/journal.h"
 #include "store/store_error.h"
 
@@ -78,6 +79,10 @@ public:
     // it is opened again, and opening it takes the unit back.
     void closeJournal() { m_journal.close(); }
 
+    // Where APPEND's search for a deleted slot may start (see FreeSlotHint), kept up to date by
+    // every slot write and forgotten by any other change of the file.
+    FreeSlotHint& freeSlots() { return m_freeSlots; }
+
     // Before a write to `file`: on the first write of a day, the copies of the data file and of
     // `companions` (env.dat and the current item entry file; missing ones are passed over) in the
     // backup folder, then the oldest beyond the number kept removed. Returns once the data file's
@@ -132,6 +137,7 @@ private:
     QString m_dataPath;
     bool m_writable = false;
     Journal m_journal;
+    FreeSlotHint m_freeSlots;
     QDate m_backedUp;                   // the day whose backup was made or tried
     QDate m_warned;                     // the day a failed backup was told
     std::optional<StoreError> m_untold; // a failure found by close(), for the next open
