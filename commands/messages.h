@@ -148,4 +148,21 @@ QString deletedEntryCell(const QString& text);
 QString languageAtNextStart(const QString& language);
 QString settingsNotSaved(const QString& path);
 
+// MERGE of the item entry file and env.dat, line by line: a file left alone because a line was too
+// long to be read whole; a file changed after the merge was shown; a conflict copy left where it
+// is; what a file's merge took ("env001.zvl: 3 lines from the other copy, 2 differing lines kept
+// from this list"); what the window offers of a file ("env001.zvl: 2 lines to choose, 1 line
+// empty here taken from the other copy") and the window's lead sentence around those.
+QString lineMergeLongLine(const QString& path, const QString& why);
+QString lineMergeChanged(const QString& path);
+QString copyNotMoved(const QString& copy, const QString& folder, const QString& why);
+QString lineMergeSummary(const QString& file, int fromTheirs, int keptOurs);
+QString lineMergeOffer(const QString& file, int toChoose, int filled);
+QString lineMergeLead(const QStringList& offers);
+
+// zorval-cli merge: the program holds the data file; conflicts listed and nothing written without
+// --keep-both.
+QString mergeWhileHeld(const QString& path);
+QString mergeConflictsNotWritten(int conflicts);
+
 } // namespace messages
