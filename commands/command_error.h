@@ -78,6 +78,8 @@ struct CommandError {
         MergeUnreadable,      // the list or the other copy could not be read to the end
         MergeListChanged,     // the list `path` changed since the merge was shown
         MergeTooLarge,        // the merge would change `count` slots, more than the journal keeps
+        LineMergeLongLine,    // `path` has a line too long to read whole: `cause` says which
+        LineMergeChanged,     // `path` changed since its merge was shown
     };
 
     Kind kind = Kind::InStore;
