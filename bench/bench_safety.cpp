@@ -172,8 +172,24 @@ void firstWriteOfDay(benchmark::State& state)
     const QString bareTarget = workspace->filePath(QStringLiteral("bare-copy"));
     static int day = 0;
     backup::setToday([] { return QDate(2027, 1, 1).addDays(day); });
+    // The program runs in the folder of env.dat, beside its item entry file: both are backed up
+    // with the data file.
+    const QString home = workspace->filePath(QStringLiteral("first-write-home"));
+    QDir().mkpath(home);
+    EnvTable table = EnvTable::initial();
+    table.data_path[0] = path;
+    StoreError error;
+    if (!writeEnvFile(home + QLatin1Char('/') + env_file_name, 1, table, &error))
+        die(messages::text(error));
+    ItemEntry entry;
+    entry.title = QStringLiteral("Benchmark sites");
+    if (!writeItemFile(home + QLatin1Char('/') + table.item_name[0], entry, &error))
+        die(messages::text(error));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(home);
     RunState run;
     openRun(run, path);
+    run.item_file = table.item_name[0];
     const int n = total / 2;
     SiteRecord record;
     QString message;
@@ -236,6 +252,7 @@ void firstWriteOfDay(benchmark::State& state)
     QDir(folder).removeRecursively();
     QFile::remove(bareTarget);
     QFile::remove(path + QStringLiteral(".journal"));
+    QDir::setCurrent(before);
 }
 
 // A journal of 10^9 bytes in place of the data file's: sparse zeros (padding) or, for `damage`,
