@@ -90,7 +90,7 @@ bool copyBytes(const QString& source, int from, int to, qint64 size, std::atomic
 
 } // namespace
 
-bool makeFolder(const QString& folder, QString* why)
+bool makeFolder(const QString& folder, QString* why, bool create)
 {
     const auto fail = [&](const QString& text) {
         if (why)
@@ -98,16 +98,26 @@ bool makeFolder(const QString& folder, QString* why)
         return false;
     };
     const QByteArray folderNative = QFile::encodeName(folder);
-    if (::mkdir(folderNative.constData(), 0777) != 0 && errno != EEXIST)
-        return fail(reason(errno));
+    bool made = false;
+    if (create) {
+        made = ::mkdir(folderNative.constData(), 0777) == 0;
+        if (!made && errno != EEXIST)
+            return fail(reason(errno));
+    }
     // The folder itself, not where a link of that name leads: copies go only beside the file.
     struct stat folderStat {};
-    if (::lstat(folderNative.constData(), &folderStat) != 0)
+    if (::lstat(folderNative.constData(), &folderStat) != 0) {
+        if (!create && errno == ENOENT)
+            return true; // made when the first copy is written
         return fail(reason(errno));
+    }
     if (S_ISLNK(folderStat.st_mode))
         return fail(StoreText::tr("%1 is a symbolic link").arg(quoted(folder)));
     if (!S_ISDIR(folderStat.st_mode))
         return fail(StoreText::tr("%1 is not a folder").arg(quoted(folder)));
+    // A new folder lasts once its name in the folder above is on the disk.
+    if (made)
+        syncFolder(folderOf(folder));
     return true;
 }
 
@@ -141,7 +151,7 @@ QString nameFor(const QString& filePath, QDate day)
 
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
                std::atomic<qint64>* done, QString* message, const std::function<bool(int)>& copied,
-               qint64 length)
+               qint64 length, int sourceFd)
 {
     const QString target = folder + QLatin1Char('/') + name;
     const auto fail = [&](const QString& why) {
@@ -154,13 +164,19 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     if (!makeFolder(folder, &why))
         return fail(why);
 
-    const int from =
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int from = sourceFd >= 0 ? sourceFd
+                                   : ::open(QFile::encodeName(source).constData(),
+                                            O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0)
         return fail(reason(errno));
+    // The caller's descriptor stays open for it to close.
+    const auto closeSource = [&] {
+        if (from != sourceFd)
+            ::close(from);
+    };
     struct stat st {};
     if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(from);
+        closeSource();
         return fail(StoreText::tr("Not a regular file"));
     }
 
@@ -176,7 +192,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     const int to = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (to < 0) {
         const int error = errno;
-        ::close(from);
+        closeSource();
         return fail(reason(error));
     }
     int error = 0;
@@ -187,7 +203,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     if (error == 0 && ::fsync(to) != 0)
         error = errno ? errno : EIO;
     ::fchmod(to, st.st_mode & 0666);
-    ::close(from);
+    closeSource();
     if (::close(to) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
@@ -218,6 +234,7 @@ bool rotate(const QString& folder, const QString& fileName, int kept, QString* m
 {
     const QStringList copies = copiesOf(folder, fileName);
     bool ok = true;
+    bool removed = false;
     for (qsizetype i = 0; i + qMax(kept, 1) < copies.size(); ++i) {
         const QString path = folder + QLatin1Char('/') + copies[i];
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
@@ -225,9 +242,11 @@ bool rotate(const QString& folder, const QString& fileName, int kept, QString* m
                 *message = StoreText::tr("Cannot remove the old backup %1: %2")
                                .arg(quoted(path), reason(errno));
             ok = false;
+        } else {
+            removed = true;
         }
     }
-    if (ok)
+    if (ok && removed)
         syncFolder(folder);
     return ok;
 }
@@ -238,17 +257,34 @@ BackupJob::BackupJob(const QStringList& sources, const QString& folder, QDate da
                      qint64 dataLength)
     : m_sources(sources), m_folder(folder), m_day(day), m_kept(kept), m_dataLength(dataLength)
 {
-    for (qsizetype i = 0; i < m_sources.size(); ++i)
-        m_total += i == 0 && dataLength >= 0 ? dataLength : QFileInfo(m_sources[i]).size();
+    // Each file is opened now, before the write that asked for the backup: the copy reads these
+    // descriptors, so a file the program replaces meanwhile (env.dat and the item entry file are
+    // only ever written whole, to a new file renamed over the old) is still copied as it was. The
+    // data file is changed in place, by slot writes that hand their bytes before to keepBefore().
+    for (qsizetype i = 0; i < m_sources.size(); ++i) {
+        const int fd = ::open(QFile::encodeName(m_sources[i]).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        m_fds.push_back(fd);
+        struct stat st {};
+        if (i == 0 && dataLength >= 0)
+            m_total += dataLength;
+        else if (fd >= 0 && ::fstat(fd, &st) == 0)
+            m_total += qint64(st.st_size);
+    }
 }
 
 BackupJob::~BackupJob()
 {
     wait();
+    for (const int fd : m_fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 void BackupJob::start()
 {
+    m_ok = true;
     m_thread = std::thread([this] { run(); });
 }
 
@@ -274,6 +310,17 @@ void BackupJob::keepBefore(qint64 offset, const QByteArray& bytes)
     if (m_state.load() >= Released || offset >= m_dataLength)
         return;
     m_before.try_emplace(offset, bytes);
+}
+
+void BackupJob::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        if (m_state.load() < Released)
+            m_state.store(Released);
+        m_before.clear();
+    }
+    m_state.notify_all();
 }
 
 // Once every byte of the data file is read into the copy: the bytes kept before the writes made
@@ -304,10 +351,22 @@ void BackupJob::proceed()
 
 void BackupJob::startBesideWrites()
 {
+    m_ok = true;
+    // A folder that cannot take the copies (a file or a link of its name) is known before the
+    // write goes on; a missing one is made on the job's thread.
+    QString why;
+    if (!m_sources.isEmpty() && !backup::makeFolder(m_folder, &why, false)) {
+        const QString& source = m_sources.first();
+        m_message =
+            StoreText::tr("Cannot back up %1 to %2: %3")
+                .arg(quoted(source),
+                     quoted(m_folder + QLatin1Char('/') + backup::nameFor(source, m_day)), why);
+        m_ok = false;
+        finish();
+        return;
+    }
     m_hold.store(true);
-    copyCompanions();
-    if (m_state.load() != Finished)
-        m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] { run(); });
 }
 
 void BackupJob::finish()
@@ -321,12 +380,14 @@ void BackupJob::finish()
     m_state.notify_all();
 }
 
-bool BackupJob::copyOne(const QString& source, bool data)
+bool BackupJob::copyOne(qsizetype i)
 {
+    const bool data = i == 0;
+    const QString& source = m_sources[i];
     QString why;
     const auto release = [this, data](int copy) { return !data || putKept(copy); };
     if (backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why, release,
-                          data ? m_dataLength : -1) &&
+                          data ? m_dataLength : -1, m_fds[size_t(i)]) &&
         backup::rotate(m_folder, QFileInfo(source).fileName(), m_kept, &why))
         return true;
     if (m_ok)
@@ -335,41 +396,18 @@ bool BackupJob::copyOne(const QString& source, bool data)
     return false;
 }
 
-void BackupJob::copyCompanions()
-{
-    m_ok = true;
-    // A folder that cannot take the copies is known before any write goes on.
-    QString why;
-    if (!m_sources.isEmpty() && !backup::makeFolder(m_folder, &why)) {
-        const QString& source = m_sources.first();
-        m_message =
-            StoreText::tr("Cannot back up %1 to %2: %3")
-                .arg(quoted(source),
-                     quoted(m_folder + QLatin1Char('/') + backup::nameFor(source, m_day)), why);
-        m_ok = false;
-        finish();
-        return;
-    }
-    // The small files first: the data file's copy releases the waiting write.
-    for (qsizetype i = 1; i < m_sources.size(); ++i)
-        copyOne(m_sources[i], false);
-    if (m_sources.isEmpty()) {
-        finish();
-        return;
-    }
-    m_state.store(CompanionsCopied);
-    m_state.notify_all();
-}
-
 void BackupJob::run()
 {
-    if (m_state.load() == Running)
-        copyCompanions();
-    if (m_state.load() == Finished)
-        return;
-    // The write that started the job goes first: its flushes do not queue behind the copy's.
-    while (m_hold.load())
-        m_hold.wait(true);
-    copyOne(m_sources.first(), true);
+    if (!m_sources.isEmpty()) {
+        // The write that started the job goes first: its flushes do not queue behind the copy's.
+        while (m_hold.load())
+            m_hold.wait(true);
+        // The data file first: the changes that wait for its bytes to be read go on sooner.
+        copyOne(0);
+        // A copy that failed keeps nothing waiting.
+        release();
+        for (qsizetype i = 1; i < m_sources.size(); ++i)
+            copyOne(i);
+    }
     finish();
 }

@@ -78,11 +78,12 @@ public:
     // Before a write to `file`: on the first write of a day, the copies of the data file and of
     // `companions` (env.dat and the current item entry file; missing ones are passed over) in the
     // backup folder, then the oldest beyond the number kept removed. Returns once the data file's
-    // bytes are copied; its flush, rename and the rotation finish on the backup's thread. For a
-    // `slotWrite` (one slot written in place or added at the end, its bytes before handed to
-    // keepBeforeWrite() first, slotWritten() after) it returns once the companions are copied,
-    // and the data file's copy goes on beside the writes, once that write is done. Never stops the
-    // write: a failure is told in `warning` (by the first write after it is known), once a day.
+    // bytes are copied; its flush, rename, the companions and the rotation finish on the backup's
+    // thread. For a `slotWrite` (one slot written in place or added at the end, its bytes before
+    // handed to keepBeforeWrite() first, slotWritten() after) it returns at once, the files opened
+    // for the copy, and every copy is made beside the writes, once that write is done. Never stops
+    // the write: a failure is told in `warning` (by the first write after it is known), once a
+    // day.
     void backUpBeforeWrite(const DataFile& file, const QStringList& companions, QString* warning,
                            bool slotWrite = false);
     // Before slot `n` is written: its bytes now (spaces for a slot not there), which the day's
