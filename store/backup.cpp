@@ -262,8 +262,8 @@ BackupJob::BackupJob(const QStringList& sources, const QString& folder, QDate da
     // only ever written whole, to a new file renamed over the old) is still copied as it was. The
     // data file is changed in place, by slot writes that hand their bytes before to keepBefore().
     for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        const int fd = ::open(QFile::encodeName(m_sources[i]).constData(),
-                              O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd =
+            ::open(QFile::encodeName(m_sources[i]).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         m_fds.push_back(fd);
         struct stat st {};
         if (i == 0 && dataLength >= 0)

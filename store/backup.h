@@ -43,8 +43,7 @@ QString nameFor(const QString& filePath, QDate day);
 // it): the file as it was when opened, even if it has been replaced since.
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
                std::atomic<qint64>* done, QString* message,
-               const std::function<bool(int)>& copied = {}, qint64 length = -1,
-               int sourceFd = -1);
+               const std::function<bool(int)>& copied = {}, qint64 length = -1, int sourceFd = -1);
 
 // Removes the oldest copies of `fileName` in `folder` (names "<fileName>.<yyyy-MM-dd>", no other
 // file is touched) so that `kept` remain.
