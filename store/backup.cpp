@@ -284,8 +284,25 @@ BackupJob::~BackupJob()
 
 void BackupJob::start()
 {
+    if (folderUsable())
+        m_thread = std::thread([this] { run(); });
+}
+
+bool BackupJob::folderUsable()
+{
     m_ok = true;
-    m_thread = std::thread([this] { run(); });
+    // A folder that cannot take the copies (a file or a link of its name) is known before the
+    // write goes on; a missing one is made on the job's thread.
+    QString why;
+    if (m_sources.isEmpty() || backup::makeFolder(m_folder, &why, false))
+        return true;
+    const QString& source = m_sources.first();
+    m_message = StoreText::tr("Cannot back up %1 to %2: %3")
+                    .arg(quoted(source),
+                         quoted(m_folder + QLatin1Char('/') + backup::nameFor(source, m_day)), why);
+    m_ok = false;
+    finish();
+    return false;
 }
 
 void BackupJob::wait()
@@ -351,20 +368,8 @@ void BackupJob::proceed()
 
 void BackupJob::startBesideWrites()
 {
-    m_ok = true;
-    // A folder that cannot take the copies (a file or a link of its name) is known before the
-    // write goes on; a missing one is made on the job's thread.
-    QString why;
-    if (!m_sources.isEmpty() && !backup::makeFolder(m_folder, &why, false)) {
-        const QString& source = m_sources.first();
-        m_message =
-            StoreText::tr("Cannot back up %1 to %2: %3")
-                .arg(quoted(source),
-                     quoted(m_folder + QLatin1Char('/') + backup::nameFor(source, m_day)), why);
-        m_ok = false;
-        finish();
+    if (!folderUsable())
         return;
-    }
     m_hold.store(true);
     m_thread = std::thread([this] { run(); });
 }

@@ -80,12 +80,12 @@ public:
     BackupJob(const BackupJob&) = delete;
     BackupJob& operator=(const BackupJob&) = delete;
 
-    // Copies every file on the job's thread.
+    // Copies every file on the job's thread. A backup folder that cannot be used (a file or a
+    // link of that name) ends the job at once, failed; a missing one is made on the job's thread.
     void start();
     // Copies every file on the job's thread once proceed() is called (by the write that asked for
     // the backup, once it is done; waiting for the job proceeds too), so that the write's flushes
-    // do not queue behind the copy's. A backup folder that cannot be used (a file or a link of
-    // that name) ends the job at once, failed; a missing one is made on the job's thread.
+    // do not queue behind the copy's. The backup folder is checked as start() checks it.
     void startBesideWrites();
     void proceed();
     bool finished() const { return m_state.load() == Finished; }
@@ -99,6 +99,7 @@ public:
 
 private:
     void run();
+    bool folderUsable();
     bool copyOne(qsizetype i);
     void release();
     void finish();
