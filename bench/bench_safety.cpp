@@ -197,6 +197,13 @@ void firstWriteOfDay(benchmark::State& state)
         die(message);
     const QByteArray bytes = slot::encode(record);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    // Every side starts with the disk quiet: what was written and removed before (the last
+    // iteration's copies of 384 MB) flushed and discarded, a moment left for the device.
+    const auto settle = [] {
+        ::sync();
+        ::usleep(100'000);
+        ::sync();
+    };
     const auto fresh = [&] {
         // Each side writes a new file into an empty folder, as a backup folder is kept from day
         // to day.
@@ -205,7 +212,7 @@ void firstWriteOfDay(benchmark::State& state)
             backups.remove(name);
         QDir().mkpath(folder);
         QFile::remove(bareTarget);
-        ::sync();
+        settle();
     };
     const auto write = [&] {
         if (!writeSlot(run, n, record, &message))
@@ -225,8 +232,16 @@ void firstWriteOfDay(benchmark::State& state)
         const double t2 = bench::now();
         if (!warning.isEmpty())
             die(warning);
-        write();
-        const double t3 = bench::now();
+        // The write it is measured against: the median of three, so that one write that meets a
+        // burst of other programs' flushes does not decide the iteration's ratio.
+        settle();
+        std::vector<double> journaled;
+        for (int k = 0; k < 3; ++k) {
+            const double w0 = bench::now();
+            write();
+            journaled.push_back(bench::now() - w0);
+        }
+        const double journaledWrite = median(journaled);
         fresh();
         const double t4 = bench::now();
         bareCopy(path, bareTarget, true);
@@ -234,10 +249,10 @@ void firstWriteOfDay(benchmark::State& state)
         const double t5 = bench::now();
         state.SetIterationTime(t1 - t0);
         firstTotal += t1 - t0;
-        journaledTotal += t3 - t2;
+        journaledTotal += journaledWrite;
         backupTotal += t2 - t0;
         copyTotal += t5 - t4;
-        writeRatios.push_back((t1 - t0) / (t3 - t2));
+        writeRatios.push_back((t1 - t0) / journaledWrite);
         backupRatios.push_back((t2 - t0) / (t5 - t4));
     }
     const double iterations = double(state.iterations());
@@ -419,7 +434,7 @@ int main(int argc, char** argv)
         "StartUp/journal_1e9_padding", [](benchmark::State& s) { startUpWithJournal(s, 1); }, 3);
     add(
         "StartUp/journal_1e9_damage", [](benchmark::State& s) { startUpWithJournal(s, 2); }, 3);
-    add("FirstWriteOfDay/1000000", firstWriteOfDay, 5);
+    add("FirstWriteOfDay/1000000", firstWriteOfDay, 9);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

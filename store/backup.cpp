@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -253,22 +254,79 @@ bool rotate(const QString& folder, const QString& fileName, int kept, QString* m
 
 } // namespace backup
 
+BackupThread::BackupThread() : m_thread([this] { loop(); }) {}
+
+BackupThread::~BackupThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void BackupThread::run(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_changed.notify_all();
+}
+
+void BackupThread::loop()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+}
+
 BackupJob::BackupJob(const QStringList& sources, const QString& folder, QDate day, int kept,
                      qint64 dataLength)
-    : m_sources(sources), m_folder(folder), m_day(day), m_kept(kept), m_dataLength(dataLength)
+    : m_folder(folder), m_day(day), m_kept(kept), m_dataLength(dataLength)
 {
     // Each file is opened now, before the write that asked for the backup: the copy reads these
     // descriptors, so a file the program replaces meanwhile (env.dat and the item entry file are
     // only ever written whole, to a new file renamed over the old) is still copied as it was. The
     // data file is changed in place, by slot writes that hand their bytes before to keepBefore().
-    for (qsizetype i = 0; i < m_sources.size(); ++i) {
+    // A companion that is missing, is no regular file, or is a file already in the list (the data
+    // file under another name) is passed over.
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const bool data = i == 0;
+        if (!data && sources[i].isEmpty())
+            continue;
         const int fd =
-            ::open(QFile::encodeName(m_sources[i]).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        m_fds.push_back(fd);
+            ::open(QFile::encodeName(sources[i]).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
-        if (i == 0 && dataLength >= 0)
+        const bool known = fd >= 0 && ::fstat(fd, &st) == 0;
+        if (!data &&
+            (fd < 0 ? errno == ENOENT
+                    : known && (!S_ISREG(st.st_mode) ||
+                                std::find(seen.begin(), seen.end(),
+                                          std::pair(st.st_dev, st.st_ino)) != seen.end()))) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        // A file that cannot be opened stays in the list: its copy tries again and tells why.
+        if (known)
+            seen.emplace_back(st.st_dev, st.st_ino);
+        m_sources.append(sources[i]);
+        m_fds.push_back(fd);
+        if (data && dataLength >= 0)
             m_total += dataLength;
-        else if (fd >= 0 && ::fstat(fd, &st) == 0)
+        else if (known)
             m_total += qint64(st.st_size);
     }
 }
@@ -282,10 +340,25 @@ BackupJob::~BackupJob()
     }
 }
 
-void BackupJob::start()
+void BackupJob::start(BackupThread* thread)
 {
     if (folderUsable())
+        launch(thread);
+}
+
+void BackupJob::launch(BackupThread* thread)
+{
+    if (!thread) {
         m_thread = std::thread([this] { run(); });
+        return;
+    }
+    std::promise<void> ran;
+    m_ran = ran.get_future();
+    // Once the promise is kept the job may be gone: nothing touches it after that.
+    thread->run([this, ran = std::make_shared<std::promise<void>>(std::move(ran))] {
+        run();
+        ran->set_value();
+    });
 }
 
 bool BackupJob::folderUsable()
@@ -310,6 +383,8 @@ void BackupJob::wait()
     proceed();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_ran.valid())
+        m_ran.wait();
 }
 
 void BackupJob::waitReleased()
@@ -366,12 +441,12 @@ void BackupJob::proceed()
     m_hold.notify_all();
 }
 
-void BackupJob::startBesideWrites()
+void BackupJob::startBesideWrites(BackupThread* thread)
 {
     if (!folderUsable())
         return;
     m_hold.store(true);
-    m_thread = std::thread([this] { run(); });
+    launch(thread);
 }
 
 void BackupJob::finish()

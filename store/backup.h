@@ -4,10 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // Daily copies of a data file, env.dat and the current item entry file, in the folder "backup"
@@ -54,10 +58,33 @@ QStringList copiesOf(const QString& folder, const QString& fileName);
 
 } // namespace backup
 
+// A thread that runs backups one after another, made with the safety net, so that the day's first
+// write does not wait for a thread to be made. Its destructor runs what was handed over, then ends.
+class BackupThread {
+public:
+    BackupThread();
+    ~BackupThread();
+    BackupThread(const BackupThread&) = delete;
+    BackupThread& operator=(const BackupThread&) = delete;
+    void run(std::function<void()> task);
+    // False in a child process forked after the thread was made: the thread is not there.
+    bool here() const { return m_process == ::getpid(); }
+
+private:
+    void loop();
+    pid_t m_process = ::getpid();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 // One day's backup of a set of files, run on a thread of its own so that the window stays
 // responsive while a large data file is copied. The first source is the data file, `dataLength`
-// bytes long when the job is made; it is copied first, then its companions. Every file is opened
-// when the job is made, and copied from that descriptor: a companion replaced meanwhile (as the
+// bytes long when the job is made; it is copied first, then its companions (a missing one, one
+// that is no regular file or is the data file again is passed over). Every file is opened when
+// the job is made, and copied from that descriptor: a companion replaced meanwhile (as the
 // program writes env.dat and the item entry file: whole, renamed over the old) is copied as it
 // was. A slot write need not wait for the data file's copy: it hands the slot's bytes before it to
 // keepBefore() and goes on, and those bytes are put into the copy in place of whatever the copy
@@ -80,13 +107,14 @@ public:
     BackupJob(const BackupJob&) = delete;
     BackupJob& operator=(const BackupJob&) = delete;
 
-    // Copies every file on the job's thread. A backup folder that cannot be used (a file or a
-    // link of that name) ends the job at once, failed; a missing one is made on the job's thread.
-    void start();
+    // Copies every file on `thread`, or on a thread of the job's own. A backup folder that cannot
+    // be used (a file or a link of that name) ends the job at once, failed; a missing one is made
+    // on the job's thread.
+    void start(BackupThread* thread = nullptr);
     // Copies every file on the job's thread once proceed() is called (by the write that asked for
     // the backup, once it is done; waiting for the job proceeds too), so that the write's flushes
     // do not queue behind the copy's. The backup folder is checked as start() checks it.
-    void startBesideWrites();
+    void startBesideWrites(BackupThread* thread = nullptr);
     void proceed();
     bool finished() const { return m_state.load() == Finished; }
     void wait();
@@ -100,6 +128,7 @@ public:
 private:
     void run();
     bool folderUsable();
+    void launch(BackupThread* thread);
     bool copyOne(qsizetype i);
     void release();
     void finish();
@@ -120,5 +149,6 @@ private:
     std::map<qint64, QByteArray> m_before; // offset: the bytes there when the job was made
     bool m_ok = false;
     QString m_message;
-    std::thread m_thread;
+    std::thread m_thread;    // a thread of its own
+    std::future<void> m_ran; // or the run handed to a BackupThread
 };

@@ -298,6 +298,9 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QStringList* wa
     m_dataPath = file.path();
     m_file = &file;
     m_writable = true;
+    // Made now, so that the day's first write does not wait for a thread to be made.
+    if (!m_thread || !m_thread->here())
+        makeThread();
     QStringList own;
     if (!warnings)
         warnings = &own;
@@ -311,6 +314,16 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QStringList* wa
 SafetyNet::~SafetyNet()
 {
     close();
+    // A forked child cannot end a thread it does not have: the object is left to the exit.
+    if (m_thread && !m_thread->here())
+        (void)m_thread.release();
+}
+
+void SafetyNet::makeThread()
+{
+    if (m_thread && !m_thread->here())
+        (void)m_thread.release();
+    m_thread = std::make_unique<BackupThread>();
 }
 
 void SafetyNet::report(const BackupJob& job, QString* warning)
@@ -383,25 +396,20 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
         S_ISREG(made.st_mode))
         return;
 
-    QStringList sources{m_dataPath};
-    const QString dataAbsolute = QFileInfo(m_dataPath).absoluteFilePath();
-    for (const QString& companion : companions) {
-        const QFileInfo info(companion);
-        if (!companion.isEmpty() && info.isFile() && info.absoluteFilePath() != dataAbsolute &&
-            !sources.contains(companion))
-            sources.append(companion);
-    }
     // A backup of an earlier day still being made ends first.
     finishBackup(warning);
     const qint64 length = file.length();
-    m_job = std::make_unique<BackupJob>(sources, folder, day, m_limits.backupsKept, length);
+    m_job = std::make_unique<BackupJob>(QStringList{m_dataPath} + companions, folder, day,
+                                        m_limits.backupsKept, length);
+    if (!m_thread || !m_thread->here())
+        makeThread();
     if (slotWrite && length >= 0) {
-        m_job->startBesideWrites();
+        m_job->startBesideWrites(m_thread.get());
         if (m_job->finished())
             finishBackup(warning);
         return;
     }
-    m_job->start();
+    m_job->start(m_thread.get());
     waitForCopy(warning);
 }
 

@@ -123,6 +123,7 @@ private:
     bool matchesFile(const std::vector<journal::Record>& records, qsizetype from, qsizetype last);
     bool setAside(QString* message);
     void removeStaleRedo() const;
+    void makeThread();
 
     DataFile* m_file = nullptr;
     SafetyOpening m_opening;
@@ -135,7 +136,8 @@ private:
     QString m_untold; // a failure found by close(), for the next open
     QStringList m_warnings;
     BackupWaiter m_waiter;
-    std::unique_ptr<BackupJob> m_job;
+    std::unique_ptr<BackupThread> m_thread; // made with the first writable file
+    std::unique_ptr<BackupJob> m_job;       // gone before the thread
 
     void report(const BackupJob& job, QString* warning);
 };
