@@ -482,6 +482,17 @@ void BackupJob::run()
         // The write that started the job goes first: its flushes do not queue behind the copy's.
         while (m_hold.load())
             m_hold.wait(true);
+        // A copy of the day made by an earlier run of the program is the day's backup. A link or
+        // anything but a regular file of that name is no backup: it is replaced.
+        struct stat made {};
+        const QString& data = m_sources.first();
+        if (::lstat(QFile::encodeName(m_folder + QLatin1Char('/') + backup::nameFor(data, m_day))
+                        .constData(),
+                    &made) == 0 &&
+            S_ISREG(made.st_mode)) {
+            finish();
+            return;
+        }
         // The data file first: the changes that wait for its bytes to be read go on sooner.
         copyOne(0);
         // A copy that failed keeps nothing waiting.

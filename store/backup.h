@@ -81,10 +81,11 @@ private:
 };
 
 // One day's backup of a set of files, run on a thread of its own so that the window stays
-// responsive while a large data file is copied. The first source is the data file, `dataLength`
-// bytes long when the job is made; it is copied first, then its companions (a missing one, one
-// that is no regular file or is the data file again is passed over). Every file is opened when
-// the job is made, and copied from that descriptor: a companion replaced meanwhile (as the
+// responsive while a large data file is copied; none when the day's copy of the data file is
+// already there (made by an earlier run of the program). The first source is the data file,
+// `dataLength` bytes long when the job is made; it is copied first, then its companions (a missing
+// one, one that is no regular file or is the data file again is passed over). Every file is opened
+// when the job is made, and copied from that descriptor: a companion replaced meanwhile (as the
 // program writes env.dat and the item entry file: whole, renamed over the old) is copied as it
 // was. A slot write need not wait for the data file's copy: it hands the slot's bytes before it to
 // keepBefore() and goes on, and those bytes are put into the copy in place of whatever the copy

@@ -296,6 +296,7 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QStringList* wa
     if (!file.isOpen() || file.isReadOnly())
         return;
     m_dataPath = file.path();
+    m_backupFolder = backup::folderFor(m_dataPath);
     m_file = &file;
     m_writable = true;
     // Made now, so that the day's first write does not wait for a thread to be made.
@@ -355,6 +356,7 @@ void SafetyNet::close()
     m_journal.close();
     m_file = nullptr;
     m_dataPath.clear();
+    m_backupFolder.clear();
     m_writable = false;
     m_backedUp = QDate();
 }
@@ -386,20 +388,12 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
         return;
     }
     m_backedUp = day;
-    const QString folder = backup::folderFor(m_dataPath);
-    // A copy of today made by an earlier run of the program is the day's backup.
-    // A link or anything but a regular file of that name is no backup: it is replaced.
-    struct stat made {};
-    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day))
-                    .constData(),
-                &made) == 0 &&
-        S_ISREG(made.st_mode))
-        return;
-
     // A backup of an earlier day still being made ends first.
     finishBackup(warning);
     const qint64 length = file.length();
-    m_job = std::make_unique<BackupJob>(QStringList{m_dataPath} + companions, folder, day,
+    // A copy of today made by an earlier run of the program is the day's backup: the job finds
+    // it on its own thread and copies nothing.
+    m_job = std::make_unique<BackupJob>(QStringList{m_dataPath} + companions, m_backupFolder, day,
                                         m_limits.backupsKept, length);
     if (!m_thread || !m_thread->here())
         makeThread();

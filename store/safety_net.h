@@ -129,6 +129,7 @@ private:
     SafetyOpening m_opening;
     SafetyLimits m_limits;
     QString m_dataPath;
+    QString m_backupFolder;
     bool m_writable = false;
     Journal m_journal;
     QDate m_backedUp; // the day whose backup was made or tried
