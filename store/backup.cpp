@@ -1,7 +1,6 @@
 #include "store/backup.h"
 
 #include "store/posix_io.h"
-#include "store/store_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,11 +90,14 @@ bool copyBytes(const QString& source, int from, int to, qint64 size, std::atomic
 
 } // namespace
 
-bool makeFolder(const QString& folder, QString* why, bool create)
+bool makeFolder(const QString& folder, StoreError* why, bool create)
 {
-    const auto fail = [&](const QString& text) {
-        if (why)
-            *why = text;
+    const auto fail = [&](StoreError::Why reason, int systemError = 0) {
+        if (why) {
+            why->why = reason;
+            why->systemError = systemError;
+            why->detail = folder;
+        }
         return false;
     };
     const QByteArray folderNative = QFile::encodeName(folder);
@@ -103,19 +105,19 @@ bool makeFolder(const QString& folder, QString* why, bool create)
     if (create) {
         made = ::mkdir(folderNative.constData(), 0777) == 0;
         if (!made && errno != EEXIST)
-            return fail(reason(errno));
+            return fail(StoreError::Why::System, errno);
     }
     // The folder itself, not where a link of that name leads: copies go only beside the file.
     struct stat folderStat {};
     if (::lstat(folderNative.constData(), &folderStat) != 0) {
         if (!create && errno == ENOENT)
             return true; // made when the first copy is written
-        return fail(reason(errno));
+        return fail(StoreError::Why::System, errno);
     }
     if (S_ISLNK(folderStat.st_mode))
-        return fail(StoreText::tr("%1 is a symbolic link").arg(quoted(folder)));
+        return fail(StoreError::Why::FolderIsLink);
     if (!S_ISDIR(folderStat.st_mode))
-        return fail(StoreText::tr("%1 is not a folder").arg(quoted(folder)));
+        return fail(StoreError::Why::NotAFolder);
     // A new folder lasts once its name in the folder above is on the disk.
     if (made)
         syncFolder(folderOf(folder));
@@ -151,25 +153,32 @@ QString nameFor(const QString& filePath, QDate day)
 }
 
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
-               std::atomic<qint64>* done, QString* message, const std::function<bool(int)>& copied,
-               qint64 length, int sourceFd)
+               std::atomic<qint64>* done, StoreError* message,
+               const std::function<bool(int)>& copied, qint64 length, int sourceFd)
 {
     const QString target = folder + QLatin1Char('/') + name;
-    const auto fail = [&](const QString& why) {
-        if (message)
-            *message = StoreText::tr("Cannot back up %1 to %2: %3")
-                           .arg(quoted(source), quoted(target), why);
+    const auto failBecause = [&](const StoreError& why) {
+        if (message) {
+            *message = why;
+            message->kind = StoreError::Kind::BackupCannotCopy;
+            message->path = source;
+            message->target = target;
+        }
         return false;
     };
-    QString why;
+    const auto fail = [&](StoreError::Why why, int systemError = 0) {
+        return failBecause(
+            StoreError::because(StoreError::Kind::BackupCannotCopy, source, why, systemError));
+    };
+    StoreError why;
     if (!makeFolder(folder, &why))
-        return fail(why);
+        return failBecause(why);
 
     const int from = sourceFd >= 0 ? sourceFd
                                    : ::open(QFile::encodeName(source).constData(),
                                             O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0)
-        return fail(reason(errno));
+        return fail(StoreError::Why::System, errno);
     // The caller's descriptor stays open for it to close.
     const auto closeSource = [&] {
         if (from != sourceFd)
@@ -178,7 +187,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     struct stat st {};
     if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
         closeSource();
-        return fail(StoreText::tr("Not a regular file"));
+        return fail(StoreError::Why::NotRegular);
     }
 
     // A copy cut short by a crash leaves its temporary file; only this copy of the program (it
@@ -194,7 +203,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     if (to < 0) {
         const int error = errno;
         closeSource();
-        return fail(reason(error));
+        return fail(StoreError::Why::System, error);
     }
     int error = 0;
     if (!copyBytes(source, from, to, length >= 0 ? length : qint64(st.st_size), done))
@@ -211,10 +220,10 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
         error = errno;
     if (error != 0) {
         ::unlink(temporary.constData());
-        return fail(reason(error));
+        return fail(StoreError::Why::System, error);
     }
     if (!syncFolder(folder))
-        return fail(reason(errno));
+        return fail(StoreError::Why::System, errno);
     return true;
 }
 
@@ -231,7 +240,7 @@ QStringList copiesOf(const QString& folder, const QString& fileName)
     return names;
 }
 
-bool rotate(const QString& folder, const QString& fileName, int kept, QString* message)
+bool rotate(const QString& folder, const QString& fileName, int kept, StoreError* message)
 {
     const QStringList copies = copiesOf(folder, fileName);
     bool ok = true;
@@ -240,8 +249,8 @@ bool rotate(const QString& folder, const QString& fileName, int kept, QString* m
         const QString path = folder + QLatin1Char('/') + copies[i];
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
             if (ok && message)
-                *message = StoreText::tr("Cannot remove the old backup %1: %2")
-                               .arg(quoted(path), reason(errno));
+                *message = StoreError::because(StoreError::Kind::BackupCannotRemove, path,
+                                               StoreError::Why::System, errno);
             ok = false;
         } else {
             removed = true;
@@ -366,13 +375,14 @@ bool BackupJob::folderUsable()
     m_ok = true;
     // A folder that cannot take the copies (a file or a link of its name) is known before the
     // write goes on; a missing one is made on the job's thread.
-    QString why;
+    StoreError why;
     if (m_sources.isEmpty() || backup::makeFolder(m_folder, &why, false))
         return true;
     const QString& source = m_sources.first();
-    m_message = StoreText::tr("Cannot back up %1 to %2: %3")
-                    .arg(quoted(source),
-                         quoted(m_folder + QLatin1Char('/') + backup::nameFor(source, m_day)), why);
+    m_error = why;
+    m_error.kind = StoreError::Kind::BackupCannotCopy;
+    m_error.path = source;
+    m_error.target = m_folder + QLatin1Char('/') + backup::nameFor(source, m_day);
     m_ok = false;
     finish();
     return false;
@@ -464,14 +474,14 @@ bool BackupJob::copyOne(qsizetype i)
 {
     const bool data = i == 0;
     const QString& source = m_sources[i];
-    QString why;
+    StoreError why;
     const auto release = [this, data](int copy) { return !data || putKept(copy); };
     if (backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why, release,
                           data ? m_dataLength : -1, m_fds[size_t(i)]) &&
         backup::rotate(m_folder, QFileInfo(source).fileName(), m_kept, &why))
         return true;
     if (m_ok)
-        m_message = why;
+        m_error = why;
     m_ok = false;
     return false;
 }

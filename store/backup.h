@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -31,7 +33,7 @@ QString folderFor(const QString& dataPath);
 // Makes the backup folder when missing (its name flushed in the folder above); false with `why`
 // when it cannot be made or is not a folder of its own (a symbolic link, a file). With `create`
 // false, only checks: a missing folder is fine.
-bool makeFolder(const QString& folder, QString* why, bool create = true);
+bool makeFolder(const QString& folder, StoreError* why, bool create = true);
 // "<file name>.<yyyy-MM-dd>"
 QString nameFor(const QString& filePath, QDate day);
 
@@ -46,12 +48,12 @@ QString nameFor(const QString& filePath, QDate day);
 // grown since. `sourceFd`, when not -1, is `source` opened for reading by the caller (who closes
 // it): the file as it was when opened, even if it has been replaced since.
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
-               std::atomic<qint64>* done, QString* message,
+               std::atomic<qint64>* done, StoreError* message,
                const std::function<bool(int)>& copied = {}, qint64 length = -1, int sourceFd = -1);
 
 // Removes the oldest copies of `fileName` in `folder` (names "<fileName>.<yyyy-MM-dd>", no other
 // file is touched) so that `kept` remain.
-bool rotate(const QString& folder, const QString& fileName, int kept, QString* message);
+bool rotate(const QString& folder, const QString& fileName, int kept, StoreError* message);
 
 // The copies of `fileName` in `folder`, oldest first.
 QStringList copiesOf(const QString& folder, const QString& fileName);
@@ -124,7 +126,7 @@ public:
     qint64 bytesTotal() const { return m_total; }
     // After wait(): whether every copy was written, and what failed.
     bool ok() const { return m_ok; }
-    const QString& message() const { return m_message; }
+    const StoreError& error() const { return m_error; }
 
 private:
     void run();
@@ -149,7 +151,7 @@ private:
     std::mutex m_keptMutex;
     std::map<qint64, QByteArray> m_before; // offset: the bytes there when the job was made
     bool m_ok = false;
-    QString m_message;
+    StoreError m_error;
     std::thread m_thread;    // a thread of its own
     std::future<void> m_ran; // or the run handed to a BackupThread
 };
