@@ -163,9 +163,9 @@ void bareCopy(const QString& from, const QString& to, bool flush)
 
 // The first write of a day on 1,000,000 slots: each iteration is a new day, so each makes the
 // day's backup. Two figures: the write as the user waits for it, beside a journaled slot write on
-// a day already backed up (the same write, the same run, once the copy is done); and the time
-// until the day's backup is finished (flushed and renamed into place), beside a bare
-// copy_file_range of the file flushed plus one synced slot write.
+// a day already backed up (the same write, the same run, once the copy is done, after the same
+// quiet moment); and the time until the day's backup is finished (flushed and renamed into place),
+// beside a bare copy_file_range of the file flushed plus one synced slot write.
 void firstWriteOfDay(benchmark::State& state)
 {
     const int total = 1'000'000;
@@ -234,16 +234,12 @@ void firstWriteOfDay(benchmark::State& state)
         const double t2 = bench::now();
         if (!warning.isEmpty())
             die(warning);
-        // The write it is measured against: the median of three, so that one write that meets a
-        // burst of other programs' flushes does not decide the iteration's ratio.
+        // The write it is measured against, in the same state of the disk as the first: after a
+        // quiet moment (the first flush after one costs more than the next few).
         settle();
-        std::vector<double> journaled;
-        for (int k = 0; k < 3; ++k) {
-            const double w0 = bench::now();
-            write();
-            journaled.push_back(bench::now() - w0);
-        }
-        const double journaledWrite = median(journaled);
+        const double w0 = bench::now();
+        write();
+        const double journaledWrite = bench::now() - w0;
         fresh();
         const double t4 = bench::now();
         bareCopy(path, bareTarget, true);
