@@ -10,6 +10,7 @@
 #include "commands/find_search.h"
 #include "commands/hand_off.h"
 #include "commands/link_run.h"
+#include "commands/merge.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "commands/site_list.h"
@@ -50,6 +51,7 @@ QString usageText()
         "  import FILE [--dry-run]\n"
         "  add URL [--name TEXT] [--comment TEXT] [--category NAME]...\n"
         "  undo\n"
+        "  merge FILE [--keep-both]\n"
         "  check-links [--only-unchecked] [--yes] [--format tsv|json]\n"
         "Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.\n");
 }
@@ -115,6 +117,7 @@ const QList<Grammar>& grammar()
          {QStringLiteral("--name"), QStringLiteral("--comment"), QStringLiteral("--category")},
          {}},
         {"undo", 0, {}, {}},
+        {"merge", 1, {}, {QStringLiteral("--keep-both")}},
         {"check-links",
          0,
          {QStringLiteral("--format")},
@@ -597,6 +600,47 @@ int undo(Session& session)
     return printSlot(session, outcome.written);
 }
 
+// MERGE of another copy of the list into it, as Enter in the program's MERGE does it; with
+// conflicts only when --keep-both says to keep both of each, else they are listed and nothing is
+// written.
+int mergeCopy(const Line& line, Session& session)
+{
+    const QString copy = QFileInfo(line.words.first()).absoluteFilePath();
+    if (const auto exit = mustExist(session))
+        return *exit;
+    bool held = false;
+    if (const auto exit = openForWriting(session, &held))
+        return *exit;
+    if (held) {
+        session.list.close();
+        return fileProblem(messages::mergeWhileHeld(session.run.data_file));
+    }
+    const merge::Plan plan = merge::planFor(session.run, copy);
+    if (plan.error)
+        return fileProblem(messages::text(*plan.error));
+    if (!plan.conflicts.empty() && !line.has(QStringLiteral("--keep-both"))) {
+        QString listed;
+        for (const merge::Conflict& conflict : plan.conflicts) {
+            const SiteRecord ours = slot::decode(conflict.ours.constData(), conflict.ours.size());
+            const SiteRecord theirs =
+                slot::decode(conflict.theirs.constData(), conflict.theirs.size());
+            listed += QStringLiteral("%1\t%2\t%3\n")
+                          .arg(conflict.slot)
+                          .arg(ours.address.trimmed(), theirs.address.trimmed());
+        }
+        writeOutput(listed);
+        tell(messages::mergeConflictsNotWritten(int(plan.conflicts.size())));
+        return NothingFound;
+    }
+    const merge::Outcome outcome =
+        session.list.writeBatch([&](RunState& run) { return merge::apply(run, plan, {}, copy); });
+    tellWarnings(outcome.warnings);
+    if (!outcome.written)
+        return fileProblem(outcome.error ? messages::text(*outcome.error) : QString());
+    writeOutput(merge::summary(outcome) + QLatin1Char('\n'));
+    return Done;
+}
+
 int import(const Line& line, Session& session)
 {
     const QString file = QFileInfo(line.words.first()).absoluteFilePath();
@@ -754,6 +798,8 @@ int run(const QStringList& arguments)
         status = add(line, session);
     else if (c == QLatin1String("undo"))
         status = undo(session);
+    else if (c == QLatin1String("merge"))
+        status = mergeCopy(line, session);
     else if (c == QLatin1String("check-links"))
         status = checkLinks(line, session);
     session.list.close();

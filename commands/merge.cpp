@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace merge {
@@ -61,14 +62,33 @@ struct History {
 
 History historyOf(const Copy& side, const Copy& other)
 {
-    QSet<QByteArray> shared;
+    // The records both journals hold: found by their time, kind, slot and lengths, then compared
+    // whole.
+    const auto keyOf = [](const Record& r) {
+        return qHashMulti(0, r.time, int(r.kind), r.slot, r.lengthBefore, r.lengthAfter, r.unit);
+    };
+    QMultiHash<size_t, const Record*> shared;
+    shared.reserve(qsizetype(other.journal.size()));
     for (const Record& record : other.journal)
-        shared.insert(journal::encode(record));
+        shared.insert(keyOf(record), &record);
+    const auto same = [](const Record& x, const Record& y) {
+        return x.kind == y.kind && x.extended == y.extended && x.slot == y.slot &&
+               x.reused == y.reused && x.time == y.time && x.lengthBefore == y.lengthBefore &&
+               x.lengthAfter == y.lengthAfter && x.entries == y.entries && x.unit == y.unit &&
+               x.before == y.before && x.after == y.after;
+    };
+    const auto isShared = [&](const Record& record) {
+        for (auto it = shared.constFind(keyOf(record));
+             it != shared.cend() && it.key() == keyOf(record); ++it)
+            if (same(**it, record))
+                return true;
+        return false;
+    };
     History history;
     for (const Record& record : side.journal) {
         if (record.kind == Kind::Gap || record.kind == Kind::UnitEnd)
             continue;
-        if (shared.contains(journal::encode(record)))
+        if (isShared(record))
             continue;
         if (history.earliest < 0 || record.time < history.earliest)
             history.earliest = record.time;
@@ -116,6 +136,43 @@ QByteArray slotOf(const SlotReader& read, int n)
     if (read(n, 1, bytes.data()) <= 0)
         return {};
     return bytes;
+}
+
+struct Differing {
+    int slot = 0;
+    QByteArray ours;
+    QByteArray theirs;
+};
+
+// The slots from `first` to `last` where the two copies differ, read a block at a time; false
+// when either cannot be read.
+bool differingSlots(const Copy& ours, const Copy& theirs, int first, int last,
+                    std::vector<Differing>* out)
+{
+    constexpr int Block = DataFile::ScanBlockSlots;
+    const qsizetype blockBytes = qsizetype(Block) * slot::Size;
+    std::unique_ptr<char[]> a(new char[size_t(blockBytes)]);
+    std::unique_ptr<char[]> b(new char[size_t(blockBytes)]);
+    for (int from = first; from <= last; from += Block) {
+        const int n = qMin(Block, last - from + 1);
+        const qint64 want = qint64(n) * slot::Size;
+        const qint64 gotA = ours.read(from, n, a.get());
+        const qint64 gotB = theirs.read(from, n, b.get());
+        if (gotA < 0 || gotB < 0)
+            return false;
+        // A copy shorter than it was counted reads as spaces from where it ends.
+        std::memset(a.get() + gotA, ' ', size_t(want - qMin(gotA, want)));
+        std::memset(b.get() + gotB, ' ', size_t(want - qMin(gotB, want)));
+        if (std::memcmp(a.get(), b.get(), size_t(want)) == 0)
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const char* x = a.get() + qsizetype(i) * slot::Size;
+            const char* y = b.get() + qsizetype(i) * slot::Size;
+            if (std::memcmp(x, y, slot::Size) != 0)
+                out->push_back({from + i, QByteArray(x, slot::Size), QByteArray(y, slot::Size)});
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -239,32 +296,25 @@ Plan plan(const Copy& ours, const Copy& theirs, const std::vector<Backup>& backu
             result.conflicts.push_back({n, o, t});
     };
 
-    constexpr int Block = DataFile::ScanBlockSlots;
-    const qsizetype blockBytes = qsizetype(Block) * slot::Size;
-    std::unique_ptr<char[]> a(new char[size_t(blockBytes)]);
-    std::unique_ptr<char[]> b(new char[size_t(blockBytes)]);
-    for (int first = 1; first <= common; first += Block) {
-        const int n = qMin(Block, common - first + 1);
-        const qint64 want = qint64(n) * slot::Size;
-        const qint64 gotA = ours.read(first, n, a.get());
-        const qint64 gotB = theirs.read(first, n, b.get());
-        if (gotA < 0 || gotB < 0) {
-            result.error = CommandError::store(
-                Messages::tr("The list or the other copy could not be read to the end"));
-            return result;
-        }
-        // A copy shorter than it was counted reads as spaces from where it ends.
-        std::memset(a.get() + gotA, ' ', size_t(want - qMin(gotA, want)));
-        std::memset(b.get() + gotB, ' ', size_t(want - qMin(gotB, want)));
-        if (std::memcmp(a.get(), b.get(), size_t(want)) == 0)
-            continue;
-        for (int i = 0; i < n; ++i) {
-            const char* x = a.get() + qsizetype(i) * slot::Size;
-            const char* y = b.get() + qsizetype(i) * slot::Size;
-            if (std::memcmp(x, y, slot::Size) != 0)
-                differing(first + i, x, y);
-        }
+    // The two copies are compared on two threads, each over half the slots it reads of both; the
+    // few slots that differ are then weighed in order here.
+    std::vector<Differing> found[2];
+    bool readFailed[2] = {false, false};
+    const int half = common / 2;
+    {
+        std::thread second(
+            [&] { readFailed[1] = !differingSlots(ours, theirs, half + 1, common, &found[1]); });
+        readFailed[0] = !differingSlots(ours, theirs, 1, half, &found[0]);
+        second.join();
     }
+    if (readFailed[0] || readFailed[1]) {
+        result.error = CommandError::store(
+            Messages::tr("The list or the other copy could not be read to the end"));
+        return result;
+    }
+    for (const std::vector<Differing>& part : found)
+        for (const Differing& d : part)
+            differing(d.slot, d.ours.constData(), d.theirs.constData());
     // Slots only the open list has stay; those it added count as its own.
     result.fromOurs += qMax(0, ours.count - qMax(common, baseSlots));
     // Slots only the other copy has: added there, or cut off here (an import taken back); those
@@ -403,6 +453,8 @@ int matching(const std::vector<Record>& records, const Copy& copy)
     return hits;
 }
 
+} // namespace
+
 QString movedName(const QString& folder, const QString& name)
 {
     QString target = QDir(folder).filePath(name);
@@ -410,8 +462,6 @@ QString movedName(const QString& folder, const QString& name)
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(k));
     return target;
 }
-
-} // namespace
 
 Plan planFor(const RunState& run, const QString& otherPath)
 {

@@ -761,6 +761,13 @@ QString findCount(qsizetype hits, qsizetype entries)
         .arg(grouped(hits), grouped(entries));
 }
 
+QString findCountSoFar(qsizetype hits, qsizetype entries)
+{
+    return Messages::tr("%1 of %2 entries so far, still searching...", nullptr,
+                        pluralCount(entries))
+        .arg(grouped(hits), grouped(entries));
+}
+
 QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries)
 {
     const QString count = findCount(members, entries);
@@ -930,6 +937,72 @@ QString settingsNotSaved(const QString& path)
 QString deletedEntryCell(const QString& text)
 {
     return Messages::tr("deleted: %1").arg(text);
+}
+
+QString lineMergeLongLine(const QString& path, const QString& why)
+{
+    return Messages::tr("%1 is not merged line by line, so that no line is cut: %2")
+        .arg(quoted(path), why);
+}
+
+QString lineMergeChanged(const QString& path)
+{
+    return Messages::tr(
+               "%1 has changed since the merge was shown; it was not merged. Open MERGE again.")
+        .arg(quoted(path));
+}
+
+QString copyNotMoved(const QString& copy, const QString& folder, const QString& why)
+{
+    return Messages::tr("The other copy %1 could not be moved to %2: %3; it stays where it is")
+        .arg(quoted(copy), quoted(folder), why);
+}
+
+QString lineMergeSummary(const QString& file, int fromTheirs, int keptOurs)
+{
+    QString text = (fromTheirs == 1 ? Messages::tr("%1: %2 line from the other copy")
+                                    : Messages::tr("%1: %2 lines from the other copy"))
+                       .arg(file, grouped(fromTheirs));
+    if (keptOurs > 0)
+        text += (keptOurs == 1 ? Messages::tr(", %1 differing line kept from this list")
+                               : Messages::tr(", %1 differing lines kept from this list"))
+                    .arg(grouped(keptOurs));
+    return text;
+}
+
+QString lineMergeOffer(const QString& file, int toChoose, int filled)
+{
+    QString text = (toChoose == 1 ? Messages::tr("%1: %2 line to choose")
+                                  : Messages::tr("%1: %2 lines to choose"))
+                       .arg(file, grouped(toChoose));
+    if (filled > 0)
+        text += (filled == 1 ? Messages::tr(", %1 line empty here taken from the other copy")
+                             : Messages::tr(", %1 lines empty here taken from the other copy"))
+                    .arg(grouped(filled));
+    return text;
+}
+
+QString lineMergeLead(const QStringList& offers)
+{
+    return Messages::tr("Lines of the other copies of the category and environment files: %1. "
+                        "Enter keeps this list's line wherever the two differ.")
+        .arg(offers.join(Messages::tr("; ", "between the files of the line merge")));
+}
+
+QString mergeWhileHeld(const QString& path)
+{
+    return Messages::tr("The program has %1 open; merge in its MERGE window (FILE MERGE FILE…)")
+        .arg(quoted(path));
+}
+
+QString mergeConflictsNotWritten(int conflicts)
+{
+    return (conflicts == 1
+                ? Messages::tr("%1 conflict; nothing was written. Give --keep-both to keep both "
+                               "entries of each, as Enter does in MERGE")
+                : Messages::tr("%1 conflicts; nothing was written. Give --keep-both to keep both "
+                               "entries of each, as Enter does in MERGE"))
+        .arg(grouped(conflicts));
 }
 
 } // namespace messages
