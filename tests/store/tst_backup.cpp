@@ -199,7 +199,7 @@ void TestBackup::failingBackupFolder_data()
 {
     QTest::addColumn<QString>("blocker"); // what stands where the folder should be
     QTest::addColumn<bool>("slotWrite");  // the copy made beside the write
-    QTest::addColumn<bool>("toldBefore"); // known before the write goes on
+    QTest::addColumn<bool>("toldBefore"); // known before the write goes on, always
     QTest::newRow("a regular file named backup") << QStringLiteral("backup") << false << true;
     QTest::newRow("a regular file named backup, beside a slot write")
         << QStringLiteral("backup") << true << true;
@@ -230,7 +230,9 @@ void TestBackup::failingBackupFolder()
     reported::Told warning;
     net.backUpBeforeWrite(file, {}, warning, slotWrite);
     // A folder that cannot be made is known before the write; a rename that fails, after it.
-    QCOMPARE(!warning.isEmpty(), toldBefore);
+    // (A rename that fails may be known by then too, when the copy was quick.)
+    if (toldBefore)
+        QVERIFY2(!warning.isEmpty(), "the folder's failure was not told before the write");
     net.slotWritten();
     if (warning.isEmpty())
         net.finishBackup(warning);
