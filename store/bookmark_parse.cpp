@@ -1166,7 +1166,7 @@ bool PieceParser::deliver(bool all, StoreError* error)
 {
     State& s = *m_state;
     Lanes& lanes = *m_lanes;
-    const size_t held = 2 * lanes.threads.size();
+    const size_t held = lanes.threads.size() + 2;
     for (;;) {
         std::shared_ptr<PieceJob> job;
         {

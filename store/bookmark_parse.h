@@ -81,7 +81,7 @@ using LinkPrepare = std::function<void(Link&)>;
 // after the first begins with the folders still open at the cut, written out again, so every
 // link lands in the folders it had in the whole file while the parser never holds more than one
 // piece's tree. A file smaller than a piece is parsed whole.
-constexpr qsizetype DefaultPieceBytes = 1 << 20;
+constexpr qsizetype DefaultPieceBytes = 256 << 10;
 
 // Elements nested deeper than this (folders, or tags never closed) are refused: the parser's work
 // grows with the square of the depth.
@@ -104,7 +104,7 @@ bool parse(const QByteArray& utf8, const LinkSink& sink, StoreError* error,
 // are compared with them, and a piece begun with other folders is parsed again, on the feeding
 // thread, with the right ones. The links go to `sink` on the feeding thread in file order, each
 // part's by the time a later part is fed or finish() returns, and they are, with the errors,
-// exactly those one lane gives. At most twice `lanes` pieces are held at a time.
+// exactly those one lane gives. At most `lanes` + 2 pieces are held at a time.
 class PieceParser {
 public:
     explicit PieceParser(const LinkSink& sink, qsizetype pieceBytes = DefaultPieceBytes,
@@ -126,7 +126,7 @@ private:
     // returns the bytes parsed, -1 on failure.
     qsizetype parsePieces(const char* data, qsizetype size, bool last, StoreError* error);
     // Hands on the links of the pieces the lanes have parsed, in order: all of them when `all`,
-    // else those done and as many more as it takes to hold fewer than twice the lanes.
+    // else those done and as many more as it takes to hold fewer than the lanes and two more.
     bool deliver(bool all, StoreError* error);
     std::unique_ptr<State> m_state;
     std::unique_ptr<Lanes> m_lanes;
