@@ -564,17 +564,31 @@ public:
                 break;
             }
             case State::Tag: {
-                const char c = *p;
                 if (m_quote) {
-                    if (c == m_quote)
-                        m_quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    m_quote = c;
-                } else if (c == '>') {
+                    // A quoted value ends only at its own quote.
+                    const char* close =
+                        static_cast<const char*>(std::memchr(p, m_quote, size_t(size - m_at)));
+                    if (!close) {
+                        m_at = size;
+                        break;
+                    }
+                    m_quote = 0;
+                    m_at = close - data + 1;
+                    break;
+                }
+                const char* q = p;
+                while (q < end && *q != '"' && *q != '\'' && *q != '>')
+                    ++q;
+                m_at = q - data;
+                if (q == end)
+                    break;
+                if (*q == '>') {
                     m_state = m_rawEnd.isEmpty() ? State::Text : State::Raw;
                     if (m_tagIsHeading)
                         m_headingFrom = m_at + 1;
                     m_tagIsHeading = false;
+                } else {
+                    m_quote = *q;
                 }
                 ++m_at;
                 break;
