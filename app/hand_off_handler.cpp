@@ -8,6 +8,7 @@
 #include "commands/storability.h"
 #include "commands/undo.h"
 #include "commands/zorval_link.h"
+#include "ui/common/language.h"
 #include "ui/common/text_box.h"
 #include "ui/main/main_window.h"
 
@@ -102,32 +103,49 @@ void HandOffHandler::showLink(const QString& link)
                             : messages::droppedNotStoredWhole(messages::storageNote(result)));
 }
 
+QString HandOffHandler::told(const std::function<QString()>& word) const
+{
+    if (m_askerLanguage.isEmpty())
+        return word();
+    const WordingLanguage wording(m_askerLanguage);
+    return word();
+}
+
 QJsonObject HandOffHandler::handle(const QJsonObject& request)
 {
+    m_askerLanguage = request.value(QStringLiteral("lang")).toString();
     const QString op = request.value(QStringLiteral("op")).toString();
     if (op == QLatin1String("link")) {
         const QString link = request.value(QStringLiteral("link")).toString();
         DroppedLink read;
         const zorval_link::Refusal refusal = zorval_link::read(link, &read);
         takeLink(link);
-        return refusal == zorval_link::Refusal::None ? answer(0)
-                                                     : answer(2, zorval_link::refusalText(refusal));
+        return refusal == zorval_link::Refusal::None
+                   ? answer(0)
+                   : answer(2, told([&] { return zorval_link::refusalText(refusal); }));
     }
     if (op != QLatin1String("add") && op != QLatin1String("undo") && op != QLatin1String("import"))
-        return answer(2, HandOffText::tr("FELDO ZORVAL does not know the request %1").arg(op));
+        return answer(
+            2, told([&] {
+                return HandOffText::tr("FELDO ZORVAL does not know the request %1").arg(op);
+            }));
     // A write goes only into the very file it was meant for, and only when this copy may write it.
     const QString data = request.value(QStringLiteral("data")).toString();
     if (!m_app.main() || !m_app.run.data_handle.isFile(data))
-        return answer(3, HandOffText::tr("FELDO ZORVAL in this folder does not have data file %1 "
-                                         "open; nothing was written")
-                             .arg(messages::quoted(data)));
+        return answer(3, told([&] {
+                          return HandOffText::tr("FELDO ZORVAL in this folder does not have data "
+                                                 "file %1 open; nothing was written")
+                              .arg(messages::quoted(data));
+                      }));
     if (const auto error = commands::dataFileUnwritable(m_app.run))
-        return answer(3, messages::text(*error));
+        return answer(3, told([&] { return messages::text(*error); }));
     // One write at a time: a request that comes while one waits (for the day's backup) is refused
     // whole rather than made in the middle of the other.
     if (m_writing)
-        return answer(3, HandOffText::tr("FELDO ZORVAL is busy with another write; nothing was "
-                                         "written"));
+        return answer(3, told([] {
+                          return HandOffText::tr("FELDO ZORVAL is busy with another write; "
+                                                 "nothing was written");
+                      }));
     m_writing = true;
     const auto done = qScopeGuard([this] { m_writing = false; });
     if (op == QLatin1String("add"))
@@ -151,8 +169,7 @@ bool HandOffHandler::entryUntouched() const
     if (m_app.run.dsp_no < 1)
         return false;
     SiteRecord shown;
-    QString message;
-    if (!m_app.run.data_handle.read(m_app.run.dsp_no, &shown, &message))
+    if (!m_app.run.data_handle.read(m_app.run.dsp_no, &shown, nullptr))
         return false;
     for (int k = 1; k <= 24; ++k) {
         const bool ticked = shown.flags.size() >= k && shown.flags[k - 1] == QLatin1Char('@');
@@ -174,8 +191,7 @@ void HandOffHandler::showWritten(int slot, bool untouched, const QString& status
     outcome.written = slot;
     outcome.status = status;
     SiteRecord record;
-    QString message;
-    if (untouched && m_app.run.data_handle.read(slot, &record, &message)) {
+    if (untouched && m_app.run.data_handle.read(slot, &record, nullptr)) {
         outcome.shown = record;
         m_app.run.dsp_no = slot;
     }
@@ -191,7 +207,8 @@ QJsonObject HandOffHandler::add(const QJsonObject& request)
     for (const QJsonValue k : request.value(QStringLiteral("categories")).toArray()) {
         const int n = k.toInt();
         if (n < 1 || n > 24)
-            return answer(2, HandOffText::tr("There is no category %1").arg(n));
+            return answer(2,
+                          told([n] { return HandOffText::tr("There is no category %1").arg(n); }));
         entry.checked[std::size_t(n - 1)] = true;
     }
     const bool untouched = entryUntouched();
@@ -200,9 +217,8 @@ QJsonObject HandOffHandler::add(const QJsonObject& request)
     const RecordOutcome outcome = m_app.list.append(entry);
     m_app.run.edit_flags = editFlags;
     if (outcome.error) {
-        const QString message = messages::text(*outcome.error);
-        m_app.warn(message);
-        return answer(3, message);
+        m_app.warn(messages::text(*outcome.error));
+        return answer(3, told([&] { return messages::text(*outcome.error); }));
     }
     showWritten(outcome.written, untouched,
                 messages::slotWritten(QStringLiteral("zorval-cli add"), outcome.written));
@@ -215,12 +231,11 @@ QJsonObject HandOffHandler::undo()
     const int shown = m_app.run.dsp_no;
     const RecordOutcome outcome = m_app.list.undo();
     if (outcome.error) {
-        const QString message = messages::text(*outcome.error);
-        m_app.warn(message);
-        return answer(3, message);
+        m_app.warn(messages::text(*outcome.error));
+        return answer(3, told([&] { return messages::text(*outcome.error); }));
     }
     if (outcome.beep)
-        return answer(1, messages::nothingToUndo());
+        return answer(1, told([] { return messages::nothingToUndo(); }));
     if (outcome.written == 0) {
         // An import taken back: the list changed as a whole, as RECORD UNDO shows it.
         RecordOutcome whole = outcome;
@@ -229,7 +244,9 @@ QJsonObject HandOffHandler::undo()
             m_app.run.dsp_no = qMin(shown, m_app.run.rec_count);
         m_app.main()->present(whole);
         QJsonObject result = answer(0);
-        result.insert(QStringLiteral("done"), outcome.status);
+        result.insert(QStringLiteral("done"), told([] {
+                          return messages::importWrittenBack(QStringLiteral("RECORD UNDO"));
+                      }));
         return result;
     }
     // The slot taken back is shown only where nothing typed is in the way.
@@ -245,7 +262,7 @@ QJsonObject HandOffHandler::import(const QJsonObject& request)
     bookmark_in::Plan plan;
     CommandError error;
     if (!bookmark_in::readPlan(file, m_app.run.data_handle, &plan, &error))
-        return answer(3, messages::text(error));
+        return answer(3, told([&] { return messages::text(error); }));
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, m_app.categoryNames());
     SlotBatch placed;
     QStringList warnings;
@@ -255,15 +272,14 @@ QJsonObject HandOffHandler::import(const QJsonObject& request)
     for (const QString& warning : warnings)
         m_app.warn(warning);
     if (written < 0) {
-        const QString message = messages::text(error);
-        m_app.warn(message);
-        return answer(3, message);
+        m_app.warn(messages::text(error));
+        return answer(3, told([&] { return messages::text(error); }));
     }
     RecordOutcome shown;
     shown.refreshCaption = true;
     shown.manyWritten = written > 0;
     shown.status = messages::importWritten(written, plan.file);
     m_app.main()->present(shown);
-    QJsonObject result = answer(written > 0 ? 0 : 1, messages::importWritten(written, plan.file));
-    return result;
+    return answer(written > 0 ? 0 : 1,
+                  told([&] { return messages::importWritten(written, plan.file); }));
 }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 class AppContext;
 
@@ -38,9 +39,13 @@ private:
     // hold the slot shown as it is stored.
     bool entryUntouched() const;
     void showWritten(int slot, bool untouched, const QString& status);
+    // A sentence of the answer, worded in the language of the process that asked (the request's
+    // "lang"; without one, the program's own). What the program shows itself stays in its own.
+    QString told(const std::function<QString()>& word) const;
 
     AppContext& m_app;
     handoff::Server m_server;
     QStringList m_pendingLinks;
     bool m_writing = false;
+    QString m_askerLanguage; // of the request being handled
 };

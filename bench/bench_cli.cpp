@@ -18,9 +18,13 @@
 
 // zorval-cli as a script waits for it, whole processes, start included, beside the machine's own
 // limits measured in the same run on the same 1,000,000-slot file: `zorval-cli find` beside
-// `cat FILE > /dev/null`, and `zorval-cli add` beside a process that opens the file and writes
-// one slot at its end with pwrite + fdatasync (this program run again with --plain-write). Each
-// iteration gives one ratio; the figure that counts is their median.
+// `cat FILE > /dev/null`, and `zorval-cli add` beside a process that opens a file of the same
+// size and writes one slot at its end with pwrite + fdatasync (this program run again with
+// --plain-write). The limit writes into a copy of the data file, not the data file itself: a
+// write by another program is a change APPEND cannot vouch for, after which it searches the whole
+// file for a deleted slot again (the row "CliAddAfterForeignChange" times that case, with the
+// data file's times set by another process before each add; it has no goal). Each iteration
+// gives one ratio; the figure that counts is their median.
 
 extern char** environ;
 
@@ -41,8 +45,9 @@ std::vector<Outcome> outcomes;
 std::string running;
 std::string self;
 bench::Workspace* workspace = nullptr;
-QString folder;   // the working folder: env.dat, env001.zvl and the data file
-QString dataPath; // its data file
+QString folder;    // the working folder: env.dat, env001.zvl and the data file
+QString dataPath;  // its data file
+QString limitPath; // a copy of it, for the limit's write
 
 constexpr int Total = 1'000'000;
 
@@ -120,10 +125,11 @@ void find(benchmark::State& state)
         1.5, "cat FILE > /dev/null");
 }
 
-void add(benchmark::State& state)
+void add(benchmark::State& state, bool foreignChange)
 {
     const auto command = cli({"add", "https://bench.example/", "--name", "Bench"});
-    const std::vector<std::string> plain{self, "--plain-write", dataPath.toStdString()};
+    const std::vector<std::string> plain{self, "--plain-write", limitPath.toStdString()};
+    const std::vector<std::string> touch{"/usr/bin/touch", dataPath.toStdString()};
     // The day's backup is made by the first write of the day, before the timing.
     if (runProcess(command) != 0)
         die(QStringLiteral("zorval-cli add failed"));
@@ -136,8 +142,11 @@ void add(benchmark::State& state)
         [&] {
             if (runProcess(plain) != 0)
                 die(QStringLiteral("the plain write failed"));
+            // Between the timings: another program changes the data file's times.
+            if (foreignChange && runProcess(touch) != 0)
+                die(QStringLiteral("touch failed"));
         },
-        3.0, "open + pwrite + fdatasync process");
+        foreignChange ? 0.0 : 3.0, "open + pwrite + fdatasync process");
 }
 
 // The limit's process: one slot written at the end of the file, flushed.
@@ -159,13 +168,13 @@ int plainWrite(const char* path)
 bool printSummary()
 {
     std::printf("\nratio: median of the iterations' ratios; of means: mean command / mean limit\n");
-    std::printf("%-24s %8s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "of means", "goal",
+    std::printf("%-34s %8s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "of means", "goal",
                 "command", "limit", "limit is");
     int missed = 0;
     for (const Outcome& o : outcomes) {
         const bool ok = o.goal == 0 || o.ratio <= o.goal;
         missed += ok ? 0 : 1;
-        std::printf("%-24s %8.3f %8.3f %6.1f %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), o.ratio,
+        std::printf("%-34s %8.3f %8.3f %6.1f %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), o.ratio,
                     o.commandSeconds / o.limitSeconds, o.goal, 1000 * o.commandSeconds,
                     1000 * o.limitSeconds, o.limitName.c_str(), ok ? "" : "   MISSED");
     }
@@ -204,6 +213,9 @@ int main(int argc, char** argv)
     for (int k = 1; k <= 24; ++k)
         items += "cat" + QByteArray::number(k) + "\r\n";
     writeText(space.filePath(QStringLiteral("env001.zvl")), items);
+    limitPath = space.filePath(QStringLiteral("limit.dat"));
+    if (!QFile::copy(dataPath, limitPath))
+        die(QStringLiteral("cannot copy %1").arg(dataPath));
 
     const auto reg = [](const char* name, void (*body)(benchmark::State&), int iterations) {
         auto* b = benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
@@ -213,7 +225,10 @@ int main(int argc, char** argv)
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
     };
     reg("CliFind/1000000", find, 20);
-    reg("CliAdd/1000000", add, 20);
+    reg(
+        "CliAdd/1000000", [](benchmark::State& state) { add(state, false); }, 20);
+    reg(
+        "CliAddAfterForeignChange/1000000", [](benchmark::State& state) { add(state, true); }, 10);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

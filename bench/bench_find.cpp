@@ -302,6 +302,40 @@ int searchChild(const QString& folder, bool duplicates)
                          {"FindWindow/none/1000000", QStringLiteral("zqzq")},
                          {"FindWindow/common_first_character/1000000", QStringLiteral("eqq")},
                      };
+    // DUPLICATES is timed until the first paint of both the table and the count line after its
+    // groups are in, as the window paints them by itself (not a paint of its own on top).
+    struct PaintWatch : QObject {
+        FindWindow* window = nullptr;
+        QObject* table = nullptr;
+        QObject* count = nullptr;
+        bool tablePainted = false;
+        bool countPainted = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !window->searchPending()) {
+                tablePainted = tablePainted || watched == table;
+                countPainted = countPainted || watched == count;
+            }
+            return false;
+        }
+    } watch;
+    QWidget* countLine = find->findChild<QWidget*>(QStringLiteral("find_count"));
+    if (!countLine)
+        return 3;
+    watch.window = find;
+    watch.table = table->viewport();
+    watch.count = countLine;
+    const auto painted = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer wake; // so that the wait ends even if nothing else happens
+        wake.start(50);
+        // Waiting as the window's own event loop waits, without turning a processor of its own.
+        while (!(watch.tablePainted && watch.countPainted && !find->searchPending()) &&
+               clock.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return watch.tablePainted && watch.countPainted;
+    };
     constexpr int Iterations = 7;
     for (const Row& row : rows) {
         std::vector<double> ratios, commands, limits;
@@ -312,14 +346,21 @@ int searchChild(const QString& folder, bool duplicates)
                 box->setChecked(false);
                 if (!settle())
                     return 2;
+                table->viewport()->installEventFilter(&watch);
+                countLine->installEventFilter(&watch);
+                watch.tablePainted = watch.countPainted = false;
                 t0 = bench::now();
                 box->setChecked(true);
+                if (!painted())
+                    return 2;
+                table->viewport()->removeEventFilter(&watch);
+                countLine->removeEventFilter(&watch);
             } else {
                 text->setText(row.query);
                 t0 = bench::now();
                 find->find();
             }
-            if (!settle())
+            if (!duplicates && !settle())
                 return 2;
             const double t1 = bench::now();
             if (bench::plainRead(fd, buffer) != length)

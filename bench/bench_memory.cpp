@@ -33,13 +33,15 @@ int runSequence(const QString& folder)
         return 2;
     }
     QString message;
-    if (run.data_handle.open(run.data_file, &message) != DataFile::OpenResult::Opened) {
+    if (run.data_handle.open(run.data_file, bench::into(&message)) !=
+        DataFile::OpenResult::Opened) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 2;
     }
     run.rec_count = run.data_handle.slotCount();
     const long long afterStartUp = bench::peakResidentKiB();
-    if (run.data_handle.scan(1, run.rec_count, DataFile::Match::Deleted, nullptr, &message) != 0) {
+    if (run.data_handle.scan(1, run.rec_count, DataFile::Match::Deleted, nullptr,
+                             bench::into(&message)) != 0) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 2;
     }

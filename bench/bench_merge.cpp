@@ -5,6 +5,7 @@
 
 #include "bench_support.h"
 #include "commands/merge.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "commands/undo.h"
 
@@ -34,20 +35,19 @@ void open(RunState& run, const QString& path)
 {
     QString message;
     run.data_file = path;
-    if (run.data_handle.open(path, &message) != DataFile::OpenResult::Opened)
+    if (run.data_handle.open(path, bench::into(&message)) != DataFile::OpenResult::Opened)
         bench::die(message);
     run.rec_count = run.data_handle.slotCount();
     // A journal that keeps every iteration's merge and its undo, so that each iteration finds
     // the same history.
-    QStringList warnings;
+    QList<StoreError> warnings;
     run.safety.open(run.data_handle, SafetyLimits{7, 10'000}, &warnings);
 }
 
 void put(RunState& run, int n, const QByteArray& bytes)
 {
-    QString message;
-    if (!writeSlotBytes(run, n, bytes, journal::Kind::Write, &message))
-        bench::die(message);
+    if (const auto failed = writeSlotBytes(run, n, bytes, journal::Kind::Write))
+        bench::die(messages::text(*failed));
 }
 
 void Merge(benchmark::State& state)

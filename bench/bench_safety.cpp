@@ -91,13 +91,13 @@ void openRun(RunState& run, const QString& path)
 {
     QString message;
     run.data_file = path;
-    if (run.data_handle.open(path, &message) != DataFile::OpenResult::Opened)
+    if (run.data_handle.open(path, bench::into(&message)) != DataFile::OpenResult::Opened)
         die(message);
     run.rec_count = run.data_handle.slotCount();
-    QStringList warnings;
+    QList<StoreError> warnings;
     run.safety.open(run.data_handle, SafetyLimits{}, &warnings);
     if (!warnings.isEmpty())
-        die(warnings.join(u'\n'));
+        die(messages::text(warnings.first()));
 }
 
 void bareSlotWrite(int fd, const QByteArray& bytes, int n)
@@ -123,15 +123,17 @@ void journaledWrite(benchmark::State& state)
     const int n = total / 2;
     SiteRecord record;
     QString message;
-    if (!run.data_handle.read(n, &record, &message) || !writeSlot(run, n, record, &message))
+    if (!run.data_handle.read(n, &record, bench::into(&message)))
         die(message);
+    if (const auto failed = writeSlot(run, n, record))
+        die(messages::text(*failed));
     const QByteArray bytes = slot::encode(record);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
     timePair(
         state,
         [&] {
-            if (!writeSlot(run, n, record, &message))
-                die(message);
+            if (const auto failed = writeSlot(run, n, record))
+                die(messages::text(*failed));
         },
         [&] { bareSlotWrite(fd, bytes, n); }, 2.5, "pwrite+fdatasync");
     ::close(fd);
@@ -177,7 +179,7 @@ void firstWriteOfDay(benchmark::State& state)
     const int n = total / 2;
     SiteRecord record;
     QString message;
-    if (!run.data_handle.read(n, &record, &message))
+    if (!run.data_handle.read(n, &record, bench::into(&message)))
         die(message);
     const QByteArray bytes = slot::encode(record);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
@@ -192,8 +194,8 @@ void firstWriteOfDay(benchmark::State& state)
         ::sync();
     };
     const auto write = [&] {
-        if (!writeSlot(run, n, record, &message))
-            die(message);
+        if (const auto failed = writeSlot(run, n, record))
+            die(messages::text(*failed));
     };
     std::vector<double> writeRatios;
     std::vector<double> backupRatios;
@@ -205,7 +207,7 @@ void firstWriteOfDay(benchmark::State& state)
         write();
         const double t1 = bench::now();
         QString warning;
-        run.safety.finishBackup(&warning);
+        run.safety.finishBackup(bench::into(&warning));
         const double t2 = bench::now();
         if (!warning.isEmpty())
             die(warning);

@@ -112,7 +112,7 @@ void scanBench(benchmark::State& state, bench::Kind kind, int total, int from, i
     const QString path = workspace->dataFile(kind, total);
     DataFile file;
     QString message;
-    if (file.open(path, &message) == DataFile::OpenResult::Failed)
+    if (file.open(path, bench::into(&message)) == DataFile::OpenResult::Failed)
         die(message);
     const int fd = openForReading(path);
     bench::AlignedBuffer buffer(bench::PlainChunk);
@@ -121,7 +121,7 @@ void scanBench(benchmark::State& state, bench::Kind kind, int total, int from, i
         state,
         [&] {
             SiteRecord found;
-            const int n = file.scan(from, to, match, &found, &message);
+            const int n = file.scan(from, to, match, &found, bench::into(&message));
             if (n != expected)
                 die(QStringLiteral("scan found %1, expected %2").arg(n).arg(expected));
             benchmark::DoNotOptimize(found);
@@ -189,7 +189,7 @@ void startUp(benchmark::State& state, int total)
         if (!load_env_file(run, loaded, &failed) || !readItemFile(run.item_file, &items, &failed))
             die(QStringLiteral("cannot read %1").arg(failed.path));
         QString why;
-        if (run.data_handle.open(run.data_file, &why) != DataFile::OpenResult::Opened)
+        if (run.data_handle.open(run.data_file, bench::into(&why)) != DataFile::OpenResult::Opened)
             die(why);
         run.rec_count = run.data_handle.slotCount();
         if (run.rec_count != total)
@@ -206,11 +206,11 @@ void slotWrite(benchmark::State& state, int total)
     const QString path = workspace->dataFile(bench::Kind::Live, total);
     DataFile file;
     QString message;
-    if (file.open(path, &message) != DataFile::OpenResult::Opened)
+    if (file.open(path, bench::into(&message)) != DataFile::OpenResult::Opened)
         die(message);
     const int n = total / 2;
     SiteRecord slotRecord;
-    if (!file.read(n, &slotRecord, &message))
+    if (!file.read(n, &slotRecord, bench::into(&message)))
         die(message);
     const QByteArray bytes = slot::encode(slotRecord);
     const off_t offset = off_t(n - 1) * slot::Size;
@@ -220,7 +220,7 @@ void slotWrite(benchmark::State& state, int total)
     timePair(
         state,
         [&] {
-            if (!file.write(n, slotRecord, &message))
+            if (!file.write(n, slotRecord, bench::into(&message)))
                 die(message);
         },
         [&] {
@@ -244,7 +244,7 @@ void generate(benchmark::State& state, bench::Kind kind, int total, double goal)
     const QString path = workspace->dataFile(kind, total);
     DataFile file;
     QString message;
-    if (file.open(path, &message) == DataFile::OpenResult::Failed)
+    if (file.open(path, bench::into(&message)) == DataFile::OpenResult::Failed)
         die(message);
     const QString title = kind == bench::Kind::JapaneseNames ? QStringLiteral("日本語のサイト")
                                                              : QStringLiteral("Benchmark sites");

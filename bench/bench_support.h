@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -82,6 +85,38 @@ double median(std::vector<double> values);
 
 // Ends the benchmark program with `what` on standard error, named after the program.
 [[noreturn]] void die(const QString& what);
+
+// A store failure as a benchmark that stops on it prints it: its kind, file and system error (the
+// benchmarks link no messages).
+inline QString described(const StoreError& error)
+{
+    return QStringLiteral("store error %1 on \"%2\" (%3)")
+        .arg(int(error.kind))
+        .arg(error.path, QString::fromLocal8Bit(std::strerror(error.systemError)));
+}
+
+// A QString* for a store call that takes a StoreError*: the description lands in `*out` at the
+// end of the statement.
+class Into {
+public:
+    explicit Into(QString* out) : m_out(out) {}
+    Into(const Into&) = delete;
+    Into& operator=(const Into&) = delete;
+    ~Into()
+    {
+        if (m_out && m_error.kind != StoreError::Kind::None)
+            *m_out = described(m_error);
+    }
+    operator StoreError*() { return &m_error; }
+
+private:
+    QString* m_out;
+    StoreError m_error = StoreError::about(StoreError::Kind::None, {});
+};
+inline Into into(QString* out)
+{
+    return Into(out);
+}
 
 // `path` opened for reading, or the program ends saying so.
 int openForReading(const QString& path);

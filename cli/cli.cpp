@@ -475,6 +475,8 @@ void tellWarnings(const QStringList& warnings)
 int handOff(Session& session, QJsonObject request, int* slot)
 {
     request.insert(QStringLiteral("data"), session.dataPath());
+    // The program words its answer in this command's language, not its own.
+    request.insert(QStringLiteral("lang"), currentLanguage());
     QJsonObject answer;
     QString why;
     const handoff::SendResult sent =
@@ -509,7 +511,7 @@ std::optional<int> openForWriting(Session& session, bool* held)
             session.run.data_handle.readOnlyCause() == DataFile::ReadOnlyCause::InUse;
     if (*held)
         return std::nullopt;
-    tellWarnings(session.run.safety.takeWarnings());
+    tellWarnings(takeWarnings(session.run));
     if (error)
         return fileProblem(messages::text(*error));
     return std::nullopt;

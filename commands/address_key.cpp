@@ -1,5 +1,7 @@
 #include "commands/address_key.h"
 
+#include <cstring>
+
 namespace {
 
 char lowerAscii(char c)
@@ -9,14 +11,16 @@ char lowerAscii(char c)
 
 } // namespace
 
-QByteArray addressKey(QByteArrayView stored)
+qsizetype addressKeyInto(QByteArrayView stored, char* out)
 {
     qsizetype end = stored.size();
     while (end > 0 && stored[end - 1] == ' ')
         --end;
     if (end > 0 && stored[end - 1] == '/')
         --end;
-    QByteArray key(stored.data(), end);
+    if (end > 0)
+        std::memcpy(out, stored.data(), size_t(end));
+    const QByteArrayView key(out, end);
 
     // The scheme runs to "://"; the host from there to the next "/", "?" or "#". An address with
     // no scheme (typed as "example.com/a") has its host first.
@@ -24,18 +28,25 @@ QByteArray addressKey(QByteArrayView stored)
     const qsizetype sep = key.indexOf("://");
     if (sep > 0) {
         for (qsizetype i = 0; i < sep; ++i)
-            key[i] = lowerAscii(key[i]);
+            out[i] = lowerAscii(out[i]);
         hostStart = sep + 3;
     }
-    for (qsizetype i = hostStart; i < key.size(); ++i) {
-        const char c = key[i];
+    for (qsizetype i = hostStart; i < end; ++i) {
+        const char c = out[i];
         if (c == '/' || c == '?' || c == '#')
             break;
         // A byte of 0x80 or more starts a two-byte character: the host ends before anything
         // that is not ASCII, so no trail byte is ever lowered.
         if (static_cast<unsigned char>(c) >= 0x80)
             break;
-        key[i] = lowerAscii(c);
+        out[i] = lowerAscii(c);
     }
+    return end;
+}
+
+QByteArray addressKey(QByteArrayView stored)
+{
+    QByteArray key(stored.size(), Qt::Uninitialized);
+    key.truncate(addressKeyInto(stored, key.data()));
     return key;
 }

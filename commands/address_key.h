@@ -8,3 +8,7 @@
 // stored code page 932 bytes; the scheme and host are ASCII in any address a browser takes, and
 // only ASCII letters are lowered, so a second byte of a two-byte character is never changed.
 QByteArray addressKey(QByteArrayView stored);
+
+// The same key written to `out` (room for stored.size() bytes), without an allocation; returns
+// its length.
+qsizetype addressKeyInto(QByteArrayView stored, char* out);

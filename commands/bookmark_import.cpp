@@ -304,7 +304,7 @@ bool EntryList::spill(QString* message)
     }
     if (!posix_io::writeFully(int(m_file->handle()), m_text.constData(), m_text.size(),
                               m_textStart)) {
-        *message = posix_io::reason(errno);
+        *message = messages::reason(errno);
         return false;
     }
     m_textStart += m_text.size();
@@ -325,7 +325,7 @@ const char* EntryList::textAt(qint64 at, qint64 n) const
         m_window.resize(qsizetype(want));
         const qint64 got = posix_io::readFully(int(m_file->handle()), m_window.data(), want, at);
         if (got != want) {
-            m_readFailure = got < 0 ? posix_io::reason(errno) : posix_io::reason(EIO);
+            m_readFailure = got < 0 ? messages::reason(errno) : messages::reason(EIO);
             m_windowStart = -1;
             return nullptr;
         }
@@ -407,7 +407,7 @@ QByteArray EntryList::address(std::size_t i) const
         if (posix_io::readFully(fd, out.data(), length, at + TextHeader) == qint64(length))
             return out;
     }
-    m_readFailure = posix_io::reason(errno ? errno : EIO);
+    m_readFailure = messages::reason(errno ? errno : EIO);
     return {};
 }
 
@@ -636,7 +636,7 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
             }
         }
         if (!out.entries.append(e, &keepFailure) && keepFailure.isEmpty())
-            keepFailure = posix_io::reason(EIO);
+            keepFailure = messages::reason(EIO);
     };
 
     TextDecoder decoder(text.encoding);
@@ -748,14 +748,14 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
         return fail(Kind::ImportTooLarge);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return fail(Kind::ImportUnreadable, posix_io::reason(errno));
+        return fail(Kind::ImportUnreadable, messages::reason(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail(Kind::ImportUnreadable, posix_io::reason(errno));
+        return fail(Kind::ImportUnreadable, messages::reason(errno));
     if (!S_ISREG(st.st_mode))
         return fail(Kind::ImportNotRegular); // replaced since it was looked at
     if (st.st_size > MaxFileBytes)
@@ -765,7 +765,7 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
         const qint64 got = posix_io::readFully(fd, buffer.data(), PartBytes, offset);
         if (got < 0) {
             CommandError failed = CommandError::about(Kind::ImportUnreadable, {});
-            failed.detail = posix_io::reason(errno);
+            failed.detail = messages::reason(errno);
             setError(why, failed);
             return false;
         }
@@ -1043,9 +1043,9 @@ int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* pl
         return 0;
     }
     const auto fill = [&maker](int first, int n, char* out) { maker.fill(first, n, out); };
-    QString report;
-    if (!writeSlots(run, maker.count(), fill, placed, &report, warnings)) {
-        setError(error, CommandError::store(report));
+    if (std::optional<CommandError> failed =
+            writeSlots(run, maker.count(), fill, placed, warnings)) {
+        setError(error, *failed);
         return -1;
     }
     if (!plan.entries.readFailed().isEmpty() && warnings)

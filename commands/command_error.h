@@ -27,7 +27,7 @@ struct CommandError {
         NoBookmarkFileName,    // GENERATE with an empty BOOKMARK FILENAME
         Store,                 // a read or write of the store failed; `detail` is its report
         InStore,               // a read of the store failed: `cause` says what happened
-        StoreNothingWritten,   // the same before a write, so nothing was written
+        StoreNothingWritten,   // the store's `cause`, before a write, so nothing was written
         NoSuchSlot,            // `path` holds `count` slots, and slot `expected` was asked for
         NoAddress,             // OPEN SITE: the entry has no address
         SchemeRefused,         // OPEN SITE: `path` is an address of the scheme `detail`
@@ -76,6 +76,13 @@ struct CommandError {
         CommandError error;
         error.kind = Kind::Store;
         error.detail = report;
+        return error;
+    }
+    // What the store found before a write, so that nothing was written.
+    static CommandError nothingWritten(const StoreError& cause)
+    {
+        CommandError error = of(cause);
+        error.kind = Kind::StoreNothingWritten;
         return error;
     }
     static CommandError of(const StoreError& cause)

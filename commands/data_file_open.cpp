@@ -9,7 +9,7 @@ namespace commands {
 
 std::optional<CommandError> open_data_file(RunState& run)
 {
-    QString report;
+    StoreError report;
     // The old file's journal and backup end with it.
     run.safety.close();
     const DataFile::OpenResult result = run.data_handle.open(run.data_file, &report);
@@ -20,7 +20,7 @@ std::optional<CommandError> open_data_file(RunState& run)
     // What they have to tell waits in the safety net for the window.
     openSafetyNet(run, nullptr);
     if (result != DataFile::OpenResult::Opened)
-        return CommandError::store(report);
+        return CommandError::of(report);
     return std::nullopt;
 }
 

@@ -11,9 +11,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <sys/mman.h>
-#include <unordered_map>
-#include <unordered_set>
+#include <thread>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -42,14 +44,25 @@ inline std::uint64_t lowered(std::uint64_t w)
 // addressKey cuts it), every ASCII capital in lower case, eight at a time. addressKey lowers some
 // of those capitals (its scheme's and host's), so addresses with the same key have the same hash;
 // addresses apart only in the case of their paths have it too, and are told apart by their keys.
-// `words` holds the lowered bytes, zero from `length` on to the end of its word.
+// `words` holds the lowered bytes, zero from `length` on to the end of its word. The words go
+// into two sums by turns, so that the processor works on both at once.
 inline std::uint64_t mix(const std::uint64_t* words, int length)
 {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ std::uint64_t(length);
-    for (int i = 0; i < (length + 7) / 8; ++i) {
-        h = (h ^ words[i]) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 32;
+    const int n = (length + 7) / 8;
+    std::uint64_t a = 0x9E3779B97F4A7C15ULL ^ std::uint64_t(length);
+    std::uint64_t b = 0xD6E8FEB86659FD93ULL;
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        a = (a ^ words[i]) * 0xFF51AFD7ED558CCDULL;
+        b = (b ^ words[i + 1]) * 0x9FB21C651E98DF25ULL;
+        a ^= a >> 32;
+        b ^= b >> 32;
     }
+    if (i < n) {
+        a = (a ^ words[i]) * 0xFF51AFD7ED558CCDULL;
+        a ^= a >> 32;
+    }
+    std::uint64_t h = a ^ (b * 0xC4CEB9FE1A85EC53ULL);
     h ^= h >> 29;
     h *= 0xC4CEB9FE1A85EC53ULL;
     return h ^ (h >> 32);
@@ -185,93 +198,152 @@ bool deletedSlot(const char* flags)
     return ((w[0] ^ marks) | (w[1] ^ marks) | (w[2] ^ marks)) == 0;
 }
 
-// An open-addressing table of the hashes seen, sized up front: each entry is some of a hash's bits
-// (its tag) with the number of the first slot that had it in the low bits, 0 for none. A file of
-// up to 4 Mi slots has entries of 32 bits (a tag of 10 bits or more), so that the table takes half
-// the memory and the processor's caches hold more of it; a larger file has entries of 64 bits.
-// Equal hashes always meet at the same entry; an entry met by a different hash with the same tag
-// only makes one more candidate, told apart by its key.
-class HashTable {
+// What a lane notes of each distinct hash of each of its blocks: some of the hash's bits (its tag;
+// its top bits are its partition's) and the block's first slot that has it, its top bit set when
+// more slots of the block have it (they are candidates already, with their keys). Through these
+// records the lanes meet each other's hashes once the walk is over; the slots of one block with
+// the same hash have met already, in the lane's own table. Two records of one partition and tag
+// make candidates whose hashes are made again with their keys; a tag met by a different hash
+// only costs a key read.
+struct Record {
+    std::uint32_t tag;
+    std::uint32_t slot;
+};
+constexpr std::uint32_t InBlock = 0x80000000U;
+static_assert(sizeof(Record) == 8);
+
+inline std::uint32_t tagOf(std::uint64_t h)
+{
+    return std::uint32_t(h >> 25);
+}
+
+// The records in chunks from one region the lanes share, each chunk taken by one atomic step and
+// filled by one lane with the records of one partition (the hashes of the same top bits), so that
+// the partitions can then be met one at a time, each in a table that stays in the processor's
+// cache. Mapped for the one search and given back whole at the end.
+class RecordChunks {
 public:
-    explicit HashTable(int count)
+    static constexpr int ChunkRecords = 256;
+
+    explicit RecordChunks(std::size_t chunks) : m_chunks(chunks)
     {
-        m_slotBits = std::max(1, int(std::bit_width(unsigned(count))));
-        m_bits = std::max(10, int(std::bit_width(unsigned(count) + unsigned(count) / 2)));
-        m_narrow = m_slotBits <= 22;
-        m_tagBits = (m_narrow ? 32 : 64) - m_slotBits;
-        m_bytes = (std::size_t(1) << m_bits) * (m_narrow ? 4 : 8);
-        // Mapped on a boundary of the processor's large pages, so that the table takes a few
-        // entries of its address cache instead of thousands.
-        constexpr std::size_t large = std::size_t(2) << 20;
-        m_mapped = m_bytes + large;
-        void* memory =
-            ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_mapped = chunks * ChunkRecords * sizeof(Record);
+        void* memory = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (memory == MAP_FAILED)
             return;
         m_memory = memory;
-        const auto at = (reinterpret_cast<std::uintptr_t>(memory) + large - 1) & ~(large - 1);
-        m_entries = reinterpret_cast<char*>(at);
-        ::madvise(m_entries, m_bytes, MADV_HUGEPAGE);
+        m_records = static_cast<Record*>(memory);
     }
-    ~HashTable()
+    ~RecordChunks()
     {
         if (m_memory)
             ::munmap(m_memory, m_mapped);
     }
-    HashTable(const HashTable&) = delete;
-    HashTable& operator=(const HashTable&) = delete;
+    RecordChunks(const RecordChunks&) = delete;
+    RecordChunks& operator=(const RecordChunks&) = delete;
 
-    bool isValid() const { return m_entries != nullptr; }
-    std::size_t home(std::uint64_t h) const { return std::size_t(h >> (64 - m_bits)); }
-    void prefetch(std::uint64_t h) const
+    bool isValid() const { return m_records != nullptr; }
+    // A chunk of its own for the lane that asks, nullptr when none is left.
+    Record* take()
     {
-        __builtin_prefetch(m_entries + home(h) * (m_narrow ? 4 : 8), 1);
-    }
-    // Puts slot `n` in under `h`; when an entry of its tag was met on the way, returns where (and
-    // the slot in it in `earlier`), else -1.
-    std::ptrdiff_t insert(std::uint64_t h, int n, int* earlier)
-    {
-        // The tag: the hash's bits below those of its home (the top bits when wide).
-        const std::uint64_t tag =
-            m_narrow ? (h >> (64 - m_bits - m_tagBits)) & ((std::uint64_t(1) << m_tagBits) - 1)
-                     : h >> m_slotBits;
-        return m_narrow ? insertAs<std::uint32_t>(home(h), tag, n, earlier)
-                        : insertAs<std::uint64_t>(home(h), tag, n, earlier);
+        const std::size_t index = m_next.fetch_add(1, std::memory_order_relaxed);
+        return index < m_chunks ? m_records + index * ChunkRecords : nullptr;
     }
 
 private:
-    // Several lanes insert at once: an empty entry is taken by one atomic exchange, and a lane
-    // that loses it to another looks at the same entry again.
-    template <typename Entry>
-    std::ptrdiff_t insertAs(std::size_t from, std::uint64_t tag, int n, int* earlier)
-    {
-        auto* entries = reinterpret_cast<Entry*>(m_entries);
-        const Entry slotMask = Entry((Entry(1) << m_slotBits) - 1);
-        const Entry tagged = Entry(tag << m_slotBits);
-        const std::size_t mask = (std::size_t(1) << m_bits) - 1;
-        for (std::size_t i = from;; i = (i + 1) & mask) {
-            std::atomic_ref<Entry> entry(entries[i]);
-            Entry e = entry.load(std::memory_order_relaxed);
-            if (e == 0 && entry.compare_exchange_strong(e, Entry(tagged | Entry(n)),
-                                                        std::memory_order_relaxed))
-                return -1;
-            if (Entry(e & ~slotMask) == tagged) {
-                *earlier = int(e & slotMask);
-                return std::ptrdiff_t(i);
-            }
-        }
-    }
-
-    int m_slotBits = 1;
-    int m_tagBits = 1;
-    int m_bits = 10;
-    bool m_narrow = true;
-    std::size_t m_bytes = 0;
+    std::size_t m_chunks = 0;
+    std::atomic<std::size_t> m_next{0};
     std::size_t m_mapped = 0;
     void* m_memory = nullptr;
-    char* m_entries = nullptr;
+    Record* m_records = nullptr;
 };
 
+// A slot whose hash met another's, with its key (made in place, in the key bytes of the lane that
+// made it) or none yet.
+struct Candidate {
+    std::uint64_t hash;
+    int slot;
+    int keyLength; // -1: not made yet
+    int arena;     // the lane whose key bytes hold it
+    std::size_t keyAt;
+};
+
+// The lane's own table of the hashes of the block at hand: entries of the block's generation in
+// the top 16 bits and the slot's place in the block (from 1) below; an entry of an earlier block
+// counts as empty, so that the table is cleared only once in 65,535 blocks.
+constexpr int LocalBits = 13;
+constexpr std::size_t LocalMask = (std::size_t(1) << LocalBits) - 1;
+static_assert(SlotBlocks::BlockSlots < 0xFFFF && 2 * SlotBlocks::BlockSlots <= (1 << LocalBits));
+
+// What each lane keeps while it walks its blocks.
+struct Lane {
+    explicit Lane(int partitions)
+        : current(std::size_t(partitions), nullptr),
+          filled(std::size_t(partitions), RecordChunks::ChunkRecords),
+          chunks(std::size_t(partitions))
+    {
+    }
+    std::vector<Record*> current;             // a partition's chunk being filled
+    std::vector<int> filled;                  // records in it
+    std::vector<std::vector<Record*>> chunks; // a partition's chunks, the last one being filled
+    std::vector<Candidate> candidates;
+    std::vector<char> keys;
+    std::vector<std::uint64_t> hashes = std::vector<std::uint64_t>(SlotBlocks::BlockSlots);
+    std::vector<Record*> recordOf = std::vector<Record*>(SlotBlocks::BlockSlots);
+    std::vector<std::uint16_t> live = std::vector<std::uint16_t>(SlotBlocks::BlockSlots);
+    std::vector<std::uint32_t> table = std::vector<std::uint32_t>(LocalMask + 1, 0);
+    std::uint32_t generation = 0;
+    alignas(64) std::uint64_t words[16];
+
+    // The key of the address at `address` (slot `slot`, hash `hash`) made into the lane's key
+    // bytes, as a candidate.
+    void addCandidate(int laneIndex, std::uint64_t hash, int slot, const char* address)
+    {
+        const std::size_t at = keys.size();
+        keys.resize(at + Width);
+        const int length = int(addressKeyInto(QByteArrayView(address, Width), keys.data() + at));
+        keys.resize(at + std::size_t(length));
+        candidates.push_back({hash, slot, length, laneIndex, at});
+    }
+    // The hash and key of a candidate met through the records, from its address read again.
+    void makeKnown(int laneIndex, Candidate& c, const char* address, PrepareFn prepare)
+    {
+        c.hash = mix(words, prepare(reinterpret_cast<const unsigned char*>(address), words));
+        c.keyAt = keys.size();
+        keys.resize(c.keyAt + Width);
+        c.keyLength = int(addressKeyInto(QByteArrayView(address, Width), keys.data() + c.keyAt));
+        keys.resize(c.keyAt + std::size_t(c.keyLength));
+        c.arena = laneIndex;
+    }
+};
+
+// Runs `work(t)` on up to `threads` threads at once (t = 0 on the calling thread); `work` takes
+// its parts from a shared count, so a thread that cannot be started leaves its parts to the
+// others. False when a thread ran out of memory.
+bool onThreads(int threads, const std::function<void(int)>& work)
+{
+    std::atomic<bool> failed{false};
+    const auto guarded = [&](int t) {
+        try {
+            work(t);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> started;
+    try {
+        started.reserve(std::size_t(threads));
+        for (int t = 1; t < threads; ++t)
+            started.emplace_back(guarded, t);
+    } catch (const std::exception&) {
+        // Fewer threads: the ones running take every part.
+    }
+    guarded(0);
+    for (std::thread& thread : started)
+        thread.join();
+    return !failed;
+}
 } // namespace
 
 int DuplicateOutcome::groupOf(std::size_t i) const
@@ -308,63 +380,48 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
             outcome.error = CommandError::of(readError);
         return outcome;
     };
-    HashTable table(count);
-    if (!table.isValid()) {
+    const auto noMemory = [&] {
         CommandError error = CommandError::about(CommandError::Kind::DuplicatesNoMemory, path);
         error.count = count;
         outcome.error = error;
         return fail(SlotBlocks::Walk::Failed);
-    }
+    };
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+
+    // Partitions of about 8,192 records, so that one partition's table stays in the cache.
+    const int partitionBits = std::min(10, int(std::bit_width(unsigned(count) / 8192U)));
+    const int partitions = 1 << partitionBits;
+    const auto partitionOf = [partitionBits](std::uint64_t h) {
+        return partitionBits == 0 ? 0 : int(h >> (64 - partitionBits));
+    };
+    const int laneCount = SlotBlocks::lanesFor(count, way.lanes);
+    // Every record a slot, and at most one chunk a partition and lane not full.
+    RecordChunks chunks(std::size_t(count) / RecordChunks::ChunkRecords + 1 +
+                        std::size_t(laneCount) * std::size_t(partitions));
+    if (!chunks.isValid())
+        return noMemory();
     const PrepareFn prepare = preparer(way.kernel);
 
-    // The slots whose hashes met another's: each with the table entry of its hash and its key,
-    // made while its block is at hand. The slot an entry holds is added by each lane that meets
-    // it, with its key when it lies in the block at hand; a key not made so is made afterwards.
-    struct Candidate {
-        int slot;
-        std::ptrdiff_t entry;
-        bool known;
-        QByteArray key;
-    };
-    struct Hashed {
-        std::uint64_t hash;
-        int slot;
-    };
-    // What each lane keeps while it walks its blocks.
-    struct Lane {
-        std::vector<Candidate> candidates;
-        std::unordered_set<std::ptrdiff_t> entriesMet;
-        std::vector<Hashed> hashed = std::vector<Hashed>(std::size_t(SlotBlocks::BlockSlots));
-        alignas(64) std::uint64_t words[16];
-    };
-    std::vector<Lane> lanes(std::size_t(SlotBlocks::lanesFor(count, way.lanes)));
+    // The walk: each lane hashes the live addresses of its blocks where they lie, meets the
+    // slots of one block with the same hash in its own table (making their keys while the block
+    // is at hand) and writes one record for each distinct hash of the block.
+    std::vector<Lane> lanes;
+    lanes.reserve(std::size_t(laneCount));
+    for (int i = 0; i < laneCount; ++i)
+        lanes.emplace_back(partitions);
+    std::atomic<bool> outOfRoom{false};
     SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
-        int(lanes.size()),
+        laneCount,
         [&](int laneIndex, const char* data, int first, int n) {
             Lane& lane = lanes[std::size_t(laneIndex)];
-            // Each entry is fetched when its hash is made and filled a few slots later, so that
-            // many fetches run at once and each is done by the time it is used. A lane puts its
-            // slots into the table in slot order.
-            constexpr std::size_t Ahead = 24;
-            const auto add = [&](int s, std::ptrdiff_t entry) {
-                Candidate c{s, entry, s >= first && s < first + n, {}};
-                if (c.known)
-                    c.key = addressKey(QByteArrayView(
-                        data + qsizetype(s - first) * slot::Size + slot::AddressOffset, Width));
-                lane.candidates.push_back(std::move(c));
-            };
-            std::size_t live = 0;
-            std::size_t inserted = 0;
-            const auto insertNext = [&] {
-                const Hashed& e = lane.hashed[inserted++];
-                int earlier = 0;
-                const std::ptrdiff_t at = table.insert(e.hash, e.slot, &earlier);
-                if (at < 0)
-                    return;
-                if (lane.entriesMet.insert(at).second)
-                    add(earlier, at);
-                add(e.slot, at);
-            };
+            if (++lane.generation == 0x10000) {
+                std::fill(lane.table.begin(), lane.table.end(), 0);
+                lane.generation = 1;
+            }
+            const std::uint32_t stamp = lane.generation << 16;
+            // First every live address's hash, then the table: the hashes of many slots are
+            // worked on at once, none waiting for the table.
+            int live = 0;
             for (int i = 0; i < n; ++i) {
                 const char* bytes = data + qsizetype(i) * slot::Size;
                 if (deletedSlot(bytes))
@@ -374,14 +431,47 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                             lane.words);
                 if (length == 0)
                     continue;
-                const std::uint64_t h = mix(lane.words, length);
-                table.prefetch(h);
-                lane.hashed[live++] = {h, first + i};
-                if (live - inserted > Ahead)
-                    insertNext();
+                lane.hashes[std::size_t(i)] = mix(lane.words, length);
+                lane.live[std::size_t(live++)] = std::uint16_t(i);
             }
-            while (inserted < live)
-                insertNext();
+            for (int k = 0; k < live; ++k) {
+                const int i = lane.live[std::size_t(k)];
+                const std::uint64_t h = lane.hashes[std::size_t(i)];
+                for (std::size_t at = std::size_t(h) & LocalMask;; at = (at + 1) & LocalMask) {
+                    const std::uint32_t e = lane.table[at];
+                    if ((e & 0xFFFF0000U) != stamp) {
+                        lane.table[at] = stamp | std::uint32_t(i + 1);
+                        const auto p = std::size_t(partitionOf(h));
+                        if (lane.filled[p] == RecordChunks::ChunkRecords) {
+                            Record* chunk = chunks.take();
+                            if (!chunk) {
+                                outOfRoom = true;
+                                return false;
+                            }
+                            lane.chunks[p].push_back(chunk);
+                            lane.current[p] = chunk;
+                            lane.filled[p] = 0;
+                        }
+                        Record* r = lane.current[p] + lane.filled[p]++;
+                        *r = {tagOf(h), std::uint32_t(first + i)};
+                        lane.recordOf[std::size_t(i)] = r;
+                        break;
+                    }
+                    const int j = int(e & 0xFFFFU) - 1;
+                    if (lane.hashes[std::size_t(j)] == h) {
+                        Record* r = lane.recordOf[std::size_t(j)];
+                        if (!(r->slot & InBlock)) {
+                            r->slot |= InBlock;
+                            lane.addCandidate(laneIndex, h, first + j,
+                                              data + qsizetype(j) * slot::Size +
+                                                  slot::AddressOffset);
+                        }
+                        lane.addCandidate(laneIndex, h, first + i,
+                                          data + qsizetype(i) * slot::Size + slot::AddressOffset);
+                        break;
+                    }
+                }
+            }
             return true;
         },
         cancel, &readError,
@@ -389,100 +479,192 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
             if (progress)
                 progress(done, count);
         });
+    if (outOfRoom)
+        return noMemory();
     if (walk != SlotBlocks::Walk::Done)
         return fail(walk);
 
-    // Every lane's candidates in slot order, each slot once (with its key where a lane made it).
-    std::vector<Candidate> candidates;
-    for (Lane& lane : lanes) {
-        if (candidates.empty())
-            candidates = std::move(lane.candidates);
-        else
-            std::move(lane.candidates.begin(), lane.candidates.end(),
-                      std::back_inserter(candidates));
-        lane.candidates = {};
-    }
-    if (candidates.empty())
-        return outcome;
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.slot != b.slot ? a.slot < b.slot : a.known > b.known;
+    // The lanes' tables merged, a partition at a time on the same number of threads: a hash
+    // recorded by two blocks makes candidates of both blocks' slots that are not yet, their keys
+    // not made.
+    // An entry: a tag and the slot (with its InBlock bit) of the first record that had it, then
+    // Taken once that slot is a candidate; a slot of 0 for none.
+    struct Entry {
+        std::uint32_t tag;
+        std::uint32_t slot;
+    };
+    constexpr std::uint32_t Taken = 0xFFFFFFFFU; // above every slot number, InBlock bit or not
+    std::vector<std::vector<Candidate>> unknownOf(lanes.size());
+    std::atomic<int> nextPartition{0};
+    const bool merged = onThreads(laneCount, [&](int t) {
+        std::vector<Entry> table;
+        std::vector<Candidate>& unknown = unknownOf[std::size_t(t)];
+        const auto add = [&unknown](std::uint32_t slot) {
+            if (!(slot & InBlock))
+                unknown.push_back({0, int(slot), -1, 0, 0});
+        };
+        for (;;) {
+            if (cancelled())
+                return;
+            const int p = nextPartition.fetch_add(1, std::memory_order_relaxed);
+            if (p >= partitions)
+                return;
+            std::size_t records = 0;
+            for (const Lane& lane : lanes) {
+                if (const std::size_t n = lane.chunks[std::size_t(p)].size(); n > 0)
+                    records += (n - 1) * RecordChunks::ChunkRecords +
+                               std::size_t(lane.filled[std::size_t(p)]);
+            }
+            if (records == 0)
+                continue;
+            // At most two thirds full.
+            const std::size_t size = std::bit_ceil(records + records / 2 + 1);
+            const std::size_t mask = size - 1;
+            table.assign(size, Entry{0, 0});
+            for (const Lane& lane : lanes) {
+                const std::vector<Record*>& list = lane.chunks[std::size_t(p)];
+                for (std::size_t c = 0; c < list.size(); ++c) {
+                    const int filled = c + 1 == list.size() ? lane.filled[std::size_t(p)]
+                                                            : RecordChunks::ChunkRecords;
+                    for (const Record* r = list[c]; r != list[c] + filled; ++r) {
+                        // The tag's low bits pick its place: they are the hash's bits 25 on.
+                        for (std::size_t at = std::size_t(r->tag) & mask;; at = (at + 1) & mask) {
+                            Entry& e = table[at];
+                            if (e.slot == 0) {
+                                e = {r->tag, r->slot};
+                                break;
+                            }
+                            if (e.tag != r->tag)
+                                continue;
+                            if (e.slot != Taken) {
+                                add(e.slot);
+                                e.slot = Taken;
+                            }
+                            add(r->slot);
+                            break;
+                        }
+                    }
+                }
+            }
+        }
     });
-    candidates.erase(
-        std::unique(candidates.begin(), candidates.end(),
-                    [](const Candidate& a, const Candidate& b) { return a.slot == b.slot; }),
-        candidates.end());
-    // The runs, the slots of one table entry, numbered in the order their first slots come.
-    std::unordered_map<std::ptrdiff_t, int> runAt;
-    for (const Candidate& c : candidates)
-        runAt.try_emplace(c.entry, int(runAt.size()));
+    if (!merged)
+        return noMemory();
+    if (cancelled())
+        return fail(SlotBlocks::Walk::Cancelled);
 
-    // The keys of first slots read in earlier blocks: a few read one by one; many, with the file
-    // again in blocks.
-    std::vector<Candidate*> unknown;
-    for (Candidate& c : candidates) {
-        if (!c.known)
-            unknown.push_back(&c);
+    // The keys of those candidates, in slot order: a few read one by one; many, with the file
+    // again in blocks on the lanes.
+    std::vector<Candidate> unknown;
+    for (std::vector<Candidate>& part : unknownOf) {
+        unknown.insert(unknown.end(), part.begin(), part.end());
+        part = {};
     }
-    if (unknown.size() <= std::size_t(count / 32)) {
+    std::sort(unknown.begin(), unknown.end(),
+              [](const Candidate& a, const Candidate& b) { return a.slot < b.slot; });
+    if (unknown.size() <= std::size_t(count / 100)) {
         char bytes[slot::Size];
-        for (Candidate* c : unknown) {
-            if (cancel && cancel->load(std::memory_order_relaxed))
+        Lane& lane = lanes.front();
+        for (Candidate& c : unknown) {
+            if (cancelled())
                 return fail(SlotBlocks::Walk::Cancelled);
-            if (!blocks.readSlot(c->slot, bytes, &readError))
+            if (!blocks.readSlot(c.slot, bytes, &readError))
                 return fail(SlotBlocks::Walk::Failed);
-            c->key = addressKey(QByteArrayView(bytes + slot::AddressOffset, Width));
+            lane.makeKnown(0, c, bytes + slot::AddressOffset, prepare);
         }
     } else {
-        std::size_t next = 0;
-        walk = blocks.forEachBlock(
-            [&](const char* data, int first, int n) {
-                for (; next < unknown.size() && unknown[next]->slot < first + n; ++next)
-                    unknown[next]->key = addressKey(
-                        QByteArrayView(data + qsizetype(unknown[next]->slot - first) * slot::Size +
-                                           slot::AddressOffset,
-                                       Width));
-                return next < unknown.size();
+        const int last = unknown.back().slot;
+        walk = blocks.forEachBlockInLanes(
+            laneCount,
+            [&](int laneIndex, const char* data, int first, int n) {
+                if (first > last)
+                    return false;
+                Lane& lane = lanes[std::size_t(laneIndex)];
+                const auto from =
+                    std::lower_bound(unknown.begin(), unknown.end(), first,
+                                     [](const Candidate& c, int slot) { return c.slot < slot; });
+                for (auto c = from; c != unknown.end() && c->slot < first + n; ++c)
+                    lane.makeKnown(laneIndex, *c,
+                                   data + qsizetype(c->slot - first) * slot::Size +
+                                       slot::AddressOffset,
+                                   prepare);
+                return true;
             },
             cancel, &readError);
         if (walk != SlotBlocks::Walk::Done && walk != SlotBlocks::Walk::Stopped)
             return fail(walk);
-        if (next < unknown.size()) {
-            readError = StoreError::about(StoreError::Kind::ShorterWhileRead, path);
-            return fail(SlotBlocks::Walk::Failed);
+        for (const Candidate& c : unknown) {
+            if (c.keyLength < 0) {
+                readError = StoreError::about(StoreError::Kind::ShorterWhileRead, path);
+                return fail(SlotBlocks::Walk::Failed);
+            }
         }
     }
 
-    // In slot order; within a run, members group by their exact keys.
-    struct Group {
-        QByteArray key;
-        std::vector<int> members;
-    };
-    std::vector<Group> groups;
-    std::vector<std::vector<int>> groupsOfRun(runAt.size());
-    for (const Candidate& c : candidates) {
-        std::vector<int>& known = groupsOfRun[std::size_t(runAt[c.entry])];
-        auto found = std::find_if(known.begin(), known.end(),
-                                  [&](int g) { return groups[std::size_t(g)].key == c.key; });
-        if (found == known.end()) {
-            known.push_back(int(groups.size()));
-            groups.push_back({c.key, {}});
-            found = known.end() - 1;
-        }
-        groups[std::size_t(*found)].members.push_back(c.slot);
+    // Every candidate by hash, then slot; within the slots of one hash, members group by their
+    // exact keys, each group in slot order.
+    std::vector<Candidate> all = std::move(unknown);
+    for (Lane& lane : lanes) {
+        all.insert(all.end(), lane.candidates.begin(), lane.candidates.end());
+        lane.candidates = {};
     }
-
-    std::vector<const Group*> shown;
-    for (const Group& g : groups) {
-        if (g.members.size() > 1)
-            shown.push_back(&g);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const Group* a, const Group* b) {
-        return a->members.size() != b->members.size() ? a->members.size() > b->members.size()
-                                                      : a->members.front() < b->members.front();
+    std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.slot < b.slot;
     });
-    for (const Group* g : shown) {
+    const auto keyOf = [&lanes](const Candidate& c) {
+        return QByteArrayView(lanes[std::size_t(c.arena)].keys.data() + c.keyAt, c.keyLength);
+    };
+    struct Group {
+        std::size_t from; // in `members`
+        int size;
+    };
+    std::vector<int> members;
+    std::vector<Group> groups;
+    std::vector<int> groupOfRun; // the group of each candidate of the run at hand
+    for (std::size_t a = 0; a < all.size();) {
+        std::size_t b = a + 1;
+        while (b < all.size() && all[b].hash == all[a].hash)
+            ++b;
+        if (b - a == 2) {
+            if (keyOf(all[a]) == keyOf(all[a + 1])) {
+                groups.push_back({members.size(), 2});
+                members.push_back(all[a].slot);
+                members.push_back(all[a + 1].slot);
+            }
+        } else if (b - a > 2) {
+            // Each candidate's group: the first earlier one with its key.
+            groupOfRun.assign(b - a, -1);
+            for (std::size_t i = a; i < b; ++i) {
+                if (groupOfRun[i - a] >= 0)
+                    continue;
+                std::vector<std::size_t> same{i};
+                for (std::size_t k = i + 1; k < b; ++k) {
+                    if (groupOfRun[k - a] < 0 && keyOf(all[k]) == keyOf(all[i])) {
+                        groupOfRun[k - a] = int(i - a);
+                        same.push_back(k);
+                    }
+                }
+                groupOfRun[i - a] = int(i - a);
+                if (same.size() < 2)
+                    continue;
+                groups.push_back({members.size(), int(same.size())});
+                for (std::size_t k : same)
+                    members.push_back(all[k].slot);
+            }
+        }
+        a = b;
+    }
+
+    // Largest first; groups of one size in the order of their first slots.
+    std::sort(groups.begin(), groups.end(), [&members](const Group& x, const Group& y) {
+        return x.size != y.size ? x.size > y.size : members[x.from] < members[y.from];
+    });
+    outcome.members.reserve(members.size());
+    outcome.groupStarts.reserve(groups.size());
+    for (const Group& g : groups) {
         outcome.groupStarts.push_back(int(outcome.members.size()));
-        outcome.members.insert(outcome.members.end(), g->members.begin(), g->members.end());
+        outcome.members.insert(outcome.members.end(), members.begin() + qsizetype(g.from),
+                               members.begin() + qsizetype(g.from) + g.size);
     }
     return outcome;
 }

@@ -26,8 +26,10 @@ struct DuplicateOutcome {
 };
 
 // Reads the data file at `path` (when `device` or `inode` is not 0, it must still be that file)
-// in blocks: each live address is hashed where it lies, and only addresses whose hashes meet are
-// read again and compared by their keys. Stops once `cancel` is set.
+// in blocks, on the lanes of the block walk: each live address is hashed where it lies; slots of
+// one block whose hashes meet are compared by their keys while the block is at hand, slots of
+// different blocks once the lanes' hashes are merged (only those addresses are read again). No
+// allocation is made for a slot that meets no other. Stops once `cancel` is set.
 DuplicateOutcome findDuplicates(const QString& path, quint64 device, quint64 inode,
                                 const std::atomic<bool>* cancel = nullptr,
                                 const std::function<void(int done, int total)>& progress = {});

@@ -46,7 +46,7 @@ std::optional<CommandError> ensureOpensForWriting(const QString& path, const Dat
         return std::nullopt;
     const bool existed = !path.isEmpty() && QFile::exists(path);
     DataFile probe;
-    QString report;
+    StoreError report;
     const DataFile::OpenResult result = probe.open(path, &report);
     const DataFile::ReadOnlyCause cause = probe.readOnlyCause();
     const int readOnlyError = probe.readOnlyError();
@@ -63,7 +63,7 @@ std::optional<CommandError> ensureOpensForWriting(const QString& path, const Dat
     case DataFile::OpenResult::Failed:
         break;
     }
-    return CommandError::store(report);
+    return CommandError::of(report);
 }
 
 } // namespace

@@ -208,9 +208,13 @@ bool collectLinkTargets(const DataFile& file, int count, const QList<int>& only,
     std::vector<char> buffer(size_t(Block) * slot::Size);
     for (int first = 1; first <= count; first += Block) {
         const int n = qMin(Block, count - first + 1);
-        const qint64 got = file.readSlots(first, n, buffer.data(), message);
-        if (got < 0)
+        StoreError error;
+        const qint64 got = file.readSlots(first, n, buffer.data(), &error);
+        if (got < 0) {
+            if (message)
+                *message = messages::text(error);
             return false;
+        }
         for (int i = 0; i < n; ++i) {
             const int slotNo = first + i;
             const qint64 at = qint64(i) * slot::Size;

@@ -522,9 +522,9 @@ Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choice
     }
     bytes += writes.appended;
     if (!bytes.isEmpty()) {
-        QString message;
-        if (!writeSlotUnit(run, numbers, bytes, &message, &outcome.warnings)) {
-            outcome.error = CommandError::store(message);
+        if (std::optional<CommandError> failed =
+                writeSlotUnit(run, numbers, bytes, &outcome.warnings)) {
+            outcome.error = *failed;
             return outcome;
         }
         run.rec_count = qMax(0, file.slotCount());

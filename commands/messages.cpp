@@ -65,6 +65,33 @@ QString writeReason(const StoreError& error)
             .arg(error.detail);
     case StoreError::Why::EntryTooLong:
         return Messages::tr("An entry line is too long");
+    case StoreError::Why::TooManySlots:
+        return Messages::tr("it holds more than %1 slots, the most FELDO ZORVAL can number")
+            .arg(error.count);
+    case StoreError::Why::InUse:
+        return Messages::tr("another copy of FELDO ZORVAL uses it");
+    case StoreError::Why::NoSlots:
+        return Messages::tr("no slots to write");
+    case StoreError::Why::AtMostSlots:
+        return Messages::tr("FELDO ZORVAL numbers at most %1 slots").arg(error.count);
+    case StoreError::Why::HardLink:
+        return Messages::tr("it has another name (a hard link)");
+    case StoreError::Why::NameTaken:
+        return Messages::tr("another file of that name appeared");
+    case StoreError::Why::NoDataFileOpen:
+        return Messages::tr("no data file is open");
+    case StoreError::Why::ShorterThanJournal:
+        return Messages::tr("the data file is shorter than the journal says");
+    case StoreError::Why::WrongLength:
+        return Messages::tr("it is %1 bytes long instead of %2")
+            .arg(error.length)
+            .arg(error.expectedLength);
+    case StoreError::Why::FolderIsLink:
+        return Messages::tr("%1 is a symbolic link").arg(quoted(error.detail));
+    case StoreError::Why::NotAFolder:
+        return Messages::tr("%1 is not a folder").arg(quoted(error.detail));
+    case StoreError::Why::Inner:
+        return error.inner ? text(*error.inner) : QString();
     }
     return error.detail;
 }
@@ -186,6 +213,105 @@ QString text(const StoreError& error)
             .arg(error.path, writeReason(error));
     case Kind::NoItemFileNamed:
         return Messages::tr("No item entry file is named for this environment");
+    case Kind::DataFileNotNamed:
+        return Messages::tr("No data file is named for this environment");
+    case Kind::DataFileCannotOpen:
+        return Messages::tr("Cannot open data file %1: %2")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::DataFileOpenedReadOnly:
+        return Messages::tr("Data file %1 cannot be written: %2; it is open read-only")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::DataFileOpenedInUse:
+        // Told in the window's language by the note of a file opened read-only; this is the
+        // report of the open alone.
+        return QStringLiteral(
+                   "Data file %1 is in use by another copy of FELDO ZORVAL; it is open read-only")
+            .arg(quoted(error.path));
+    case Kind::SlotPastEnd:
+        return Messages::tr("Cannot read slot %1 of data file %2: it has %3 slots")
+            .arg(error.slot)
+            .arg(quoted(error.path))
+            .arg(error.count);
+    case Kind::NoDataFileToWrite:
+        return Messages::tr("No data file is open; nothing was written");
+    case Kind::DataFileReadOnly:
+        return Messages::tr("Data file %1 is open read-only because %2; nothing was written")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::DataFileReplacedBeforeWrite:
+        return Messages::tr("Data file %1 was removed or replaced by another program; nothing "
+                            "was written.")
+            .arg(quoted(error.path));
+    case Kind::CannotWrite:
+        return Messages::tr("Cannot write data file %1: %2")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::CannotWriteNothingWritten:
+        return Messages::tr("Cannot write data file %1: %2; nothing was written")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::CannotWriteNotPutBack:
+        return Messages::tr("Cannot write data file %1: %2; the file could not be put back as "
+                            "it was")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::CannotWriteSlotTorn:
+        return Messages::tr("Cannot write data file %1: %2")
+                   .arg(quoted(error.path), writeReason(error)) +
+               Messages::tr("; slot %1 may hold part of the new record").arg(error.slot);
+    case Kind::SlotNotWhole:
+        return Messages::tr("Cannot write slot %1 of data file %2: %3 bytes are not a slot; "
+                            "nothing was written")
+            .arg(error.slot)
+            .arg(quoted(error.path))
+            .arg(error.count);
+    case Kind::SlotBeyondLimit:
+        return Messages::tr("Cannot write slot %1 of data file %2: FELDO ZORVAL numbers at most "
+                            "%3 slots; nothing was written")
+            .arg(error.slot)
+            .arg(quoted(error.path))
+            .arg(error.count);
+    case Kind::SlotBeyondEnd:
+        return Messages::tr("Cannot write slot %1 of data file %2: it has %3 slots; nothing was "
+                            "written")
+            .arg(error.slot)
+            .arg(quoted(error.path))
+            .arg(error.count);
+    case Kind::CannotWriteSlot:
+        return Messages::tr("Cannot write slot %1 of data file %2")
+            .arg(error.slot)
+            .arg(quoted(error.path));
+    case Kind::System:
+        return reason(error.systemError);
+    case Kind::JournalCannotOpen:
+        return Messages::tr("Cannot open the journal %1: %2")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::JournalCannotWrite:
+        return Messages::tr("Cannot write the journal %1: %2")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::JournalCannotRewrite:
+        return Messages::tr("Cannot write the journal %1 again: %2; it stays as it is")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::NoJournalOpen:
+        return Messages::tr("No journal is open");
+    case Kind::JournalCannotSetAside:
+        return Messages::tr("Cannot set the journal %1 aside: %2")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::JournalUnusable:
+        return Messages::tr("%1; records cannot be written until it can be")
+            .arg(writeReason(error));
+    case Kind::NoDataFileForWriting:
+        return Messages::tr("No data file is open for writing");
+    case Kind::RedoCannotWrite:
+        return Messages::tr("Cannot write %1: %2").arg(quoted(error.path), writeReason(error));
+    case Kind::RedoCannotRead:
+        return Messages::tr("Cannot read %1: %2").arg(quoted(error.path), writeReason(error));
+    case Kind::BackupCannotCopy:
+        return Messages::tr("Cannot back up %1 to %2: %3")
+            .arg(quoted(error.path), quoted(error.target), writeReason(error));
+    case Kind::BackupCannotRemove:
+        return Messages::tr("Cannot remove the old backup %1: %2")
+            .arg(quoted(error.path), writeReason(error));
+    case Kind::BackupNotMade:
+        return Messages::tr("%1. Today's backup was not made; the record is written all the "
+                            "same, and this is not told again today.")
+            .arg(writeReason(error));
     case Kind::None:
         break;
     }
@@ -260,7 +386,7 @@ QString text(const CommandError& error)
     case Kind::InStore:
         return text(error.cause);
     case Kind::StoreNothingWritten:
-        return Messages::tr("%1; nothing was written").arg(error.detail);
+        return Messages::tr("%1; nothing was written").arg(text(error.cause));
     case Kind::NoSuchSlot:
         return Messages::tr("Data file %1 has no slot %2: it holds %3 slots; nothing is shown")
             .arg(quoted(error.path))

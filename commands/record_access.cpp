@@ -46,10 +46,10 @@ bool slotDisplayed(const RunState& run)
 int findSlot(const RunState& run, int from, int to, DataFile::Match match, SiteRecord* record,
              std::optional<CommandError>* error)
 {
-    QString report;
+    StoreError report;
     const int found = run.data_handle.scan(from, to, match, record, &report);
     if (found < 0)
-        *error = CommandError::store(report);
+        *error = CommandError::of(report);
     return found;
 }
 
@@ -76,13 +76,19 @@ SiteRecord entryRecord(RunState& run, const EntryFields& fields)
 
 bool writeRecord(RunState& run, int n, const SiteRecord& record, std::optional<CommandError>* error)
 {
-    QString report;
-    if (writeSlot(run, n, record, &report))
+    std::optional<CommandError> failed = writeSlot(run, n, record);
+    if (!failed)
         return true;
-    *error = run.data_handle.writeFailure() == DataFile::WriteFailure::Replaced
-                 ? CommandError::about(CommandError::Kind::DataFileReplaced, run.data_handle.path())
-                 : CommandError::store(report);
+    *error = replacedAsTold(run, *failed);
     return false;
+}
+
+CommandError replacedAsTold(const RunState& run, const CommandError& error)
+{
+    if (error.kind == CommandError::Kind::InStore &&
+        error.cause.kind == StoreError::Kind::DataFileReplacedBeforeWrite)
+        return CommandError::about(CommandError::Kind::DataFileReplaced, run.data_handle.path());
+    return error;
 }
 
 } // namespace commands

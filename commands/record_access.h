@@ -32,6 +32,10 @@ void collect_flags(RunState& run, const std::array<bool, 24>& checked);
 // texts fitted to their widths.
 SiteRecord entryRecord(RunState& run, const EntryFields& fields);
 
+// A write refused as the file was replaced, as the record commands tell it (with how to open it
+// again); any other error as it is.
+CommandError replacedAsTold(const RunState& run, const CommandError& error);
+
 // The slot write of a record command: through writeSlot; false with `error` on a failure.
 bool writeRecord(RunState& run, int n, const SiteRecord& record,
                  std::optional<CommandError>* error);

@@ -4,6 +4,7 @@
 #include "commands/data_file_open.h"
 #include "commands/delete_record.h"
 #include "commands/link_run.h"
+#include "commands/slot_write.h"
 #include "commands/undo.h"
 #include "commands/update_record.h"
 
@@ -160,5 +161,5 @@ void SiteList::close()
 
 QStringList SiteList::takeWarnings()
 {
-    return m_run.safety.takeWarnings();
+    return ::takeWarnings(m_run);
 }

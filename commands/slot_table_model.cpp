@@ -24,8 +24,7 @@ constexpr int RowsKept = 512;
 QByteArray slotHash(const DataFile& file, int n)
 {
     char bytes[slot::Size];
-    QString ignored;
-    const qint64 got = file.readSlots(n, 1, bytes, &ignored);
+    const qint64 got = file.readSlots(n, 1, bytes, nullptr);
     if (got <= 0)
         return {};
     std::memset(bytes + got, ' ', size_t(slot::Size - got));
@@ -108,8 +107,9 @@ const SlotTableModel::Row& SlotTableModel::rowAt(int row) const
     if (!m_file) {
         read->readable = false;
         read->message = messages::text(StoreError::about(StoreError::Kind::NoDataFileOpen, {}));
-    } else if (!m_file->read(n, &read->record, &read->message)) {
+    } else if (StoreError error; !m_file->read(n, &read->record, &error)) {
         read->readable = false;
+        read->message = messages::text(error);
     } else {
         read->deleted = is_deleted(read->record);
         if (m_links)

@@ -12,23 +12,47 @@
 
 namespace {
 
-// The sentence of a write that did not happen, composed by the messages module.
-void setMessage(QString* message, const CommandError& error)
-{
-    if (message)
-        *message = messages::text(error);
-}
+using Failure = std::optional<CommandError>;
 
 // A store report of a failure before anything was written.
-void setNothingWritten(QString* message, const QString& report)
+CommandError nothingWritten(const StoreError& report)
 {
-    CommandError error = CommandError::store(report);
-    error.kind = CommandError::Kind::StoreNothingWritten;
-    setMessage(message, error);
+    return CommandError::nothingWritten(report);
 }
 
-bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile::SlotFill& fill,
-               SlotBatch* placed, QString* message, QStringList* warnings);
+// A warning of the store's, worded for whoever tells it.
+void warn(QStringList* warnings, RunState& run, const StoreError& warning)
+{
+    if (warning.kind == StoreError::Kind::None)
+        return;
+    (warnings ? *warnings : run.untold).append(messages::text(warning));
+}
+
+StoreError noWarning()
+{
+    return StoreError::about(StoreError::Kind::None, {});
+}
+
+// DataFile::writeBytes and writeBatch, their report as the command's.
+Failure writeBytes(DataFile& file, int n, const QByteArray& bytes)
+{
+    StoreError error;
+    if (file.writeBytes(n, bytes, &error))
+        return std::nullopt;
+    return CommandError::of(error);
+}
+
+Failure writeBatch(DataFile& file, const QList<int>& reuse, int count,
+                   const DataFile::SlotFill& fill)
+{
+    StoreError error;
+    if (file.writeBatch(reuse, count, fill, &error))
+        return std::nullopt;
+    return CommandError::of(error);
+}
+
+Failure writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile::SlotFill& fill,
+                  SlotBatch* placed, QStringList* warnings);
 
 int positiveSetting(QSettings& settings, const QString& key, int fallback)
 {
@@ -57,22 +81,28 @@ SafetyLimits safetyLimits()
 
 void openSafetyNet(RunState& run, QStringList* warnings)
 {
-    QStringList told;
-    run.safety.open(run.data_handle, safetyLimits(), &told);
+    QList<StoreError> found;
+    run.safety.open(run.data_handle, safetyLimits(), &found);
     // A write taken back at the opening may have changed the file's length.
     if (run.data_handle.isOpen())
         run.rec_count = qMax(0, run.data_handle.slotCount());
     // What the journal's opening found comes first: it explains a refusal after it.
-    told = messages::safetyOpening(run.safety.opening()) + told;
-    if (warnings)
-        *warnings += told;
-    else
-        for (const QString& warning : told)
-            run.safety.addWarning(warning);
+    QStringList told = messages::safetyOpening(run.safety.opening());
+    for (const StoreError& warning : found)
+        told.append(messages::text(warning));
+    (warnings ? *warnings : run.untold) += told;
 }
 
-bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind kind,
-                    QString* message, QStringList* warnings)
+QStringList takeWarnings(RunState& run)
+{
+    QStringList told;
+    for (const StoreError& warning : run.safety.takeWarnings())
+        told.append(messages::text(warning));
+    return told + std::exchange(run.untold, {});
+}
+
+std::optional<CommandError> writeSlotBytes(RunState& run, int n, const QByteArray& bytes,
+                                           journal::Kind kind, QStringList* warnings)
 {
     // With nobody to give them to, the warnings wait in the safety net for the window.
     QStringList kept;
@@ -84,8 +114,7 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
         ~Keep()
         {
             run.safety.slotWritten();
-            for (const QString& warning : kept)
-                run.safety.addWarning(warning);
+            run.untold += kept;
         }
     } keep{run, kept};
     DataFile& file = run.data_handle;
@@ -95,20 +124,17 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
     // refuses with its own message, before anything is backed up or journaled.
     if (!file.isOpen() || file.isReadOnly() || count < 0 || n < 1 || n > count + 1 ||
         bytes.size() != slot::Size)
-        return file.writeBytes(n, bytes, message);
+        return writeBytes(file, n, bytes);
 
-    QString warning;
+    StoreError warning = noWarning();
     if (run.safety.backupDue())
         run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning, true);
-    if (!warning.isEmpty())
-        warnings->append(warning);
+    warn(warnings, run, warning);
 
-    QString why;
+    StoreError why;
     Journal* journal = run.safety.journal(&why);
-    if (!journal) {
-        setNothingWritten(message, why);
-        return false;
-    }
+    if (!journal)
+        return nothingWritten(why);
 
     journal::Record record;
     record.kind = kind;
@@ -119,69 +145,68 @@ bool writeSlotBytes(RunState& run, int n, const QByteArray& bytes, journal::Kind
     record.before = QByteArray(slot::Size, ' ');
     if (!record.extended) {
         // A short last slot reads as its bytes filled up with spaces, as it is kept here.
-        if (file.readSlots(n, 1, record.before.data(), &why) < 0) {
-            setNothingWritten(message, why);
-            return false;
-        }
+        if (file.readSlots(n, 1, record.before.data(), &why) < 0)
+            return nothingWritten(why);
     }
     record.after = bytes;
     // The day's copy, while it is still being made, takes the slot as it is now.
     run.safety.keepBeforeWrite(n, record.before);
+    // Where APPEND's search may start, if that is known for the file as it is before the write.
+    FreeSlotHint& freeSlots = run.safety.freeSlots();
+    const std::optional<int> firstFree = freeSlots.known(file, *journal);
 
-    warning.clear();
-    if (!journal->append(record, &why, &warning)) {
-        setNothingWritten(message, why);
-        return false;
-    }
-    if (!warning.isEmpty())
-        warnings->append(warning);
-    if (!file.writeBytes(n, bytes, message)) {
+    warning = noWarning();
+    if (!journal->append(record, &why, &warning))
+        return nothingWritten(why);
+    warn(warnings, run, warning);
+    if (Failure failed = writeBytes(file, n, bytes)) {
         // The slot is as it was, so the record describes nothing that happened.
         journal->dropLast(nullptr);
-        return false;
+        freeSlots.forget();
+        return failed;
     }
-    return true;
+    if (firstFree)
+        freeSlots.written(
+            FreeSlotHint::after(*firstFree, n, slot::bytesDeleted(bytes.constData(), bytes.size())),
+            file, *journal);
+    else
+        freeSlots.forget();
+    return std::nullopt;
 }
 
-bool writeSlot(RunState& run, int n, const SiteRecord& record, QString* message,
-               QStringList* warnings)
+std::optional<CommandError> writeSlot(RunState& run, int n, const SiteRecord& record,
+                                      QStringList* warnings)
 {
-    return writeSlotBytes(run, n, slot::encode(record), journal::Kind::Write, message, warnings);
+    return writeSlotBytes(run, n, slot::encode(record), journal::Kind::Write, warnings);
 }
 
-bool writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed, QString* message,
-                QStringList* warnings)
+std::optional<CommandError> writeSlots(RunState& run, QByteArrayView slotBytes, SlotBatch* placed,
+                                       QStringList* warnings)
 {
     if (slotBytes.size() % slot::Size != 0 ||
-        slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1) {
-        setMessage(message, CommandError::about(CommandError::Kind::BatchNotWholeSlots, {}));
-        return false;
-    }
+        slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1)
+        return CommandError::about(CommandError::Kind::BatchNotWholeSlots, {});
     const char* bytes = slotBytes.data();
     return writeSlots(
         run, int(slotBytes.size() / slot::Size),
         [bytes](int first, int n, char* out) {
             std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
         },
-        placed, message, warnings);
+        placed, warnings);
 }
 
-bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBatch* placed,
-                QString* message, QStringList* warnings)
+std::optional<CommandError> writeSlots(RunState& run, int count, const DataFile::SlotFill& fill,
+                                       SlotBatch* placed, QStringList* warnings)
 {
     DataFile& file = run.data_handle;
-    if (count < 0) {
-        setMessage(message, CommandError::about(CommandError::Kind::NoSlotsToWrite, {}));
-        return false;
-    }
+    if (count < 0)
+        return CommandError::about(CommandError::Kind::NoSlotsToWrite, {});
     const int slotCount = file.slotCount();
     if (!file.isOpen() || file.isReadOnly() || slotCount < 0) {
         // DataFile refuses these with its own message, before anything is backed up.
         if (!file.isOpen() || file.isReadOnly())
-            return file.writeBatch({}, count, fill, message);
-        setMessage(message,
-                   CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path()));
-        return false;
+            return writeBatch(file, {}, count, fill);
+        return CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path());
     }
 
     // The deleted slots APPEND would fill, in slot order, as many as the batch needs.
@@ -189,82 +214,67 @@ bool writeSlots(RunState& run, int count, const DataFile::SlotFill& fill, SlotBa
     // larger import fills the rest at the end).
     QList<int> reuse;
     const int reuseLimit = qMin(count, run.safety.limits().journalRecords);
-    int from = 1;
+    int from = run.safety.freeSlots().searchFrom(file, run.safety.journalIfOpen());
     while (reuse.size() < reuseLimit && from <= slotCount) {
-        QString report;
+        StoreError report;
         const int hit = file.scan(from, slotCount, DataFile::Match::Deleted, nullptr, &report);
-        if (hit < 0) {
-            setNothingWritten(message, report);
-            return false;
-        }
+        if (hit < 0)
+            return nothingWritten(report);
         if (hit == 0)
             break;
         reuse.append(hit);
         from = hit + 1;
     }
 
-    return writeUnit(run, reuse, count, fill, placed, message, warnings);
+    return writeUnit(run, reuse, count, fill, placed, warnings);
 }
 
-bool writeSlotUnit(RunState& run, const QList<int>& numbers, QByteArrayView slotBytes,
-                   QString* message, QStringList* warnings)
+std::optional<CommandError> writeSlotUnit(RunState& run, const QList<int>& numbers,
+                                          QByteArrayView slotBytes, QStringList* warnings)
 {
     DataFile& file = run.data_handle;
     const int slotCount = file.slotCount();
     if (slotBytes.size() % slot::Size != 0 || slotBytes.size() / slot::Size < numbers.size() ||
-        slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1) {
-        setMessage(message, CommandError::about(CommandError::Kind::BatchNotWholeSlots, {}));
-        return false;
-    }
+        slotBytes.size() / slot::Size > std::numeric_limits<int>::max() - 1)
+        return CommandError::about(CommandError::Kind::BatchNotWholeSlots, {});
     if (!file.isOpen() || file.isReadOnly())
-        return file.writeBatch({}, 0, DataFile::SlotFill(), message);
-    if (slotCount < 0) {
-        setMessage(message,
-                   CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path()));
-        return false;
-    }
+        return writeBatch(file, {}, 0, DataFile::SlotFill());
+    if (slotCount < 0)
+        return CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path());
     const char* bytes = slotBytes.data();
     return writeUnit(
         run, numbers, int(slotBytes.size() / slot::Size),
         [bytes](int first, int n, char* out) {
             std::memcpy(out, bytes + qsizetype(first) * slot::Size, size_t(n) * slot::Size);
         },
-        nullptr, message, warnings);
+        nullptr, warnings);
 }
 
 namespace {
 
-bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile::SlotFill& fill,
-               SlotBatch* placed, QString* message, QStringList* warnings)
+Failure writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile::SlotFill& fill,
+                  SlotBatch* placed, QStringList* warnings)
 {
     DataFile& file = run.data_handle;
     const int slotCount = file.slotCount();
     if (count == 0)
-        return file.writeBatch(reuse, count, fill, message);
-    QString warning;
+        return writeBatch(file, reuse, count, fill);
+    // A batch is no slot write: where APPEND's search may start is searched for again after it.
+    run.safety.freeSlots().forget();
+    StoreError warning = noWarning();
     run.safety.backUpBeforeWrite(file, backupCompanions(run), &warning);
-    if (!warning.isEmpty()) {
-        if (warnings)
-            warnings->append(warning);
-        else
-            run.safety.addWarning(warning);
-    }
+    warn(warnings, run, warning);
 
     // The batch is one step of the journal: its head and the bytes of every slot it reuses,
     // flushed before any slot is written, then the slots, then its end. Taken back at the next
     // start if the end is missing, and by RECORD UNDO as a whole.
-    QString why;
+    StoreError why;
     Journal* journal = run.safety.journal(&why);
-    if (!journal) {
-        setNothingWritten(message, why);
-        return false;
-    }
+    if (!journal)
+        return nothingWritten(why);
     const qint64 oldLength = file.length();
-    if (oldLength < 0) {
-        setMessage(message,
-                   CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path()));
-        return false;
-    }
+    if (oldLength < 0)
+        return CommandError::about(CommandError::Kind::CannotReadBeforeBatch, file.path());
     const int added = count - int(reuse.size());
     journal::Record head;
     head.kind = journal::Kind::Batch;
@@ -288,18 +298,14 @@ bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile
         part.time = head.time;
         part.slot = reuse[i];
         part.before = QByteArray(slot::Size, ' ');
-        if (file.readSlots(reuse[i], 1, part.before.data(), &why) < 0) {
-            setNothingWritten(message, why);
-            return false;
-        }
+        if (file.readSlots(reuse[i], 1, part.before.data(), &why) < 0)
+            return nothingWritten(why);
         part.after = reusedBytes.mid(i * slot::Size, slot::Size);
         unit.push_back(std::move(part));
     }
-    warning.clear();
-    if (!journal->append(unit, &why, &warning)) {
-        setNothingWritten(message, why);
-        return false;
-    }
+    warning = noWarning();
+    if (!journal->append(unit, &why, &warning))
+        return nothingWritten(why);
     const int reusedCount = int(reuse.size());
     const DataFile::SlotFill served = [&](int first, int n, char* out) {
         if (first < reusedCount) {
@@ -309,12 +315,12 @@ bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile
         }
         fill(first, n, out);
     };
-    if (!file.writeBatch(reuse, count, served, message)) {
+    if (Failure failed = writeBatch(file, reuse, count, served)) {
         // writeBatch put the file back as it was; opening the journal again makes sure of it
         // and takes the unit back out.
         run.safety.closeJournal();
         run.safety.journal(nullptr);
-        return false;
+        return failed;
     }
     journal::Record end;
     end.kind = journal::Kind::UnitEnd;
@@ -325,21 +331,15 @@ bool writeUnit(RunState& run, const QList<int>& reuse, int count, const DataFile
         // back as it was before the batch.
         run.safety.closeJournal();
         run.safety.journal(nullptr);
-        setNothingWritten(message, why);
-        return false;
+        return nothingWritten(why);
     }
-    if (!warning.isEmpty()) {
-        if (warnings)
-            warnings->append(warning);
-        else
-            run.safety.addWarning(warning);
-    }
+    warn(warnings, run, warning);
     if (placed) {
         placed->added = count - int(reuse.size());
         placed->firstAdded = placed->added > 0 ? slotCount + 1 : 0;
         placed->reused = reuse;
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace

@@ -48,11 +48,10 @@ bool currentBytes(const RunState& run, int n, QByteArray* bytes, CommandError* e
         return false;
     }
     *bytes = QByteArray(slot::Size, ' ');
-    QString report;
+    StoreError report;
     if (file.readSlots(n, 1, bytes->data(), &report) >= 0)
         return true;
-    *error = CommandError::store(report);
-    error->kind = CommandError::Kind::StoreNothingWritten;
+    *error = CommandError::nothingWritten(report);
     return false;
 }
 
@@ -68,13 +67,10 @@ Journal* openJournal(RunState& run, SlotOutcome* outcome)
     };
     if (auto error = commands::dataFileUnwritable(run))
         return fail(*error);
-    QString report;
+    StoreError report;
     Journal* journal = run.safety.journal(&report);
-    if (!journal) {
-        CommandError unreadable = CommandError::store(report);
-        unreadable.kind = CommandError::Kind::StoreNothingWritten;
-        return fail(unreadable);
-    }
+    if (!journal)
+        return fail(CommandError::nothingWritten(report));
     outcome->result = Result::Nothing;
     return journal;
 }
@@ -82,13 +78,10 @@ Journal* openJournal(RunState& run, SlotOutcome* outcome)
 SlotOutcome writeBack(RunState& run, int n, const QByteArray& bytes, Kind kind)
 {
     SlotOutcome outcome;
-    QString report;
-    if (!writeSlotBytes(run, n, bytes, kind, &report, &outcome.warnings)) {
+    if (std::optional<CommandError> failed =
+            writeSlotBytes(run, n, bytes, kind, &outcome.warnings)) {
         outcome.result = Result::Failed;
-        outcome.error =
-            run.data_handle.writeFailure() == DataFile::WriteFailure::Replaced
-                ? CommandError::about(CommandError::Kind::DataFileReplaced, run.data_handle.path())
-                : CommandError::store(report);
+        outcome.error = commands::replacedAsTold(run, *failed);
         outcome.message = messages::text(*outcome.error);
         return outcome;
     }
@@ -201,11 +194,9 @@ SlotOutcome failedWith(const CommandError& error)
     return outcome;
 }
 
-SlotOutcome storeFailure(const QString& report)
+SlotOutcome storeFailure(const StoreError& report)
 {
-    CommandError error = CommandError::store(report);
-    error.kind = CommandError::Kind::StoreNothingWritten;
-    return failedWith(error);
+    return failedWith(CommandError::nothingWritten(report));
 }
 
 // Whether the file is as `head`'s unit left it: its length, and every slot it wrote into that
@@ -264,13 +255,15 @@ SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, 
         put.emplace_back(r.slot, r.after);
         records.push_back(std::move(r));
     }
-    QString why;
-    QString warning;
+    StoreError why;
+    StoreError warning = StoreError::about(StoreError::Kind::None, {});
     SlotOutcome outcome;
     // The day's backup, if it is still being copied, reads the file before the unit changes it.
     run.safety.waitForCopy(&warning);
-    if (!warning.isEmpty())
-        outcome.warnings.append(std::exchange(warning, {}));
+    run.safety.freeSlots().forget();
+    if (warning.kind != StoreError::Kind::None)
+        outcome.warnings.append(
+            messages::text(std::exchange(warning, StoreError::about(StoreError::Kind::None, {}))));
     if (!journal->append(records, &why, &warning))
         return storeFailure(why);
     bool ok = true;
@@ -287,8 +280,8 @@ SlotOutcome writeUnit(RunState& run, Journal* journal, Kind kind, quint64 unit, 
         run.safety.journal(nullptr);
         return storeFailure(why);
     }
-    if (!warning.isEmpty())
-        outcome.warnings.append(warning);
+    if (warning.kind != StoreError::Kind::None)
+        outcome.warnings.append(messages::text(warning));
     outcome.result = Result::Written;
     outcome.slot = 0;
     outcome.entries = entries;
@@ -307,7 +300,7 @@ SlotOutcome undoImport(RunState& run, Journal* journal, const Record* batch)
     if (now > length && length % slot::Size == 0 && (now - length) % slot::Size == 0 &&
         now - length <= qint64(1024) * slot::Size) {
         QByteArray tail(now - length, Qt::Uninitialized);
-        QString report;
+        StoreError report;
         bool deleted =
             run.data_handle.readAt(length, tail.size(), tail.data(), &report) == tail.size();
         for (qsizetype at = 0; deleted && at < tail.size(); at += slot::Size)
@@ -319,7 +312,7 @@ SlotOutcome undoImport(RunState& run, Journal* journal, const Record* batch)
             unitStillThere(run, length, parts, false, CommandError::Kind::ChangedSinceWritten))
         return refused(*error);
     const quint64 unit = journal->nextUnit();
-    QString why;
+    StoreError why;
     // What the undo cuts off is kept for RECORD REDO, on the disk before the undo begins.
     if (length > batch->lengthBefore &&
         !run.safety.keepForRedo(unit, batch->lengthBefore, length, &why))
@@ -339,7 +332,7 @@ SlotOutcome redoImport(RunState& run, Journal* journal, const Record* undoHead)
     if (auto error = unitStillThere(run, undo.lengthAfter, parts, false,
                                     CommandError::Kind::ChangedSinceUndone))
         return refused(*error);
-    QString why;
+    StoreError why;
     int fd = -1;
     if (undo.lengthBefore > undo.lengthAfter) {
         fd = run.safety.openRedo(undo.unit, undo.lengthBefore - undo.lengthAfter, &why);
@@ -455,8 +448,7 @@ namespace {
 
 RecordOutcome presented(RunState& run, SlotOutcome outcome, const QString& command)
 {
-    for (const QString& warning : outcome.warnings)
-        run.safety.addWarning(warning);
+    run.untold += outcome.warnings;
     RecordOutcome presented;
     switch (outcome.result) {
     case Result::Written:

@@ -83,9 +83,9 @@ RecordOutcome show_slot(RunState& run, int n)
         return RecordOutcome::failed(error);
     }
     SiteRecord record;
-    QString report;
+    StoreError report;
     if (!run.data_handle.read(n, &record, &report))
-        return RecordOutcome::failed(CommandError::store(report));
+        return RecordOutcome::failed(CommandError::of(report));
     return showSlot(run, n, record);
 }
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString path = fuzzFile("sites.dat.journal", bytes);
     Journal journal;
-    QString message;
+    StoreError message;
     journal::OpenReport report;
     FUZZ_CHECK(journal.open(path, 1'000'000, &message, &report));
     for (const journal::Record& record : journal.records()) {

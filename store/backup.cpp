@@ -1,7 +1,6 @@
 #include "store/backup.h"
 
 #include "store/posix_io.h"
-#include "store/store_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,24 +89,27 @@ bool copyBytes(const QString& source, int from, int to, qint64 size, std::atomic
 
 } // namespace
 
-bool makeFolder(const QString& folder, QString* why)
+bool makeFolder(const QString& folder, StoreError* why)
 {
-    const auto fail = [&](const QString& text) {
-        if (why)
-            *why = text;
+    const auto fail = [&](StoreError::Why reason, int systemError = 0) {
+        if (why) {
+            why->why = reason;
+            why->systemError = systemError;
+            why->detail = folder;
+        }
         return false;
     };
     const QByteArray folderNative = QFile::encodeName(folder);
     if (::mkdir(folderNative.constData(), 0777) != 0 && errno != EEXIST)
-        return fail(reason(errno));
+        return fail(StoreError::Why::System, errno);
     // The folder itself, not where a link of that name leads: copies go only beside the file.
     struct stat folderStat {};
     if (::lstat(folderNative.constData(), &folderStat) != 0)
-        return fail(reason(errno));
+        return fail(StoreError::Why::System, errno);
     if (S_ISLNK(folderStat.st_mode))
-        return fail(StoreText::tr("%1 is a symbolic link").arg(quoted(folder)));
+        return fail(StoreError::Why::FolderIsLink);
     if (!S_ISDIR(folderStat.st_mode))
-        return fail(StoreText::tr("%1 is not a folder").arg(quoted(folder)));
+        return fail(StoreError::Why::NotAFolder);
     return true;
 }
 
@@ -140,28 +142,35 @@ QString nameFor(const QString& filePath, QDate day)
 }
 
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
-               std::atomic<qint64>* done, QString* message, const std::function<bool(int)>& copied,
-               qint64 length)
+               std::atomic<qint64>* done, StoreError* message,
+               const std::function<bool(int)>& copied, qint64 length)
 {
     const QString target = folder + QLatin1Char('/') + name;
-    const auto fail = [&](const QString& why) {
-        if (message)
-            *message = StoreText::tr("Cannot back up %1 to %2: %3")
-                           .arg(quoted(source), quoted(target), why);
+    const auto failBecause = [&](const StoreError& why) {
+        if (message) {
+            *message = why;
+            message->kind = StoreError::Kind::BackupCannotCopy;
+            message->path = source;
+            message->target = target;
+        }
         return false;
     };
-    QString why;
+    const auto fail = [&](StoreError::Why why, int systemError = 0) {
+        return failBecause(
+            StoreError::because(StoreError::Kind::BackupCannotCopy, source, why, systemError));
+    };
+    StoreError why;
     if (!makeFolder(folder, &why))
-        return fail(why);
+        return failBecause(why);
 
     const int from =
         ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0)
-        return fail(reason(errno));
+        return fail(StoreError::Why::System, errno);
     struct stat st {};
     if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(from);
-        return fail(StoreText::tr("Not a regular file"));
+        return fail(StoreError::Why::NotRegular);
     }
 
     // A copy cut short by a crash leaves its temporary file; only this copy of the program (it
@@ -177,7 +186,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     if (to < 0) {
         const int error = errno;
         ::close(from);
-        return fail(reason(error));
+        return fail(StoreError::Why::System, error);
     }
     int error = 0;
     if (!copyBytes(source, from, to, length >= 0 ? length : qint64(st.st_size), done))
@@ -194,10 +203,10 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
         error = errno;
     if (error != 0) {
         ::unlink(temporary.constData());
-        return fail(reason(error));
+        return fail(StoreError::Why::System, error);
     }
     if (!syncFolder(folder))
-        return fail(reason(errno));
+        return fail(StoreError::Why::System, errno);
     return true;
 }
 
@@ -214,7 +223,7 @@ QStringList copiesOf(const QString& folder, const QString& fileName)
     return names;
 }
 
-bool rotate(const QString& folder, const QString& fileName, int kept, QString* message)
+bool rotate(const QString& folder, const QString& fileName, int kept, StoreError* message)
 {
     const QStringList copies = copiesOf(folder, fileName);
     bool ok = true;
@@ -222,8 +231,8 @@ bool rotate(const QString& folder, const QString& fileName, int kept, QString* m
         const QString path = folder + QLatin1Char('/') + copies[i];
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
             if (ok && message)
-                *message = StoreText::tr("Cannot remove the old backup %1: %2")
-                               .arg(quoted(path), reason(errno));
+                *message = StoreError::because(StoreError::Kind::BackupCannotRemove, path,
+                                               StoreError::Why::System, errno);
             ok = false;
         }
     }
@@ -323,14 +332,14 @@ void BackupJob::finish()
 
 bool BackupJob::copyOne(const QString& source, bool data)
 {
-    QString why;
+    StoreError why;
     const auto release = [this, data](int copy) { return !data || putKept(copy); };
     if (backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why, release,
                           data ? m_dataLength : -1) &&
         backup::rotate(m_folder, QFileInfo(source).fileName(), m_kept, &why))
         return true;
     if (m_ok)
-        m_message = why;
+        m_error = why;
     m_ok = false;
     return false;
 }
@@ -339,13 +348,13 @@ void BackupJob::copyCompanions()
 {
     m_ok = true;
     // A folder that cannot take the copies is known before any write goes on.
-    QString why;
+    StoreError why;
     if (!m_sources.isEmpty() && !backup::makeFolder(m_folder, &why)) {
         const QString& source = m_sources.first();
-        m_message =
-            StoreText::tr("Cannot back up %1 to %2: %3")
-                .arg(quoted(source),
-                     quoted(m_folder + QLatin1Char('/') + backup::nameFor(source, m_day)), why);
+        m_error = why;
+        m_error.kind = StoreError::Kind::BackupCannotCopy;
+        m_error.path = source;
+        m_error.target = m_folder + QLatin1Char('/') + backup::nameFor(source, m_day);
         m_ok = false;
         finish();
         return;

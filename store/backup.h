@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -25,7 +27,7 @@ void setCopyStep(std::function<void(const QString& source, qint64 copied)> step)
 QString folderFor(const QString& dataPath);
 // Makes the backup folder when missing; false with `why` when it cannot be made or is not a
 // folder of its own (a symbolic link, a file).
-bool makeFolder(const QString& folder, QString* why);
+bool makeFolder(const QString& folder, StoreError* why);
 // "<file name>.<yyyy-MM-dd>"
 QString nameFor(const QString& filePath, QDate day);
 
@@ -39,12 +41,12 @@ QString nameFor(const QString& filePath, QDate day);
 // of the source are copied: the source's length when the copy was asked for, though it may have
 // grown since.
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
-               std::atomic<qint64>* done, QString* message,
+               std::atomic<qint64>* done, StoreError* message,
                const std::function<bool(int)>& copied = {}, qint64 length = -1);
 
 // Removes the oldest copies of `fileName` in `folder` (names "<fileName>.<yyyy-MM-dd>", no other
 // file is touched) so that `kept` remain.
-bool rotate(const QString& folder, const QString& fileName, int kept, QString* message);
+bool rotate(const QString& folder, const QString& fileName, int kept, StoreError* message);
 
 // The copies of `fileName` in `folder`, oldest first.
 QStringList copiesOf(const QString& folder, const QString& fileName);
@@ -88,7 +90,7 @@ public:
     qint64 bytesTotal() const { return m_total; }
     // After wait(): whether every copy was written, and what failed.
     bool ok() const { return m_ok; }
-    const QString& message() const { return m_message; }
+    const StoreError& error() const { return m_error; }
 
 private:
     void run();
@@ -110,6 +112,6 @@ private:
     std::mutex m_keptMutex;
     std::map<qint64, QByteArray> m_before; // offset: the bytes there when the job was made
     bool m_ok = false;
-    QString m_message;
+    StoreError m_error;
     std::thread m_thread;
 };

@@ -368,10 +368,14 @@ bool write(QIODevice* out, const QString& groupTitle, const DataFile& data, int 
         const bool indent = category > 0;
         for (int first = 1; first <= recCount; first += BlockSlots) {
             const int count = qMin(BlockSlots, recCount - first + 1);
-            QString unread;
+            StoreError unread;
             const qint64 got = data.readSlots(first, count, block.get(), &unread);
-            if (got < 0)
-                return setWhy(error, StoreError::Why::Detail, unread);
+            if (got < 0) {
+                setWhy(error, StoreError::Why::Inner);
+                if (error)
+                    error->inner = std::make_shared<const StoreError>(unread);
+                return false;
+            }
             for (int i = 0; i < count; ++i) {
                 const qint64 at = qint64(i) * slot::Size;
                 const qint64 avail = qMin<qint64>(got - at, slot::Size);

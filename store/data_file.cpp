@@ -1,7 +1,6 @@
 #include "store/data_file.h"
 
 #include "store/posix_io.h"
-#include "store/store_text.h"
 
 #include <QFile>
 #include <cerrno>
@@ -18,23 +17,32 @@ namespace {
 
 // The system-call helpers the journal and the backups use too.
 using posix_io::flushData;
-using posix_io::quoted;
 using posix_io::readFully;
-using posix_io::reason;
 using posix_io::truncateFile;
 using posix_io::writeFully;
 
-void setMessage(QString* message, const QString& text)
+// Reports `kind` about `path` in `error`, when one is asked for.
+void setError(StoreError* error, StoreError::Kind kind, const QString& path, int systemError = 0,
+              int slot = 0, int count = 0)
 {
-    if (message)
-        *message = text;
+    if (!error)
+        return;
+    *error = StoreError::about(kind, path, systemError, slot);
+    error->count = count;
 }
 
-QString tooManySlots()
+// The same with its reason.
+void setError(StoreError* error, StoreError::Kind kind, const QString& path, StoreError::Why why,
+              int systemError = 0, int count = 0)
 {
-    return StoreText::tr("it holds more than %1 slots, the most FELDO ZORVAL can number")
-        .arg(DataFile::MaxSlots);
+    if (!error)
+        return;
+    *error = StoreError::because(kind, path, why, systemError);
+    error->count = count;
 }
+
+using Kind = StoreError::Kind;
+using Why = StoreError::Why;
 
 } // namespace
 
@@ -51,20 +59,18 @@ void DataFile::close()
     m_scanBlock = nullptr;
     m_fd = -1;
     m_readOnly = false;
-    m_readOnlyReason.clear();
     m_readOnlyCause = ReadOnlyCause::None;
     m_readOnlyError = 0;
-    m_writeFailure = WriteFailure::None;
     m_path.clear();
     m_device = 0;
     m_inode = 0;
 }
 
-DataFile::OpenResult DataFile::open(const QString& path, QString* message)
+DataFile::OpenResult DataFile::open(const QString& path, StoreError* message)
 {
     close();
     if (path.isEmpty()) {
-        setMessage(message, StoreText::tr("No data file is named for this environment"));
+        setError(message, Kind::DataFileNotNamed, path);
         return OpenResult::Failed;
     }
 
@@ -81,9 +87,7 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
             openError = errno;
     }
     if (fd < 0) {
-        setMessage(
-            message,
-            StoreText::tr("Cannot open data file %1: %2").arg(quoted(path), reason(openError)));
+        setError(message, Kind::DataFileCannotOpen, path, Why::System, openError);
         return OpenResult::Failed;
     }
 
@@ -91,14 +95,12 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        setMessage(message,
-                   StoreText::tr("Cannot open data file %1: %2").arg(quoted(path), reason(error)));
+        setError(message, Kind::DataFileCannotOpen, path, Why::System, error);
         return OpenResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        setMessage(message, StoreText::tr("Cannot open data file %1: %2")
-                                .arg(quoted(path), StoreText::tr("Not a regular file")));
+        setError(message, Kind::DataFileCannotOpen, path, Why::NotRegular);
         return OpenResult::Failed;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -110,33 +112,23 @@ DataFile::OpenResult DataFile::open(const QString& path, QString* message)
 
     if (exactSlotCountForLength(qint64(st.st_size)) > MaxSlots) {
         m_readOnly = true;
-        m_readOnlyReason = tooManySlots();
-        setMessage(message, StoreText::tr("Data file %1 cannot be written: %2; it is open "
-                                          "read-only")
-                                .arg(quoted(path), m_readOnlyReason));
+        m_readOnlyCause = ReadOnlyCause::TooManySlots;
+        setError(message, Kind::DataFileOpenedReadOnly, path, Why::TooManySlots, 0, MaxSlots);
         return OpenResult::OpenedReadOnly;
     }
     if (!writable) {
         m_readOnly = true;
-        m_readOnlyReason = reason(openError);
         m_readOnlyCause = ReadOnlyCause::NotWritable;
         m_readOnlyError = openError;
-        setMessage(message,
-                   StoreText::tr("Data file %1 cannot be written: %2; it is open read-only")
-                       .arg(quoted(path), reason(openError)));
+        setError(message, Kind::DataFileOpenedReadOnly, path, Why::System, openError);
         return OpenResult::OpenedReadOnly;
     }
     // Two copies of the program writing one file would overwrite each other's appends. A file
     // system without locks (errors other than EWOULDBLOCK) leaves the file writable.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         m_readOnly = true;
-        m_readOnlyReason = StoreText::tr("another copy of FELDO ZORVAL uses it");
         m_readOnlyCause = ReadOnlyCause::InUse;
-        setMessage(
-            message,
-            QStringLiteral(
-                "Data file %1 is in use by another copy of FELDO ZORVAL; it is open read-only")
-                .arg(quoted(path)));
+        setError(message, Kind::DataFileOpenedInUse, path);
         return OpenResult::OpenedReadOnly;
     }
     return OpenResult::Opened;
@@ -178,32 +170,25 @@ int DataFile::slotCount() const
     return slotCountForLength(qint64(st.stx_size));
 }
 
-bool DataFile::read(int n, SiteRecord* record, QString* message) const
+bool DataFile::read(int n, SiteRecord* record, StoreError* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, StoreText::tr("No data file is open"));
+        setError(message, Kind::NoDataFileOpen, m_path);
         return false;
     }
     const int count = slotCount();
     if (count < 0) {
-        setMessage(
-            message,
-            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        setError(message, Kind::CannotRead, m_path, errno);
         return false;
     }
     if (n < 1 || n > count) {
-        setMessage(message, StoreText::tr("Cannot read slot %1 of data file %2: it has %3 slots")
-                                .arg(n)
-                                .arg(quoted(m_path))
-                                .arg(count));
+        setError(message, Kind::SlotPastEnd, m_path, 0, n, count);
         return false;
     }
     char buffer[slot::Size];
     const qint64 got = readFully(m_fd, buffer, slot::Size, qint64(n - 1) * slot::Size);
     if (got < 0) {
-        setMessage(
-            message,
-            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        setError(message, Kind::CannotRead, m_path, errno);
         return false;
     }
     if (record)
@@ -211,85 +196,69 @@ bool DataFile::read(int n, SiteRecord* record, QString* message) const
     return true;
 }
 
-bool DataFile::writable(QString* message) const
+bool DataFile::writable(StoreError* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, StoreText::tr("No data file is open; nothing was written"));
+        setError(message, Kind::NoDataFileToWrite, m_path);
         return false;
     }
     if (m_readOnly) {
-        setMessage(message, StoreText::tr("Data file %1 is open read-only because %2; nothing "
-                                          "was written")
-                                .arg(quoted(m_path), m_readOnlyReason));
+        const Why why = m_readOnlyCause == ReadOnlyCause::TooManySlots ? Why::TooManySlots
+                        : m_readOnlyCause == ReadOnlyCause::InUse      ? Why::InUse
+                                                                       : Why::System;
+        setError(message, Kind::DataFileReadOnly, m_path, why, m_readOnlyError, MaxSlots);
         return false;
     }
     return true;
 }
 
-qint64 DataFile::lengthBeforeWrite(const QString& cannot, QString* message)
+qint64 DataFile::lengthBeforeWrite(StoreError::Kind cannot, StoreError* message)
 {
     // Writing through a file that was deleted or replaced would put the record where nobody will
     // ever read it. fileIdentity asks only for what is compared, and the length is asked for
     // alone: a full stat right after the last write's fdatasync waits on the file system.
     if (!isFile(m_path)) {
-        m_writeFailure = WriteFailure::Replaced;
-        setMessage(message, StoreText::tr("Data file %1 was removed or replaced by another "
-                                          "program; nothing was written.")
-                                .arg(quoted(m_path)));
+        setError(message, Kind::DataFileReplacedBeforeWrite, m_path);
         return -1;
     }
     const qint64 length = posix_io::fileLength(m_fd);
     if (length < 0) {
-        setMessage(message, cannot.arg(quoted(m_path), reason(errno)));
+        setError(message, cannot, m_path, Why::System, errno);
         return -1;
     }
     // Past MaxSlots the count is cut, and slot count + 1 would be a slot that exists.
     if (exactSlotCountForLength(length) > MaxSlots) {
-        setMessage(message, StoreText::tr("Cannot write data file %1: %2; nothing was written")
-                                .arg(quoted(m_path), tooManySlots()));
+        setError(message, Kind::CannotWriteNothingWritten, m_path, Why::TooManySlots, 0, MaxSlots);
         return -1;
     }
     return length;
 }
 
-bool DataFile::write(int n, const SiteRecord& record, QString* message)
+bool DataFile::write(int n, const SiteRecord& record, StoreError* message)
 {
     return writeBytes(n, slot::encode(record), message);
 }
 
-bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
+bool DataFile::writeBytes(int n, const QByteArray& slotBytes, StoreError* message)
 {
-    m_writeFailure = WriteFailure::Other;
     if (slotBytes.size() != slot::Size) {
-        setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: %3 bytes are not "
-                                          "a slot; nothing was written")
-                                .arg(n)
-                                .arg(quoted(m_path))
-                                .arg(slotBytes.size()));
+        setError(message, Kind::SlotNotWhole, m_path, 0, n, int(slotBytes.size()));
         return false;
     }
     if (!writable(message))
         return false;
-    const QString cannot = StoreText::tr("Cannot write data file %1: %2");
+    const Kind cannot = Kind::CannotWrite;
 
     const qint64 oldLength = lengthBeforeWrite(cannot, message);
     if (oldLength < 0)
         return false;
     if (n > MaxSlots) {
-        setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: FELDO ZORVAL "
-                                          "numbers at most %3 slots; nothing was written")
-                                .arg(n)
-                                .arg(quoted(m_path))
-                                .arg(MaxSlots));
+        setError(message, Kind::SlotBeyondLimit, m_path, 0, n, MaxSlots);
         return false;
     }
     const int count = slotCountForLength(oldLength);
     if (n < 1 || n > count + 1) {
-        setMessage(message, StoreText::tr("Cannot write slot %1 of data file %2: it has %3 slots; "
-                                          "nothing was written")
-                                .arg(n)
-                                .arg(quoted(m_path))
-                                .arg(count));
+        setError(message, Kind::SlotBeyondEnd, m_path, 0, n, count);
         return false;
     }
 
@@ -308,7 +277,7 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
     QByteArray before(qMin<qint64>(bytes.size(), oldLength - offset), Qt::Uninitialized);
     errno = 0;
     if (readFully(m_fd, before.data(), before.size(), offset) != before.size()) {
-        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        setError(message, cannot, m_path, Why::System, errno ? errno : EIO);
         return false;
     }
 
@@ -325,17 +294,17 @@ bool DataFile::writeBytes(int n, const QByteArray& slotBytes, QString* message)
         }
         if (restored)
             flushData(m_fd);
-        QString text = cannot.arg(quoted(m_path), reason(error));
-        if (!restored)
-            text += StoreText::tr("; slot %1 may hold part of the new record").arg(n);
-        setMessage(message, text);
+        setError(message, restored ? cannot : Kind::CannotWriteSlotTorn, m_path, Why::System,
+                 error);
+        if (message)
+            message->slot = n;
         return false;
     }
-    m_writeFailure = WriteFailure::None;
     return true;
 }
 
-bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count, QString* message)
+bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count,
+                          StoreError* message)
 {
     return writeBatch(
         reuse, count,
@@ -346,14 +315,13 @@ bool DataFile::writeBatch(const QList<int>& reuse, const char* bytes, int count,
 }
 
 bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fill,
-                          QString* message)
+                          StoreError* message)
 {
-    m_writeFailure = WriteFailure::Other;
     if (!writable(message))
         return false;
-    const QString cannot = StoreText::tr("Cannot write data file %1: %2; nothing was written");
+    const Kind cannot = Kind::CannotWriteNothingWritten;
     if (count < 0 || reuse.size() > count) {
-        setMessage(message, cannot.arg(quoted(m_path), StoreText::tr("no slots to write")));
+        setError(message, cannot, m_path, Why::NoSlots);
         return false;
     }
     if (count == 0)
@@ -365,20 +333,12 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     const int oldCount = slotCountForLength(oldLength);
     const qint64 appended = qint64(count - reuse.size());
     if (qint64(oldCount) + appended > MaxSlots) {
-        setMessage(
-            message,
-            cannot.arg(quoted(m_path),
-                       StoreText::tr("FELDO ZORVAL numbers at most %1 slots").arg(MaxSlots)));
+        setError(message, cannot, m_path, Why::AtMostSlots, 0, MaxSlots);
         return false;
     }
     for (int n : reuse) {
         if (n < 1 || n > oldCount) {
-            setMessage(message,
-                       StoreText::tr("Cannot write slot %1 of data file %2: it has %3 slots; "
-                                     "nothing was written")
-                           .arg(n)
-                           .arg(quoted(m_path))
-                           .arg(oldCount));
+            setError(message, Kind::SlotBeyondEnd, m_path, 0, n, oldCount);
             return false;
         }
     }
@@ -401,7 +361,7 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     };
     for (int n : reuse) {
         if (!save(qint64(n - 1) * slot::Size, slot::Size)) {
-            setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+            setError(message, cannot, m_path, Why::System, errno ? errno : EIO);
             return false;
         }
     }
@@ -414,7 +374,7 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
         endOffset = oldLength;
     }
     if (appended > 0 && endOffset < oldLength && !save(endOffset, oldLength - endOffset)) {
-        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        setError(message, cannot, m_path, Why::System, errno ? errno : EIO);
         return false;
     }
 
@@ -441,10 +401,8 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     }
     if (ok && flushData(m_fd) != 0)
         ok = false;
-    if (ok) {
-        m_writeFailure = WriteFailure::None;
+    if (ok)
         return true;
-    }
     error = errno;
 
     bool restored = true;
@@ -453,33 +411,24 @@ bool DataFile::writeBatch(const QList<int>& reuse, int count, const SlotFill& fi
     restored = restored && truncateFile(m_fd, oldLength) == 0;
     if (restored)
         flushData(m_fd);
-    QString text = cannot.arg(quoted(m_path), reason(error));
-    if (!restored)
-        text = StoreText::tr("Cannot write data file %1: %2; the file could not be put back as "
-                             "it was")
-                   .arg(quoted(m_path), reason(error));
-    setMessage(message, text);
+    setError(message, restored ? cannot : Kind::CannotWriteNotPutBack, m_path, Why::System, error);
     return false;
 }
 
-qint64 DataFile::readSlots(int first, int count, char* buffer, QString* message) const
+qint64 DataFile::readSlots(int first, int count, char* buffer, StoreError* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, StoreText::tr("No data file is open"));
+        setError(message, Kind::NoDataFileOpen, m_path);
         return -1;
     }
     if (first < 1 || count < 0) {
-        setMessage(
-            message,
-            StoreText::tr("Cannot read slot %1 of data file %2").arg(first).arg(quoted(m_path)));
+        setError(message, Kind::NoSuchSlot, m_path, 0, first);
         return -1;
     }
     const qint64 got =
         readFully(m_fd, buffer, qint64(count) * slot::Size, qint64(first - 1) * slot::Size);
     if (got < 0)
-        setMessage(
-            message,
-            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        setError(message, Kind::CannotRead, m_path, errno);
     return got;
 }
 
@@ -554,17 +503,15 @@ bool shortSlotMatches(DataFile::Match match, const char* bytes, qsizetype size)
 
 } // namespace
 
-int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* message) const
+int DataFile::scan(int from, int to, Match match, SiteRecord* record, StoreError* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, StoreText::tr("No data file is open"));
+        setError(message, Kind::NoDataFileOpen, m_path);
         return -1;
     }
     struct statx st {}; // the size alone, as in slotCount()
     if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) {
-        setMessage(
-            message,
-            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        setError(message, Kind::CannotRead, m_path, errno);
         return -1;
     }
     const qint64 length = qint64(st.stx_size);
@@ -586,9 +533,7 @@ int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* m
     if (!m_scanBlock) {
         void* memory = nullptr;
         if (::posix_memalign(&memory, size_t(::sysconf(_SC_PAGESIZE)), ScanBlockBytes) != 0) {
-            setMessage(
-                message,
-                StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(ENOMEM)));
+            setError(message, Kind::CannotRead, m_path, ENOMEM);
             return -1;
         }
         m_scanBlock = static_cast<char*>(memory);
@@ -611,9 +556,7 @@ int DataFile::scan(int from, int to, Match match, SiteRecord* record, QString* m
             qMin<qint64>(qint64(highest - firstSlot + 1) * slot::Size, length - blockOffset);
         const qint64 got = want > 0 ? readFully(m_fd, block, want, blockOffset) : 0;
         if (got < 0) {
-            setMessage(
-                message,
-                StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+            setError(message, Kind::CannotRead, m_path, errno);
             return -1;
         }
         // Slots wholly read, as indexes in the block; past them lies at most one short slot,
@@ -671,21 +614,18 @@ qint64 DataFile::length() const
 }
 
 bool DataFile::putBack(const std::vector<std::pair<int, QByteArray>>& slotBytes, qint64 length,
-                       QString* message)
+                       StoreError* message)
 {
-    m_writeFailure = WriteFailure::Other;
     if (!writable(message))
         return false;
-    const QString cannot = StoreText::tr("Cannot write data file %1: %2");
+    const Kind cannot = Kind::CannotWrite;
     if (lengthBeforeWrite(cannot, message) < 0)
         return false;
     bool ok = true;
     for (const auto& [n, bytes] : slotBytes) {
         if (n < 1 || bytes.size() != slot::Size ||
             (length >= 0 && qint64(n - 1) * slot::Size >= length)) {
-            setMessage(
-                message,
-                StoreText::tr("Cannot write slot %1 of data file %2").arg(n).arg(quoted(m_path)));
+            setError(message, Kind::CannotWriteSlot, m_path, 0, n);
             return false;
         }
     }
@@ -696,20 +636,18 @@ bool DataFile::putBack(const std::vector<std::pair<int, QByteArray>>& slotBytes,
     if (ok)
         ok = flushData(m_fd) == 0;
     if (!ok) {
-        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        setError(message, cannot, m_path, Why::System, errno ? errno : EIO);
         return false;
     }
-    m_writeFailure = WriteFailure::None;
     return true;
 }
 
 bool DataFile::appendBytesAt(qint64 offset, int fromFd, qint64 fromOffset, qint64 length,
-                             QString* message)
+                             StoreError* message)
 {
-    m_writeFailure = WriteFailure::Other;
     if (!writable(message))
         return false;
-    const QString cannot = StoreText::tr("Cannot write data file %1: %2");
+    const Kind cannot = Kind::CannotWrite;
     if (lengthBeforeWrite(cannot, message) < 0)
         return false;
     constexpr qint64 Block = ScanBlockBytes;
@@ -722,23 +660,20 @@ bool DataFile::appendBytesAt(qint64 offset, int fromFd, qint64 fromOffset, qint6
         done += n;
     }
     if (!ok) {
-        setMessage(message, cannot.arg(quoted(m_path), reason(errno ? errno : EIO)));
+        setError(message, cannot, m_path, Why::System, errno ? errno : EIO);
         return false;
     }
-    m_writeFailure = WriteFailure::None;
     return true;
 }
 
-qint64 DataFile::readAt(qint64 offset, qint64 length, char* buffer, QString* message) const
+qint64 DataFile::readAt(qint64 offset, qint64 length, char* buffer, StoreError* message) const
 {
     if (m_fd < 0) {
-        setMessage(message, StoreText::tr("No data file is open"));
+        setError(message, Kind::NoDataFileOpen, m_path);
         return -1;
     }
     const qint64 got = readFully(m_fd, buffer, length, offset);
     if (got < 0)
-        setMessage(
-            message,
-            StoreText::tr("Cannot read data file %1: %2").arg(quoted(m_path), reason(errno)));
+        setError(message, Kind::CannotRead, m_path, errno);
     return got;
 }

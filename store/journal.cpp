@@ -2,7 +2,6 @@
 
 #include "store/posix_io.h"
 #include "store/site_record.h"
-#include "store/store_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +12,25 @@
 #include <sys/stat.h>
 
 using namespace posix_io;
+
+namespace {
+
+// Reports `kind` about the journal at `path` in `error`, when one is asked for.
+bool journalError(StoreError* error, StoreError::Kind kind, const QString& path,
+                  StoreError::Why why, int systemError = 0)
+{
+    if (error)
+        *error = StoreError::because(kind, path, why, systemError);
+    return false;
+}
+
+bool cannotWrite(StoreError* error, const QString& path, int systemError)
+{
+    return journalError(error, StoreError::Kind::JournalCannotWrite, path, StoreError::Why::System,
+                        systemError);
+}
+
+} // namespace
 
 namespace journal {
 
@@ -219,7 +237,7 @@ void Journal::removeLeftovers() const
     }
 }
 
-bool Journal::open(const QString& path, int keep, QString* message, journal::OpenReport* report)
+bool Journal::open(const QString& path, int keep, StoreError* message, journal::OpenReport* report)
 {
     close();
     journal::OpenReport own;
@@ -227,9 +245,8 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
         report = &own;
     *report = journal::OpenReport();
     m_keep = qMax(1, keep);
-    const auto refuse = [&](const QString& why) {
-        if (message)
-            *message = StoreText::tr("Cannot open the journal %1: %2").arg(quoted(path), why);
+    const auto refuse = [&](StoreError::Why why, int systemError = 0) {
+        journalError(message, StoreError::Kind::JournalCannotOpen, path, why, systemError);
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
@@ -250,15 +267,16 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
         return true;
     }
     if (fd < 0)
-        return refuse(errno == ELOOP ? StoreText::tr("it is a symbolic link") : reason(errno));
+        return errno == ELOOP ? refuse(StoreError::Why::SymbolicLink)
+                              : refuse(StoreError::Why::System, errno);
     m_fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return refuse(reason(errno));
+        return refuse(StoreError::Why::System, errno);
     if (!S_ISREG(st.st_mode))
-        return refuse(StoreText::tr("Not a regular file"));
+        return refuse(StoreError::Why::NotRegular);
     if (st.st_nlink > 1)
-        return refuse(StoreText::tr("it has another name (a hard link)"));
+        return refuse(StoreError::Why::HardLink);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_path = path;
     removeLeftovers();
@@ -269,7 +287,7 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
     report->bound = bound;
     char mark[4] = {};
     if (readFully(fd, mark, 4, 0) < 0)
-        return refuse(reason(errno));
+        return refuse(StoreError::Why::System, errno);
     const bool old = size >= 4 && std::memcmp(mark, journal::OldMagic, 4) == 0;
     report->oldFormat = old;
     const int step = old ? journal::OldRecordSize : RecordSize;
@@ -327,7 +345,7 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
         }
         const qint64 length = qMin<qint64>(step, size - at);
         if (!hold(at, length))
-            return refuse(reason(errno));
+            return refuse(StoreError::Why::System, errno);
         const char* p = buffer.constData() + (at - bufferAt);
         if (allZero(p, length)) {
             at += length;
@@ -350,7 +368,7 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
         qint64 next = size;
         for (qint64 q = at + 1; q + 4 <= size;) {
             if (!hold(q, 4))
-                return refuse(reason(errno));
+                return refuse(StoreError::Why::System, errno);
             const char* from = buffer.constData() + (q - bufferAt);
             const char* stop = buffer.constData() + buffer.size();
             // memchr for the mark's first byte runs wide; each hit is then compared.
@@ -394,7 +412,7 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
             while (end > at) {
                 const qint64 from = qMax(at, end - blockSize);
                 if (!hold(from, end - from))
-                    return refuse(reason(errno));
+                    return refuse(StoreError::Why::System, errno);
                 const char* b = buffer.constData() + (from - bufferAt);
                 qint64 i = end - from;
                 while (i > 0 && b[i - 1] == 0)
@@ -467,7 +485,7 @@ bool Journal::open(const QString& path, int keep, QString* message, journal::Ope
 }
 
 // Before a write: the file put as the records are held.
-bool Journal::settle(QString* message)
+bool Journal::settle(StoreError* message)
 {
     if (m_rewriteDue) {
         if (!rewrite(0, message))
@@ -476,10 +494,7 @@ bool Journal::settle(QString* message)
     }
     if (m_cutAt >= 0) {
         if (truncateFile(m_fd, m_cutAt) != 0) {
-            if (message)
-                *message = StoreText::tr("Cannot write the journal %1: %2")
-                               .arg(quoted(m_path), reason(errno));
-            return false;
+            return cannotWrite(message, m_path, errno);
         }
         m_fileSize = m_cutAt;
         m_cutAt = -1;
@@ -502,7 +517,7 @@ void Journal::undoAppend(qint64 at, qint64 end, qint64 oldSize)
     m_fileSize = oldSize;
 }
 
-bool Journal::ensureFile(QString* message)
+bool Journal::ensureFile(StoreError* message)
 {
     if (m_fd >= 0)
         return true;
@@ -514,13 +529,10 @@ bool Journal::ensureFile(QString* message)
         const int error = fd < 0 ? errno : EEXIST;
         if (fd >= 0)
             ::close(fd);
-        if (message)
-            *message = StoreText::tr("Cannot write the journal %1: %2")
-                           .arg(quoted(m_path), error == EEXIST || error == ELOOP
-                                                    ? StoreText::tr("another file of that name "
-                                                                    "appeared")
-                                                    : reason(error));
-        return false;
+        if (error == EEXIST || error == ELOOP)
+            return journalError(message, StoreError::Kind::JournalCannotWrite, m_path,
+                                StoreError::Why::NameTaken);
+        return cannotWrite(message, m_path, error);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
@@ -528,17 +540,16 @@ bool Journal::ensureFile(QString* message)
     return true;
 }
 
-bool Journal::append(const Record& record, QString* message, QString* warning)
+bool Journal::append(const Record& record, StoreError* message, StoreError* warning)
 {
     return append(std::vector<Record>{record}, message, warning);
 }
 
-bool Journal::append(const std::vector<Record>& records, QString* message, QString* warning)
+bool Journal::append(const std::vector<Record>& records, StoreError* message, StoreError* warning)
 {
     if (!m_open) {
-        if (message)
-            *message = StoreText::tr("No journal is open");
-        return false;
+        return journalError(message, StoreError::Kind::NoJournalOpen, m_path,
+                            StoreError::Why::Detail);
     }
     if (records.empty())
         return true;
@@ -582,10 +593,7 @@ bool Journal::append(const std::vector<Record>& records, QString* message, QStri
         const int error = errno;
         // A part of a record would read as a damaged tail next time; it goes now.
         undoAppend(at, at + bytes.size(), oldSize);
-        if (message)
-            *message =
-                StoreText::tr("Cannot write the journal %1: %2").arg(quoted(m_path), reason(error));
-        return false;
+        return cannotWrite(message, m_path, error);
     }
     // No stat here: the size is known, and asking for the times would make the next append's
     // write stamp a fine-grained time (see fileLength()).
@@ -605,19 +613,19 @@ bool Journal::append(const std::vector<Record>& records, QString* message, QStri
     const Kind last = m_records.back().kind;
     const bool unitOpen = journal::isUnitHead(last) || last == Kind::UnitSlot;
     if (!unitOpen && m_records.size() >= size_t(2) * size_t(m_keep)) {
-        QString why;
+        StoreError why;
         if (!cutBack(&why) && warning)
             *warning = why;
     }
     return true;
 }
 
-bool Journal::dropLast(QString* message)
+bool Journal::dropLast(StoreError* message)
 {
     return m_records.empty() || dropFrom(m_records.size() - 1, message);
 }
 
-bool Journal::dropFrom(size_t from, QString* message)
+bool Journal::dropFrom(size_t from, StoreError* message)
 {
     if (m_fd < 0 || from >= m_records.size())
         return true;
@@ -629,10 +637,7 @@ bool Journal::dropFrom(size_t from, QString* message)
     } else {
         const QByteArray zeros(m_length - at, '\0');
         if (!writeFully(m_fd, zeros.constData(), zeros.size(), at) || flushData(m_fd) != 0) {
-            if (message)
-                *message = StoreText::tr("Cannot write the journal %1: %2")
-                               .arg(quoted(m_path), reason(errno));
-            return false;
+            return cannotWrite(message, m_path, errno);
         }
     }
     m_length = at;
@@ -663,7 +668,7 @@ size_t Journal::cutPoint() const
     return from;
 }
 
-bool Journal::cutBack(QString* message)
+bool Journal::cutBack(StoreError* message)
 {
     return rewrite(cutPoint(), message);
 }
@@ -671,7 +676,7 @@ bool Journal::cutBack(QString* message)
 // Records `from` on go to a new file that replaces the journal only once it is on the disk; a
 // failure leaves the journal as it was. The new file has a name of its own, made with O_EXCL,
 // so that nothing planted under a name is ever written through.
-bool Journal::rewrite(size_t from, QString* message)
+bool Journal::rewrite(size_t from, StoreError* message)
 {
     QByteArray bytes;
     bytes.reserve(qsizetype(m_records.size() - from) * RecordSize);
@@ -692,10 +697,8 @@ bool Journal::rewrite(size_t from, QString* message)
             ::close(fd);
             ::unlink(temporary.constData());
         }
-        if (message)
-            *message = StoreText::tr("Cannot write the journal %1 again: %2; it stays as it is")
-                           .arg(quoted(m_path), reason(error));
-        return false;
+        return journalError(message, StoreError::Kind::JournalCannotRewrite, m_path,
+                            StoreError::Why::System, error);
     }
     syncFolder(folderOf(m_path));
     if (m_fd >= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/store_error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -110,7 +112,7 @@ public:
     // what was found. False with `message` naming the file when it cannot
     // be opened or read, is a symbolic link, not a regular file, or has other names: then nothing
     // is open.
-    bool open(const QString& path, int keep, QString* message, journal::OpenReport* report);
+    bool open(const QString& path, int keep, StoreError* message, journal::OpenReport* report);
     void close();
     bool isOpen() const { return m_open; }
     const QString& path() const { return m_path; }
@@ -124,23 +126,23 @@ public:
     // was and `message` says why. Once the file holds twice as many records as it keeps, it is cut
     // back to the newest `keep` (a failure of that only keeps the longer file, told in `warning`);
     // between openings the journal thus reaches back at least `keep` records.
-    bool append(const journal::Record& record, QString* message, QString* warning = nullptr);
+    bool append(const journal::Record& record, StoreError* message, StoreError* warning = nullptr);
     // The same for several records written with one flush (a unit's head and slots).
-    bool append(const std::vector<journal::Record>& records, QString* message,
-                QString* warning = nullptr);
+    bool append(const std::vector<journal::Record>& records, StoreError* message,
+                StoreError* warning = nullptr);
     // Takes the newest record back out (the slot write it described did not happen).
-    bool dropLast(QString* message);
+    bool dropLast(StoreError* message);
     // Takes records `from` to the newest back out.
-    bool dropFrom(size_t from, QString* message);
+    bool dropFrom(size_t from, StoreError* message);
     // A fresh number for a unit.
     quint64 nextUnit() const;
 
 private:
-    bool cutBack(QString* message);
+    bool cutBack(StoreError* message);
     size_t cutPoint() const;
-    bool settle(QString* message);
-    bool rewrite(size_t from, QString* message);
-    bool ensureFile(QString* message);
+    bool settle(StoreError* message);
+    bool rewrite(size_t from, StoreError* message);
+    bool ensureFile(StoreError* message);
     void undoAppend(qint64 at, qint64 end, qint64 oldSize);
     void removeLeftovers() const;
 

@@ -37,16 +37,6 @@ inline bool stopHere()
     ::_exit(StoppedExitCode);
 }
 
-inline QString reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-inline QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
-
 // Up to `length` bytes at `offset`; fewer only at the end of the file. -1 with errno set.
 inline qint64 readFully(int fd, char* buffer, qint64 length, qint64 offset)
 {

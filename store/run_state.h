@@ -5,6 +5,7 @@
 #include "store/site_record.h"
 
 #include <QString>
+#include <QStringList>
 
 // The state every window shares, one instance for the whole run.
 struct RunState {
@@ -19,4 +20,7 @@ struct RunState {
     // Not of the design: the item entry file whose names the main window shows, so that DATA SAVE
     // never writes one environment's names into another's file.
     QString shownCategoriesFile;
+    // Warnings of writes and of the safety net's opening that had nobody to tell them, as the
+    // command layer worded them, until a window takes them.
+    QStringList untold;
 };

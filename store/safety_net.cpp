@@ -2,7 +2,6 @@
 
 #include "store/data_file.h"
 #include "store/posix_io.h"
-#include "store/store_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,40 +10,45 @@
 
 using journal::Kind;
 using journal::Record;
+using Why = StoreError::Why;
 
 QString SafetyNet::redoPath(quint64 unit) const
 {
     return Journal::pathFor(m_dataPath) + QStringLiteral(".redo-") + QString::number(unit, 16);
 }
 
-bool SafetyNet::keepForRedo(quint64 unit, qint64 from, qint64 to, QString* message)
+bool SafetyNet::keepForRedo(quint64 unit, qint64 from, qint64 to, StoreError* message)
 {
     const QString target = redoPath(unit);
     QByteArray temporary = QFile::encodeName(target) + ".new-XXXXXX";
-    const auto fail = [&](const QString& why) {
+    const auto fail = [&](const StoreError& why) {
         if (message)
-            *message = StoreText::tr("Cannot write %1: %2").arg(posix_io::quoted(target), why);
+            *message = why;
         return false;
     };
+    const auto because = [&](Why why, int systemError = 0) {
+        return StoreError::because(StoreError::Kind::RedoCannotWrite, target, why, systemError);
+    };
     if (!m_file)
-        return fail(StoreText::tr("no data file is open"));
+        return fail(because(Why::NoDataFileOpen));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(posix_io::reason(errno));
+        return fail(because(Why::System, errno));
     constexpr qint64 Block = DataFile::ScanBlockBytes;
     QByteArray block(qsizetype(qMin(qMax<qint64>(to - from, 1), Block)), Qt::Uninitialized);
-    QString why;
+    std::optional<StoreError> why;
     bool ok = true;
     for (qint64 at = from; ok && at < to;) {
         const qint64 n = qMin(Block, to - at);
-        const qint64 got = m_file->readAt(at, n, block.data(), &why);
+        StoreError unread;
+        const qint64 got = m_file->readAt(at, n, block.data(), &unread);
         if (got != n) {
             ok = false;
-            if (why.isEmpty())
-                why = StoreText::tr("the data file is shorter than the journal says");
+            why = got < 0 ? StoreError::around(StoreError::Kind::RedoCannotWrite, unread, target)
+                          : because(Why::ShorterThanJournal);
         } else if (!posix_io::writeFully(fd, block.constData(), n, at - from)) {
             ok = false;
-            why = posix_io::reason(errno);
+            why = because(Why::System, errno);
         }
         at += n;
     }
@@ -55,33 +59,41 @@ bool SafetyNet::keepForRedo(quint64 unit, qint64 from, qint64 to, QString* messa
     ::close(fd);
     if (!ok) {
         ::unlink(temporary.constData());
-        return fail(why.isEmpty() ? posix_io::reason(error ? error : EIO) : why);
+        return fail(why ? *why : because(Why::System, error ? error : EIO));
     }
     posix_io::syncFolder(posix_io::folderOf(target));
     return true;
 }
 
-int SafetyNet::openRedo(quint64 unit, qint64 size, QString* message) const
+int SafetyNet::openRedo(quint64 unit, qint64 size, StoreError* message) const
 {
     const QString path = redoPath(unit);
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st {};
-    QString why;
-    if (fd < 0)
-        why = errno == ELOOP ? StoreText::tr("it is a symbolic link") : posix_io::reason(errno);
-    else if (::fstat(fd, &st) != 0)
-        why = posix_io::reason(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = StoreText::tr("Not a regular file");
-    else if (qint64(st.st_size) != size)
-        why = StoreText::tr("it is %1 bytes long instead of %2").arg(st.st_size).arg(size);
-    if (why.isEmpty())
+    StoreError why = StoreError::about(StoreError::Kind::RedoCannotRead, path);
+    bool failed = true;
+    if (fd < 0) {
+        why.why = errno == ELOOP ? Why::SymbolicLink : Why::System;
+        why.systemError = errno;
+    } else if (::fstat(fd, &st) != 0) {
+        why.why = Why::System;
+        why.systemError = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        why.why = Why::NotRegular;
+    } else if (qint64(st.st_size) != size) {
+        why.why = Why::WrongLength;
+        why.length = qint64(st.st_size);
+        why.expectedLength = size;
+    } else {
+        failed = false;
+    }
+    if (!failed)
         return fd;
     if (fd >= 0)
         ::close(fd);
     if (message)
-        *message = StoreText::tr("Cannot read %1: %2").arg(posix_io::quoted(path), why);
+        *message = why;
     return -1;
 }
 
@@ -114,7 +126,7 @@ void SafetyNet::removeStaleRedo() const
     }
 }
 
-bool SafetyNet::openJournal(QString* message)
+bool SafetyNet::openJournal(StoreError* message)
 {
     m_opening = SafetyOpening();
     m_opening.journalPath = Journal::pathFor(m_dataPath);
@@ -140,7 +152,7 @@ bool SafetyNet::openJournal(QString* message)
 
 // The newest write in the journal is the only one that may not have finished: each write's record
 // is flushed before its slot, and the slot before the next record.
-bool SafetyNet::recover(QString* message)
+bool SafetyNet::recover(StoreError* message)
 {
     const std::vector<Record>& records = m_journal.records();
     qsizetype last = qsizetype(records.size()) - 1;
@@ -150,7 +162,7 @@ bool SafetyNet::recover(QString* message)
         return true;
     DataFile& file = *m_file;
     const Record& newest = records[size_t(last)];
-    const auto failed = [&](const QString& why) {
+    const auto failed = [&](const StoreError& why) {
         m_opening.repairFailure = why;
         if (message)
             *message = why;
@@ -172,7 +184,7 @@ bool SafetyNet::recover(QString* message)
         std::vector<std::pair<int, QByteArray>> back;
         for (qsizetype i = h + 1; i <= last; ++i)
             back.emplace_back(records[size_t(i)].slot, records[size_t(i)].before);
-        QString why;
+        StoreError why;
         const qint64 now = file.length();
         if (head.kind == Kind::BatchUndo && now >= 0 && now < head.lengthBefore) {
             // The undo had cut off the slots the import added; they are kept beside the journal.
@@ -204,10 +216,12 @@ bool SafetyNet::recover(QString* message)
 
     const qint64 length = file.length();
     QByteArray have(slot::Size, ' ');
-    QString why;
+    StoreError why = StoreError::about(StoreError::Kind::None, {});
     const qint64 got = file.readSlots(n, 1, have.data(), &why);
     if (length < 0 || got < 0)
-        return failed(why.isEmpty() ? posix_io::reason(errno) : why);
+        return failed(why.kind == StoreError::Kind::None
+                          ? StoreError::about(StoreError::Kind::System, {}, errno)
+                          : why);
     if (got == slot::Size && have == newest.after)
         return true;
     // A write into the file never changes its length: a file now too short for the slot was
@@ -264,7 +278,7 @@ bool SafetyNet::matchesFile(const std::vector<Record>& records, qsizetype from, 
     return true;
 }
 
-bool SafetyNet::setAside(QString* message)
+bool SafetyNet::setAside(StoreError* message)
 {
     const QString path = Journal::pathFor(m_dataPath);
     const QString name = path + QStringLiteral(".set-aside-") +
@@ -274,8 +288,8 @@ bool SafetyNet::setAside(QString* message)
         target = name + QStringLiteral("~%1").arg(k);
     m_journal.close();
     if (posix_io::renameFile(QFile::encodeName(path), QFile::encodeName(target)) != 0) {
-        const QString why = StoreText::tr("Cannot set the journal %1 aside: %2")
-                                .arg(posix_io::quoted(path), posix_io::reason(errno));
+        const StoreError why =
+            StoreError::because(StoreError::Kind::JournalCannotSetAside, path, Why::System, errno);
         m_opening.repairFailure = why;
         if (message)
             *message = why;
@@ -285,26 +299,29 @@ bool SafetyNet::setAside(QString* message)
     return true;
 }
 
-void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QStringList* warnings)
+void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QList<StoreError>* warnings)
 {
     close();
     m_opening = SafetyOpening();
-    if (!m_untold.isEmpty())
-        (warnings ? *warnings : m_warnings).append(m_untold);
-    m_untold.clear();
+    if (m_untold)
+        (warnings ? *warnings : m_warnings).append(*m_untold);
+    m_untold.reset();
     m_limits = limits;
     if (!file.isOpen() || file.isReadOnly())
         return;
     m_dataPath = file.path();
     m_file = &file;
     m_writable = true;
-    QStringList own;
+    QList<StoreError> own;
     if (!warnings)
         warnings = &own;
-    QString message;
+    StoreError message;
     if (!openJournal(&message))
-        warnings->append(
-            StoreText::tr("%1; records cannot be written until it can be").arg(message));
+        warnings->append(StoreError::around(StoreError::Kind::JournalUnusable, message));
+    // A write taken back at the opening changed the file after the shortcut was last kept.
+    m_freeSlots.reset(m_dataPath);
+    if (m_opening.repair != SafetyOpening::Repair::None || !m_opening.setAsideTo.isEmpty())
+        m_freeSlots.forget();
     m_warnings += own;
 }
 
@@ -313,18 +330,16 @@ SafetyNet::~SafetyNet()
     close();
 }
 
-void SafetyNet::report(const BackupJob& job, QString* warning)
+void SafetyNet::report(const BackupJob& job, StoreError* warning)
 {
     if (job.ok() || m_warned == job.day())
         return;
     m_warned = job.day();
     if (warning)
-        *warning = StoreText::tr("%1. Today's backup was not made; the record is written all the "
-                                 "same, and this is not told again today.")
-                       .arg(job.message());
+        *warning = StoreError::around(StoreError::Kind::BackupNotMade, job.error());
 }
 
-void SafetyNet::finishBackup(QString* warning)
+void SafetyNet::finishBackup(StoreError* warning)
 {
     if (!m_job)
         return;
@@ -335,31 +350,36 @@ void SafetyNet::finishBackup(QString* warning)
 
 void SafetyNet::close()
 {
-    QString warning;
+    StoreError warning = StoreError::about(StoreError::Kind::None, {});
     finishBackup(&warning);
-    if (!warning.isEmpty())
+    if (warning.kind != StoreError::Kind::None)
         m_untold = warning;
     m_journal.close();
+    m_freeSlots.reset({});
     m_file = nullptr;
     m_dataPath.clear();
     m_writable = false;
     m_backedUp = QDate();
 }
 
-Journal* SafetyNet::journal(QString* message)
+Journal* SafetyNet::journal(StoreError* message)
 {
     if (!m_writable) {
         if (message)
-            *message = StoreText::tr("No data file is open for writing");
+            *message = StoreError::about(StoreError::Kind::NoDataFileForWriting, {});
         return nullptr;
     }
-    if (!m_journal.isOpen() && !openJournal(message))
-        return nullptr;
+    if (!m_journal.isOpen()) {
+        // Opening it again may take a write back.
+        m_freeSlots.forget();
+        if (!openJournal(message))
+            return nullptr;
+    }
     return &m_journal;
 }
 
 void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& companions,
-                                  QString* warning, bool slotWrite)
+                                  StoreError* warning, bool slotWrite)
 {
     if (!m_writable || file.path() != m_dataPath)
         return;
@@ -405,7 +425,7 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
     waitForCopy(warning);
 }
 
-void SafetyNet::waitForCopy(QString* warning)
+void SafetyNet::waitForCopy(StoreError* warning)
 {
     if (!m_job || m_job->released()) {
         if (m_job && m_job->finished())

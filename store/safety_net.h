@@ -1,13 +1,17 @@
 #pragma once
 
 #include "store/backup.h"
+#include "store/free_slot_hint.h"
 #include "store/journal.h"
+#include "store/store_error.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class DataFile;
@@ -25,10 +29,10 @@ struct SafetyOpening {
         BatchRedoTakenBack, // RECORD REDO of an import: the file is as it was before it
     };
     Repair repair = Repair::None;
-    int slot = 0;          // SlotPutBack
-    QByteArray slotNow;    // SlotPutBack: the slot's bytes now, empty when it is no longer there
-    int entries = 0;       // the unit's slots
-    QString repairFailure; // the repair could not be written: writes wait for it
+    int slot = 0;       // SlotPutBack
+    QByteArray slotNow; // SlotPutBack: the slot's bytes now, empty when it is no longer there
+    int entries = 0;    // the unit's slots
+    std::optional<StoreError> repairFailure; // the repair could not be written: writes wait
     // The journal's newest write does not match the data file (a journal that came from another
     // copy of the file, by a sync tool): it was moved here, not applied, and a new one begun.
     QString setAsideTo;
@@ -53,7 +57,7 @@ public:
     // here first: a slot that holds neither its bytes before nor after the write gets its bytes
     // before it back, an unfinished unit is taken back whole; see opening(). `file` must stay
     // open as long as the safety net is.
-    void open(DataFile& file, const SafetyLimits& limits, QStringList* warnings);
+    void open(DataFile& file, const SafetyLimits& limits, QList<StoreError>* warnings);
     // What the last open() found and did.
     const SafetyOpening& opening() const { return m_opening; }
     // Waits for a backup still being finished (a failure of it is told by the next open).
@@ -64,16 +68,20 @@ public:
 
     // Warnings kept for the window to tell (from open(), or a write that had none to give them
     // to), taken once.
-    void addWarning(const QString& warning) { m_warnings.append(warning); }
-    QStringList takeWarnings() { return std::exchange(m_warnings, {}); }
+    void addWarning(const StoreError& warning) { m_warnings.append(warning); }
+    QList<StoreError> takeWarnings() { return std::exchange(m_warnings, {}); }
 
     // The journal of the open data file, opened again first when it could not be opened before.
     // Null with `message` when it cannot be opened.
-    Journal* journal(QString* message);
+    Journal* journal(StoreError* message);
     const Journal& journalIfOpen() const { return m_journal; }
     // Closes the journal after a write of a unit that could not be finished: writes wait until
     // it is opened again, and opening it takes the unit back.
     void closeJournal() { m_journal.close(); }
+
+    // Where APPEND's search for a deleted slot may start (see FreeSlotHint), kept up to date by
+    // every slot write and forgotten by any other change of the file.
+    FreeSlotHint& freeSlots() { return m_freeSlots; }
 
     // Before a write to `file`: on the first write of a day, the copies of the data file and of
     // `companions` (env.dat and the current item entry file; missing ones are passed over) in the
@@ -83,7 +91,7 @@ public:
     // keepBeforeWrite() first, slotWritten() after) it returns once the companions are copied,
     // and the data file's copy goes on beside the writes, once that write is done. Never stops the
     // write: a failure is told in `warning` (by the first write after it is known), once a day.
-    void backUpBeforeWrite(const DataFile& file, const QStringList& companions, QString* warning,
+    void backUpBeforeWrite(const DataFile& file, const QStringList& companions, StoreError* warning,
                            bool slotWrite = false);
     // Before slot `n` is written: its bytes now (spaces for a slot not there), which the day's
     // copy still being made takes in place of what it reads there.
@@ -95,11 +103,11 @@ public:
     // of a slot write's own work.
     bool backupDue() const { return m_writable && (m_job || m_backedUp != backup::today()); }
     // Waits for a backup still being finished; its failure, if any, in `warning` (once a day).
-    void finishBackup(QString* warning);
+    void finishBackup(StoreError* warning);
     // Before a change of the data file that is not a slot write (putting slots back, a length
     // change): waits until a backup being made beside slot writes has read every byte of the
     // file, its progress shown by the waiter.
-    void waitForCopy(QString* warning);
+    void waitForCopy(StoreError* warning);
 
     // How a write waits for the day's backup: the window sets one that shows its progress; by
     // default the write just waits.
@@ -111,16 +119,16 @@ public:
     QString redoPath(quint64 unit) const;
     // Copies bytes `from` to `to` of the data file into the redo file of `unit`: a new file of its
     // own name (O_EXCL), flushed, renamed into place, the folder flushed.
-    bool keepForRedo(quint64 unit, qint64 from, qint64 to, QString* message);
+    bool keepForRedo(quint64 unit, qint64 from, qint64 to, StoreError* message);
     // The redo file of `unit` opened for reading, never through a link, checked to be a regular
     // file of `size` bytes; -1 with `message` otherwise.
-    int openRedo(quint64 unit, qint64 size, QString* message) const;
+    int openRedo(quint64 unit, qint64 size, StoreError* message) const;
 
 private:
-    bool openJournal(QString* message);
-    bool recover(QString* message);
+    bool openJournal(StoreError* message);
+    bool recover(StoreError* message);
     bool matchesFile(const std::vector<journal::Record>& records, qsizetype from, qsizetype last);
-    bool setAside(QString* message);
+    bool setAside(StoreError* message);
     void removeStaleRedo() const;
 
     DataFile* m_file = nullptr;
@@ -129,12 +137,13 @@ private:
     QString m_dataPath;
     bool m_writable = false;
     Journal m_journal;
-    QDate m_backedUp; // the day whose backup was made or tried
-    QDate m_warned;   // the day a failed backup was told
-    QString m_untold; // a failure found by close(), for the next open
-    QStringList m_warnings;
+    FreeSlotHint m_freeSlots;
+    QDate m_backedUp;                   // the day whose backup was made or tried
+    QDate m_warned;                     // the day a failed backup was told
+    std::optional<StoreError> m_untold; // a failure found by close(), for the next open
+    QList<StoreError> m_warnings;
     BackupWaiter m_waiter;
     std::unique_ptr<BackupJob> m_job;
 
-    void report(const BackupJob& job, QString* warning);
+    void report(const BackupJob& job, StoreError* warning);
 };

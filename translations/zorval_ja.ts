@@ -1845,43 +1845,49 @@ The program works in the folder it is started in.</source>
         <source>, %1 conflict (%2 kept both)</source>
         <translation>、競合 %1 件（%2 件は両方を残しました）</translation>
     </message>
-</context>
-<context>
-    <name>Opening</name>
     <message>
-        <source>START</source>
-        <translation>開始</translation>
+        <source>it holds more than %1 slots, the most FELDO ZORVAL can number</source>
+        <translation>FELDO ZORVAL が扱える最大の %1 スロットを超えています</translation>
     </message>
     <message>
-        <source>CANCEL</source>
-        <translation>キャンセル</translation>
+        <source>another copy of FELDO ZORVAL uses it</source>
+        <translation>別に起動している FELDO ZORVAL が使用中のため</translation>
     </message>
-</context>
-<context>
-    <name>StoreText</name>
     <message>
-        <source>Cannot back up %1 to %2: %3</source>
-        <translation>%1 を %2 にバックアップできません：%3</translation>
+        <source>no slots to write</source>
+        <translation>書き込むスロットがありません</translation>
+    </message>
+    <message>
+        <source>FELDO ZORVAL numbers at most %1 slots</source>
+        <translation>FELDO ZORVAL が扱えるのは %1 スロットまでです</translation>
+    </message>
+    <message>
+        <source>it has another name (a hard link)</source>
+        <translation>別の名前（ハードリンク）があります</translation>
+    </message>
+    <message>
+        <source>another file of that name appeared</source>
+        <translation>同じ名前の別のファイルができています</translation>
+    </message>
+    <message>
+        <source>no data file is open</source>
+        <translation>データファイルが開かれていません</translation>
+    </message>
+    <message>
+        <source>the data file is shorter than the journal says</source>
+        <translation>データファイルがジャーナルの記録より短くなっています</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long instead of %2</source>
+        <translation>長さが %2 バイトではなく %1 バイトです</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link</source>
+        <translation>%1 はシンボリックリンクです</translation>
     </message>
     <message>
         <source>%1 is not a folder</source>
         <translation>%1 はフォルダではありません</translation>
-    </message>
-    <message>
-        <source>Not a regular file</source>
-        <translation>通常のファイルではありません</translation>
-    </message>
-    <message>
-        <source>Cannot remove the old backup %1: %2</source>
-        <translation>古いバックアップ %1 を削除できません：%2</translation>
-    </message>
-    <message>
-        <source>No data file is open</source>
-        <translation>データファイルが開かれていません</translation>
-    </message>
-    <message>
-        <source>it holds more than %1 slots, the most FELDO ZORVAL can number</source>
-        <translation>FELDO ZORVAL が扱える最大の %1 スロットを超えています</translation>
     </message>
     <message>
         <source>No data file is named for this environment</source>
@@ -1894,14 +1900,6 @@ The program works in the folder it is started in.</source>
     <message>
         <source>Data file %1 cannot be written: %2; it is open read-only</source>
         <translation>データファイル %1 に書き込めません：%2。読み取り専用で開きました</translation>
-    </message>
-    <message>
-        <source>another copy of FELDO ZORVAL uses it</source>
-        <translation>別に起動している FELDO ZORVAL が使用中のため</translation>
-    </message>
-    <message>
-        <source>Cannot read data file %1: %2</source>
-        <translation>データファイル %1 を読み込めません：%2</translation>
     </message>
     <message>
         <source>Cannot read slot %1 of data file %2: it has %3 slots</source>
@@ -1920,16 +1918,24 @@ The program works in the folder it is started in.</source>
         <translation>データファイル %1 は別のプログラムによって削除されたか置き換えられたため、何も書き込んでいません。</translation>
     </message>
     <message>
+        <source>Cannot write data file %1: %2</source>
+        <translation>データファイル %1 に書き込めません：%2</translation>
+    </message>
+    <message>
         <source>Cannot write data file %1: %2; nothing was written</source>
         <translation>データファイル %1 に書き込めません：%2。何も書き込んでいません</translation>
     </message>
     <message>
-        <source>Cannot write slot %1 of data file %2: %3 bytes are not a slot; nothing was written</source>
-        <translation>データファイル %2 のスロット %1 に書き込めません：%3 バイトはスロットの大きさではありません。何も書き込んでいません</translation>
+        <source>Cannot write data file %1: %2; the file could not be put back as it was</source>
+        <translation>データファイル %1 に書き込めません：%2。ファイルを元に戻せませんでした</translation>
     </message>
     <message>
-        <source>Cannot write data file %1: %2</source>
-        <translation>データファイル %1 に書き込めません：%2</translation>
+        <source>; slot %1 may hold part of the new record</source>
+        <translation>。スロット %1 に新しいレコードの一部が書き込まれているかもしれません</translation>
+    </message>
+    <message>
+        <source>Cannot write slot %1 of data file %2: %3 bytes are not a slot; nothing was written</source>
+        <translation>データファイル %2 のスロット %1 に書き込めません：%3 バイトはスロットの大きさではありません。何も書き込んでいません</translation>
     </message>
     <message>
         <source>Cannot write slot %1 of data file %2: FELDO ZORVAL numbers at most %3 slots; nothing was written</source>
@@ -1940,96 +1946,67 @@ The program works in the folder it is started in.</source>
         <translation>データファイル %2 のスロット %1 に書き込めません：スロット数は %3 です。何も書き込んでいません</translation>
     </message>
     <message>
-        <source>; slot %1 may hold part of the new record</source>
-        <translation>。スロット %1 に新しいレコードの一部が書き込まれているかもしれません</translation>
-    </message>
-    <message>
-        <source>no slots to write</source>
-        <translation>書き込むスロットがありません</translation>
-    </message>
-    <message>
-        <source>FELDO ZORVAL numbers at most %1 slots</source>
-        <translation>FELDO ZORVAL が扱えるのは %1 スロットまでです</translation>
-    </message>
-    <message>
-        <source>Cannot write data file %1: %2; the file could not be put back as it was</source>
-        <translation>データファイル %1 に書き込めません：%2。ファイルを元に戻せませんでした</translation>
-    </message>
-    <message>
-        <source>Cannot read slot %1 of data file %2</source>
-        <translation>データファイル %2 のスロット %1 を読み込めません</translation>
+        <source>Cannot write slot %1 of data file %2</source>
+        <translation>データファイル %2 のスロット %1 に書き込めません</translation>
     </message>
     <message>
         <source>Cannot open the journal %1: %2</source>
         <translation>ジャーナル %1 を開けません：%2</translation>
     </message>
     <message>
-        <source>No journal is open</source>
-        <translation>ジャーナルが開かれていません</translation>
-    </message>
-    <message>
         <source>Cannot write the journal %1: %2</source>
         <translation>ジャーナル %1 に書き込めません：%2</translation>
-    </message>
-    <message>
-        <source>%1; records cannot be written until it can be</source>
-        <translation>%1。開けるようになるまでレコードは書き込めません</translation>
-    </message>
-    <message>
-        <source>%1. Today&apos;s backup was not made; the record is written all the same, and this is not told again today.</source>
-        <translation>%1。今日のバックアップは作成されませんでした。レコードはそのまま書き込みます。今日はこのことをもう知らせません。</translation>
-    </message>
-    <message>
-        <source>No data file is open for writing</source>
-        <translation>書き込み用に開かれたデータファイルがありません</translation>
-    </message>
-    <message>
-        <source>%1 is a symbolic link</source>
-        <translation>%1 はシンボリックリンクです</translation>
-    </message>
-    <message>
-        <source>Cannot write slot %1 of data file %2</source>
-        <translation>データファイル %2 のスロット %1 に書き込めません</translation>
-    </message>
-    <message>
-        <source>it is a symbolic link</source>
-        <translation>シンボリックリンクです</translation>
-    </message>
-    <message>
-        <source>it has another name (a hard link)</source>
-        <translation>別の名前（ハードリンク）があります</translation>
-    </message>
-    <message>
-        <source>another file of that name appeared</source>
-        <translation>同じ名前の別のファイルができています</translation>
     </message>
     <message>
         <source>Cannot write the journal %1 again: %2; it stays as it is</source>
         <translation>ジャーナル %1 を書き直せません：%2。今のままにしておきます</translation>
     </message>
     <message>
+        <source>No journal is open</source>
+        <translation>ジャーナルが開かれていません</translation>
+    </message>
+    <message>
+        <source>Cannot set the journal %1 aside: %2</source>
+        <translation>ジャーナル %1 を別にしておけません：%2</translation>
+    </message>
+    <message>
+        <source>%1; records cannot be written until it can be</source>
+        <translation>%1。開けるようになるまでレコードは書き込めません</translation>
+    </message>
+    <message>
+        <source>No data file is open for writing</source>
+        <translation>書き込み用に開かれたデータファイルがありません</translation>
+    </message>
+    <message>
         <source>Cannot write %1: %2</source>
         <translation>%1 に書き込めません：%2</translation>
-    </message>
-    <message>
-        <source>no data file is open</source>
-        <translation>データファイルが開かれていません</translation>
-    </message>
-    <message>
-        <source>the data file is shorter than the journal says</source>
-        <translation>データファイルがジャーナルの記録より短くなっています</translation>
-    </message>
-    <message>
-        <source>it is %1 bytes long instead of %2</source>
-        <translation>長さが %2 バイトではなく %1 バイトです</translation>
     </message>
     <message>
         <source>Cannot read %1: %2</source>
         <translation>%1 を読み込めません：%2</translation>
     </message>
     <message>
-        <source>Cannot set the journal %1 aside: %2</source>
-        <translation>ジャーナル %1 を別にしておけません：%2</translation>
+        <source>Cannot back up %1 to %2: %3</source>
+        <translation>%1 を %2 にバックアップできません：%3</translation>
+    </message>
+    <message>
+        <source>Cannot remove the old backup %1: %2</source>
+        <translation>古いバックアップ %1 を削除できません：%2</translation>
+    </message>
+    <message>
+        <source>%1. Today&apos;s backup was not made; the record is written all the same, and this is not told again today.</source>
+        <translation>%1。今日のバックアップは作成されませんでした。レコードはそのまま書き込みます。今日はこのことをもう知らせません。</translation>
+    </message>
+</context>
+<context>
+    <name>Opening</name>
+    <message>
+        <source>START</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 #include "store/data_file.h"
 #include "store/run_state.h"
 #include "store/store_fixture.h"
+#include "store_reports.h"
 #include "tests/store_reports.h"
 
 #include <QDir>
@@ -1097,7 +1098,7 @@ void TestBookmarkImport::batchFillsDeletedSlotsThenTheEnd()
     openSafetyNet(run, nullptr);
     SlotBatch placed;
     QString message;
-    QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
+    QVERIFY2(reported::done(writeSlots(run, batch, &placed), &message), qPrintable(message));
     QByteArray expected = file;
     for (int i = 0; i < count; ++i) {
         const int n = where[i];
@@ -1149,8 +1150,8 @@ void TestBookmarkImport::batchFailureLeavesTheFileAsItWas()
             return false;
         QString message;
         // Success would be the failure of this test.
-        return !writeSlots(run, batch, nullptr, &message) && message.contains(path) &&
-               message.contains(QLatin1String("nothing was written"));
+        return !reported::done(writeSlots(run, batch, nullptr), &message) &&
+               message.contains(path) && message.contains(QLatin1String("nothing was written"));
     });
     QCOMPARE(status, 0);
     QCOMPARE(fileBytes(path), file);
@@ -1168,7 +1169,8 @@ void TestBookmarkImport::batchRefusedOnReadOnlyFile()
     DataFile& second = secondRun.data_handle;
     QCOMPARE(second.open(path, nullptr), DataFile::OpenResult::OpenedReadOnly);
     QString message;
-    QVERIFY(!writeSlots(secondRun, slotOf(flagsWith({}), "http://b/", "b"), nullptr, &message));
+    QVERIFY(!reported::done(writeSlots(secondRun, slotOf(flagsWith({}), "http://b/", "b"), nullptr),
+                            &message));
     QVERIFY2(message.contains(QLatin1String("read-only")), qPrintable(message));
     QCOMPARE(fileBytes(path), file);
 }
@@ -1194,7 +1196,7 @@ void TestBookmarkImport::largeBatchAcrossBlocks()
             !fillDiskAt(rlim_t(before.size() + 6500 * 384)))
             return false;
         QString message;
-        return !writeSlots(run, batch, nullptr, &message);
+        return !reported::done(writeSlots(run, batch, nullptr), &message);
     });
     QCOMPARE(status, 0);
     QCOMPARE(fileBytes(path), before);
@@ -1205,7 +1207,7 @@ void TestBookmarkImport::largeBatchAcrossBlocks()
     openSafetyNet(run, nullptr);
     SlotBatch placed;
     QString message;
-    QVERIFY2(writeSlots(run, batch, &placed, &message), qPrintable(message));
+    QVERIFY2(reported::done(writeSlots(run, batch, &placed), &message), qPrintable(message));
     QCOMPARE(placed.reused, QList<int>({1}));
     QCOMPARE(placed.firstAdded, 3);
     QCOMPARE(placed.added, 6999);
@@ -1231,7 +1233,7 @@ void TestBookmarkImport::batchTakesTheDaysBackupFirst()
              qPrintable(messages::text(error)));
     QCOMPARE(write(run, plan, defaultChoices(plan, categories({})), nullptr, &error, &warnings), 3);
     QString warning;
-    run.safety.finishBackup(&warning);
+    run.safety.finishBackup(reported::into(&warning));
     QVERIFY2(warnings.isEmpty() && warning.isEmpty(), qPrintable(warnings.join(u'\n') + warning));
     QCOMPARE(fileBytes(backup::folderFor(path) + QLatin1Char('/') +
                        backup::nameFor(path, backup::today())),

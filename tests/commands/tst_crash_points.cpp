@@ -8,6 +8,7 @@
 #include "store/posix_io.h"
 #include "store/run_state.h"
 #include "store/store_fixture.h"
+#include "store_reports.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,8 +24,9 @@
 // length or rename, for every k in turn (a write stopped there puts down half its bytes first).
 // The parent then starts the program on what is left, as a user would, and checks: the file is
 // exactly as after the last command the child saw finish, or as after the one it was in (that
-// write had landed), byte for byte, every slot; and the next RECORD UNDO gives exactly what it
-// gives after that command in a run that was not stopped. The start that finds an unfinished
+// write had landed), byte for byte, every slot; the next RECORD UNDO gives exactly what it
+// gives after that command in a run that was not stopped; and an APPEND after it takes the first
+// deleted slot. The start that finds an unfinished
 // write is stopped at each of its own calls in turn too, and the start after that must come to
 // the same.
 
@@ -89,7 +91,7 @@ const std::vector<Step>& steps()
             for (int i = 1; i <= 4; ++i)
                 batch += slotOf('.', "http://import" + QByteArray::number(i) + "/", "Imported");
             QString message;
-            if (!writeSlots(run, batch, nullptr, &message))
+            if (!reported::done(writeSlots(run, batch, nullptr), &message))
                 return false;
             run.rec_count = run.data_handle.slotCount();
             return true;
@@ -226,7 +228,19 @@ struct AfterStart {
     QStringList warnings;
     QByteArray afterUndo;
     bool undone = false;
+    // APPEND after that went to the first deleted slot (read here from the bytes), else the end.
+    bool appendedByTheRule = false;
 };
+
+int firstDeletedSlot(const QByteArray& data)
+{
+    const qsizetype count = data.size() / slot::Size;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (data.mid(i * slot::Size, 24) == QByteArray(24, '?'))
+            return int(i + 1);
+    }
+    return int(count + 1);
+}
 AfterStart startOn(const QString& folder)
 {
     AfterStart seen;
@@ -241,6 +255,10 @@ AfterStart startOn(const QString& folder)
             if (undone.error)
                 seen.warnings.append(QStringLiteral("UNDO: ") + messages::text(*undone.error));
             seen.afterUndo = fileBytes(run.data_file);
+            const RecordOutcome appended =
+                commands::append(run, entry(QStringLiteral("http://e/"), QStringLiteral("E")));
+            seen.appendedByTheRule =
+                succeeded(appended) && appended.written == firstDeletedSlot(seen.afterUndo);
         }
         run.safety.close();
     }
@@ -283,6 +301,7 @@ void TestCrashPoints::everyCallOfEveryWrite()
         expected.push_back(startOn(snapshot));
         QVERIFY2(expected.back().warnings.isEmpty(),
                  qPrintable(expected.back().warnings.join(u'\n')));
+        QVERIFY(expected.back().appendedByTheRule);
     }
     QCOMPARE(expected[0].data, initialFile());
     QVERIFY(expected[7].data.size() == 9 * 384); // the import grew the file by three slots
@@ -349,6 +368,13 @@ void TestCrashPoints::everyCallOfEveryWrite()
                                 .arg(finished + 1)
                                 .arg(state)
                                 .arg(seen.warnings.join(u' ')));
+            continue;
+        }
+        if (!seen.appendedByTheRule) {
+            failures.append(QStringLiteral("stop at call %1 (in step %2): APPEND after the start "
+                                           "did not take the first deleted slot")
+                                .arg(k)
+                                .arg(finished + 1));
             continue;
         }
         if (seen.warnings.contains(

@@ -1,10 +1,17 @@
 // DUPLICATES on a real data file: which live entries group as the same address, in which order.
 
+#include "commands/address_key.h"
 #include "commands/duplicates.h"
 #include "commands/messages.h"
 #include "file_fixture.h"
+#include "store/data_file.h"
+#include "store/site_record.h"
+#include "store/slot_blocks.h"
 
 #include <QTest>
+#include <algorithm>
+#include <map>
+#include <random>
 
 using namespace fixture;
 
@@ -69,6 +76,107 @@ QList<QList<int>> groups(const DuplicateOutcome& outcome)
     return out;
 }
 
+// The groups as the plainest reading of the rule finds them: every live slot's key, slots with the
+// same key grouped in slot order, largest group first, groups of one size by their first slots.
+QList<QList<int>> simpleGroups(const QByteArray& file)
+{
+    std::map<QByteArray, QList<int>> byKey;
+    const int count = DataFile::slotCountForLength(file.size());
+    for (int n = 1; n <= count; ++n) {
+        QByteArray bytes = file.mid(qsizetype(n - 1) * slot::Size, slot::Size);
+        bytes += QByteArray(slot::Size - bytes.size(), ' ');
+        if (slot::bytesDeleted(bytes.constData(), bytes.size()))
+            continue;
+        const QByteArray key =
+            addressKey(QByteArrayView(bytes.constData() + slot::AddressOffset, 120));
+        if (!key.isEmpty())
+            byKey[key] << n;
+    }
+    QList<QList<int>> out;
+    for (const auto& [key, members] : byKey) {
+        if (members.size() > 1)
+            out << members;
+    }
+    std::sort(out.begin(), out.end(), [](const QList<int>& a, const QList<int>& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a.front() < b.front();
+    });
+    return out;
+}
+
+// A generated file of `count` slots whose addresses come from `kinds` sites, each written in one
+// of the ways that name the same site or nearly: the scheme and host in capitals, a trailing "/"
+// or two, trailing spaces, the path in capitals, a two-byte character whose second byte is a
+// capital letter, the whole 120 bytes filled; some slots deleted, some live with a first flag
+// '?', some with no address. `far` puts each copy half the file away from its original.
+QByteArray generatedFile(int count, int kinds, unsigned seed, bool far)
+{
+    std::mt19937 random(seed);
+    const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+    const auto site = [](int k) {
+        QByteArray path = "/p" + QByteArray::number(k % 97) + "/";
+        // Lengths on both sides of 32, 64 and 96 bytes, up to the whole field.
+        path += QByteArray(k % 70, char('a' + k % 26));
+        QByteArray a = "http://site" + QByteArray::number(k) + ".example" + path;
+        if (k % 11 == 0)
+            a = "https://x.jp/\x83\x41" + QByteArray::number(k); // ア: a trail byte of 0x41
+        if (k % 13 == 0)
+            a = (a + QByteArray(120, 'z')).left(120);
+        return a;
+    };
+    QByteArray out;
+    out.reserve(qsizetype(count) * slot::Size);
+    for (int n = 1; n <= count; ++n) {
+        const int k = far ? (n <= count / 2 ? n : n - count / 2) % kinds : below(kinds);
+        QByteArray a = site(k);
+        switch (below(9)) {
+        case 0:
+            a = a.left(a.indexOf("://") + 3).toUpper() + a.mid(a.indexOf("://") + 3);
+            break;
+        case 1: {
+            const qsizetype host = a.indexOf("://") + 3;
+            const qsizetype end = a.indexOf('/', host);
+            a = a.left(host) + a.mid(host, end - host).toUpper() + a.mid(end);
+            break;
+        }
+        case 2:
+            if (a.size() < 120 && !a.endsWith('/'))
+                a += '/';
+            else if (a.endsWith('/'))
+                a.chop(1);
+            break;
+        case 3:
+            if (a.size() < 119)
+                a += "//";
+            break;
+        case 4:
+            a = a.toUpper(); // the path too: another key
+            break;
+        case 5:
+            if (a.contains("\x83\x41"))
+                a.replace("\x83\x41", "\x83\x61"); // not the same character
+            break;
+        default:
+            break;
+        }
+        QByteArray flags = liveFlags({n % 24});
+        switch (below(12)) {
+        case 0:
+            flags = deletedFlags;
+            break;
+        case 1:
+            flags[0] = '?';
+            break;
+        case 2:
+            a = below(2) ? QByteArray() : QByteArray("/");
+            break;
+        default:
+            break;
+        }
+        out += slotBytes(flags, a, "name " + QByteArray::number(n));
+    }
+    return out;
+}
+
 } // namespace
 
 class TestDuplicates : public QObject {
@@ -78,6 +186,8 @@ private slots:
     void fewAmongMany();
     void acrossBlocks_data();
     void acrossBlocks();
+    void sameAsSimpleGrouping_data();
+    void sameAsSimpleGrouping();
     void noneAndFailures();
 };
 
@@ -162,6 +272,47 @@ void TestDuplicates::acrossBlocks()
                 ScanWay(kernel, lanes), folder.path(QStringLiteral("sites.dat")), 0, 0);
             QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
             QCOMPARE(outcome.slotCount, total);
+            QCOMPARE(groups(outcome), expected);
+        }
+    }
+}
+
+void TestDuplicates::sameAsSimpleGrouping_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    constexpr int block = SlotBlocks::BlockSlots;
+    // Few sites: groups of dozens, every block meeting every other.
+    QTest::newRow("crowded") << generatedFile(3 * block + 17, 40, 1, false);
+    // Many sites: pairs and threes, most of them across blocks (their keys read in blocks
+    // again).
+    QTest::newRow("spread") << generatedFile(5 * block + 1, 4000, 2, false);
+    // Each copy half the file away, in another block.
+    QTest::newRow("far") << generatedFile(4 * block, 3 * block, 3, true);
+    // Nearly every site once, a few copies across blocks (their keys read one by one).
+    QTest::newRow("rare") << generatedFile(6 * block, 3000000, 4, false);
+    // Copies on both sides of each block's edge, the file ending in a short slot.
+    QByteArray edges = generatedFile(3 * block + 2, 3000000, 5, false);
+    for (int n : {block, block + 1, 2 * block, 2 * block + 1, 3 * block + 2})
+        edges = withSlot(
+            edges, n,
+            slotBytes(liveFlags(), n % 2 ? "HTTP://Edge.example/" : "http://edge.EXAMPLE", "edge"));
+    edges.chop(100); // the last slot short, yet a slot: more than half of one
+    QTest::newRow("block edges") << edges;
+    QTest::newRow("one block") << generatedFile(700, 90, 6, false);
+}
+
+void TestDuplicates::sameAsSimpleGrouping()
+{
+    QFETCH(QByteArray, file);
+    WorkFolder folder;
+    folder.write(QStringLiteral("sites.dat"), file);
+    const QList<QList<int>> expected = simpleGroups(file);
+    QVERIFY(expected.size() > 1);
+    for (ScanKernel kernel : availableScanKernels()) {
+        for (int lanes : {1, 2, 4}) {
+            const DuplicateOutcome outcome = findDuplicatesWith(
+                ScanWay(kernel, lanes), folder.path(QStringLiteral("sites.dat")), 0, 0);
+            QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
             QCOMPARE(groups(outcome), expected);
         }
     }

@@ -104,7 +104,7 @@ void TestLinkRefusals::plantedNames()
         // The day's backup is not made through it and says so; the write goes on, as when a
         // backup cannot be made for any other reason.
         QVERIFY(!appended.error);
-        const QStringList told = run.safety.takeWarnings();
+        const QStringList told = takeWarnings(run);
         QVERIFY2(told.join(u' ').contains(path), qPrintable(told.join(u'\n')));
         QCOMPARE(fileBytes(data), dataBytes + slotOf("http://new/"));
     } else {

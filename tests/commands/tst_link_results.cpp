@@ -144,7 +144,7 @@ void TestLinkResults::changedSlotDropsResult()
     QList<LinkTarget> targets;
     {
         DataFile file;
-        QCOMPARE(file.open(dataPath, &message), DataFile::OpenResult::Opened);
+        QCOMPARE(file.open(dataPath, reported::into(&message)), DataFile::OpenResult::Opened);
         QVERIFY(collectLinkTargets(file, 2, {}, &targets, &message));
     }
     LinkResults results;
@@ -159,7 +159,7 @@ void TestLinkResults::changedSlotDropsResult()
     putFile(dataPath, bytes);
 
     DataFile file;
-    QCOMPARE(file.open(dataPath, &message), DataFile::OpenResult::Opened);
+    QCOMPARE(file.open(dataPath, reported::into(&message)), DataFile::OpenResult::Opened);
     QVERIFY(collectLinkTargets(file, 2, {}, &targets, &message));
     LinkResults later;
     StoreError error;
@@ -281,7 +281,7 @@ void TestLinkResults::targetsFromDataFile()
     putFile(path, live1 + gone + live3 + shortSlot);
     DataFile file;
     QString message;
-    QCOMPARE(file.open(path, &message), DataFile::OpenResult::Opened);
+    QCOMPARE(file.open(path, reported::into(&message)), DataFile::OpenResult::Opened);
     QCOMPARE(file.slotCount(), 4);
     QList<LinkTarget> targets;
     QVERIFY2(collectLinkTargets(file, 4, {}, &targets, &message), qPrintable(message));

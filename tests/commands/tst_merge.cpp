@@ -4,6 +4,7 @@
 #include "store/backup.h"
 #include "store/journal.h"
 #include "store/store_fixture.h"
+#include "store_reports.h"
 
 #include <QDir>
 #include <QSet>
@@ -84,7 +85,8 @@ public:
     {
         QString message;
         run.data_file = dataPath();
-        QVERIFY(run.data_handle.open(run.data_file, &message) == DataFile::OpenResult::Opened);
+        QVERIFY(run.data_handle.open(run.data_file, reported::into(&message)) ==
+                DataFile::OpenResult::Opened);
         run.rec_count = run.data_handle.slotCount();
         run.item_file = m_dir.filePath(QStringLiteral("env001.zvl"));
         QStringList warnings;
@@ -101,7 +103,7 @@ public:
     void put(int n, const QByteArray& bytes)
     {
         QString message;
-        QVERIFY2(writeSlotBytes(run, n, bytes, journal::Kind::Write, &message),
+        QVERIFY2(reported::done(writeSlotBytes(run, n, bytes, journal::Kind::Write), &message),
                  qPrintable(message));
     }
     RunState run;
@@ -407,7 +409,8 @@ void TestMerge::foreignJournalSetAsideNotApplied()
     const QByteArray other = site("a") + site("b-from-elsewhere");
     putFile(here.dataPath(), other);
     QString message;
-    QVERIFY(here.run.data_handle.open(here.dataPath(), &message) == DataFile::OpenResult::Opened);
+    QVERIFY(here.run.data_handle.open(here.dataPath(), reported::into(&message)) ==
+            DataFile::OpenResult::Opened);
     QStringList warnings;
     openSafetyNet(here.run, &warnings);
     QCOMPARE(here.data(), other);

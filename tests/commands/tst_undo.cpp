@@ -5,6 +5,7 @@
 #include "store/journal.h"
 #include "store/posix_io.h"
 #include "store/store_fixture.h"
+#include "store_reports.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -58,7 +59,8 @@ public:
     {
         QString message;
         run.data_file = dataPath();
-        QVERIFY(run.data_handle.open(run.data_file, &message) == DataFile::OpenResult::Opened);
+        QVERIFY(run.data_handle.open(run.data_file, reported::into(&message)) ==
+                DataFile::OpenResult::Opened);
         run.rec_count = run.data_handle.slotCount();
         QStringList warnings;
         openSafetyNet(run, &warnings);
@@ -77,7 +79,7 @@ public:
     bool write(int n, const QByteArray& bytes)
     {
         QString message;
-        const bool ok = writeSlot(run, n, recordOf(bytes), &message);
+        const bool ok = reported::done(writeSlot(run, n, recordOf(bytes)), &message);
         if (!ok)
             qWarning("%s", qPrintable(message));
         return ok;
@@ -299,7 +301,8 @@ void TestUndo::undoPastADamagedJournalTail()
     // The last record cut short, as by a crash in the middle of its write.
     QFile::resize(work.journalPath(), journal::RecordSize + 300);
     QString message;
-    QVERIFY(work.run.data_handle.open(work.dataPath(), &message) == DataFile::OpenResult::Opened);
+    QVERIFY(work.run.data_handle.open(work.dataPath(), reported::into(&message)) ==
+            DataFile::OpenResult::Opened);
     QStringList warnings;
     openSafetyNet(work.run, &warnings);
     QCOMPARE(warnings.size(), 1);
@@ -327,7 +330,7 @@ void TestUndo::readOnlyCopyWritesNothing()
     // A second copy of the program: the file is locked by the first.
     RunState second;
     QString message;
-    QCOMPARE(second.data_handle.open(work.dataPath(), &message),
+    QCOMPARE(second.data_handle.open(work.dataPath(), reported::into(&message)),
              DataFile::OpenResult::OpenedReadOnly);
     openSafetyNet(second, nullptr);
     for (const SlotOutcome& outcome :
@@ -336,7 +339,7 @@ void TestUndo::readOnlyCopyWritesNothing()
         QVERIFY2(outcome.message.contains(QStringLiteral("read-only")),
                  qPrintable(outcome.message));
     }
-    QVERIFY(!writeSlot(second, 1, recordOf(liveC), &message));
+    QVERIFY(!reported::done(writeSlot(second, 1, recordOf(liveC)), &message));
     QCOMPARE(work.data(), data);
     QCOMPARE(work.journalBytes(), journal);
 }
@@ -401,7 +404,7 @@ void TestUndo::journalThatCannotBeWrittenStopsTheWrite()
     openSafetyNet(work.run, &warnings);
     QCOMPARE(warnings.size(), 1);
     QString message;
-    QVERIFY(!writeSlot(work.run, 1, recordOf(liveC), &message));
+    QVERIFY(!reported::done(writeSlot(work.run, 1, recordOf(liveC)), &message));
     QVERIFY2(message.contains(work.journalPath()) &&
                  message.contains(QStringLiteral("nothing was written")),
              qPrintable(message));
@@ -421,7 +424,7 @@ void TestUndo::fullDiskDuringTheJournalWrite()
         if (!fillDiskAt(rlim_t(2 * journal::RecordSize + 100)))
             return false;
         QString message;
-        return !writeSlot(work.run, 3, recordOf(liveA), &message) &&
+        return !reported::done(writeSlot(work.run, 3, recordOf(liveA)), &message) &&
                message.contains(QStringLiteral("journal"));
     });
     QCOMPARE(status, 0);
@@ -441,7 +444,7 @@ void TestUndo::failedSlotWriteTakesItsRecordBack()
         if (!fillDiskAt(rlim_t(ten.size())))
             return false;
         QString message;
-        return !writeSlot(work.run, 11, recordOf(liveC), &message) &&
+        return !reported::done(writeSlot(work.run, 11, recordOf(liveC)), &message) &&
                work.run.safety.journalIfOpen().records().empty();
     });
     QCOMPARE(status, 0);
@@ -457,7 +460,7 @@ void TestUndo::firstWriteOfTheDayMakesTheBackup()
     putFile(QDir::current().filePath(work.run.item_file), "items\r\n");
     QVERIFY(work.write(1, liveC));
     QString warning;
-    work.run.safety.finishBackup(&warning);
+    work.run.safety.finishBackup(reported::into(&warning));
     QVERIFY2(warning.isEmpty(), qPrintable(warning));
     QCOMPARE(fileBytes(QStringLiteral("backup/sites.dat.2026-12-20")), startFile);
     QCOMPARE(fileBytes(QStringLiteral("backup/env.dat.2026-12-20")), QByteArray("env\r\n"));
@@ -512,7 +515,7 @@ void TestUndo::writesDuringTheBackupCopyLeaveItAsBefore()
     QVERIFY(work.write(Slots + 1, liveA));
     release();
     QString warning;
-    work.run.safety.finishBackup(&warning);
+    work.run.safety.finishBackup(reported::into(&warning));
     backup::setCopyStep({});
     QVERIFY2(warning.isEmpty(), qPrintable(warning));
 
@@ -524,7 +527,7 @@ void TestUndo::writesDuringTheBackupCopyLeaveItAsBefore()
     // The next day's copy is the file as that day found it.
     backup::setToday([] { return QDate(2026, 12, 21); });
     QVERIFY(work.write(2, liveA));
-    work.run.safety.finishBackup(&warning);
+    work.run.safety.finishBackup(reported::into(&warning));
     backup::setToday([] { return QDate(2026, 12, 20); });
     QVERIFY(fileBytes(QStringLiteral("backup/sites.dat.2026-12-21")) == now);
 }
@@ -596,7 +599,7 @@ void TestUndo::importIsOneStep()
     const QByteArray batch = importBatch();
     SlotBatch placed;
     QString message;
-    QVERIFY2(writeSlots(work.run, batch, &placed, &message), qPrintable(message));
+    QVERIFY2(reported::done(writeSlots(work.run, batch, &placed), &message), qPrintable(message));
     QCOMPARE(placed.reused, QList<int>{2});
     // By hand: slot 2 takes the first entry, the short slot 3 is filled up with spaces, and the
     // other 1,203 follow it.
@@ -640,7 +643,7 @@ void TestUndo::interruptedImportTakenBackAtTheStart()
     QCOMPARE(inChild([&] {
                  posix_io::calls().made = 0;
                  QString message;
-                 if (!writeSlots(work.run, batch, nullptr, &message))
+                 if (!reported::done(writeSlots(work.run, batch, nullptr), &message))
                      return false;
                  calls = posix_io::calls().made;
                  // The unit, its room and their flush; the reused slot, the block of new ones and
@@ -655,7 +658,7 @@ void TestUndo::interruptedImportTakenBackAtTheStart()
                  posix_io::calls().made = 0;
                  posix_io::calls().stopAt = 7;
                  QString message;
-                 writeSlots(work.run, batch, nullptr, &message);
+                 reported::done(writeSlots(work.run, batch, nullptr), &message);
                  return false;
              }),
              posix_io::StoppedExitCode);
@@ -664,7 +667,7 @@ void TestUndo::interruptedImportTakenBackAtTheStart()
     work.run.safety.close();
     work.run.data_handle.close();
     QString message;
-    work.run.data_handle.open(work.dataPath(), &message);
+    work.run.data_handle.open(work.dataPath(), reported::into(&message));
     QStringList warnings;
     openSafetyNet(work.run, &warnings);
     QCOMPARE(warnings,
@@ -686,7 +689,7 @@ void TestUndo::redoOfAnImportOutlivesTheCutBack()
     work.reopen();
     const QByteArray batch = importBatch().left(5 * slot::Size);
     QString message;
-    QVERIFY2(writeSlots(work.run, batch, nullptr, &message), qPrintable(message));
+    QVERIFY2(reported::done(writeSlots(work.run, batch, nullptr), &message), qPrintable(message));
     const QByteArray imported = work.data();
     QCOMPARE(imported, batch.left(3 * slot::Size) + liveC + batch.mid(3 * slot::Size));
     QVERIFY(!commands::record_undo(work.run).error);
@@ -708,7 +711,7 @@ void TestUndo::tornSlotPutBackAtTheStart()
     work.run.data_handle.close();
     work.writeBehindTheBack(1, liveC.left(30) + liveA.mid(30));
     QString message;
-    work.run.data_handle.open(work.dataPath(), &message);
+    work.run.data_handle.open(work.dataPath(), reported::into(&message));
     QStringList warnings;
     openSafetyNet(work.run, &warnings);
     QCOMPARE(warnings,
@@ -742,7 +745,7 @@ void TestUndo::damagedRecordToldAndSkipped()
     putFile(work.dataPath(), withSlot(startFile, 1, version(271)));
     putFile(work.journalPath(), bytes);
     QString message;
-    work.run.data_handle.open(work.dataPath(), &message);
+    work.run.data_handle.open(work.dataPath(), reported::into(&message));
     QStringList warnings;
     openSafetyNet(work.run, &warnings);
     QCOMPARE(warnings, QStringList{QStringLiteral("The journal \"%1\": record 21 of 271 is damaged "

@@ -17,6 +17,6 @@ endif()
 # The hand-off runs zorval-cli and a second zorval against the program under test.
 if(TARGET tst_hand_off)
     target_compile_definitions(tst_hand_off PRIVATE ZORVAL_CLI="$<TARGET_FILE:zorval-cli>"
-        ZORVAL_BIN="$<TARGET_FILE:zorval>")
+        ZORVAL_BIN="$<TARGET_FILE:zorval>" ZORVAL_QM_DIR="${ZORVAL_QM_DIR}")
     add_dependencies(tst_hand_off zorval-cli zorval)
 endif()

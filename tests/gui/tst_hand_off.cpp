@@ -3,7 +3,9 @@
 // `zorval`, which fills ADDRESS and HP NAME and writes nothing.
 
 #include "app/hand_off_handler.h"
+#include "commands/messages.h"
 #include "gui_fixture.h"
+#include "ui/common/language.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -102,6 +104,8 @@ private slots:
     void linkBeforeStart();
     void linkThroughXdgOpen();
     void requestsForAnotherFile();
+    void answersInTheLanguageOfTheAsker_data();
+    void answersInTheLanguageOfTheAsker();
 };
 
 void TestHandOff::writesHandedToTheProgram()
@@ -303,6 +307,60 @@ void TestHandOff::requestsForAnotherFile()
     QCOMPARE(running.handOff.handle(request).value(QStringLiteral("status")).toInt(), 2);
     QCOMPARE(running.data(), before);
     QCOMPARE(running.work.read(QStringLiteral("other.dat")), QByteArray());
+}
+
+void TestHandOff::answersInTheLanguageOfTheAsker_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("asker");
+    QTest::addColumn<QByteArray>("nothingToUndo");
+    QTest::addColumn<QString>("notOpen");
+    QTest::addColumn<QString>("programsOwn");
+    QTest::newRow("a program in Japanese, zorval-cli in English")
+        << QStringLiteral("ja") << QStringLiteral("en")
+        << QByteArray("zorval-cli: There is no record write to undo\n")
+        << QStringLiteral("FELDO ZORVAL in this folder does not have data file \"%1\" open; "
+                          "nothing was written")
+        << QStringLiteral("元に戻すレコードの書き込みはありません");
+    QTest::newRow("a program in English, zorval-cli in Japanese")
+        << QStringLiteral("en") << QStringLiteral("ja")
+        << QByteArray("zorval-cli: 元に戻すレコードの書き込みはありません\n")
+        << QStringLiteral("このフォルダの FELDO ZORVAL はデータファイル \"%1\" "
+                          "を開いていません。何も書き込んでいません")
+        << QStringLiteral("There is no record write to undo");
+}
+
+void TestHandOff::answersInTheLanguageOfTheAsker()
+{
+    // The program's sentences in an answer to zorval-cli come in zorval-cli's language (its
+    // --lang or its setting), whatever the program itself speaks; what the program shows stays in
+    // its own.
+    QFETCH(QString, program);
+    QFETCH(QString, asker);
+    QFETCH(QByteArray, nothingToUndo);
+    QFETCH(QString, notOpen);
+    QFETCH(QString, programsOwn);
+    QVERIFY(installLanguage(program, QStringLiteral(ZORVAL_QM_DIR)));
+    {
+        Running running;
+        QVERIFY(running.listenAndStart());
+        const Ran ran = cli({QStringLiteral("--lang"), asker, QStringLiteral("undo")});
+        QCOMPARE(ran.status, 1);
+        QCOMPARE(QString::fromUtf8(ran.err), QString::fromUtf8(nothingToUndo));
+        QCOMPARE(messages::nothingToUndo(), programsOwn);
+        // The same for a sentence with the file in it, asked for directly.
+        QJsonObject request;
+        request.insert(QStringLiteral("op"), QStringLiteral("add"));
+        request.insert(QStringLiteral("url"), QStringLiteral("https://x.example/"));
+        const QString other = running.work.path(QStringLiteral("other.dat"));
+        request.insert(QStringLiteral("data"), other);
+        request.insert(QStringLiteral("lang"), asker);
+        QCOMPARE(running.handOff.handle(request).value(QStringLiteral("message")).toString(),
+                 notOpen.arg(other));
+        QCOMPARE(messages::nothingToUndo(), programsOwn);
+        QCOMPARE(running.data(), oneSlot);
+    }
+    installLanguage(QStringLiteral("en"), QStringLiteral(ZORVAL_QM_DIR));
 }
 
 QTEST_MAIN(TestHandOff)

@@ -284,6 +284,10 @@ QMap<QString, QByteArray> sessionFiles(const QString& language)
                 bytes.replace(at + journal::ChecksumOffset, 4, QByteArray(4, '\0'));
             }
         }
+        // Where APPEND's search may start is kept with the data file's identity and times and
+        // the journal's newest checksum: only N (bytes 4 to 7) is compared.
+        if (name.endsWith(QLatin1String(".journal.free")))
+            bytes = bytes.mid(0, 8);
         files.insert(name, bytes);
     }
     return files;

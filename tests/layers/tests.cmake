@@ -25,3 +25,12 @@ add_test(NAME layers_include_graph
             ${PROJECT_SOURCE_DIR})
 add_test(NAME layers_include_graph_finds_faults
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/include_graph.py --self-test)
+
+# The store words no sentence a user reads: no translation call or context, no prose in its
+# string literals. The second test plants each fault in a small tree and expects all found.
+add_test(NAME layers_store_composes_no_sentence
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/store_sentences.py
+            ${PROJECT_SOURCE_DIR})
+add_test(NAME layers_store_composes_no_sentence_finds_faults
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/store_sentences.py
+            --self-test)

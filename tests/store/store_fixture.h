@@ -3,6 +3,8 @@
 // Shared by the store tests: fixture files put and read back byte for byte, and work done in a
 // forked child, where a limit such as a full disk can be set without touching the test process.
 
+#include "store_reports.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>

@@ -51,9 +51,9 @@ void TestBackup::copyIsWholeAndNamedAfterTheDay()
     QCOMPARE(folder, dir.filePath(QStringLiteral("backup")));
     QCOMPARE(backup::nameFor(source, testDay), QStringLiteral("sites.dat.2026-12-20"));
     std::atomic<qint64> done{0};
-    QString message;
+    reported::Told message;
     QVERIFY2(
-        backup::copyWhole(source, folder, QStringLiteral("sites.dat.2026-12-20"), &done, &message),
+        backup::copyWhole(source, folder, QStringLiteral("sites.dat.2026-12-20"), &done, message),
         qPrintable(message));
     QCOMPARE(fileBytes(folder + QStringLiteral("/sites.dat.2026-12-20")), bytes);
     QCOMPARE(done.load(), qint64(bytes.size()));
@@ -62,7 +62,7 @@ void TestBackup::copyIsWholeAndNamedAfterTheDay()
     putFile(folder + QStringLiteral("/.sites.dat.2026-12-20.Ab3xYz"), "half");
     putFile(folder + QStringLiteral("/.sites.dat.2026-12-20.notes.txt"), "mine");
     QVERIFY(backup::copyWhole(source, folder, QStringLiteral("sites.dat.2026-12-20"), nullptr,
-                              &message));
+                              message));
     QVERIFY(QFile::remove(folder + QStringLiteral("/.sites.dat.2026-12-20.notes.txt")));
     // No temporary file is left beside it.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
@@ -95,23 +95,23 @@ void TestBackup::firstWriteOfEachDay()
     putFile(envPath, "env\r\n");
     putFile(itemPath, "items\r\n");
     DataFile file;
-    QString message;
-    QCOMPARE(file.open(dataPath, &message), DataFile::OpenResult::Opened);
+    reported::Told message;
+    QCOMPARE(file.open(dataPath, message), DataFile::OpenResult::Opened);
     SafetyNet net;
     net.open(file, SafetyLimits{}, nullptr);
     int previousDay = 0;
     for (int write = 0; write < daysOfWrites.size(); ++write) {
         const int day = daysOfWrites[write];
         testDay = QDate(2026, 12, day);
-        QString warning;
+        reported::Told warning;
         const QByteArray before = fileBytes(dataPath);
-        net.backUpBeforeWrite(file, {envPath, itemPath}, &warning);
+        net.backUpBeforeWrite(file, {envPath, itemPath}, warning);
         QVERIFY2(warning.isEmpty(), qPrintable(warning));
         // The write goes on once the copy's bytes are read; the copy is finished after it.
         SiteRecord record;
         record.setAddress(QStringLiteral("http://write%1.example/").arg(write));
-        QVERIFY(file.write(1, record, &message));
-        net.finishBackup(&warning);
+        QVERIFY(file.write(1, record, message));
+        net.finishBackup(warning);
         QVERIFY2(warning.isEmpty(), qPrintable(warning));
         // The day's copy holds the file as it was before the day's first write.
         const QString copy = dir.filePath(QStringLiteral("backup/sites.dat.") +
@@ -145,8 +145,8 @@ void TestBackup::aWeekOfDailyUseKeepsSeven()
     const QString dataPath = dir.filePath(QStringLiteral("sites.dat"));
     putFile(dataPath, QByteArray());
     DataFile file;
-    QString message;
-    QCOMPARE(file.open(dataPath, &message), DataFile::OpenResult::Opened);
+    reported::Told message;
+    QCOMPARE(file.open(dataPath, message), DataFile::OpenResult::Opened);
     SafetyNet net;
     net.open(file, SafetyLimits{}, nullptr);
     for (int day = 1; day <= 9; ++day) {
@@ -154,7 +154,7 @@ void TestBackup::aWeekOfDailyUseKeepsSeven()
         net.backUpBeforeWrite(file, {}, nullptr);
         SiteRecord record;
         record.setAddress(QStringLiteral("http://day%1.example/").arg(day));
-        QVERIFY(file.write(day, record, &message));
+        QVERIFY(file.write(day, record, message));
     }
     net.finishBackup(nullptr);
     const QString folder = dir.filePath(QStringLiteral("backup"));
@@ -168,7 +168,7 @@ void TestBackup::aWeekOfDailyUseKeepsSeven()
         DataFile copy;
         const QString path =
             folder + QStringLiteral("/sites.dat.2026-12-%1").arg(day, 2, 10, QLatin1Char('0'));
-        QVERIFY(copy.open(path, &message) != DataFile::OpenResult::Failed);
+        QVERIFY(copy.open(path, message) != DataFile::OpenResult::Failed);
         QCOMPARE(copy.slotCount(), day - 1);
     }
 }
@@ -184,8 +184,8 @@ void TestBackup::rotationTouchesOnlyCopiesOfThatFile()
         QStringLiteral("other.dat.2026-11-01"), QStringLiteral("sites.dat.2026-12-04")};
     for (const QString& name : names)
         putFile(dir.filePath(name), "x");
-    QString message;
-    QVERIFY(backup::rotate(folder, QStringLiteral("sites.dat"), 2, &message));
+    reported::Told message;
+    QVERIFY(backup::rotate(folder, QStringLiteral("sites.dat"), 2, message));
     QStringList left = QDir(folder).entryList(QDir::Files);
     left.sort();
     QCOMPARE(
@@ -214,31 +214,31 @@ void TestBackup::failingBackupFolder()
     else
         QVERIFY(QDir().mkpath(dir.filePath(blocker)));
     DataFile file;
-    QString message;
-    QCOMPARE(file.open(dataPath, &message), DataFile::OpenResult::Opened);
+    reported::Told message;
+    QCOMPARE(file.open(dataPath, message), DataFile::OpenResult::Opened);
     SafetyNet net;
     net.open(file, SafetyLimits{}, nullptr);
     testDay = QDate(2026, 12, 21);
-    QString warning;
-    net.backUpBeforeWrite(file, {}, &warning);
+    reported::Told warning;
+    net.backUpBeforeWrite(file, {}, warning);
     // A folder that cannot be made is known before the write; a rename that fails, after it.
     if (warning.isEmpty())
-        net.finishBackup(&warning);
+        net.finishBackup(warning);
     QVERIFY2(warning.startsWith(QStringLiteral("Cannot back up")), qPrintable(warning));
     QVERIFY2(warning.contains(QStringLiteral("not told again today")), qPrintable(warning));
     // Told once a day, even when the file is opened again (SET DATA) and the copy tried again.
-    QString again;
+    reported::Told again;
     net.open(file, SafetyLimits{}, nullptr);
-    net.backUpBeforeWrite(file, {}, &again);
-    net.finishBackup(&again);
+    net.backUpBeforeWrite(file, {}, again);
+    net.finishBackup(again);
     QVERIFY2(again.isEmpty(), qPrintable(again));
     QCOMPARE(fileBytes(dataPath), slotsOf(1, 'a'));
     if (blocker == QStringLiteral("backup")) {
         QCOMPARE(fileBytes(dir.filePath(blocker)), QByteArray("not a folder"));
         // The next day's failure is told again.
         testDay = QDate(2026, 12, 22);
-        net.backUpBeforeWrite(file, {}, &again);
-        net.finishBackup(&again);
+        net.backUpBeforeWrite(file, {}, again);
+        net.finishBackup(again);
         QVERIFY(!again.isEmpty());
     }
 }
@@ -254,9 +254,9 @@ void TestBackup::fullDiskLeavesNoPartOfACopy()
     const int status = inChild([&] {
         if (!fillDiskAt(5000))
             return false;
-        QString message;
+        reported::Told message;
         return !backup::copyWhole(source, folder, QStringLiteral("sites.dat.2026-12-20"), nullptr,
-                                  &message) &&
+                                  message) &&
                message.contains(source);
     });
     QCOMPARE(status, 0);
@@ -273,11 +273,11 @@ void TestBackup::readOnlyCopyMakesNoBackup()
     const QString dataPath = dir.filePath(QStringLiteral("sites.dat"));
     putFile(dataPath, slotsOf(1, 'a'));
     DataFile first;
-    QString message;
-    QCOMPARE(first.open(dataPath, &message), DataFile::OpenResult::Opened);
+    reported::Told message;
+    QCOMPARE(first.open(dataPath, message), DataFile::OpenResult::Opened);
     // A second copy of the program finds the file locked.
     DataFile second;
-    QCOMPARE(second.open(dataPath, &message), DataFile::OpenResult::OpenedReadOnly);
+    QCOMPARE(second.open(dataPath, message), DataFile::OpenResult::OpenedReadOnly);
     SafetyNet net;
     net.open(second, SafetyLimits{}, nullptr);
     net.backUpBeforeWrite(second, {}, nullptr);

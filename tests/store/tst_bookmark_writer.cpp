@@ -221,7 +221,8 @@ DataFile* TestBookmarkWriter::openData(const QByteArray& bytes)
     write(QStringLiteral("sites.dat"), bytes);
     m_data = std::make_unique<DataFile>();
     QString message;
-    if (m_data->open(path(QStringLiteral("sites.dat")), &message) != DataFile::OpenResult::Opened)
+    if (m_data->open(path(QStringLiteral("sites.dat")), reported::into(&message)) !=
+        DataFile::OpenResult::Opened)
         qWarning("cannot open the data file: %s", qPrintable(message));
     return m_data.get();
 }

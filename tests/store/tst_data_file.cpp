@@ -101,8 +101,8 @@ void TestDataFile::slotCount()
 void TestDataFile::openCreatesMissingFile()
 {
     DataFile file;
-    QString message;
-    QCOMPARE(file.open(m_path, &message), DataFile::OpenResult::Opened);
+    reported::Told message;
+    QCOMPARE(file.open(m_path, message), DataFile::OpenResult::Opened);
     QVERIFY(file.isOpen());
     QVERIFY(!file.isReadOnly());
     QVERIFY(QFile::exists(m_path));
@@ -134,15 +134,15 @@ void TestDataFile::openFailures()
     const QString path = name.isEmpty() ? QString() : m_dir.filePath(name);
 
     DataFile file;
-    QString message;
-    QCOMPARE(file.open(path, &message), DataFile::OpenResult::Failed);
+    reported::Told message;
+    QCOMPARE(file.open(path, message), DataFile::OpenResult::Failed);
     QVERIFY(!file.isOpen());
     QCOMPARE(file.slotCount(), -1);
     QVERIFY2(
         message.startsWith(expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected),
         qPrintable(message));
     QCOMPARE(fileBytes(m_dir.filePath(QStringLiteral("afile"))), QByteArray("keep"));
-    QVERIFY(!file.write(1, SiteRecord(), &message));
+    QVERIFY(!file.write(1, SiteRecord(), message));
 }
 
 void TestDataFile::writeMiddleSlot()
@@ -151,15 +151,15 @@ void TestDataFile::writeMiddleSlot()
     putFile(m_path, one + two + three);
     DataFile file;
     QCOMPARE(file.open(m_path, nullptr), DataFile::OpenResult::Opened);
-    QString message;
-    QVERIFY2(file.write(2, recordWithAddress(QStringLiteral("http://new/")), &message),
+    reported::Told message;
+    QVERIFY2(file.write(2, recordWithAddress(QStringLiteral("http://new/")), message),
              qPrintable(message));
     QCOMPARE(fileBytes(m_path), one + liveSlot("http://new/") + three);
 
     SiteRecord back;
-    QVERIFY(file.read(2, &back, &message));
+    QVERIFY(file.read(2, &back, message));
     QCOMPARE(back.address, SiteRecord::fitField(QStringLiteral("http://new/"), 120));
-    QVERIFY(file.read(3, &back, &message));
+    QVERIFY(file.read(3, &back, message));
     QVERIFY(is_deleted(back));
 }
 
@@ -170,8 +170,8 @@ void TestDataFile::writeExtends()
     DataFile file;
     QCOMPARE(file.open(m_path, nullptr), DataFile::OpenResult::Opened);
     QCOMPARE(file.slotCount(), 3);
-    QString message;
-    QVERIFY2(file.write(4, recordWithAddress(QStringLiteral("d")), &message), qPrintable(message));
+    reported::Told message;
+    QVERIFY2(file.write(4, recordWithAddress(QStringLiteral("d")), message), qPrintable(message));
     QCOMPARE(QFile(m_path).size(), 1536);
     QCOMPARE(fileBytes(m_path), old + liveSlot("d"));
     QCOMPARE(file.slotCount(), 4);
@@ -198,10 +198,10 @@ void TestDataFile::outOfRange()
     putFile(m_path, old);
     DataFile file;
     QCOMPARE(file.open(m_path, nullptr), DataFile::OpenResult::Opened);
-    QString message;
+    reported::Told message;
     SiteRecord record = recordWithAddress(QStringLiteral("untouched"));
-    const bool ok = writing ? file.write(n, recordWithAddress(QStringLiteral("x")), &message)
-                            : file.read(n, &record, &message);
+    const bool ok = writing ? file.write(n, recordWithAddress(QStringLiteral("x")), message)
+                            : file.read(n, &record, message);
     QVERIFY(!ok);
     QVERIFY2(message.contains(m_path) && message.contains(QString::number(n)), qPrintable(message));
     QCOMPARE(record.address, SiteRecord::fitField(QStringLiteral("untouched"), 120));
@@ -220,15 +220,15 @@ void TestDataFile::oddLength()
     QCOMPARE(QFile(m_path).size(), 576);
 
     SiteRecord record;
-    QString message;
-    QVERIFY(file.read(2, &record, &message));
+    reported::Told message;
+    QVERIFY(file.read(2, &record, message));
     QVERIFY(is_deleted(record));
     QCOMPARE(record.address, SiteRecord::fitField(QStringLiteral("half"), 120));
     QCOMPARE(record.hp_name, QString(120, QLatin1Char(' ')));
     QCOMPARE(fileBytes(m_path), first + half);
 
     // Slot 3 starts at 768: the gap after the short slot is filled with the spaces it read as.
-    QVERIFY2(file.write(3, recordWithAddress(QStringLiteral("third")), &message),
+    QVERIFY2(file.write(3, recordWithAddress(QStringLiteral("third")), message),
              qPrintable(message));
     QCOMPARE(fileBytes(m_path), first + half + QByteArray(192, ' ') + liveSlot("third"));
 }
@@ -245,8 +245,8 @@ void TestDataFile::failedExtensionRollsBack()
         DataFile file;
         if (file.open(path, nullptr) != DataFile::OpenResult::Opened)
             return false;
-        QString message;
-        const bool wrote = file.write(3, recordWithAddress(QStringLiteral("c")), &message);
+        reported::Told message;
+        const bool wrote = file.write(3, recordWithAddress(QStringLiteral("c")), message);
         return !wrote &&
                message.startsWith(QStringLiteral("Cannot write data file \"%1\": ").arg(path)) &&
                file.slotCount() == 2;
@@ -272,8 +272,8 @@ void TestDataFile::removedOrReplaced()
     if (replace)
         putFile(m_path, deletedSlot("other"));
 
-    QString message;
-    QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("lost")), &message));
+    reported::Told message;
+    QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("lost")), message));
     QCOMPARE(message, QStringLiteral("Data file \"%1\" was removed or replaced by another program; "
                                      "nothing was written.")
                           .arg(m_path));
@@ -289,20 +289,20 @@ void TestDataFile::secondCopyIsReadOnly()
     const QString path = m_path;
     const int status = inChild([&] {
         DataFile second;
-        QString message;
-        if (second.open(path, &message) != DataFile::OpenResult::OpenedReadOnly ||
+        reported::Told message;
+        if (second.open(path, message) != DataFile::OpenResult::OpenedReadOnly ||
             message != QStringLiteral("Data file \"%1\" is in use by another copy of FELDO "
                                       "ZORVAL; it is open read-only")
                            .arg(path) ||
             !second.isReadOnly())
             return false;
         SiteRecord record;
-        if (!second.read(2, &record, &message) ||
+        if (!second.read(2, &record, message) ||
             record.address != SiteRecord::fitField(QStringLiteral("b"), 120))
             return false;
-        return !second.write(1, recordWithAddress(QStringLiteral("x")), &message) &&
+        return !second.write(1, recordWithAddress(QStringLiteral("x")), message) &&
                message.contains(QLatin1String("read-only")) &&
-               !second.write(3, recordWithAddress(QStringLiteral("x")), &message);
+               !second.write(3, recordWithAddress(QStringLiteral("x")), message);
     });
     QCOMPARE(status, 0);
     QCOMPARE(fileBytes(m_path), old);
@@ -360,8 +360,8 @@ void TestDataFile::scan()
     DataFile file;
     QCOMPARE(file.open(m_path, nullptr), DataFile::OpenResult::Opened);
     SiteRecord record;
-    QString message;
-    QCOMPARE(file.scan(from, to, DataFile::Match(match), &record, &message), expected);
+    reported::Told message;
+    QCOMPARE(file.scan(from, to, DataFile::Match(match), &record, message), expected);
     if (expected > 0)
         QCOMPARE(record.address, SiteRecord::fitField(QStringLiteral("slot%1").arg(expected), 120));
     QCOMPARE(fileBytes(m_path), bytes);
@@ -386,15 +386,15 @@ void TestDataFile::scanAcrossBlocks()
     DataFile file;
     QCOMPARE(file.open(m_path, nullptr), DataFile::OpenResult::Opened);
     QCOMPARE(file.slotCount(), count);
-    QString message;
+    reported::Told message;
     SiteRecord record;
-    QCOMPARE(file.scan(liveAt + 1, count, DataFile::Match::NotDeleted, &record, &message),
+    QCOMPARE(file.scan(liveAt + 1, count, DataFile::Match::NotDeleted, &record, message),
              deletedAt + 1);
-    QCOMPARE(file.scan(deletedAt, 1, DataFile::Match::NotDeleted, &record, &message), liveAt);
+    QCOMPARE(file.scan(deletedAt, 1, DataFile::Match::NotDeleted, &record, message), liveAt);
     QCOMPARE(record.address, SiteRecord::fitField(QStringLiteral("slot%1").arg(liveAt), 120));
-    QCOMPARE(file.scan(count, 1, DataFile::Match::Deleted, nullptr, &message), deletedAt);
-    QCOMPARE(file.scan(deletedAt + 1, count, DataFile::Match::Deleted, nullptr, &message), 0);
-    QCOMPARE(file.scan(count, count, DataFile::Match::NotDeleted, &record, &message), count);
+    QCOMPARE(file.scan(count, 1, DataFile::Match::Deleted, nullptr, message), deletedAt);
+    QCOMPARE(file.scan(deletedAt + 1, count, DataFile::Match::Deleted, nullptr, message), 0);
+    QCOMPARE(file.scan(count, count, DataFile::Match::NotDeleted, &record, message), count);
     QCOMPARE(record.address, SiteRecord::fitField(QStringLiteral("short"), 120));
 }
 
@@ -403,17 +403,17 @@ void TestDataFile::readsFileAfresh()
     putFile(m_path, liveSlot("a") + liveSlot("b"));
     DataFile file;
     QCOMPARE(file.open(m_path, nullptr), DataFile::OpenResult::Opened);
-    QString message;
-    QCOMPARE(file.scan(1, 2, DataFile::Match::Deleted, nullptr, &message), 0);
+    reported::Told message;
+    QCOMPARE(file.scan(1, 2, DataFile::Match::Deleted, nullptr, message), 0);
     {
         QFile other(m_path);
         QVERIFY(other.open(QIODevice::ReadWrite));
         QVERIFY(other.seek(384));
         QCOMPARE(other.write(deletedSlot("b")), 384);
     }
-    QCOMPARE(file.scan(1, 2, DataFile::Match::Deleted, nullptr, &message), 2);
+    QCOMPARE(file.scan(1, 2, DataFile::Match::Deleted, nullptr, message), 2);
     SiteRecord record;
-    QVERIFY(file.read(2, &record, &message));
+    QVERIFY(file.read(2, &record, message));
     QVERIFY(is_deleted(record));
 }
 

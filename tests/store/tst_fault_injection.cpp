@@ -158,18 +158,19 @@ void TestFaultInjection::otherCopyHoldsFile()
     {
         DataFile file;
         QString message;
-        QCOMPARE(file.open(m_path, &message), DataFile::OpenResult::OpenedReadOnly);
+        QCOMPARE(file.open(m_path, reported::into(&message)), DataFile::OpenResult::OpenedReadOnly);
         QCOMPARE(message, in_use.arg(m_path));
         // Browsing works; neither an append nor an update gets through.
         SiteRecord record;
-        QVERIFY(file.read(2, &record, &message));
+        QVERIFY(file.read(2, &record, reported::into(&message)));
         QCOMPARE(record.address, SiteRecord::fitField(QStringLiteral("b"), 120));
-        QCOMPARE(file.scan(1, 2, DataFile::Match::NotDeleted, nullptr, &message), 1);
-        QVERIFY(!file.write(3, recordWithAddress(QStringLiteral("c")), &message));
+        QCOMPARE(file.scan(1, 2, DataFile::Match::NotDeleted, nullptr, reported::into(&message)),
+                 1);
+        QVERIFY(!file.write(3, recordWithAddress(QStringLiteral("c")), reported::into(&message)));
         QCOMPARE(message, QStringLiteral("Data file \"%1\" is open read-only because another copy "
                                          "of FELDO ZORVAL uses it; nothing was written")
                               .arg(m_path));
-        QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("c")), &message));
+        QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("c")), reported::into(&message)));
         QCOMPARE(fileBytes(m_path), old);
     }
 
@@ -177,8 +178,9 @@ void TestFaultInjection::otherCopyHoldsFile()
     copy.release(signal);
     DataFile file;
     QString message;
-    QCOMPARE(file.open(m_path, &message), DataFile::OpenResult::Opened);
-    QVERIFY2(file.write(3, recordWithAddress(QStringLiteral("c")), &message), qPrintable(message));
+    QCOMPARE(file.open(m_path, reported::into(&message)), DataFile::OpenResult::Opened);
+    QVERIFY2(file.write(3, recordWithAddress(QStringLiteral("c")), reported::into(&message)),
+             qPrintable(message));
     QCOMPARE(fileBytes(m_path), old + liveSlot("c"));
 }
 
@@ -209,11 +211,11 @@ void TestFaultInjection::folderRemoved()
     // The open file still reads; a write would land in a file nobody can find again.
     SiteRecord record;
     QString message;
-    QVERIFY(file.read(1, &record, &message));
+    QVERIFY(file.read(1, &record, reported::into(&message)));
     QCOMPARE(record.address, SiteRecord::fitField(QStringLiteral("a"), 120));
-    QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("x")), &message));
+    QVERIFY(!file.write(1, recordWithAddress(QStringLiteral("x")), reported::into(&message)));
     QCOMPARE(message, gone.arg(path));
-    QVERIFY(!file.write(2, recordWithAddress(QStringLiteral("x")), &message));
+    QVERIFY(!file.write(2, recordWithAddress(QStringLiteral("x")), reported::into(&message)));
     QCOMPARE(message, gone.arg(path));
     QCOMPARE(fileBytes(path), recreated ? old : QByteArray("<missing>"));
     QCOMPARE(QDir(folder).exists(), recreated);
@@ -272,7 +274,7 @@ void TestFaultInjection::fullDiskOverShortSlot()
         if (file.open(path, nullptr) != DataFile::OpenResult::Opened || file.slotCount() != 2)
             ::_exit(4);
         QString message;
-        if (file.write(2, recordWithAddress(QStringLiteral("c")), &message))
+        if (file.write(2, recordWithAddress(QStringLiteral("c")), reported::into(&message)))
             ::_exit(5);
         const bool told = message == QStringLiteral("Cannot write data file \"%1\": %2")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
@@ -301,12 +303,13 @@ void TestFaultInjection::readOnlyDataFile()
     const int status = inChildAsUser([&] {
         DataFile file;
         QString message;
-        const DataFile::OpenResult opened = file.open(m_path, &message);
+        const DataFile::OpenResult opened = file.open(m_path, reported::into(&message));
         if (opened != DataFile::OpenResult::OpenedReadOnly || message != expected) {
             qWarning("open: %d, %s", int(opened), qPrintable(message));
             return false;
         }
-        const bool wrote = file.write(2, recordWithAddress(QStringLiteral("x")), &message);
+        const bool wrote =
+            file.write(2, recordWithAddress(QStringLiteral("x")), reported::into(&message));
         if (wrote || !message.contains(QLatin1String("read-only"))) {
             qWarning("write: %d, %s", int(wrote), qPrintable(message));
             return false;

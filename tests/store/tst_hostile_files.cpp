@@ -228,13 +228,13 @@ void TestHostileFiles::anyBytes()
     // The data file: every slot reads, a scan finds the first deleted one.
     {
         DataFile data;
-        QCOMPARE(data.open(dataPath, &message), DataFile::OpenResult::Opened);
+        QCOMPARE(data.open(dataPath, reported::into(&message)), DataFile::OpenResult::Opened);
         QCOMPARE(data.slotCount(), count);
         int firstDeleted = 0;
         for (int n = 1; n <= count; ++n) {
             const QByteArray stored = slotAt(bytes, n);
             SiteRecord record;
-            QVERIFY2(data.read(n, &record, &message), qPrintable(message));
+            QVERIFY2(data.read(n, &record, reported::into(&message)), qPrintable(message));
             if (record.flags != cp932::decode(stored.first(24)) ||
                 record.address != cp932::decode(stored.sliced(24, 120)) ||
                 record.hp_name != cp932::decode(stored.sliced(144, 120)) ||
@@ -243,8 +243,9 @@ void TestHostileFiles::anyBytes()
             if (firstDeleted == 0 && stored.first(24) == QByteArray(24, '?'))
                 firstDeleted = n;
         }
-        QVERIFY(!data.read(count + 1, nullptr, &message));
-        QCOMPARE(data.scan(1, count, DataFile::Match::Deleted, nullptr, &message), firstDeleted);
+        QVERIFY(!data.read(count + 1, nullptr, reported::into(&message)));
+        QCOMPARE(data.scan(1, count, DataFile::Match::Deleted, nullptr, reported::into(&message)),
+                 firstDeleted);
     }
 
     QCOMPARE(fileBytes(envPath), bytes);
@@ -283,7 +284,7 @@ void TestHostileFiles::notRegularFiles()
     QString title;
     QVERIFY(!reported::readGroupTitle(path, &title, &message));
     DataFile data;
-    QCOMPARE(data.open(path, &message), DataFile::OpenResult::Failed);
+    QCOMPARE(data.open(path, reported::into(&message)), DataFile::OpenResult::Failed);
     QCOMPARE(message, QStringLiteral("Cannot open data file \"%1\": Not a regular file").arg(path));
 }
 

@@ -177,21 +177,21 @@ void TestJournal::missingJournalIsMadeByTheFirstAppend()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sites.dat.journal"));
     Journal journal;
-    QString message;
+    reported::Told message;
     journal::OpenReport report;
-    QVERIFY2(journal.open(path, 10, &message, &report), qPrintable(message));
+    QVERIFY2(journal.open(path, 10, message, &report), qPrintable(message));
     QVERIFY(quiet(report));
     QVERIFY(!QFile::exists(path));
     QVERIFY(journal.records().empty());
-    QVERIFY2(journal.append(recordOf(1, ' ', 'x'), &message), qPrintable(message));
+    QVERIFY2(journal.append(recordOf(1, ' ', 'x'), message), qPrintable(message));
     QCOMPARE(fileBytes(path), expectedBytes(1, false, 1, 1'800'000'000'001, ' ', 'x') + room);
     // The room is no damage: opened again, the journal holds the one record and stays as it is.
     journal.close();
-    QVERIFY(journal.open(path, 10, &message, &report));
+    QVERIFY(journal.open(path, 10, message, &report));
     QVERIFY(quiet(report));
     QCOMPARE(journal.records().size(), size_t(1));
     QCOMPARE(QFileInfo(path).size(), qint64(33 * journal::RecordSize));
-    QVERIFY(journal.append(recordOf(2, ' ', 'y'), &message));
+    QVERIFY(journal.append(recordOf(2, ' ', 'y'), message));
     QCOMPARE(QFileInfo(path).size(), qint64(33 * journal::RecordSize));
 }
 
@@ -199,16 +199,16 @@ void TestJournal::appendedRecordsReadBack()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("j"));
-    QString message;
+    reported::Told message;
     {
         Journal journal;
-        QVERIFY(journal.open(path, 10, &message, nullptr));
+        QVERIFY(journal.open(path, 10, message, nullptr));
         for (int n = 1; n <= 3; ++n)
-            QVERIFY(journal.append(recordOf(n, char('a' + n), char('A' + n)), &message));
+            QVERIFY(journal.append(recordOf(n, char('a' + n), char('A' + n)), message));
     }
     Journal journal;
     journal::OpenReport report;
-    QVERIFY(journal.open(path, 10, &message, &report));
+    QVERIFY(journal.open(path, 10, message, &report));
     QVERIFY(quiet(report));
     QCOMPARE(journal.records().size(), size_t(3));
     QCOMPARE(journal.records()[2].slot, 3);
@@ -234,10 +234,10 @@ void TestJournal::roomGrowsWithTheJournal()
     QByteArray records;
     {
         Journal journal;
-        QString message;
-        QVERIFY(journal.open(path, keep, &message, nullptr));
+        reported::Told message;
+        QVERIFY(journal.open(path, keep, message, nullptr));
         for (int n = 1; n <= 34; ++n) {
-            QVERIFY2(journal.append(recordOf(n, 'a', 'b'), &message), qPrintable(message));
+            QVERIFY2(journal.append(recordOf(n, 'a', 'b'), message), qPrintable(message));
             records += expectedBytes(1, false, quint32(n), 1'800'000'000'000 + n, 'a', 'b');
             if (n == 33)
                 QCOMPARE(fileBytes(path), records);
@@ -245,9 +245,9 @@ void TestJournal::roomGrowsWithTheJournal()
     }
     QCOMPARE(fileBytes(path), records + QByteArray(room * journal::RecordSize, '\0'));
     Journal journal;
-    QString message;
+    reported::Told message;
     journal::OpenReport report;
-    QVERIFY(journal.open(path, keep, &message, &report));
+    QVERIFY(journal.open(path, keep, message, &report));
     QVERIFY(quiet(report));
     QCOMPARE(journal.records().size(), size_t(qMin(34, keep)));
     QCOMPARE(journal.records().back().slot, 34);
@@ -266,9 +266,9 @@ void TestJournal::cutAtEveryByteOfTheLastRecord()
     for (qsizetype cut = twoRecords; cut <= whole.size(); ++cut) {
         putFile(path, whole.left(cut));
         Journal journal;
-        QString message;
+        reported::Told message;
         journal::OpenReport report;
-        QVERIFY2(journal.open(path, 10, &message, &report), qPrintable(message));
+        QVERIFY2(journal.open(path, 10, message, &report), qPrintable(message));
         const bool complete = cut == whole.size();
         QCOMPARE(journal.records().size(), size_t(complete ? 3 : 2));
         QCOMPARE(journal.records()[1].after, slotOf('d'));
@@ -278,12 +278,12 @@ void TestJournal::cutAtEveryByteOfTheLastRecord()
         QVERIFY(report.damaged.empty());
         // Nothing is written by the opening; the first append cuts the tail off first.
         QCOMPARE(fileBytes(path), whole.left(cut));
-        QVERIFY(journal.append(recordOf(9, 'g', 'h'), &message));
+        QVERIFY(journal.append(recordOf(9, 'g', 'h'), message));
         QCOMPARE(fileBytes(path).left((complete ? 4 : 3) * journal::RecordSize),
                  whole.left(complete ? whole.size() : twoRecords) +
                      journal::encode(recordOf(9, 'g', 'h')));
         journal.close();
-        QVERIFY(journal.open(path, 10, &message, &report));
+        QVERIFY(journal.open(path, 10, message, &report));
         QCOMPARE(journal.records().back().slot, 9);
     }
 }
@@ -300,9 +300,9 @@ void TestJournal::damagedRecordCostsOnlyItself()
     bytes[20 * journal::RecordSize + 500] = char(bytes[20 * journal::RecordSize + 500] ^ 0x10);
     putFile(path, bytes + QByteArray(5 * journal::RecordSize, '\0'));
     Journal journal;
-    QString message;
+    reported::Told message;
     journal::OpenReport report;
-    QVERIFY2(journal.open(path, 1000, &message, &report), qPrintable(message));
+    QVERIFY2(journal.open(path, 1000, message, &report), qPrintable(message));
     QCOMPARE(report.damaged, std::vector<qint64>{21});
     QCOMPARE(report.positions, 271);
     QCOMPARE(report.laterKept, 250);
@@ -317,12 +317,12 @@ void TestJournal::damagedRecordCostsOnlyItself()
     rewritten.replace(20 * journal::RecordSize, journal::RecordSize, journal::encode(gap));
     // Written so by the first write, not by the opening.
     QCOMPARE(fileBytes(path), bytes + QByteArray(5 * journal::RecordSize, '\0'));
-    QVERIFY(journal.append(recordOf(272, 'a', 'b'), &message));
+    QVERIFY(journal.append(recordOf(272, 'a', 'b'), message));
     QCOMPARE(fileBytes(path).left(272 * journal::RecordSize),
              rewritten + journal::encode(recordOf(272, 'a', 'b')));
     QCOMPARE(journal::encode(gap).left(5), QByteArray("ZJR2\x09"));
     journal.close();
-    QVERIFY(journal.open(path, 1000, &message, &report));
+    QVERIFY(journal.open(path, 1000, message, &report));
     QVERIFY(quiet(report));
     QCOMPARE(journal.records().size(), size_t(272));
 }
@@ -345,9 +345,9 @@ void TestJournal::hugeSparseJournalIsReadFromItsEnd()
     QElapsedTimer timer;
     timer.start();
     Journal journal;
-    QString message;
+    reported::Told message;
     journal::OpenReport report;
-    QVERIFY2(journal.open(path, 1000, &message, &report), qPrintable(message));
+    QVERIFY2(journal.open(path, 1000, message, &report), qPrintable(message));
     QCOMPARE(report.fileSize, padding + 3 * journal::RecordSize);
     QCOMPARE(report.bound, Journal::readBound(1000));
     QVERIFY(report.skipped > 0 && report.skipped % journal::RecordSize == 0);
@@ -355,10 +355,10 @@ void TestJournal::hugeSparseJournalIsReadFromItsEnd()
     QCOMPARE(journal.records().size(), size_t(3));
     QCOMPARE(journal.records().back().after, slotOf('D'));
     // Written again from what was read by the first write: the next opening reads four records.
-    QVERIFY(journal.append(recordOf(4, 'D', 'E'), &message));
+    QVERIFY(journal.append(recordOf(4, 'D', 'E'), message));
     QVERIFY(QFileInfo(path).size() < 100 * journal::RecordSize);
     journal.close();
-    QVERIFY(journal.open(path, 1000, &message, &report));
+    QVERIFY(journal.open(path, 1000, message, &report));
     QVERIFY(quiet(report));
     QCOMPARE(journal.records().size(), size_t(4));
 }
@@ -372,20 +372,20 @@ void TestJournal::oldFormatIsReadOnceAndWrittenAgain()
                            oldBytes(1, true, 9, 1'800'000'000'009, ' ', 'c');
     putFile(path, old + oldBytes(2, false, 4, 1, 'b', 'a').left(100));
     Journal journal;
-    QString message;
+    reported::Told message;
     journal::OpenReport report;
-    QVERIFY2(journal.open(path, 10, &message, &report), qPrintable(message));
+    QVERIFY2(journal.open(path, 10, message, &report), qPrintable(message));
     QVERIFY(report.oldFormat);
     QCOMPARE(journal.records().size(), size_t(2));
     QCOMPARE(journal.records()[1].slot, 9);
     QVERIFY(journal.records()[1].extended);
-    QVERIFY(journal.append(recordOf(5, 'x', 'y'), &message));
+    QVERIFY(journal.append(recordOf(5, 'x', 'y'), message));
     QCOMPARE(fileBytes(path).left(3 * journal::RecordSize),
              expectedBytes(1, false, 4, 1'800'000'000'004, 'a', 'b') +
                  expectedBytes(1, true, 9, 1'800'000'000'009, ' ', 'c', 8 * 384) +
                  expectedBytes(1, false, 5, 1'800'000'000'005, 'x', 'y'));
     journal.close();
-    QVERIFY(journal.open(path, 10, &message, &report));
+    QVERIFY(journal.open(path, 10, message, &report));
     QVERIFY(quiet(report));
     QCOMPARE(journal.records().size(), size_t(3));
 }
@@ -425,8 +425,8 @@ void TestJournal::neverThroughALink()
     else
         QVERIFY(QDir().mkdir(path));
     Journal journal;
-    QString message;
-    QVERIFY(!journal.open(path, 10, &message, nullptr));
+    reported::Told message;
+    QVERIFY(!journal.open(path, 10, message, nullptr));
     QVERIFY(!journal.isOpen());
     QVERIFY2(message.contains(path), qPrintable(message));
     QCOMPARE(fileBytes(data), dataBytes);
@@ -443,10 +443,10 @@ void TestJournal::linkAppearingBeforeTheFirstAppend()
     putFile(data, QByteArray(384, 'd'));
     const QString path = Journal::pathFor(data);
     Journal journal;
-    QString message;
-    QVERIFY(journal.open(path, 10, &message, nullptr));
+    reported::Told message;
+    QVERIFY(journal.open(path, 10, message, nullptr));
     QVERIFY(QFile::link(data, path));
-    QVERIFY(!journal.append(recordOf(1, 'a', 'b'), &message));
+    QVERIFY(!journal.append(recordOf(1, 'a', 'b'), message));
     QVERIFY2(message.contains(path), qPrintable(message));
     QCOMPARE(fileBytes(data), QByteArray(384, 'd'));
 }
@@ -460,9 +460,9 @@ void TestJournal::cutBackToTheNewestKept()
         bytes += journal::encode(recordOf(n, 'a', 'b'));
     putFile(path, bytes);
     Journal journal;
-    QString message;
+    reported::Told message;
     journal::OpenReport report;
-    QVERIFY(journal.open(path, 4, &message, &report));
+    QVERIFY(journal.open(path, 4, message, &report));
     QCOMPARE(journal.records().size(), size_t(4));
     QCOMPARE(journal.records().front().slot, 9);
     // The file is cut back by the first write.
@@ -473,10 +473,10 @@ void TestJournal::cutBackToTheNewestKept()
     QVERIFY(QFile::link(target, path + QStringLiteral(".new")));
     // Appends let it grow to twice as long, then it is cut back to the newest four.
     for (int n = 13; n <= 15; ++n) {
-        QVERIFY(journal.append(recordOf(n, 'a', 'b'), &message));
+        QVERIFY(journal.append(recordOf(n, 'a', 'b'), message));
         QCOMPARE(journal.records().size(), size_t(n - 8));
     }
-    QVERIFY(journal.append(recordOf(16, 'a', 'b'), &message));
+    QVERIFY(journal.append(recordOf(16, 'a', 'b'), message));
     QCOMPARE(journal.records().size(), size_t(4));
     QCOMPARE(journal.records().front().slot, 13);
     QByteArray newest;
@@ -485,12 +485,12 @@ void TestJournal::cutBackToTheNewestKept()
     QCOMPARE(fileBytes(path), newest);
     QCOMPARE(fileBytes(target), QByteArray("kept"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 3); // j, j.new, target
-    QVERIFY(journal.append(recordOf(17, 'a', 'b'), &message));
+    QVERIFY(journal.append(recordOf(17, 'a', 'b'), message));
     journal.close();
     // Five records on the disk: the next opening cuts them back to four.
     QCOMPARE(fileBytes(path).mid(4 * journal::RecordSize, journal::RecordSize),
              journal::encode(recordOf(17, 'a', 'b')));
-    QVERIFY(journal.open(path, 4, &message, &report));
+    QVERIFY(journal.open(path, 4, message, &report));
     QCOMPARE(journal.records().size(), size_t(4));
     QCOMPARE(journal.records().front().slot, 14);
     QCOMPARE(journal.records().back().slot, 17);
@@ -514,13 +514,13 @@ void TestJournal::fullDiskLeavesTheJournalAsItWas()
     putFile(path, before);
     const int status = inChild([&] {
         Journal journal;
-        QString message;
-        if (!journal.open(path, 10, &message, nullptr))
+        reported::Told message;
+        if (!journal.open(path, 10, message, nullptr))
             return false;
         // Room for part of the next record only.
         if (!fillDiskAt(rlim_t(two.size() + 100)))
             return false;
-        return !journal.append(recordOf(3, 'e', 'f'), &message) &&
+        return !journal.append(recordOf(3, 'e', 'f'), message) &&
                message.contains(QStringLiteral("journal")) && journal.records().size() == 2;
     });
     QCOMPARE(status, 0);
@@ -532,19 +532,19 @@ void TestJournal::dropLastTakesTheRecordBack()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("j"));
     Journal journal;
-    QString message;
-    QVERIFY(journal.open(path, 10, &message, nullptr));
-    QVERIFY(journal.append(recordOf(1, 'a', 'b'), &message));
-    QVERIFY(journal.append(recordOf(2, 'c', 'd'), &message));
-    QVERIFY(journal.dropLast(&message));
+    reported::Told message;
+    QVERIFY(journal.open(path, 10, message, nullptr));
+    QVERIFY(journal.append(recordOf(1, 'a', 'b'), message));
+    QVERIFY(journal.append(recordOf(2, 'c', 'd'), message));
+    QVERIFY(journal.dropLast(message));
     QCOMPARE(journal.records().size(), size_t(1));
     QCOMPARE(fileBytes(path), journal::encode(recordOf(1, 'a', 'b')) + room);
     // Taken back, the first record is room again: a journal with no records.
-    QVERIFY(journal.dropLast(&message));
+    QVERIFY(journal.dropLast(message));
     QCOMPARE(fileBytes(path), QByteArray(journal::RecordSize, '\0') + room);
     journal::OpenReport report;
     journal.close();
-    QVERIFY(journal.open(path, 10, &message, &report));
+    QVERIFY(journal.open(path, 10, message, &report));
     QVERIFY(journal.records().empty());
     QVERIFY(quiet(report));
 }

@@ -94,8 +94,8 @@ void TestSlotLimit::limit()
     const qint64 length = held * 384;
 
     DataFile file;
-    QString message;
-    const DataFile::OpenResult opened = file.open(path, &message);
+    reported::Told message;
+    const DataFile::OpenResult opened = file.open(path, message);
     QCOMPARE(opened,
              readOnly ? DataFile::OpenResult::OpenedReadOnly : DataFile::OpenResult::Opened);
     if (readOnly)
@@ -108,7 +108,7 @@ void TestSlotLimit::limit()
     QCOMPARE(count, int(qMin<qint64>(held, DataFile::MaxSlots)));
     // The slots that can be numbered read as they are.
     SiteRecord record;
-    QVERIFY2(file.read(count, &record, &message), qPrintable(message));
+    QVERIFY2(file.read(count, &record, message), qPrintable(message));
     if (count == held)
         QCOMPARE(record.address.trimmed(), QStringLiteral("http://last.example/"));
 
@@ -116,7 +116,7 @@ void TestSlotLimit::limit()
     SiteRecord entry;
     entry.setFlags(blank_flags);
     entry.setAddress(QStringLiteral("http://new.example/"));
-    const bool wrote = count < INT_MAX && file.write(count + 1, entry, &message);
+    const bool wrote = count < INT_MAX && file.write(count + 1, entry, message);
     QCOMPARE(wrote, appended);
     if (appended) {
         QCOMPARE(QFileInfo(path).size(), length + 384);
@@ -134,7 +134,7 @@ void TestSlotLimit::limit()
                  held == qint64(INT_MAX) ? last : QByteArray(384, '\0'));
     // A slot given as the one past the limit is refused too, and its place stays a hole.
     if (!readOnly) {
-        QVERIFY(!file.write(INT_MAX, entry, &message));
+        QVERIFY(!file.write(INT_MAX, entry, message));
         QVERIFY2(message.endsWith(QStringLiteral("FELDO ZORVAL numbers at most 2147483646 slots; "
                                                  "nothing was written")),
                  qPrintable(message));

@@ -6,6 +6,7 @@
 //                                  kept both; prints what was merged and the conflicts' slots
 
 #include "commands/merge.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 
 #include <QCoreApplication>
@@ -49,15 +50,14 @@ int main(int argc, char** argv)
         return file.flush() ? 0 : 1;
     }
     RunState run;
-    QString message;
     run.data_file = path;
-    if (run.data_handle.open(path, &message) != DataFile::OpenResult::Opened)
-        return fail(message);
+    if (StoreError opened; run.data_handle.open(path, &opened) != DataFile::OpenResult::Opened)
+        return fail(messages::text(opened));
     QStringList warnings;
     openSafetyNet(run, &warnings);
     const auto put = [&](int n, const QByteArray& bytes) {
-        if (!writeSlotBytes(run, n, bytes, journal::Kind::Write, &message))
-            std::exit(fail(message));
+        if (const auto failed = writeSlotBytes(run, n, bytes, journal::Kind::Write))
+            std::exit(fail(messages::text(*failed)));
     };
     int status = 0;
     if (command == QLatin1String("edit")) {

@@ -20,3 +20,18 @@ QString currentLanguage();
 
 // The name of a language as its speakers write it, as the LANGUAGE menu shows it.
 QString languageName(const QString& language);
+
+// While it lives, the texts the current thread translates come in `language` ("en" or "ja")
+// instead of the run's, the rest of the program and its other threads untouched: the running
+// program words its answer to zorval-cli in the language zorval-cli speaks. A language whose
+// catalogue cannot be loaded (from the folder installLanguage() was given) speaks English.
+class WordingLanguage {
+public:
+    explicit WordingLanguage(const QString& language);
+    ~WordingLanguage();
+    WordingLanguage(const WordingLanguage&) = delete;
+    WordingLanguage& operator=(const WordingLanguage&) = delete;
+
+private:
+    const void* m_previous;
+};
