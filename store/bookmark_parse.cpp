@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -939,20 +940,89 @@ private:
     std::vector<bool> m_lists;
 };
 
+// Memory for the trees of the pieces one thread parses: taken in blocks that are kept for the
+// thread's next piece and given back a piece at a time, all at once; the parser's own frees do
+// nothing (what it frees while it parses is a small part of the tree). A lane's trees then stay in
+// its own few blocks instead of spreading over its heap between the links it hands on.
+class TreeMemory {
+public:
+    TreeMemory() = default;
+    TreeMemory(const TreeMemory&) = delete;
+    TreeMemory& operator=(const TreeMemory&) = delete;
+    ~TreeMemory()
+    {
+        clear();
+        for (char* block : m_blocks)
+            std::free(block);
+    }
+
+    static void* allocate(void* self, size_t size)
+    {
+        return static_cast<TreeMemory*>(self)->take(size);
+    }
+    static void release(void*, void*) {}
+
+    // The last tree is done with: its memory is for the next one.
+    void clear()
+    {
+        for (void* large : m_large)
+            std::free(large);
+        m_large.clear();
+        m_block = 0;
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t BlockBytes = size_t(1) << 20;
+
+    void* take(size_t size)
+    {
+        size = (size + 15) & ~size_t(15);
+        if (size > BlockBytes / 8) {
+            void* large = std::malloc(size);
+            if (large)
+                m_large.push_back(large);
+            return large;
+        }
+        while (m_block < m_blocks.size() && m_used + size > BlockBytes) {
+            ++m_block;
+            m_used = 0;
+        }
+        if (m_block == m_blocks.size()) {
+            char* block = static_cast<char*>(std::malloc(BlockBytes));
+            if (!block)
+                return nullptr;
+            m_blocks.push_back(block);
+            m_used = 0;
+        }
+        void* at = m_blocks[m_block] + m_used;
+        m_used += size;
+        return at;
+    }
+
+    std::vector<char*> m_blocks;
+    size_t m_block = 0; // the block being filled
+    size_t m_used = 0;  // bytes of it taken
+    std::vector<void*> m_large;
+};
+
 // Parses one piece and hands its links to `sink` in document order; `open` the lists its tree
 // leaves open at its end. False when the parser gives up.
-bool parsePiece(const char* text, size_t length, const LinkSink& sink, OpenLists* open)
+bool parsePiece(const char* text, size_t length, const LinkSink& sink, OpenLists* open,
+                TreeMemory* memory)
 {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // the errors are not shown; collecting them costs time and memory
+    options.allocator = &TreeMemory::allocate;
+    options.deallocator = &TreeMemory::release;
+    options.userdata = memory;
+    struct Clear {
+        TreeMemory* memory;
+        ~Clear() { memory->clear(); }
+    } clear{memory};
     GumboOutput* output = gumbo_parse_with_options(&options, text, length);
     if (!output)
         return false;
-    struct Tree {
-        const GumboOptions* options;
-        GumboOutput* output;
-        ~Tree() { gumbo_destroy_output(options, output); }
-    } tree{&options, output};
     Walker walker(sink);
     *open = walker.walk(output->document);
     return true;
@@ -988,9 +1058,10 @@ struct PieceParser::State {
     LinkPrepare prepare;
     LinkSink prepared; // `prepare`, then `sink`: a piece parsed on the feeding thread
     CutFinder cuts;
-    QByteArray text; // the start of a piece whose end is still to come
-    OpenLists open;  // the lists open at the end of the last piece handed on
-    OpenLists guess; // the lists the tags leave open where the next piece starts
+    TreeMemory memory; // for the pieces parsed on the feeding thread
+    QByteArray text;   // the start of a piece whose end is still to come
+    OpenLists open;    // the lists open at the end of the last piece handed on
+    OpenLists guess;   // the lists the tags leave open where the next piece starts
     bool first = true;
     bool failed = false;
     int parsedAgain = 0;
@@ -1035,6 +1106,7 @@ struct PieceParser::Lanes {
 
     void run()
     {
+        TreeMemory memory;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             work.wait(lock, [this] { return stop || !waiting.empty(); });
@@ -1043,14 +1115,14 @@ struct PieceParser::Lanes {
             const std::shared_ptr<PieceJob> job = std::move(waiting.front());
             waiting.pop_front();
             lock.unlock();
-            parse(*job);
+            parse(*job, &memory);
             lock.lock();
             job->done = true;
             finished.notify_all();
         }
     }
 
-    void parse(PieceJob& job) const
+    void parse(PieceJob& job, TreeMemory* memory) const
     {
         try {
             const LinkSink keep = [this, &job](Link&& link) {
@@ -1059,7 +1131,7 @@ struct PieceParser::Lanes {
                 job.links.push_back(std::move(link));
             };
             job.failed =
-                !parsePiece(job.text.constData(), size_t(job.text.size()), keep, &job.open);
+                !parsePiece(job.text.constData(), size_t(job.text.size()), keep, &job.open, memory);
         } catch (...) {
             job.exception = std::current_exception(); // thrown again where it is handed on
         }
@@ -1159,7 +1231,7 @@ qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, 
                 text = piece.constData();
                 length = size_t(piece.size());
             }
-            if (!parsePiece(text, length, s.prepared, &s.open)) {
+            if (!parsePiece(text, length, s.prepared, &s.open, &s.memory)) {
                 s.failed = true;
                 setError(error, StoreError::Kind::BookmarkParserFailed);
                 return -1;
@@ -1201,7 +1273,8 @@ bool PieceParser::deliver(bool all, StoreError* error)
             QByteArray text = prefixOf(s.open);
             text.append(QByteArrayView(job->text).sliced(job->prefixBytes));
             job.reset();
-            if (!parsePiece(text.constData(), size_t(text.size()), s.prepared, &s.open)) {
+            if (!parsePiece(text.constData(), size_t(text.size()), s.prepared, &s.open,
+                            &s.memory)) {
                 s.failed = true;
                 setError(error, StoreError::Kind::BookmarkParserFailed);
                 return false;
