@@ -89,6 +89,8 @@ quint32 keyHash(QByteArrayView key)
 
 // A read is done a part of this size at a time.
 constexpr qint64 PartBytes = qint64(1) << 20;
+// How often a read gives the memory its lanes freed back to the system, in parts.
+constexpr qint64 TrimEveryParts = 4;
 
 // The address keys of the list's live entries, as their hashes and slots: 8 bytes a slot,
 // whatever the addresses hold. A hash met is told from a different key of the same hash by
@@ -245,7 +247,23 @@ EntryList::~EntryList()
 #endif
 }
 EntryList::EntryList(EntryList&&) noexcept = default;
-EntryList& EntryList::operator=(EntryList&&) noexcept = default;
+
+EntryList& EntryList::operator=(EntryList&& other) noexcept
+{
+    // The list held until now goes with `taken`, whose destructor gives a large one's memory
+    // back (a list moved over would otherwise be freed without it).
+    EntryList taken(std::move(other));
+    std::swap(m_textMemory, taken.m_textMemory);
+    std::swap(m_brief, taken.m_brief);
+    std::swap(m_extra, taken.m_extra);
+    std::swap(m_text, taken.m_text);
+    std::swap(m_textStart, taken.m_textStart);
+    std::swap(m_file, taken.m_file);
+    std::swap(m_window, taken.m_window);
+    std::swap(m_windowStart, taken.m_windowStart);
+    std::swap(m_readFailure, taken.m_readFailure);
+    return *this;
+}
 
 namespace {
 
@@ -675,6 +693,14 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
             return failedToKeep();
         if (progress)
             progress->done.fetch_add(part.size(), std::memory_order_relaxed);
+#ifdef __GLIBC__
+        // The links are made on the lanes, each in its own heap of the C library, and freed here:
+        // those heaps keep what this thread frees for their next allocations, and hold it even
+        // once it is no longer wanted. Given back every few parts, they stay at what the pieces
+        // in flight need.
+        if ((at / PartBytes) % TrimEveryParts == 0)
+            malloc_trim(0);
+#endif
     }
     if (at != seen) {
         setError(error, CommandError::about(Kind::ImportChanged, {}));

@@ -940,6 +940,25 @@ void TestBookmarkImport::entriesKeptInATemporaryFile()
     QCOMPARE(tally(spilled, choices).written, tally(memory, choices).written);
     QCOMPARE(buildSlots(spilled, choices), buildSlots(memory, choices));
     QVERIFY(spilled.entries.readFailed().isEmpty());
+
+    // Moved over another list that keeps its texts in a file, it reads its own texts back.
+    const QString other = dir.filePath(QStringLiteral("other.html"));
+    QByteArray otherBytes = "<DL><p>\n";
+    for (int i = 0; i < 3000; ++i)
+        otherBytes += "<DT><A HREF=\"https://other.example/" + QByteArray::number(i) + "\">other " +
+                      QByteArray::number(i) + "</A>\n";
+    putFile(other, otherBytes + "</DL><p>\n");
+    Plan replaced;
+    QVERIFY2(
+        readPlan(other, ListSnapshot::of(none), &replaced, &error, nullptr, ReadLimits{4096, 1}),
+        qPrintable(messages::text(error)));
+    QCOMPARE(replaced.entries[2999].name, QByteArray("other 2999"));
+    replaced = std::move(spilled);
+    QCOMPARE(int(replaced.entries.size()), Links);
+    QCOMPARE(replaced.entries[97].rawName, QStringLiteral("名前 97 🍰") + QString(90, u'n'));
+    QCOMPARE(replaced.entries[Links - 1].address, memory.entries[Links - 1].address);
+    QCOMPARE(buildSlots(replaced, choices), buildSlots(memory, choices));
+    QVERIFY(replaced.entries.readFailed().isEmpty());
 }
 
 // A read cancelled stops with its own error and leaves the plan it was given as it was.
