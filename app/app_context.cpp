@@ -1,8 +1,10 @@
 #include "app/app_context.h"
 
+#include "commands/categories.h"
 #include "commands/data_file_entry.h"
 #include "commands/data_file_open.h"
 #include "commands/environment_table.h"
+#include "commands/line_merge.h"
 #include "commands/messages.h"
 #include "ui/environment/envcont.h"
 #include "ui/environment/item_editor.h"
@@ -37,9 +39,14 @@ AppContext::AppContext()
     connect(m_watch, &DataFileWatch::replaced, this, &AppContext::dataFileReplaced);
     connect(m_watch, &DataFileWatch::folderChanged, this, [this] {
         // A conflict copy that came while the program runs is offered once.
-        if (!m_main || (m_merge && m_merge->isVisible()) || !run.data_handle.isOpen())
+        if (!m_main || (m_merge && m_merge->isVisible()))
             return;
-        for (const QString& copy : merge::conflictCopiesOf(run.data_handle.path()))
+        QStringList copies;
+        if (run.data_handle.isOpen())
+            copies = merge::conflictCopiesOf(run.data_handle.path());
+        for (const QString& file : lineMergeFiles())
+            copies += line_merge::copiesOf(file);
+        for (const QString& copy : copies)
             if (!m_offered.contains(copy)) {
                 offerMerge();
                 return;
@@ -460,6 +467,7 @@ MergeWindow* AppContext::mergeWindow()
     createOnce(m_merge, list, m_main.data());
     m_merge->setCategoryNames([this] { return categoryNames(); });
     connect(m_merge, &MergeWindow::warned, this, &AppContext::warn);
+    connect(m_merge, &MergeWindow::textFilesMerged, this, &AppContext::textFilesMerged);
     connect(m_merge, &MergeWindow::merged, this, [this](const QString& summary) {
         m_main->refresh_caption();
         show_notice(summary);
@@ -472,16 +480,76 @@ MergeWindow* AppContext::mergeIfCreated() const
     return m_merge;
 }
 
+QStringList AppContext::lineMergeFiles() const
+{
+    // The open environment's item entry file, and env.dat in the working folder.
+    QStringList files;
+    const QString item =
+        run.shownCategoriesFile.isEmpty() ? run.item_file : run.shownCategoriesFile;
+    if (!item.isEmpty())
+        files.append(QFileInfo(item).absoluteFilePath());
+    files.append(QFileInfo(env_file_name).absoluteFilePath());
+    return files;
+}
+
+std::vector<line_merge::Plan> AppContext::lineMerges()
+{
+    std::vector<line_merge::Plan> plans;
+    const QStringList files = lineMergeFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList copies = line_merge::copiesOf(files[i]);
+        if (copies.isEmpty() || !QFileInfo(files[i]).isFile())
+            continue;
+        m_offered.append(copies.first());
+        const line_merge::Kind kind = files[i] == QFileInfo(env_file_name).absoluteFilePath()
+                                          ? line_merge::Kind::Environment
+                                          : line_merge::Kind::Categories;
+        line_merge::Plan plan = line_merge::planFor(kind, files[i], copies.first());
+        if (plan.error)
+            warn(messages::text(*plan.error));
+        else
+            plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
 void AppContext::offerMerge()
 {
     m_watch->follow();
-    if (!run.data_handle.isOpen() || run.data_handle.isReadOnly())
+    QString dataCopy;
+    if (run.data_handle.isOpen() && !run.data_handle.isReadOnly()) {
+        const QStringList copies = merge::conflictCopiesOf(run.data_handle.path());
+        if (!copies.isEmpty())
+            dataCopy = copies.first();
+    }
+    std::vector<line_merge::Plan> lines = lineMerges();
+    if (dataCopy.isEmpty() && lines.empty())
         return;
-    const QStringList copies = merge::conflictCopiesOf(run.data_handle.path());
-    if (copies.isEmpty())
-        return;
-    m_offered.append(copies.first());
-    mergeWindow()->showMerge(copies.first());
+    if (!dataCopy.isEmpty())
+        m_offered.append(dataCopy);
+    mergeWindow()->showMerge(dataCopy, std::move(lines));
+}
+
+void AppContext::textFilesMerged(const QStringList& paths)
+{
+    const QString envPath = QFileInfo(env_file_name).absoluteFilePath();
+    for (const QString& path : paths) {
+        if (path == envPath) {
+            // The environment dialog's table takes the merged names; the open data file stays.
+            EnvFileContents contents;
+            if (!readEnvFile(env_file_name, &contents, nullptr))
+                continue;
+            EnvTable table = envcont()->table();
+            for (int k = 0; k < 8; ++k) {
+                table.item_name[size_t(k)] = contents.names[size_t(k)];
+                table.data_path[size_t(k)] = contents.names[size_t(8 + k)];
+            }
+            envcont()->setTable(table);
+        } else if (m_main && !run.shownCategoriesFile.isEmpty() &&
+                   QFileInfo(run.shownCategoriesFile).absoluteFilePath() == path) {
+            m_main->present(commands::load_categories(run.shownCategoriesFile));
+        }
+    }
 }
 
 void AppContext::dataFileReplaced()
@@ -499,8 +567,9 @@ void AppContext::mergeFile()
 {
     const QStringList copies =
         run.data_handle.isOpen() ? merge::conflictCopiesOf(run.data_handle.path()) : QStringList();
-    if (!copies.isEmpty()) {
-        mergeWindow()->showMerge(copies.first());
+    std::vector<line_merge::Plan> lines = lineMerges();
+    if (!copies.isEmpty() || !lines.empty()) {
+        mergeWindow()->showMerge(copies.isEmpty() ? QString() : copies.first(), std::move(lines));
         return;
     }
     auto* pick =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/line_merge.h"
 #include "commands/site_list.h"
 #include "ui/common/feedback.h"
 
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 class MainWindow;
 class EnvCont;
@@ -72,6 +74,11 @@ public:
     // file (after START and SET DATA), when the file may be written; the folder of the data file
     // is watched from then on.
     void offerMerge();
+    // The text files merged line by line when a conflict copy lies beside them, and their plans
+    // (a copy that cannot be read is told and left out).
+    QStringList lineMergeFiles() const;
+    std::vector<line_merge::Plan> lineMerges();
+    void textFilesMerged(const QStringList& paths);
     // The data file was replaced under the program: it is opened again, the boxes keep what is
     // typed in them, and the user is told.
     void dataFileReplaced();

@@ -53,7 +53,7 @@ HandOffHandler::HandOffHandler(AppContext& app, QObject* parent)
     connect(&m_app, &AppContext::started, this, &HandOffHandler::showPendingLinks);
 }
 
-bool HandOffHandler::listen(const QString& folder, QString* why)
+std::optional<CommandError> HandOffHandler::listen(const QString& folder)
 {
     // A request is taken from the program's own event loop only: one that comes while a command
     // waits in a loop of its own (for the day's backup, in a dialog) waits until that is over, so
@@ -61,7 +61,7 @@ bool HandOffHandler::listen(const QString& folder, QString* why)
     const int level = QThread::currentThread()->loopLevel();
     m_server.setReady(
         [this, level] { return !m_writing && QThread::currentThread()->loopLevel() <= level + 1; });
-    return m_server.listen(folder, why);
+    return m_server.listen(folder);
 }
 
 void HandOffHandler::takeLink(const QString& link)

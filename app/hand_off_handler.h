@@ -20,7 +20,7 @@ public:
 
     // Listens for the working folder `folder`; false, with `why`, when it cannot (another copy
     // listens there, or there is no private runtime folder).
-    bool listen(const QString& folder, QString* why);
+    std::optional<CommandError> listen(const QString& folder);
     QString socketPath() const { return m_server.path(); }
 
     // A link this copy was started with, or one handed to it: shown now when main is up,

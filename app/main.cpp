@@ -61,24 +61,20 @@ int main(int argc, char** argv)
         QJsonObject request;
         request.insert(QStringLiteral("op"), QStringLiteral("link"));
         request.insert(QStringLiteral("link"), link);
-        QJsonObject answer;
-        QString why;
-        const handoff::SendResult sent =
-            handoff::send(QDir::currentPath(), request, 5000, &answer, &why);
-        if (sent == handoff::SendResult::Answered)
-            return answer.value(QStringLiteral("status")).toInt();
-        if (sent != handoff::SendResult::NoProgram)
+        const handoff::Sent sent = handoff::send(QDir::currentPath(), request, 5000);
+        if (sent.result == handoff::SendResult::Answered)
+            return sent.answer.value(QStringLiteral("status")).toInt();
+        if (sent.result != handoff::SendResult::NoProgram)
             std::fprintf(stderr, "zorval: the link could not be handed to the running copy (%s)\n",
-                         qPrintable(why));
+                         qPrintable(messages::text(*sent.error)));
     }
 
     AppContext app;
     // Writes from zorval-cli and links from the browser, while this copy runs.
     HandOffHandler handOff(app);
-    QString why;
-    if (!handOff.listen(QDir::currentPath(), &why))
+    if (const std::optional<CommandError> unheard = handOff.listen(QDir::currentPath()))
         std::fprintf(stderr, "zorval: %s; zorval-cli and zorval: links cannot reach this copy\n",
-                     qPrintable(why));
+                     qPrintable(messages::text(*unheard)));
     if (!link.isEmpty())
         handOff.takeLink(link);
     auto* opening = new Opening(app);

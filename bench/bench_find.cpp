@@ -162,8 +162,9 @@ void duplicatesBench(benchmark::State& state, const std::string& name, double go
 }
 
 // The FIND window in a child process of its own: the program started on `folder`, FIND opened
-// with an empty query (every entry a hit), timed until the table's first paint with rows. Prints
-// the milliseconds and the peak resident memory in KiB.
+// with an empty query (every entry a hit), timed until the table's first paint with rows (the
+// first rows, shown while the rest is searched). Prints the milliseconds, the peak resident
+// memory in KiB once the whole list is in, and its rows.
 int windowChild(const QString& folder)
 {
     const bench::WindowChild process("zorval_bench_find", folder);
@@ -172,34 +173,34 @@ int windowChild(const QString& folder)
     FindWindow* find = context.find();
     QTableView* table = find->table();
 
-    // The first paint of the table once the search is over: with rows, unless the file has none.
+    // The first paint of the table once the search's first rows are in.
     struct Watch : QObject {
         FindWindow* window;
         QElapsedTimer clock;
         qint64 painted = -1;
-        int rows = 0;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() != QEvent::Paint || painted >= 0 || window->searchPending())
+            if (event->type() != QEvent::Paint || painted >= 0 || window->firstRowsPending())
                 return false;
             watched->removeEventFilter(this);
             QCoreApplication::sendEvent(watched, event);
             painted = clock.nsecsElapsed();
-            rows = window->model()->rowCount();
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return true;
         }
     } watch;
     watch.window = find;
     table->viewport()->installEventFilter(&watch);
-    QTimer::singleShot(20'000, qApp, &QCoreApplication::quit);
     watch.clock.start();
     find->find();
-    QApplication::exec();
-    if (watch.painted < 0)
+    QElapsedTimer limit;
+    limit.start();
+    while ((watch.painted < 0 || find->searchPending()) && limit.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (watch.painted < 0 || find->searchPending())
         return 2;
+    table->viewport()->repaint();
     std::printf("%.3f %lld %d\n", double(watch.painted) / 1e6, bench::peakResidentKiB(),
-                watch.rows);
+                find->model()->rowCount());
     return 0;
 }
 
@@ -255,10 +256,12 @@ int roundsChild(const QString& folder, int rounds)
 }
 
 // Searches through the FIND window in a child process of its own, as the user waits for them:
-// from the search's start (FIND, a box ticked) until its rows and count are in the table and the
-// table is painted, beside a plain page-aligned read of the same file right after, in the same
-// process. With `duplicates`, DUPLICATES ticked; else each of the queries. Prints one line a row:
-// its name, the median of the iterations' ratios, the median times in milliseconds and the hits.
+// from the search's start (FIND, a box ticked) until its first rows are in the table and painted,
+// and until the whole result and its count are in and painted, beside a plain page-aligned read
+// of the same file right after, in the same process. With `duplicates`, DUPLICATES ticked; else
+// each of the queries. Prints one line a row: its name, the medians of the iterations' ratios
+// (first rows, then the whole), the median times in milliseconds (first rows, whole, read) and
+// the hits.
 int searchChild(const QString& folder, bool duplicates)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -272,23 +275,62 @@ int searchChild(const QString& folder, bool duplicates)
     FindWindow* find = context.find();
     auto* text = find->findChild<QLineEdit*>(QStringLiteral("find_text"));
     auto* box = find->findChild<QCheckBox*>(QStringLiteral("find_duplicates"));
+    auto* count = find->findChild<QWidget*>(QStringLiteral("find_count"));
     QTableView* table = find->table();
-    if (!text || !box)
+    if (!text || !box || !count)
         return 3;
     const QString path = context.run.data_handle.path();
     const int fd = openForReading(path);
     bench::AlignedBuffer buffer(bench::PlainChunk);
     const long long length = bench::plainRead(fd, buffer);
-    const auto settle = [&] {
+    // The paints as they come: the table's first with the search's first rows in, the count
+    // line's first with the whole count in, each timed once it is done.
+    struct PaintWatch : QObject {
+        std::function<bool()> ready; // whether a paint now shows what is waited for
+        double at = 0;               // when that paint was done; 0: not yet
+        bool inside = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Paint || inside || at > 0 || !ready())
+                return false;
+            inside = true;
+            QCoreApplication::sendEvent(watched, event);
+            inside = false;
+            at = bench::now();
+            return true;
+        }
+    };
+    PaintWatch rowsPainted, countPainted;
+    rowsPainted.ready = [find] { return !find->firstRowsPending(); };
+    countPainted.ready = [find] { return !find->searchPending(); };
+    table->viewport()->installEventFilter(&rowsPainted);
+    count->installEventFilter(&countPainted);
+    // Until the search is over and painted; `first` and `whole` are set to when its first rows
+    // and its whole count were painted. A table or count line that shows what it showed before
+    // is not painted again: it is painted then, so the time counts the paint.
+    const auto settle = [&](double* first, double* whole) {
+        rowsPainted.at = countPainted.at = 0;
         QElapsedTimer clock;
         clock.start();
-        while (find->searchPending() && clock.elapsed() < 60'000)
+        while ((find->searchPending() || countPainted.at == 0) && clock.elapsed() < 60'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        table->viewport()->repaint();
+            if (!find->searchPending() && countPainted.at == 0) {
+                QCoreApplication::processEvents();
+                if (rowsPainted.at == 0)
+                    table->viewport()->repaint();
+                if (countPainted.at == 0)
+                    count->repaint();
+            }
+        }
+        if (first)
+            *first =
+                rowsPainted.at > 0 ? std::min(rowsPainted.at, countPainted.at) : countPainted.at;
+        if (whole)
+            *whole = countPainted.at;
         return !find->searchPending();
     };
     find->find();
-    if (!settle())
+    if (!settle(nullptr, nullptr))
         return 2;
     struct Row {
         const char* name;
@@ -304,7 +346,7 @@ int searchChild(const QString& folder, bool duplicates)
                      };
     // DUPLICATES is timed until the first paint of both the table and the count line after its
     // groups are in, as the window paints them by itself (not a paint of its own on top).
-    struct PaintWatch : QObject {
+    struct DuplicatesWatch : QObject {
         FindWindow* window = nullptr;
         QObject* table = nullptr;
         QObject* count = nullptr;
@@ -319,9 +361,7 @@ int searchChild(const QString& folder, bool duplicates)
             return false;
         }
     } watch;
-    QWidget* countLine = find->findChild<QWidget*>(QStringLiteral("find_count"));
-    if (!countLine)
-        return 3;
+    QWidget* countLine = count;
     watch.window = find;
     watch.table = table->viewport();
     watch.count = countLine;
@@ -338,13 +378,13 @@ int searchChild(const QString& folder, bool duplicates)
     };
     constexpr int Iterations = 7;
     for (const Row& row : rows) {
-        std::vector<double> ratios, commands, limits;
+        std::vector<double> firstRatios, ratios, firsts, commands, limits;
         int hits = 0;
         for (int i = 0; i < Iterations; ++i) {
             double t0 = 0;
             if (duplicates) {
                 box->setChecked(false);
-                if (!settle())
+                if (!settle(nullptr, nullptr))
                     return 2;
                 table->viewport()->installEventFilter(&watch);
                 countLine->installEventFilter(&watch);
@@ -360,28 +400,38 @@ int searchChild(const QString& folder, bool duplicates)
                 t0 = bench::now();
                 find->find();
             }
-            if (!duplicates && !settle())
+            double tFirst = 0;
+            double t1 = 0;
+            if (duplicates)
+                tFirst = t1 = bench::now();
+            else if (!settle(&tFirst, &t1))
                 return 2;
-            const double t1 = bench::now();
+            const double tRead = bench::now();
             if (bench::plainRead(fd, buffer) != length)
                 return 4;
-            const double t2 = bench::now();
+            const double t2 = bench::now() - tRead + t1;
             hits = find->model()->rowCount();
+            firstRatios.push_back((tFirst - t0) / (t2 - t1));
             ratios.push_back((t1 - t0) / (t2 - t1));
+            firsts.push_back(tFirst - t0);
             commands.push_back(t1 - t0);
             limits.push_back(t2 - t1);
         }
-        std::printf("%s %.3f %.3f %.3f %d\n", row.name, median(ratios), 1000 * median(commands),
+        std::printf("%s %.3f %.3f %.3f %.3f %.3f %d\n", row.name, median(firstRatios),
+                    median(ratios), 1000 * median(firsts), 1000 * median(commands),
                     1000 * median(limits), hits);
     }
     ::close(fd);
     return 0;
 }
 
-// The searches through the window: each within the goal of the read.
+// The searches through the window: the first rows within half the read, the whole within the
+// read (DUPLICATES: its whole within 1.2 times the read).
 bool windowSearches(const char* self)
 {
     bool met = true;
+    std::printf("\n%-44s %6s %6s %6s %9s %9s %9s\n", "through the window", "first", "whole", "goal",
+                "first", "whole", "read");
     for (const bool duplicates : {false, true}) {
         const QString folder = workspace->filePath(duplicates ? QStringLiteral("search-duplicates")
                                                               : QStringLiteral("search"));
@@ -400,15 +450,22 @@ bool windowSearches(const char* self)
         const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
         for (const QByteArray& line : lines) {
             const QList<QByteArray> f = line.split(' ');
-            if (f.size() != 5)
+            if (f.size() != 7)
                 die(QStringLiteral("the window's searches printed no figures"));
-            const double ratio = f[1].toDouble();
+            const double first = f[1].toDouble();
+            const double whole = f[2].toDouble();
+            const double firstGoal = duplicates ? 0 : 0.5;
             const double goal = duplicates ? 1.2 : 1.0;
-            const bool ok = ratio <= goal;
+            const bool ok = whole <= goal && (firstGoal == 0 || first <= firstGoal);
             met = met && ok;
-            std::printf("%-44s %6.3f goal <= %.1f %9.1f ms %9.1f ms  read (%d rows)%s\n",
-                        f[0].constData(), ratio, goal, f[2].toDouble(), f[3].toDouble(),
-                        f[4].toInt(), ok ? "" : "   MISSED");
+            char goals[16];
+            if (firstGoal > 0)
+                std::snprintf(goals, sizeof goals, "%.1f/%.1f", firstGoal, goal);
+            else
+                std::snprintf(goals, sizeof goals, "-/%.1f", goal);
+            std::printf("%-44s %6.3f %6.3f %7s %6.1f ms %6.1f ms %6.1f ms (%d rows)%s\n",
+                        f[0].constData(), first, whole, goals, f[3].toDouble(), f[4].toDouble(),
+                        f[5].toDouble(), f[6].toInt(), ok ? "" : "   MISSED");
         }
     }
     return met;

@@ -99,13 +99,15 @@ void Merge(benchmark::State& state)
 
     bench::AlignedBuffer buffer(bench::PlainChunk);
     std::vector<double> ratios;
-    double mergeSeconds = 0, readSeconds = 0;
+    double mergeSeconds = 0, readSeconds = 0, planSeconds = 0;
     int conflicts = 0;
     for (auto _ : state) {
         const double t0 = bench::now();
         const merge::Plan plan = merge::planFor(run, copy);
+        const double planned = bench::now();
         const merge::Outcome outcome = merge::apply(run, plan, {}, copy);
         const double t1 = bench::now();
+        planSeconds += planned - t0;
         if (!outcome.written)
             bench::die(QStringLiteral("the merge was not written"));
         conflicts = outcome.conflicts;
@@ -136,6 +138,7 @@ void Merge(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["merge_s"] = mergeSeconds / n;
+    state.counters["plan_s"] = planSeconds / n;
     state.counters["read_both_s"] = readSeconds / n;
     state.counters["ratio"] = bench::median(ratios);
     state.counters["conflicts"] = conflicts;

@@ -163,9 +163,9 @@ void bareCopy(const QString& from, const QString& to, bool flush)
 
 // The first write of a day on 1,000,000 slots: each iteration is a new day, so each makes the
 // day's backup. Two figures: the write as the user waits for it, beside a journaled slot write on
-// a day already backed up (the same write, the same run, once the copy is done); and the time
-// until the day's backup is finished (flushed and renamed into place), beside a bare
-// copy_file_range of the file flushed plus one synced slot write.
+// a day already backed up (the same write, the same run, once the copy is done, after the same
+// quiet moment); and the time until the day's backup is finished (flushed and renamed into place),
+// beside a bare copy_file_range of the file flushed plus one synced slot write.
 void firstWriteOfDay(benchmark::State& state)
 {
     const int total = 1'000'000;
@@ -174,8 +174,24 @@ void firstWriteOfDay(benchmark::State& state)
     const QString bareTarget = workspace->filePath(QStringLiteral("bare-copy"));
     static int day = 0;
     backup::setToday([] { return QDate(2027, 1, 1).addDays(day); });
+    // The program runs in the folder of env.dat, beside its item entry file: both are backed up
+    // with the data file.
+    const QString home = workspace->filePath(QStringLiteral("first-write-home"));
+    QDir().mkpath(home);
+    EnvTable table = EnvTable::initial();
+    table.data_path[0] = path;
+    StoreError error;
+    if (!writeEnvFile(home + QLatin1Char('/') + env_file_name, 1, table, &error))
+        die(messages::text(error));
+    ItemEntry entry;
+    entry.title = QStringLiteral("Benchmark sites");
+    if (!writeItemFile(home + QLatin1Char('/') + table.item_name[0], entry, &error))
+        die(messages::text(error));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(home);
     RunState run;
     openRun(run, path);
+    run.item_file = table.item_name[0];
     const int n = total / 2;
     SiteRecord record;
     QString message;
@@ -183,6 +199,13 @@ void firstWriteOfDay(benchmark::State& state)
         die(message);
     const QByteArray bytes = slot::encode(record);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    // Every side starts with the disk quiet: what was written and removed before (the last
+    // iteration's copies of 384 MB) flushed and discarded, a moment left for the device.
+    const auto settle = [] {
+        ::sync();
+        ::usleep(100'000);
+        ::sync();
+    };
     const auto fresh = [&] {
         // Each side writes a new file into an empty folder, as a backup folder is kept from day
         // to day.
@@ -191,7 +214,7 @@ void firstWriteOfDay(benchmark::State& state)
             backups.remove(name);
         QDir().mkpath(folder);
         QFile::remove(bareTarget);
-        ::sync();
+        settle();
     };
     const auto write = [&] {
         if (const auto failed = writeSlot(run, n, record))
@@ -211,8 +234,12 @@ void firstWriteOfDay(benchmark::State& state)
         const double t2 = bench::now();
         if (!warning.isEmpty())
             die(warning);
+        // The write it is measured against, in the same state of the disk as the first: after a
+        // quiet moment (the first flush after one costs more than the next few).
+        settle();
+        const double w0 = bench::now();
         write();
-        const double t3 = bench::now();
+        const double journaledWrite = bench::now() - w0;
         fresh();
         const double t4 = bench::now();
         bareCopy(path, bareTarget, true);
@@ -220,10 +247,10 @@ void firstWriteOfDay(benchmark::State& state)
         const double t5 = bench::now();
         state.SetIterationTime(t1 - t0);
         firstTotal += t1 - t0;
-        journaledTotal += t3 - t2;
+        journaledTotal += journaledWrite;
         backupTotal += t2 - t0;
         copyTotal += t5 - t4;
-        writeRatios.push_back((t1 - t0) / (t3 - t2));
+        writeRatios.push_back((t1 - t0) / journaledWrite);
         backupRatios.push_back((t2 - t0) / (t5 - t4));
     }
     const double iterations = double(state.iterations());
@@ -238,6 +265,7 @@ void firstWriteOfDay(benchmark::State& state)
     QDir(folder).removeRecursively();
     QFile::remove(bareTarget);
     QFile::remove(path + QStringLiteral(".journal"));
+    QDir::setCurrent(before);
 }
 
 // A journal of 10^9 bytes in place of the data file's: sparse zeros (padding) or, for `damage`,
@@ -404,7 +432,7 @@ int main(int argc, char** argv)
         "StartUp/journal_1e9_padding", [](benchmark::State& s) { startUpWithJournal(s, 1); }, 3);
     add(
         "StartUp/journal_1e9_damage", [](benchmark::State& s) { startUpWithJournal(s, 2); }, 3);
-    add("FirstWriteOfDay/1000000", firstWriteOfDay, 5);
+    add("FirstWriteOfDay/1000000", firstWriteOfDay, 9);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

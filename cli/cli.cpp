@@ -10,6 +10,7 @@
 #include "commands/find_search.h"
 #include "commands/hand_off.h"
 #include "commands/link_run.h"
+#include "commands/merge.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "commands/site_list.h"
@@ -50,6 +51,7 @@ QString usageText()
         "  import FILE [--dry-run]\n"
         "  add URL [--name TEXT] [--comment TEXT] [--category NAME]...\n"
         "  undo\n"
+        "  merge FILE [--keep-both]\n"
         "  check-links [--only-unchecked] [--yes] [--format tsv|json]\n"
         "Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.\n");
 }
@@ -115,6 +117,7 @@ const QList<Grammar>& grammar()
          {QStringLiteral("--name"), QStringLiteral("--comment"), QStringLiteral("--category")},
          {}},
         {"undo", 0, {}, {}},
+        {"merge", 1, {}, {QStringLiteral("--keep-both")}},
         {"check-links",
          0,
          {QStringLiteral("--format")},
@@ -477,10 +480,10 @@ int handOff(Session& session, QJsonObject request, int* slot)
     request.insert(QStringLiteral("data"), session.dataPath());
     // The program words its answer in this command's language, not its own.
     request.insert(QStringLiteral("lang"), currentLanguage());
-    QJsonObject answer;
-    QString why;
-    const handoff::SendResult sent =
-        handoff::send(session.folder, request, HandOffTimeoutMs, &answer, &why);
+    const handoff::Sent handed = handoff::send(session.folder, request, HandOffTimeoutMs);
+    const handoff::SendResult sent = handed.result;
+    const QJsonObject& answer = handed.answer;
+    const QString why = handed.error ? messages::text(*handed.error) : QString();
     if (sent == handoff::SendResult::NoAnswer)
         return fileProblem(CliText::tr("Data file %1 is in use by FELDO ZORVAL, which took the "
                                        "write but did not answer (%2); see the program for "
@@ -597,6 +600,47 @@ int undo(Session& session)
     return printSlot(session, outcome.written);
 }
 
+// MERGE of another copy of the list into it, as Enter in the program's MERGE does it; with
+// conflicts only when --keep-both says to keep both of each, else they are listed and nothing is
+// written.
+int mergeCopy(const Line& line, Session& session)
+{
+    const QString copy = QFileInfo(line.words.first()).absoluteFilePath();
+    if (const auto exit = mustExist(session))
+        return *exit;
+    bool held = false;
+    if (const auto exit = openForWriting(session, &held))
+        return *exit;
+    if (held) {
+        session.list.close();
+        return fileProblem(messages::mergeWhileHeld(session.run.data_file));
+    }
+    const merge::Plan plan = merge::planFor(session.run, copy);
+    if (plan.error)
+        return fileProblem(messages::text(*plan.error));
+    if (!plan.conflicts.empty() && !line.has(QStringLiteral("--keep-both"))) {
+        QString listed;
+        for (const merge::Conflict& conflict : plan.conflicts) {
+            const SiteRecord ours = slot::decode(conflict.ours.constData(), conflict.ours.size());
+            const SiteRecord theirs =
+                slot::decode(conflict.theirs.constData(), conflict.theirs.size());
+            listed += QStringLiteral("%1\t%2\t%3\n")
+                          .arg(conflict.slot)
+                          .arg(ours.address.trimmed(), theirs.address.trimmed());
+        }
+        writeOutput(listed);
+        tell(messages::mergeConflictsNotWritten(int(plan.conflicts.size())));
+        return NothingFound;
+    }
+    const merge::Outcome outcome =
+        session.list.writeBatch([&](RunState& run) { return merge::apply(run, plan, {}, copy); });
+    tellWarnings(outcome.warnings);
+    if (!outcome.written)
+        return fileProblem(outcome.error ? messages::text(*outcome.error) : QString());
+    writeOutput(merge::summary(outcome) + QLatin1Char('\n'));
+    return Done;
+}
+
 int import(const Line& line, Session& session)
 {
     const QString file = QFileInfo(line.words.first()).absoluteFilePath();
@@ -672,9 +716,8 @@ int checkLinks(const Line& line, Session& session)
                                .arg(messages::quoted(session.run.data_file)));
     const int count = session.run.rec_count;
     LinkRun& run = session.list.linkRun();
-    QString message;
-    if (!run.prepare(session.run.data_handle, count, {}, &message))
-        return fileProblem(message);
+    if (const std::optional<CommandError> unread = run.prepare(session.run.data_handle, count, {}))
+        return fileProblem(messages::text(*unread));
     if (!run.sideNote().isEmpty())
         tell(run.sideNote());
     if (line.has(QStringLiteral("--only-unchecked"))) {
@@ -685,8 +728,9 @@ int checkLinks(const Line& line, Session& session)
         }
         if (unchecked.isEmpty())
             return NothingFound;
-        if (!run.prepare(session.run.data_handle, count, unchecked, &message))
-            return fileProblem(message);
+        if (const std::optional<CommandError> unread =
+                run.prepare(session.run.data_handle, count, unchecked))
+            return fileProblem(messages::text(*unread));
     }
     auto settings = openSettings();
     run.setRecheckDays(linkRecheckDays(*settings));
@@ -699,11 +743,12 @@ int checkLinks(const Line& line, Session& session)
     QSet<int> checked;
     QObject::connect(&run, &LinkRun::resultChanged, [&checked](int slot) { checked.insert(slot); });
     QEventLoop loop;
-    QString saveError;
-    QObject::connect(&run, &LinkRun::finished, &loop, [&](bool, const QString& error) {
-        saveError = error;
-        loop.quit();
-    });
+    std::optional<CommandError> saveError;
+    QObject::connect(&run, &LinkRun::finished, &loop,
+                     [&](bool, const std::optional<CommandError>& error) {
+                         saveError = error;
+                         loop.quit();
+                     });
     run.start(false, LinkCheckOptions::fromSettings(*settings));
     if (run.isRunning())
         loop.exec();
@@ -714,8 +759,8 @@ int checkLinks(const Line& line, Session& session)
         if (const LinkResult* result = run.results().find(target.slot, target.hash))
             out.result(target, *result);
     }
-    if (!saveError.isEmpty())
-        return fileProblem(saveError);
+    if (saveError)
+        return fileProblem(messages::text(*saveError));
     return out.finish() ? Done : fileProblem(outputFailure());
 }
 
@@ -754,6 +799,8 @@ int run(const QStringList& arguments)
         status = add(line, session);
     else if (c == QLatin1String("undo"))
         status = undo(session);
+    else if (c == QLatin1String("merge"))
+        status = mergeCopy(line, session);
     else if (c == QLatin1String("check-links"))
         status = checkLinks(line, session);
     session.list.close();

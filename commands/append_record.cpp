@@ -81,16 +81,16 @@ RecordOutcome append(RunState& run, const EntryFields& entry)
     RecordOutcome outcome;
     if (reused > 0) {
         // 3. The first deleted slot takes the entry; rec_count, dsp_no and the caption stay.
-        if (!writeRecord(run, reused, record, &error))
-            return RecordOutcome::failed(*error);
+        if (std::optional<CommandError> failed = writeRecord(run, reused, record))
+            return RecordOutcome::failed(*failed);
         outcome.written = reused;
         outcome.status = messages::slotWritten(QStringLiteral("RECORD APPEND"), reused);
         outcome.clearEntry = true;
         return outcome;
     }
     // 4. A new slot at the end: rec_count grows, the caption is rebuilt, the entry cleared.
-    if (!writeRecord(run, run.rec_count + 1, record, &error))
-        return RecordOutcome::failed(*error);
+    if (std::optional<CommandError> failed = writeRecord(run, run.rec_count + 1, record))
+        return RecordOutcome::failed(*failed);
     ++run.rec_count;
     outcome.written = run.rec_count;
     outcome.status = messages::slotWritten(QStringLiteral("RECORD APPEND"), run.rec_count);

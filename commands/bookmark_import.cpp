@@ -279,7 +279,7 @@ constexpr quint64 AtMask = (quint64(1) << StateShift) - 1;
 
 } // namespace
 
-bool EntryList::append(const Entry& entry, QString* message)
+std::optional<CommandError> EntryList::append(const Entry& entry)
 {
     const quint32 lengths[4] = {quint32(entry.address.size()), quint32(entry.name.size()),
                                 quint32(entry.rawAddress.size() * 2),
@@ -305,29 +305,32 @@ bool EntryList::append(const Entry& entry, QString* message)
     m_text.append(reinterpret_cast<const char*>(entry.rawName.utf16()), entry.rawName.size() * 2);
     m_brief.push_back(b);
     if (m_text.size() >= (m_file ? PartBytes : m_textMemory))
-        return spill(message);
-    return true;
+        return spill();
+    return std::nullopt;
 }
 
-bool EntryList::spill(QString* message)
+std::optional<CommandError> EntryList::spill()
 {
+    const auto cannotKeep = [](const QString& reason) {
+        CommandError failed = CommandError::about(CommandError::Kind::ImportTemporary, {});
+        failed.detail = reason;
+        return failed;
+    };
     if (!m_file) {
         m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                   QStringLiteral("/zorval-import-XXXXXX"));
         if (!m_file->open()) {
-            *message = m_file->errorString();
+            const QString reason = m_file->errorString();
             m_file.reset();
-            return false;
+            return cannotKeep(reason);
         }
     }
     if (!posix_io::writeFully(int(m_file->handle()), m_text.constData(), m_text.size(),
-                              m_textStart)) {
-        *message = messages::reason(errno);
-        return false;
-    }
+                              m_textStart))
+        return cannotKeep(messages::reason(errno));
     m_textStart += m_text.size();
     m_text.clear();
-    return true;
+    return std::nullopt;
 }
 
 const char* EntryList::textAt(qint64 at, qint64 n) const
@@ -553,7 +556,7 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     SeenKeys seenKeys(out.entries); // address key -> the first entry with it
     QStringList lastFolders;
     int lastPath = -1;
-    QString keepFailure;
+    std::optional<CommandError> keepFailure;
     std::vector<bool> folderLost; // by index into out.folders
     std::vector<bool> pathLost;   // by index into out.folderPaths
 
@@ -595,7 +598,7 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     };
 
     const auto onLink = [&](Link&& link) {
-        if (!keepFailure.isEmpty())
+        if (keepFailure)
             return;
         auto& p = *std::any_cast<Prepared>(&link.prepared);
         Entry& e = p.entry;
@@ -653,8 +656,7 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
                 e.state = State::LongAddress;
             }
         }
-        if (!out.entries.append(e, &keepFailure) && keepFailure.isEmpty())
-            keepFailure = messages::reason(EIO);
+        keepFailure = out.entries.append(e);
     };
 
     TextDecoder decoder(text.encoding);
@@ -662,9 +664,7 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     QByteArray utf8;
     qint64 at = 0;
     const auto failedToKeep = [&] {
-        CommandError failed = CommandError::about(Kind::ImportTemporary, {});
-        failed.detail = keepFailure;
-        setError(error, failed);
+        setError(error, *keepFailure);
         return false;
     };
     for (;;) {
@@ -684,12 +684,12 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
         decoder.feed(part.data(), part.size(), &utf8);
         if (!parser.feed(utf8.constData(), utf8.size(), &readError)) {
             // An entry that could not be kept came before the place the parser stopped.
-            if (!keepFailure.isEmpty())
+            if (keepFailure)
                 return failedToKeep();
             setError(error, CommandError::ofBookmarkRead(readError));
             return false;
         }
-        if (!keepFailure.isEmpty())
+        if (keepFailure)
             return failedToKeep();
         if (progress)
             progress->done.fetch_add(part.size(), std::memory_order_relaxed);
@@ -709,12 +709,12 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     utf8.clear();
     decoder.finish(&utf8);
     if (!parser.feed(utf8.constData(), utf8.size(), &readError) || !parser.finish(&readError)) {
-        if (!keepFailure.isEmpty())
+        if (keepFailure)
             return failedToKeep();
         setError(error, CommandError::ofBookmarkRead(readError));
         return false;
     }
-    if (!keepFailure.isEmpty())
+    if (keepFailure)
         return failedToKeep();
     *plan = std::move(out);
     return true;

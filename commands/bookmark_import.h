@@ -15,6 +15,7 @@
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTemporaryFile;
@@ -69,8 +70,8 @@ public:
     void brief(std::size_t i, Entry* out) const;
     // Its address alone (empty when it cannot be read back).
     QByteArray address(std::size_t i) const;
-    // Appends; false, with `message`, when its texts cannot be kept.
-    bool append(const Entry& entry, QString* message);
+    // Appends; returns why not (ImportTemporary) when its texts cannot be kept.
+    std::optional<CommandError> append(const Entry& entry);
     // A read of the texts failed since the list was made (the system's reason).
     const QString& readFailed() const { return m_readFailure; }
 
@@ -105,7 +106,7 @@ private:
     };
     // `n` bytes of the texts from `at`, or nullptr when they cannot be read.
     const char* textAt(qint64 at, qint64 n) const;
-    bool spill(QString* message);
+    std::optional<CommandError> spill();
 
     qsizetype m_textMemory;
     std::deque<Brief> m_brief;
@@ -220,7 +221,7 @@ QByteArray buildSlots(const Plan& plan, const Choices& choices);
 // Writes the plan's slots in one batch through writeSlots, made a block at a time as they are
 // written: all or nothing. Returns the number of
 // entries written (0 when there were none to write) or -1 on failure, with `error` (the store's
-// report as CommandError::Kind::Store). `warnings` as for writeSlots (a backup that could not be
+// report as CommandError::Kind::InStore). `warnings` as for writeSlots (a backup that could not be
 // made).
 int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
           CommandError* error, QStringList* warnings = nullptr);

@@ -25,8 +25,7 @@ struct CommandError {
         ImportTargetClosed,    // the import dialog closed before `path` was picked for it
         DriveNotReady,         // the drive `path` cannot be read
         NoBookmarkFileName,    // GENERATE with an empty BOOKMARK FILENAME
-        Store,                 // a read or write of the store failed; `detail` is its report
-        InStore,               // a read of the store failed: `cause` says what happened
+        InStore,               // the store reported a failure: `cause` says what happened
         StoreNothingWritten,   // the store's `cause`, before a write, so nothing was written
         NoSuchSlot,            // `path` holds `count` slots, and slot `expected` was asked for
         NoAddress,             // OPEN SITE: the entry has no address
@@ -54,16 +53,36 @@ struct CommandError {
         ImportTooDeep,        // `path` nests its elements more than `count` deep
         ImportParserFailed,   // the HTML parser ran out of memory on `path`
         ImportListUnreadable, // the open list `detail` could not be read to compare against
-        ImportListStore,      // reading the open list failed; `detail` is the store's report
         ImportTemporary,      // the entries of `path` could not be kept in a temporary file;
                               // `detail` is the system's reason
         ImportChanged,        // `path` changed while it was read
         ImportCancelled,      // the reading of `path` was cancelled
-        LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `detail` is
+        LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `cause` is
                               // the store's report
+        // The hand-off to the running program of the working folder.
+        HandOffNoRuntime,         // XDG_RUNTIME_DIR names no private folder of this user
+        HandOffRuntimeNotPrivate, // the runtime folder `path` is not this user's private folder
+        HandOffFolderNotMade,     // the folder `path` cannot be made: `systemError`
+        HandOffPathTooLong,       // the runtime folder `path` has too long a path for a socket
+        HandOffNoListener,        // no copy of the program listens in the working folder `path`
+        HandOffNotThisUser,       // the socket `path` is not held by this user
+        HandOffNotTaken,          // the program did not take the request
+        HandOffNoAnswer,          // the program did not answer
+        HandOffAnswerUnreadable,  // the program's answer could not be read
+        HandOffRunning,           // another copy of the program runs in the working folder
+        HandOffCannotListen,      // the socket cannot be made: `detail` is Qt's reason
+        // MERGE, the other copy of the list being `path` where a file is named.
+        MergeOpenListItself,  // `path` is the open list itself
+        MergeOtherUnreadable, // `path` could not be opened: `systemError`
+        MergeOtherNotRegular, // `path` names a folder, a FIFO or a device
+        MergeUnreadable,      // the list or the other copy could not be read to the end
+        MergeListChanged,     // the list `path` changed since the merge was shown
+        MergeTooLarge,        // the merge would change `count` slots, more than the journal keeps
+        LineMergeLongLine,    // `path` has a line too long to read whole: `cause` says which
+        LineMergeChanged,     // `path` changed since its merge was shown
     };
 
-    Kind kind = Kind::Store;
+    Kind kind = Kind::InStore;
     QString path;
     int count = 0;
     int expected = 0;
@@ -71,13 +90,6 @@ struct CommandError {
     QString detail;
     StoreError cause; // InStore: what the store found
 
-    static CommandError store(const QString& report)
-    {
-        CommandError error;
-        error.kind = Kind::Store;
-        error.detail = report;
-        return error;
-    }
     // What the store found before a write, so that nothing was written.
     static CommandError nothingWritten(const StoreError& cause)
     {

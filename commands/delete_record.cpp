@@ -19,9 +19,8 @@ RecordOutcome delete_record(RunState& run, const EntryFields& entry)
     // leaves the question up, to be answered again or cancelled.
     SiteRecord record = entryRecord(run, entry);
     record.setFlags(deleted_marker);
-    std::optional<CommandError> error;
-    if (!writeRecord(run, run.dsp_no, record, &error))
-        return RecordOutcome::failed(*error);
+    if (std::optional<CommandError> failed = writeRecord(run, run.dsp_no, record))
+        return RecordOutcome::failed(*failed);
     outcome.written = run.dsp_no;
     outcome.status = messages::slotDeleted(run.dsp_no);
     run.dsp_no = 0;

@@ -200,9 +200,13 @@ bool naturalLess(QByteArrayView a, QByteArrayView b)
 
 FindOutcome findListing(const QString& path, quint64 device, quint64 inode,
                         const FindListing& listing, const LinkResults& links,
-                        const std::atomic<bool>* cancel, const FindProgress& progress)
+                        const std::atomic<bool>* cancel, const FindProgress& progress,
+                        const FindFirstHits& firstHits)
 {
-    FindOutcome outcome = findSlots(path, device, inode, listing.query, cancel, progress);
+    const bool firstRowsEarly = listing.linkOnly.empty() &&
+                                listing.column == SlotTableModel::SlotColumn && listing.ascending;
+    FindOutcome outcome = findSlots(path, device, inode, listing.query, cancel, progress,
+                                    firstRowsEarly ? firstHits : FindFirstHits());
     if (outcome.status != FindOutcome::Status::Done)
         return outcome;
     const bool byLink = listing.column == SlotTableModel::LinkColumn;

@@ -17,11 +17,13 @@ struct FindListing {
     bool ascending = true;
 };
 
-// `links` are the results the LINK column reads (a copy: the thread keeps it).
+// `links` are the results the LINK column reads (a copy: the thread keeps it). `firstHits` hears
+// of the list's first rows before the search is over when they are known then: in slot order
+// with no LINK condition, the search's first hits are the list's first rows.
 FindOutcome findListing(const QString& path, quint64 device, quint64 inode,
                         const FindListing& listing, const LinkResults& links,
                         const std::atomic<bool>* cancel = nullptr,
-                        const FindProgress& progress = {});
+                        const FindProgress& progress = {}, const FindFirstHits& firstHits = {});
 
 // The order of a text column: ASCII letters case folded, runs of digits by their value ("item 9"
 // before "item 10"), every other character by its code (kana in the order of the syllabary).

@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,11 +37,23 @@ struct RawTest {
     unsigned char trail2 = 0;
 };
 
+// A test of the byte after a flagged one: (byte | mask) == value.
+struct NextTest {
+    unsigned char value = 0xFF;
+    unsigned char mask = 0xFF; // as it starts: every byte passes
+};
+
 // The raw tests of a query, grouped for the vector kernels.
 struct RawTests {
     std::vector<RawTest> singles; // one byte, ASCII letters in both cases at once
     std::vector<RawTest> pairs1;  // a lead byte and one second byte
     std::vector<RawTest> pairs2;  // a lead byte and one of two second bytes
+    // A byte flagged by a single must be followed by a byte that passes one of these: the bytes
+    // that may begin the character giving the query's second unit. Two bytes are tested at once,
+    // so a common first character (every "e" of a list of English names) flags only where the
+    // second may follow it. As they start, every byte passes.
+    static constexpr int MaxNext = 3;
+    NextTest next[MaxNext] = {{}, {0x00, 0xFF}, {0x00, 0xFF}};
 };
 
 // 64 bytes of a block with at least one flagged byte: the word's index, a bit for each byte.
@@ -78,14 +91,25 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         trailA[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
         trailB[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
     }
-    // Two words at a time, passed over when neither holds a first byte or a lead byte; the second
-    // bytes are loaded and compared only for a word that holds a lead byte of a pair.
+    __m512i nextValue[RawTests::MaxNext], nextMask[RawTests::MaxNext];
+    for (int k = 0; k < RawTests::MaxNext; ++k) {
+        nextValue[k] = _mm512_set1_epi8(char(tests.next[k].value));
+        nextMask[k] = _mm512_set1_epi8(char(tests.next[k].mask));
+    }
+    // Two words at a time, passed over when neither holds a first byte or a lead byte; the next
+    // bytes are loaded and compared only for a word that holds one of them.
     const auto finish = [&](std::size_t w, __mmask64 hits, const __mmask64* leads1,
                             const __mmask64* leads2, __mmask64 anyLead)
         __attribute__((target("avx512f,avx512bw")))
     {
-        if (anyLead != 0) {
+        if ((hits | anyLead) != 0) {
             const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
+            if (hits != 0) {
+                __mmask64 next = 0;
+                for (int k = 0; k < RawTests::MaxNext; ++k)
+                    next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
+                hits &= next;
+            }
             for (int k = 0; k < P1; ++k)
                 hits |= _mm512_mask_cmpeq_epi8_mask(leads1[k], v1, trail1[k]);
             for (int k = 0; k < P2; ++k)
@@ -133,13 +157,21 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
 template <int S, int P1, int P2>
 __attribute__((target("avx2"))) inline std::uint32_t
 flag32(const unsigned char* p, const __m256i* first, const __m256i* mask, const __m256i* lead1,
-       const __m256i* trail1, const __m256i* lead2, const __m256i* trailA, const __m256i* trailB)
+       const __m256i* trail1, const __m256i* lead2, const __m256i* trailA, const __m256i* trailB,
+       const __m256i* nextValue, const __m256i* nextMask)
 {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
     __m256i hits = _mm256_setzero_si256();
     for (int k = 0; k < S; ++k)
         hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(v0, mask[k]), first[k]));
+    if constexpr (S > 0) {
+        __m256i next = _mm256_setzero_si256();
+        for (int k = 0; k < RawTests::MaxNext; ++k)
+            next = _mm256_or_si256(
+                next, _mm256_cmpeq_epi8(_mm256_or_si256(v1, nextMask[k]), nextValue[k]));
+        hits = _mm256_and_si256(hits, next);
+    }
     for (int k = 0; k < P1; ++k)
         hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead1[k]),
                                                       _mm256_cmpeq_epi8(v1, trail1[k])));
@@ -171,12 +203,18 @@ __attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std
         trailA[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
         trailB[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
     }
+    __m256i nextValue[RawTests::MaxNext], nextMask[RawTests::MaxNext];
+    for (int k = 0; k < RawTests::MaxNext; ++k) {
+        nextValue[k] = _mm256_set1_epi8(char(tests.next[k].value));
+        nextMask[k] = _mm256_set1_epi8(char(tests.next[k].mask));
+    }
     for (std::size_t w = 0; w < words; ++w) {
         const unsigned char* p = data + w * 64;
         const std::uint64_t hits =
-            std::uint64_t(flag32<S, P1, P2>(p, first, mask, lead1, trail1, lead2, trailA, trailB)) |
-            std::uint64_t(
-                flag32<S, P1, P2>(p + 32, first, mask, lead1, trail1, lead2, trailA, trailB))
+            std::uint64_t(flag32<S, P1, P2>(p, first, mask, lead1, trail1, lead2, trailA, trailB,
+                                            nextValue, nextMask)) |
+            std::uint64_t(flag32<S, P1, P2>(p + 32, first, mask, lead1, trail1, lead2, trailA,
+                                            trailB, nextValue, nextMask))
                 << 32;
         if (hits != 0)
             *out++ = {w, hits};
@@ -252,6 +290,8 @@ private:
     // exactly one unit). Checked up to the first byte that may begin a two-byte character.
     bool nextBytesFit(const unsigned char* at) const;
     void buildNextBytes();
+    // The kernels' test of the byte after a single, from the bytes that may follow it.
+    void buildNextTests();
     // Whether the character at field[pos] joins the one before it.
     bool joinsPrevious(const unsigned char* field, int end, int pos) const;
     bool matchFrom(const unsigned char* field, int end, int next, fold::Units units,
@@ -364,8 +404,40 @@ Matcher::Matcher(const FindQuery& query, ScanKernel kernel)
         else
             m_tests.pairs2.push_back(test);
     }
-    m_kernel = pickKernel(m_tests, kernel);
     buildNextBytes();
+    buildNextTests();
+    m_kernel = pickKernel(m_tests, kernel);
+}
+
+void Matcher::buildNextTests()
+{
+    // nextBytesFit asks the same of every flagged byte that is no lead byte; a lead byte may begin
+    // a two-byte character that holds more of the query, so a single that is one keeps no test.
+    if (m_nextBytes.empty() || m_tests.singles.empty())
+        return;
+    for (const RawTest& t : m_tests.singles) {
+        if (cp932::isLeadByte(t.first))
+            return;
+    }
+    const std::bitset<256>& follows = m_nextBytes[0];
+    std::vector<NextTest> tests;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (!follows.test(byte))
+            continue;
+        const bool upper = byte >= 'A' && byte <= 'Z';
+        const bool lower = byte >= 'a' && byte <= 'z';
+        if (upper && follows.test(byte + 0x20u))
+            continue; // tested together with its lower case
+        if (lower && follows.test(byte - 0x20u))
+            tests.push_back({byte, 0x20});
+        else
+            tests.push_back({byte, 0x00});
+    }
+    if (tests.empty() || tests.size() > std::size_t(RawTests::MaxNext))
+        return; // no byte may follow (nextBytesFit drops every flag), or too many to test
+    for (std::size_t k = 0; k < std::size_t(RawTests::MaxNext); ++k)
+        m_tests.next[k] = k < tests.size() ? tests[k] : NextTest{0x00, 0xFF};
 }
 
 bool Matcher::eligible(const char* bytes) const
@@ -679,10 +751,16 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
     const std::size_t words = std::size_t(count) * slot::Size / 64;
     flags.resize(words);
     const FlagWord* end = flagBytes(data, words, flags.data());
+    // A word lies within one slot: once that slot is settled, the flags up to its end are passed.
+    constexpr std::size_t slotWords = slot::Size / 64;
     for (const FlagWord* f = flags.data(); f != end; ++f) {
+        if (settledSlot >= 0 && f->index < std::size_t(settledSlot + 1) * slotWords)
+            continue;
         std::uint64_t word = f->bits;
         while (word != 0) {
             onFlag(f->index * 64 + std::size_t(__builtin_ctzll(word)));
+            if (settledSlot >= 0 && f->index < std::size_t(settledSlot + 1) * slotWords)
+                break;
             word &= word - 1;
         }
     }
@@ -691,14 +769,84 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
 } // namespace
 
 FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
-                      const std::atomic<bool>* cancel, const FindProgress& progress)
+                      const std::atomic<bool>* cancel, const FindProgress& progress,
+                      const FindFirstHits& firstHits)
 {
-    return findSlotsWith(ScanKernel::Fastest, path, device, inode, query, cancel, progress);
+    return findSlotsWith(ScanKernel::Fastest, path, device, inode, query, cancel, progress,
+                         firstHits);
 }
+
+namespace {
+
+// The slot numbers of the bits set in words [from, to), in order.
+void appendHits(const std::vector<std::uint64_t>& bits, std::size_t from, std::size_t to,
+                std::vector<int>& out)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
+            out.push_back(int(i * 64) + std::countr_zero(w) + 1);
+    }
+}
+
+// Which blocks the lanes have done, to hand the first hits on as soon as the blocks from slot 1
+// on without a gap hold one.
+class FirstHits {
+public:
+    FirstHits(const FindFirstHits& report, int count, const std::vector<std::uint64_t>& bits)
+        : m_report(report), m_count(count), m_bits(bits),
+          m_done(report ? std::size_t((count + SlotBlocks::BlockSlots - 1) / SlotBlocks::BlockSlots)
+                        : 0,
+                 false)
+    {
+    }
+
+    // Block `index` has been searched (its bits are written).
+    void blockDone(int index)
+    {
+        if (!m_report || m_reported.load(std::memory_order_relaxed))
+            return;
+        std::vector<int> hits;
+        int through = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_reported.load(std::memory_order_relaxed))
+                return;
+            m_done[std::size_t(index)] = true;
+            constexpr std::size_t blockWords = SlotBlocks::BlockSlots / 64;
+            bool any = false;
+            while (m_prefix < m_done.size() && m_done[m_prefix]) {
+                const std::size_t from = m_prefix * blockWords;
+                const std::size_t to = std::min(m_bits.size(), from + blockWords);
+                for (std::size_t i = from; i < to && !any; ++i)
+                    any = m_bits[i] != 0;
+                ++m_prefix;
+                if (any)
+                    break;
+            }
+            if (!any)
+                return;
+            m_reported.store(true, std::memory_order_relaxed);
+            appendHits(m_bits, 0, std::min(m_bits.size(), m_prefix * blockWords), hits);
+            through = std::min(m_count, int(m_prefix) * SlotBlocks::BlockSlots);
+        }
+        m_report(std::move(hits), through, m_count);
+    }
+
+private:
+    const FindFirstHits& m_report;
+    const int m_count;
+    const std::vector<std::uint64_t>& m_bits;
+    std::mutex m_lock;
+    std::vector<bool> m_done; // by block
+    std::size_t m_prefix = 0; // blocks done from the first without a gap, none with a hit
+    std::atomic<bool> m_reported{false};
+};
+
+} // namespace
 
 FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quint64 inode,
                           const FindQuery& query, const std::atomic<bool>* cancel,
-                          const FindProgress& progress)
+                          const FindProgress& progress, const FindFirstHits& firstHits)
 {
     FindOutcome outcome;
     SlotBlocks blocks;
@@ -716,10 +864,12 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     static_assert(SlotBlocks::BlockSlots % 64 == 0);
     std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
     std::vector<FlagWord> flags[SlotBlocks::MaxLanes];
+    FirstHits first(firstHits, count, bits);
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
         SlotBlocks::lanesFor(count, way.lanes),
-        [&](int lane, const char* data, int first, int n) {
-            matcher.scanBlock(data, n, bits.data() + (first - 1) / 64, flags[std::size_t(lane)]);
+        [&](int lane, const char* data, int from, int n) {
+            matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, flags[std::size_t(lane)]);
+            first.blockDone((from - 1) / SlotBlocks::BlockSlots);
             return true;
         },
         cancel, &error,
@@ -738,10 +888,7 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     for (const std::uint64_t w : bits)
         hits += std::size_t(std::popcount(w));
     outcome.hits.reserve(hits);
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
-            outcome.hits.push_back(int(i * 64) + std::countr_zero(w) + 1);
-    }
+    appendHits(bits, 0, bits.size(), outcome.hits);
     return outcome;
 }
 

@@ -46,18 +46,24 @@ struct FindOutcome {
 
 // Called after each block with the count searched so far and the file's slot count.
 using FindProgress = std::function<void(int done, int total)>;
+// Called once, as soon as the blocks searched from slot 1 on without a gap hold a hit: those
+// blocks' hits in slot order (the first hits of the whole search), the last slot they cover and
+// the file's slot count. Called on any of the search's threads; a search without a hit never
+// calls it.
+using FindFirstHits = std::function<void(std::vector<int> hits, int through, int total)>;
 
 // Searches the data file at `path` (when `device` or `inode` is not 0, it must still be that file)
 // block by block, reading it through a descriptor of its own, so it may run on any thread. Stops
 // at the next block once `cancel` is set. Never writes.
 FindOutcome findSlots(const QString& path, quint64 device, quint64 inode, const FindQuery& query,
-                      const std::atomic<bool>* cancel = nullptr, const FindProgress& progress = {});
+                      const std::atomic<bool>* cancel = nullptr, const FindProgress& progress = {},
+                      const FindFirstHits& firstHits = {});
 
 // The same with the byte scan's kernel and the number of threads named (tests run each kernel the
 // processor has, on one thread and on several).
 FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quint64 inode,
                           const FindQuery& query, const std::atomic<bool>* cancel = nullptr,
-                          const FindProgress& progress = {});
+                          const FindProgress& progress = {}, const FindFirstHits& firstHits = {});
 
 // Whether one stored slot (384 bytes) meets the query: the same rule, slot by slot.
 bool slotMatches(const char* slotBytes, const FindQuery& query);

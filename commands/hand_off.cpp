@@ -37,29 +37,20 @@ QByteArray answerLine(const QJsonObject& answer)
 
 } // namespace
 
-QString socketPath(const QString& folder, QString* why)
+std::optional<CommandError> socketPath(const QString& folder, QString* socket)
 {
+    using Kind = CommandError::Kind;
+    socket->clear();
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !runtime.startsWith('/')) {
-        *why = Messages::tr("XDG_RUNTIME_DIR names no private folder of this user");
-        return {};
-    }
-    if (!privateFolder(runtime)) {
-        *why = Messages::tr("the runtime folder %1 is not a private folder of this user")
-                   .arg(messages::quoted(QFile::decodeName(runtime)));
-        return {};
-    }
+    if (runtime.isEmpty() || !runtime.startsWith('/'))
+        return CommandError::about(Kind::HandOffNoRuntime, {});
+    if (!privateFolder(runtime))
+        return CommandError::about(Kind::HandOffRuntimeNotPrivate, QFile::decodeName(runtime));
     const QByteArray own = runtime + "/zorval";
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
-        *why = Messages::tr("the folder %1 cannot be made: %2")
-                   .arg(messages::quoted(QFile::decodeName(own)), messages::reason(errno));
-        return {};
-    }
-    if (!privateFolder(own)) {
-        *why = Messages::tr("the runtime folder %1 is not a private folder of this user")
-                   .arg(messages::quoted(QFile::decodeName(own)));
-        return {};
-    }
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
+        return CommandError::about(Kind::HandOffFolderNotMade, QFile::decodeName(own), errno);
+    if (!privateFolder(own))
+        return CommandError::about(Kind::HandOffRuntimeNotPrivate, QFile::decodeName(own));
     QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(QDir(folder).absolutePath());
@@ -68,12 +59,10 @@ QString socketPath(const QString& folder, QString* why)
             .toHex()
             .left(32);
     const QByteArray path = own + '/' + name;
-    if (path.size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
-        *why = Messages::tr("the runtime folder %1 has too long a path for a socket")
-                   .arg(messages::quoted(QFile::decodeName(runtime)));
-        return {};
-    }
-    return QFile::decodeName(path);
+    if (path.size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        return CommandError::about(Kind::HandOffPathTooLong, QFile::decodeName(runtime));
+    *socket = QFile::decodeName(path);
+    return std::nullopt;
 }
 
 bool peerIsThisUser(const QLocalSocket& socket)
@@ -85,50 +74,47 @@ bool peerIsThisUser(const QLocalSocket& socket)
            size == sizeof peer && peer.uid == ::getuid();
 }
 
-SendResult send(const QString& folder, const QJsonObject& request, int timeoutMs,
-                QJsonObject* answer, QString* why)
+Sent send(const QString& folder, const QJsonObject& request, int timeoutMs)
 {
-    const QString path = socketPath(folder, why);
-    if (path.isEmpty())
-        return SendResult::NotTrusted;
+    using Kind = CommandError::Kind;
+    Sent sent;
+    const auto failed = [&sent](SendResult result, const CommandError& error) {
+        sent.result = result;
+        sent.error = error;
+        return sent;
+    };
+    QString path;
+    if (std::optional<CommandError> untrusted = socketPath(folder, &path))
+        return failed(SendResult::NotTrusted, *untrusted);
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(2000)) {
-        *why = Messages::tr("no copy of FELDO ZORVAL listens in the folder %1")
-                   .arg(messages::quoted(QDir::toNativeSeparators(folder)));
-        return SendResult::NoProgram;
-    }
-    if (!peerIsThisUser(socket)) {
-        *why = Messages::tr("the socket %1 is not held by this user").arg(messages::quoted(path));
-        return SendResult::NotTrusted;
-    }
+    if (!socket.waitForConnected(2000))
+        return failed(SendResult::NoProgram, CommandError::about(Kind::HandOffNoListener,
+                                                                 QDir::toNativeSeparators(folder)));
+    if (!peerIsThisUser(socket))
+        return failed(SendResult::NotTrusted, CommandError::about(Kind::HandOffNotThisUser, path));
     socket.write(answerLine(request));
     const QDeadlineTimer deadline(timeoutMs);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            *why = Messages::tr("the program did not take the request");
-            return SendResult::NoAnswer;
-        }
+        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return failed(SendResult::NoAnswer, CommandError::about(Kind::HandOffNotTaken, {}));
     }
     QByteArray line;
     while (!line.endsWith('\n')) {
         if (socket.bytesAvailable() == 0 &&
             (deadline.hasExpired() ||
-             !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))) {
-            *why = Messages::tr("the program did not answer");
-            return SendResult::NoAnswer;
-        }
+             !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))))
+            return failed(SendResult::NoAnswer, CommandError::about(Kind::HandOffNoAnswer, {}));
         line += socket.readLine(MaxRequestBytes);
         if (line.size() > MaxRequestBytes)
             break;
     }
     const QJsonDocument document = QJsonDocument::fromJson(line);
-    if (!document.isObject()) {
-        *why = Messages::tr("the program's answer could not be read");
-        return SendResult::NoAnswer;
-    }
-    *answer = document.object();
-    return SendResult::Answered;
+    if (!document.isObject())
+        return failed(SendResult::NoAnswer, CommandError::about(Kind::HandOffAnswerUnreadable, {}));
+    sent.result = SendResult::Answered;
+    sent.answer = document.object();
+    return sent;
 }
 
 Server::Server(Handler handle, QObject* parent)
@@ -145,27 +131,26 @@ QString Server::path() const
     return m_server->fullServerName();
 }
 
-bool Server::listen(const QString& folder, QString* why)
+std::optional<CommandError> Server::listen(const QString& folder)
 {
-    const QString path = socketPath(folder, why);
-    if (path.isEmpty())
-        return false;
+    QString path;
+    if (std::optional<CommandError> untrusted = socketPath(folder, &path))
+        return untrusted;
     // A socket left by a copy that ended without closing it is removed; one that answers belongs
     // to a copy still running, which keeps it.
     {
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(500)) {
-            *why = Messages::tr("another copy of FELDO ZORVAL is running in this folder");
-            return false;
-        }
+        if (probe.waitForConnected(500))
+            return CommandError::about(CommandError::Kind::HandOffRunning, {});
     }
     QLocalServer::removeServer(path);
     if (!m_server->listen(path)) {
-        *why = m_server->errorString();
-        return false;
+        CommandError error = CommandError::about(CommandError::Kind::HandOffCannotListen, path);
+        error.detail = m_server->errorString();
+        return error;
     }
-    return true;
+    return std::nullopt;
 }
 
 void Server::accept()
@@ -191,8 +176,7 @@ void Server::accept()
             if (!document.isObject()) {
                 QJsonObject answer;
                 answer.insert(QStringLiteral("status"), 2);
-                answer.insert(QStringLiteral("message"),
-                              Messages::tr("the request could not be read"));
+                answer.insert(QStringLiteral("message"), messages::handOffRequestUnreadable());
                 socket->write(answerLine(answer));
                 socket->disconnectFromServer();
                 return;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "commands/command_error.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -17,9 +20,9 @@ class QLocalSocket;
 namespace handoff {
 
 // The socket of the working folder `folder` (any spelling: the canonical path names it), the
-// private folder made when missing. Empty, with `why`, when there is no private runtime folder:
-// XDG_RUNTIME_DIR unset, not absolute, not a folder of this user's, or open to others.
-QString socketPath(const QString& folder, QString* why);
+// private folder made when missing, into `path`. Returns why not when there is no private runtime
+// folder: XDG_RUNTIME_DIR unset, not absolute, not a folder of this user's, or open to others.
+std::optional<CommandError> socketPath(const QString& folder, QString* path);
 
 // The longest request the program reads; a longer one is dropped unanswered.
 constexpr qint64 MaxRequestBytes = qint64(1) << 20;
@@ -34,10 +37,16 @@ enum class SendResult {
     NoAnswer,   // the program took the request but did not answer in time
 };
 
+// What a request found: Answered with the program's `answer`, or `error` says what went wrong.
+struct Sent {
+    SendResult result = SendResult::NoProgram;
+    QJsonObject answer;
+    std::optional<CommandError> error;
+};
+
 // Sends `request` to the program listening in the working folder `folder` and waits for its
-// answer up to `timeoutMs`; `why` says what went wrong otherwise.
-SendResult send(const QString& folder, const QJsonObject& request, int timeoutMs,
-                QJsonObject* answer, QString* why);
+// answer up to `timeoutMs`.
+Sent send(const QString& folder, const QJsonObject& request, int timeoutMs);
 
 // The listening end, in the running program. `handle` gets each request (from this user only)
 // and returns the answer. A copy that finds another already listening for the folder does not
@@ -49,9 +58,9 @@ public:
     explicit Server(Handler handle, QObject* parent = nullptr);
     ~Server() override;
 
-    // False, with `why`, when there is no private runtime folder, another copy listens already,
-    // or the socket cannot be made.
-    bool listen(const QString& folder, QString* why);
+    // Returns why not when there is no private runtime folder, another copy listens already, or
+    // the socket cannot be made.
+    std::optional<CommandError> listen(const QString& folder);
     QString path() const;
     // Whether a request may be handled now; one that comes while not is held until it may.
     void setReady(std::function<bool()> ready);

@@ -199,8 +199,8 @@ bool checkableAddress(const QString& address, QUrl* url, QString* reason)
     return true;
 }
 
-bool collectLinkTargets(const DataFile& file, int count, const QList<int>& only,
-                        QList<LinkTarget>* targets, QString* message)
+std::optional<CommandError> collectLinkTargets(const DataFile& file, int count,
+                                               const QList<int>& only, QList<LinkTarget>* targets)
 {
     targets->clear();
     const QSet<int> wanted(only.begin(), only.end());
@@ -210,11 +210,8 @@ bool collectLinkTargets(const DataFile& file, int count, const QList<int>& only,
         const int n = qMin(Block, count - first + 1);
         StoreError error;
         const qint64 got = file.readSlots(first, n, buffer.data(), &error);
-        if (got < 0) {
-            if (message)
-                *message = messages::text(error);
-            return false;
-        }
+        if (got < 0)
+            return CommandError::of(error);
         for (int i = 0; i < n; ++i) {
             const int slotNo = first + i;
             const qint64 at = qint64(i) * slot::Size;
@@ -234,7 +231,7 @@ bool collectLinkTargets(const DataFile& file, int count, const QList<int>& only,
                                        record.address.trimmed()});
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 LinkPlan planLinkCheck(const QList<LinkTarget>& targets, const LinkResults& known, int recheckDays,

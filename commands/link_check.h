@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/command_error.h"
 #include "commands/link_results.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DataFile;
@@ -68,9 +70,9 @@ int linkRecheckDays(QSettings& settings);
 bool checkableAddress(const QString& address, QUrl* url, QString* reason);
 
 // The live slots among 1 .. count of the file, with their hashes and addresses. `only`, when not
-// empty, limits them to those slot numbers. False on a read failure (with `message`).
-bool collectLinkTargets(const DataFile& file, int count, const QList<int>& only,
-                        QList<LinkTarget>* targets, QString* message);
+// empty, limits them to those slot numbers. Returns nothing when they are read, else why not.
+std::optional<CommandError> collectLinkTargets(const DataFile& file, int count,
+                                               const QList<int>& only, QList<LinkTarget>* targets);
 
 // What a run will do with `targets`: which addresses it contacts, and which entries it passes
 // over. With recheckDays > 0, an entry checked less than that many days before `now` (and not

@@ -13,11 +13,11 @@ LinkRun::~LinkRun()
         return;
     m_checker->disconnect(this);
     m_checker->stop();
-    QString ignored; // nobody is left to tell
-    save(&ignored);
+    save(); // nobody is left to tell of a failure
 }
 
-bool LinkRun::prepare(const DataFile& file, int count, const QList<int>& only, QString* message)
+std::optional<CommandError> LinkRun::prepare(const DataFile& file, int count,
+                                             const QList<int>& only)
 {
     if (isRunning())
         stop();
@@ -28,15 +28,15 @@ bool LinkRun::prepare(const DataFile& file, int count, const QList<int>& only, Q
     m_only = only;
     m_dataPath = file.path();
     m_sidePath = LinkResults::sidePath(m_dataPath);
-    if (!collectLinkTargets(file, count, {}, &m_entries, message))
-        return false;
+    if (std::optional<CommandError> unread = collectLinkTargets(file, count, {}, &m_entries))
+        return unread;
     for (const LinkTarget& t : m_entries)
         m_hashes.insert(t.slot, t.hash);
     StoreError note;
     if (!m_results.load(m_sidePath, &note))
         m_sideNote = messages::text(note);
     m_results.retainMatching(m_hashes);
-    return true;
+    return std::nullopt;
 }
 
 LinkPlan LinkRun::plan(bool skipRecent) const
@@ -73,17 +73,12 @@ void LinkRun::start(bool skipRecent, const LinkCheckOptions& options)
                 m_results.set(target.slot, target.hash, result);
                 ++m_unsaved;
                 emit resultChanged(target.slot);
-                if (m_unsaved >= SaveEvery) {
-                    QString ignored; // told at the end, when the last save fails too
-                    save(&ignored);
-                }
+                if (m_unsaved >= SaveEvery)
+                    save(); // a failure is told at the end, when the last save fails too
             });
     connect(m_checker, &LinkChecker::progress, this, &LinkRun::progress);
-    connect(m_checker, &LinkChecker::finished, this, [this](bool stopped) {
-        QString message;
-        save(&message);
-        emit finished(stopped, message);
-    });
+    connect(m_checker, &LinkChecker::finished, this,
+            [this](bool stopped) { emit finished(stopped, save()); });
     QDateTime now = QDateTime::currentDateTimeUtc();
     now = now.addMSecs(-now.time().msec());
     for (const LinkTarget& t : p.notCheckable) {
@@ -103,15 +98,13 @@ void LinkRun::stop()
         m_checker->stop();
 }
 
-bool LinkRun::save(QString* message)
+std::optional<CommandError> LinkRun::save()
 {
     m_unsaved = 0;
     StoreError error;
     if (m_results.save(m_sidePath, &error)) {
         m_sideNote.clear();
-        return true;
+        return std::nullopt;
     }
-    if (message)
-        *message = messages::text(error);
-    return false;
+    return CommandError::of(error);
 }

@@ -21,10 +21,9 @@ public:
 
     // Reads the live entries of slots 1 .. count and the side file beside the file, keeping only
     // the results whose slot still holds the same bytes. `only`, when not empty, names the slots
-    // the run is to check (results of the others are kept as they are). False when the data file
-    // cannot be read (with `message`); a damaged side file is no failure, but `sideNote()` says
-    // so.
-    bool prepare(const DataFile& file, int count, const QList<int>& only, QString* message);
+    // the run is to check (results of the others are kept as they are). Returns why not when the
+    // data file cannot be read; a damaged side file is no failure, but `sideNote()` says so.
+    std::optional<CommandError> prepare(const DataFile& file, int count, const QList<int>& only);
 
     // The addresses a run contacts: all of the checkable ones, or only those not checked in the
     // last recheckDays days (the entries are as prepare() read them).
@@ -54,11 +53,12 @@ public:
 signals:
     void resultChanged(int slot);
     void progress(int done, int total);
-    // The run is over; `saveError` is empty when the side file was written.
-    void finished(bool stopped, const QString& saveError);
+    // The run is over; `saveError` says why the side file could not be written, if it could not.
+    void finished(bool stopped, const std::optional<CommandError>& saveError);
 
 private:
-    bool save(QString* message);
+    // Writes the side file; returns why not when it cannot be written.
+    std::optional<CommandError> save();
 
     QString m_dataPath;
     QString m_sidePath;

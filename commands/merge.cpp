@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace merge {
@@ -61,14 +62,33 @@ struct History {
 
 History historyOf(const Copy& side, const Copy& other)
 {
-    QSet<QByteArray> shared;
+    // The records both journals hold: found by their time, kind, slot and lengths, then compared
+    // whole.
+    const auto keyOf = [](const Record& r) {
+        return qHashMulti(0, r.time, int(r.kind), r.slot, r.lengthBefore, r.lengthAfter, r.unit);
+    };
+    QMultiHash<size_t, const Record*> shared;
+    shared.reserve(qsizetype(other.journal.size()));
     for (const Record& record : other.journal)
-        shared.insert(journal::encode(record));
+        shared.insert(keyOf(record), &record);
+    const auto same = [](const Record& x, const Record& y) {
+        return x.kind == y.kind && x.extended == y.extended && x.slot == y.slot &&
+               x.reused == y.reused && x.time == y.time && x.lengthBefore == y.lengthBefore &&
+               x.lengthAfter == y.lengthAfter && x.entries == y.entries && x.unit == y.unit &&
+               x.before == y.before && x.after == y.after;
+    };
+    const auto isShared = [&](const Record& record) {
+        for (auto it = shared.constFind(keyOf(record));
+             it != shared.cend() && it.key() == keyOf(record); ++it)
+            if (same(**it, record))
+                return true;
+        return false;
+    };
     History history;
     for (const Record& record : side.journal) {
         if (record.kind == Kind::Gap || record.kind == Kind::UnitEnd)
             continue;
-        if (shared.contains(journal::encode(record)))
+        if (isShared(record))
             continue;
         if (history.earliest < 0 || record.time < history.earliest)
             history.earliest = record.time;
@@ -116,6 +136,43 @@ QByteArray slotOf(const SlotReader& read, int n)
     if (read(n, 1, bytes.data()) <= 0)
         return {};
     return bytes;
+}
+
+struct Differing {
+    int slot = 0;
+    QByteArray ours;
+    QByteArray theirs;
+};
+
+// The slots from `first` to `last` where the two copies differ, read a block at a time; false
+// when either cannot be read.
+bool differingSlots(const Copy& ours, const Copy& theirs, int first, int last,
+                    std::vector<Differing>* out)
+{
+    constexpr int Block = DataFile::ScanBlockSlots;
+    const qsizetype blockBytes = qsizetype(Block) * slot::Size;
+    std::unique_ptr<char[]> a(new char[size_t(blockBytes)]);
+    std::unique_ptr<char[]> b(new char[size_t(blockBytes)]);
+    for (int from = first; from <= last; from += Block) {
+        const int n = qMin(Block, last - from + 1);
+        const qint64 want = qint64(n) * slot::Size;
+        const qint64 gotA = ours.read(from, n, a.get());
+        const qint64 gotB = theirs.read(from, n, b.get());
+        if (gotA < 0 || gotB < 0)
+            return false;
+        // A copy shorter than it was counted reads as spaces from where it ends.
+        std::memset(a.get() + gotA, ' ', size_t(want - qMin(gotA, want)));
+        std::memset(b.get() + gotB, ' ', size_t(want - qMin(gotB, want)));
+        if (std::memcmp(a.get(), b.get(), size_t(want)) == 0)
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const char* x = a.get() + qsizetype(i) * slot::Size;
+            const char* y = b.get() + qsizetype(i) * slot::Size;
+            if (std::memcmp(x, y, slot::Size) != 0)
+                out->push_back({from + i, QByteArray(x, slot::Size), QByteArray(y, slot::Size)});
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -239,32 +296,24 @@ Plan plan(const Copy& ours, const Copy& theirs, const std::vector<Backup>& backu
             result.conflicts.push_back({n, o, t});
     };
 
-    constexpr int Block = DataFile::ScanBlockSlots;
-    const qsizetype blockBytes = qsizetype(Block) * slot::Size;
-    std::unique_ptr<char[]> a(new char[size_t(blockBytes)]);
-    std::unique_ptr<char[]> b(new char[size_t(blockBytes)]);
-    for (int first = 1; first <= common; first += Block) {
-        const int n = qMin(Block, common - first + 1);
-        const qint64 want = qint64(n) * slot::Size;
-        const qint64 gotA = ours.read(first, n, a.get());
-        const qint64 gotB = theirs.read(first, n, b.get());
-        if (gotA < 0 || gotB < 0) {
-            result.error = CommandError::store(
-                Messages::tr("The list or the other copy could not be read to the end"));
-            return result;
-        }
-        // A copy shorter than it was counted reads as spaces from where it ends.
-        std::memset(a.get() + gotA, ' ', size_t(want - qMin(gotA, want)));
-        std::memset(b.get() + gotB, ' ', size_t(want - qMin(gotB, want)));
-        if (std::memcmp(a.get(), b.get(), size_t(want)) == 0)
-            continue;
-        for (int i = 0; i < n; ++i) {
-            const char* x = a.get() + qsizetype(i) * slot::Size;
-            const char* y = b.get() + qsizetype(i) * slot::Size;
-            if (std::memcmp(x, y, slot::Size) != 0)
-                differing(first + i, x, y);
-        }
+    // The two copies are compared on two threads, each over half the slots it reads of both; the
+    // few slots that differ are then weighed in order here.
+    std::vector<Differing> found[2];
+    bool readFailed[2] = {false, false};
+    const int half = common / 2;
+    {
+        std::thread second(
+            [&] { readFailed[1] = !differingSlots(ours, theirs, half + 1, common, &found[1]); });
+        readFailed[0] = !differingSlots(ours, theirs, 1, half, &found[0]);
+        second.join();
     }
+    if (readFailed[0] || readFailed[1]) {
+        result.error = CommandError::about(CommandError::Kind::MergeUnreadable, {});
+        return result;
+    }
+    for (const std::vector<Differing>& part : found)
+        for (const Differing& d : part)
+            differing(d.slot, d.ours.constData(), d.theirs.constData());
     // Slots only the open list has stay; those it added count as its own.
     result.fromOurs += qMax(0, ours.count - qMax(common, baseSlots));
     // Slots only the other copy has: added there, or cut off here (an import taken back); those
@@ -272,8 +321,7 @@ Plan plan(const Copy& ours, const Copy& theirs, const std::vector<Backup>& backu
     for (int n = common + 1; n <= theirs.count; ++n) {
         const QByteArray t = slotOf(theirs.read, n);
         if (t.isEmpty()) {
-            result.error = CommandError::store(
-                Messages::tr("The list or the other copy could not be read to the end"));
+            result.error = CommandError::about(CommandError::Kind::MergeUnreadable, {});
             return result;
         }
         if (mine.firstBefore.contains(n) && mine.firstBefore[n] == t)
@@ -307,20 +355,17 @@ namespace {
 // A file read for the merge: opened read-only, never through a link, a regular file.
 class ReadFile {
 public:
-    bool open(const QString& path, QString* why)
+    // Nothing when it is open, else why not.
+    std::optional<CommandError> open(const QString& path)
     {
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         struct stat st {};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
-            *why = messages::reason(errno);
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            *why = Messages::tr("not a regular file");
-            return false;
-        }
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return CommandError::about(CommandError::Kind::MergeOtherUnreadable, path, errno);
+        if (!S_ISREG(st.st_mode))
+            return CommandError::about(CommandError::Kind::MergeOtherNotRegular, path);
         m_size = st.st_size;
-        return true;
+        return std::nullopt;
     }
     ~ReadFile()
     {
@@ -369,8 +414,7 @@ std::vector<Record> readJournal(const QString& path)
 {
     std::vector<Record> records;
     ReadFile file;
-    QString why;
-    if (!file.open(path, &why))
+    if (file.open(path))
         return records;
     const qint64 bound = Journal::readBound(1000) * 4;
     const qint64 size = file.size() - file.size() % journal::RecordSize;
@@ -403,6 +447,8 @@ int matching(const std::vector<Record>& records, const Copy& copy)
     return hits;
 }
 
+} // namespace
+
 QString movedName(const QString& folder, const QString& name)
 {
     QString target = QDir(folder).filePath(name);
@@ -410,8 +456,6 @@ QString movedName(const QString& folder, const QString& name)
         target = QDir(folder).filePath(name + QStringLiteral(".%1").arg(k));
     return target;
 }
-
-} // namespace
 
 Plan planFor(const RunState& run, const QString& otherPath)
 {
@@ -422,15 +466,12 @@ Plan planFor(const RunState& run, const QString& otherPath)
         return failed;
     }
     if (file.isFile(otherPath)) {
-        failed.error = CommandError::store(
-            Messages::tr("%1 is the open list itself").arg(messages::quoted(otherPath)));
+        failed.error = CommandError::about(CommandError::Kind::MergeOpenListItself, otherPath);
         return failed;
     }
     ReadFile other;
-    QString why;
-    if (!other.open(otherPath, &why)) {
-        failed.error = CommandError::store(Messages::tr("Cannot read the other copy %1: %2")
-                                               .arg(messages::quoted(otherPath), why));
+    if (std::optional<CommandError> unreadable = other.open(otherPath)) {
+        failed.error = unreadable;
         return failed;
     }
     Copy ours;
@@ -469,7 +510,7 @@ Plan planFor(const RunState& run, const QString& otherPath)
     const QString name = QFileInfo(file.path()).fileName();
     for (const QString& copy : backup::copiesOf(folder, name)) {
         auto f = std::make_unique<ReadFile>();
-        if (!f->open(QDir(folder).filePath(copy), &why))
+        if (f->open(QDir(folder).filePath(copy)))
             continue;
         Backup b;
         b.read = f->reader();
@@ -498,19 +539,14 @@ Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choice
         same = slotOf([&file](int f, int c, char* o) { return file.readSlots(f, c, o, nullptr); },
                       plan.conflicts[i].slot) == plan.conflicts[i].ours;
     if (!same) {
-        outcome.error = CommandError::store(
-            Messages::tr("The list has changed since the merge was shown; nothing was written. "
-                         "Open MERGE again."));
+        outcome.error = CommandError::about(CommandError::Kind::MergeListChanged, file.path());
         return outcome;
     }
     const Writes writes = resolve(plan, choices);
     const int overwrites = int(writes.overwrites.size());
     if (overwrites > 2 * run.safety.limits().journalRecords) {
-        outcome.error = CommandError::store(
-            Messages::tr("The merge would change %1 slots of the list, more than the journal "
-                         "keeps to take it back (journal/records in zorval.ini); nothing was "
-                         "written")
-                .arg(messages::count(overwrites)));
+        outcome.error = CommandError::about(CommandError::Kind::MergeTooLarge, file.path());
+        outcome.error->count = overwrites;
         return outcome;
     }
     QList<int> numbers;
@@ -549,10 +585,7 @@ Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choice
             outcome.movedTo = target;
         else
             outcome.warnings.append(
-                Messages::tr("The other copy %1 could not be moved to %2: %3; it stays where "
-                             "it is")
-                    .arg(messages::quoted(otherPath), messages::quoted(folder),
-                         messages::reason(errno)));
+                messages::copyNotMoved(otherPath, folder, messages::reason(errno)));
         const QString journalCopy = plan.otherJournal;
         if (!journalCopy.isEmpty() &&
             isConflictCopyName(QFileInfo(journalCopy).fileName(),
@@ -566,19 +599,8 @@ Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choice
 
 QString summary(const Outcome& outcome)
 {
-    QString text = Messages::tr("%1 from this list, %2 from the other copy")
-                       .arg(messages::count(outcome.fromOurs), messages::count(outcome.fromTheirs));
-    if (outcome.conflicts > 0) {
-        if (outcome.keptBoth == outcome.conflicts)
-            text += (outcome.conflicts == 1 ? Messages::tr(", %1 conflict kept both")
-                                            : Messages::tr(", %1 conflicts kept both"))
-                        .arg(messages::count(outcome.conflicts));
-        else
-            text += (outcome.conflicts == 1 ? Messages::tr(", %1 conflict (%2 kept both)")
-                                            : Messages::tr(", %1 conflicts (%2 kept both)"))
-                        .arg(messages::count(outcome.conflicts), messages::count(outcome.keptBoth));
-    }
-    return text;
+    return messages::mergeSummary(outcome.fromOurs, outcome.fromTheirs, outcome.conflicts,
+                                  outcome.keptBoth);
 }
 
 } // namespace merge

@@ -121,6 +121,9 @@ Plan planFor(const RunState& run, const QString& otherPath);
 Outcome apply(RunState& run, const Plan& plan, const std::vector<Choice>& choices,
               const QString& otherPath);
 
+// Where a copy named `name` goes in `folder`: that name, or with ".2", ".3"… after it when taken.
+QString movedName(const QString& folder, const QString& name);
+
 // "1,000 from this list, 1,000 from the other copy, 12 conflicts kept both"
 QString summary(const Outcome& outcome);
 

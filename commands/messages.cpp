@@ -381,8 +381,6 @@ QString text(const CommandError& error)
     case Kind::NoBookmarkFileName:
         return Messages::tr("Cannot write bookmark file: no file name is given in BOOKMARK "
                             "FILENAME");
-    case Kind::Store:
-        return error.detail;
     case Kind::InStore:
         return text(error.cause);
     case Kind::StoreNothingWritten:
@@ -462,8 +460,6 @@ QString text(const CommandError& error)
     case Kind::ImportListUnreadable:
         return importFailure(error,
                              Messages::tr("Cannot read data file %1").arg(quoted(error.detail)));
-    case Kind::ImportListStore:
-        return importFailure(error, error.detail);
     case Kind::ImportTemporary:
         return importFailure(error,
                              Messages::tr("its entries cannot be kept in the temporary folder: %1")
@@ -472,8 +468,60 @@ QString text(const CommandError& error)
         return importFailure(error, Messages::tr("the file changed while it was read"));
     case Kind::ImportCancelled:
         return importFailure(error, Messages::tr("the reading was cancelled"));
+    case Kind::HandOffNoRuntime:
+        return Messages::tr("XDG_RUNTIME_DIR names no private folder of this user");
+    case Kind::HandOffRuntimeNotPrivate:
+        return Messages::tr("the runtime folder %1 is not a private folder of this user")
+            .arg(quoted(error.path));
+    case Kind::HandOffFolderNotMade:
+        return Messages::tr("the folder %1 cannot be made: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::HandOffPathTooLong:
+        return Messages::tr("the runtime folder %1 has too long a path for a socket")
+            .arg(quoted(error.path));
+    case Kind::HandOffNoListener:
+        return Messages::tr("no copy of FELDO ZORVAL listens in the folder %1")
+            .arg(quoted(error.path));
+    case Kind::HandOffNotThisUser:
+        return Messages::tr("the socket %1 is not held by this user").arg(quoted(error.path));
+    case Kind::HandOffNotTaken:
+        return Messages::tr("the program did not take the request");
+    case Kind::HandOffNoAnswer:
+        return Messages::tr("the program did not answer");
+    case Kind::HandOffAnswerUnreadable:
+        return Messages::tr("the program's answer could not be read");
+    case Kind::HandOffRunning:
+        return Messages::tr("another copy of FELDO ZORVAL is running in this folder");
+    case Kind::HandOffCannotListen:
+        return error.detail;
+    case Kind::LineMergeLongLine:
+        return Messages::tr("%1 is not merged line by line, so that no line is cut: %2")
+            .arg(quoted(error.path), text(error.cause));
+    case Kind::LineMergeChanged:
+        return Messages::tr(
+                   "%1 has changed since the merge was shown; it was not merged. Open MERGE again.")
+            .arg(quoted(error.path));
+    case Kind::MergeOpenListItself:
+        return Messages::tr("%1 is the open list itself").arg(quoted(error.path));
+    case Kind::MergeOtherUnreadable:
+        return Messages::tr("Cannot read the other copy %1: %2")
+            .arg(quoted(error.path), reason(error.systemError));
+    case Kind::MergeOtherNotRegular:
+        return Messages::tr("Cannot read the other copy %1: %2")
+            .arg(quoted(error.path), Messages::tr("not a regular file"));
+    case Kind::MergeUnreadable:
+        return Messages::tr("The list or the other copy could not be read to the end");
+    case Kind::MergeListChanged:
+        return Messages::tr("The list has changed since the merge was shown; nothing was written. "
+                            "Open MERGE again.");
+    case Kind::MergeTooLarge:
+        return Messages::tr("The merge would change %1 slots of the list, more than the journal "
+                            "keeps to take it back (journal/records in zorval.ini); nothing was "
+                            "written")
+            .arg(count(error.count));
     case Kind::LinkResultsNotSaved:
-        return Messages::tr("%1. The results of this run are not remembered.").arg(error.detail);
+        return Messages::tr("%1. The results of this run are not remembered.")
+            .arg(text(error.cause));
     }
     return error.detail;
 }
@@ -728,6 +776,28 @@ QStringList safetyOpening(const SafetyOpening& opening)
     return told;
 }
 
+QString handOffRequestUnreadable()
+{
+    return Messages::tr("the request could not be read");
+}
+
+QString mergeSummary(int fromOurs, int fromTheirs, int conflicts, int keptBoth)
+{
+    QString text = Messages::tr("%1 from this list, %2 from the other copy")
+                       .arg(count(fromOurs), count(fromTheirs));
+    if (conflicts > 0) {
+        if (keptBoth == conflicts)
+            text += (conflicts == 1 ? Messages::tr(", %1 conflict kept both")
+                                    : Messages::tr(", %1 conflicts kept both"))
+                        .arg(count(conflicts));
+        else
+            text += (conflicts == 1 ? Messages::tr(", %1 conflict (%2 kept both)")
+                                    : Messages::tr(", %1 conflicts (%2 kept both)"))
+                        .arg(count(conflicts), count(keptBoth));
+    }
+    return text;
+}
+
 QString backupInProgress()
 {
     return Messages::tr("Making today's backup of the data file...");
@@ -758,6 +828,13 @@ QString listSeparator()
 QString findCount(qsizetype hits, qsizetype entries)
 {
     return Messages::tr("%1 of %2 entries", nullptr, pluralCount(entries))
+        .arg(grouped(hits), grouped(entries));
+}
+
+QString findCountSoFar(qsizetype hits, qsizetype entries)
+{
+    return Messages::tr("%1 of %2 entries so far, still searching...", nullptr,
+                        pluralCount(entries))
         .arg(grouped(hits), grouped(entries));
 }
 
@@ -930,6 +1007,59 @@ QString settingsNotSaved(const QString& path)
 QString deletedEntryCell(const QString& text)
 {
     return Messages::tr("deleted: %1").arg(text);
+}
+
+QString copyNotMoved(const QString& copy, const QString& folder, const QString& why)
+{
+    return Messages::tr("The other copy %1 could not be moved to %2: %3; it stays where it is")
+        .arg(quoted(copy), quoted(folder), why);
+}
+
+QString lineMergeSummary(const QString& file, int fromTheirs, int keptOurs)
+{
+    QString text = (fromTheirs == 1 ? Messages::tr("%1: %2 line from the other copy")
+                                    : Messages::tr("%1: %2 lines from the other copy"))
+                       .arg(file, grouped(fromTheirs));
+    if (keptOurs > 0)
+        text += (keptOurs == 1 ? Messages::tr(", %1 differing line kept from this list")
+                               : Messages::tr(", %1 differing lines kept from this list"))
+                    .arg(grouped(keptOurs));
+    return text;
+}
+
+QString lineMergeOffer(const QString& file, int toChoose, int filled)
+{
+    QString text = (toChoose == 1 ? Messages::tr("%1: %2 line to choose")
+                                  : Messages::tr("%1: %2 lines to choose"))
+                       .arg(file, grouped(toChoose));
+    if (filled > 0)
+        text += (filled == 1 ? Messages::tr(", %1 line empty here taken from the other copy")
+                             : Messages::tr(", %1 lines empty here taken from the other copy"))
+                    .arg(grouped(filled));
+    return text;
+}
+
+QString lineMergeLead(const QStringList& offers)
+{
+    return Messages::tr("Lines of the other copies of the category and environment files: %1. "
+                        "Enter keeps this list's line wherever the two differ.")
+        .arg(offers.join(Messages::tr("; ", "between the files of the line merge")));
+}
+
+QString mergeWhileHeld(const QString& path)
+{
+    return Messages::tr("The program has %1 open; merge in its MERGE window (FILE MERGE FILE…)")
+        .arg(quoted(path));
+}
+
+QString mergeConflictsNotWritten(int conflicts)
+{
+    return (conflicts == 1
+                ? Messages::tr("%1 conflict; nothing was written. Give --keep-both to keep both "
+                               "entries of each, as Enter does in MERGE")
+                : Messages::tr("%1 conflicts; nothing was written. Give --keep-both to keep both "
+                               "entries of each, as Enter does in MERGE"))
+        .arg(grouped(conflicts));
 }
 
 } // namespace messages

@@ -47,12 +47,21 @@ QStringList safetyOpening(const SafetyOpening& opening);
 // A count as the messages write it: 1,204.
 QString count(qint64 n);
 
+// The running program's answer to a request over the hand-off that is not one.
+QString handOffRequestUnreadable();
+
+// MERGE: what the merge took from each side ("950 from this list, 950 from the other copy, 2
+// conflicts kept both").
+QString mergeSummary(int fromOurs, int fromTheirs, int conflicts, int keptBoth);
+
 // The wait while the day's backup is made before the first write.
 QString backupInProgress();
 
 // FIND's count line: "1,234 of 50,000 entries"; for DUPLICATES "3 groups of the same address: 7
 // of 50,000 entries".
 QString findCount(qsizetype hits, qsizetype entries);
+// The count line while a search goes on: the hits so far.
+QString findCountSoFar(qsizetype hits, qsizetype entries);
 QString duplicatesCount(qsizetype groups, qsizetype members, qsizetype entries);
 
 // IMPORT BOOKMARK's summary line: the prompt before a file is read; what the preview holds and how
@@ -145,5 +154,20 @@ QString deletedEntryCell(const QString& text);
 // start; the settings file could not be written.
 QString languageAtNextStart(const QString& language);
 QString settingsNotSaved(const QString& path);
+
+// MERGE: a conflict copy left where it is (of the list, of the item entry file or of env.dat);
+// of the item entry file and env.dat, merged line by line: what a file's merge took ("env001.zvl: 3
+// lines from the other copy, 2 differing lines kept from this list"); what the window offers of a
+// file ("env001.zvl: 2 lines to choose, 1 line empty here taken from the other copy") and the
+// window's lead sentence around those.
+QString copyNotMoved(const QString& copy, const QString& folder, const QString& why);
+QString lineMergeSummary(const QString& file, int fromTheirs, int keptOurs);
+QString lineMergeOffer(const QString& file, int toChoose, int filled);
+QString lineMergeLead(const QStringList& offers);
+
+// zorval-cli merge: the program holds the data file; conflicts listed and nothing written without
+// --keep-both.
+QString mergeWhileHeld(const QString& path);
+QString mergeConflictsNotWritten(int conflicts);
 
 } // namespace messages

@@ -74,13 +74,12 @@ SiteRecord entryRecord(RunState& run, const EntryFields& fields)
     return record;
 }
 
-bool writeRecord(RunState& run, int n, const SiteRecord& record, std::optional<CommandError>* error)
+std::optional<CommandError> writeRecord(RunState& run, int n, const SiteRecord& record)
 {
     std::optional<CommandError> failed = writeSlot(run, n, record);
     if (!failed)
-        return true;
-    *error = replacedAsTold(run, *failed);
-    return false;
+        return std::nullopt;
+    return replacedAsTold(run, *failed);
 }
 
 CommandError replacedAsTold(const RunState& run, const CommandError& error)

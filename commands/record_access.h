@@ -36,8 +36,7 @@ SiteRecord entryRecord(RunState& run, const EntryFields& fields);
 // again); any other error as it is.
 CommandError replacedAsTold(const RunState& run, const CommandError& error);
 
-// The slot write of a record command: through writeSlot; false with `error` on a failure.
-bool writeRecord(RunState& run, int n, const SiteRecord& record,
-                 std::optional<CommandError>* error);
+// The slot write of a record command, through writeSlot: nothing when done, else why not.
+std::optional<CommandError> writeRecord(RunState& run, int n, const SiteRecord& record);
 
 } // namespace commands

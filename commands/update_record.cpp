@@ -15,9 +15,8 @@ RecordOutcome update(RunState& run, const EntryFields& entry)
         return outcome;
     }
     // 1. The entry into slot dsp_no.
-    std::optional<CommandError> error;
-    if (!writeRecord(run, run.dsp_no, entryRecord(run, entry), &error))
-        return RecordOutcome::failed(*error);
+    if (std::optional<CommandError> failed = writeRecord(run, run.dsp_no, entryRecord(run, entry)))
+        return RecordOutcome::failed(*failed);
     outcome.written = run.dsp_no;
     outcome.status = messages::slotWritten(QStringLiteral("RECORD UPDATE"), run.dsp_no);
     // 2. The updated slot was the last: it stays displayed and current.
@@ -28,6 +27,7 @@ RecordOutcome update(RunState& run, const EntryFields& entry)
     }
     // 3-5. Update passes over every slot whose first flag is '?', not only fully deleted ones.
     SiteRecord record;
+    std::optional<CommandError> error;
     const int found =
         findSlot(run, n, run.rec_count, DataFile::Match::FirstFlagNotQuestion, &record, &error);
     if (found < 0) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -89,7 +90,7 @@ bool copyBytes(const QString& source, int from, int to, qint64 size, std::atomic
 
 } // namespace
 
-bool makeFolder(const QString& folder, StoreError* why)
+bool makeFolder(const QString& folder, StoreError* why, bool create)
 {
     const auto fail = [&](StoreError::Why reason, int systemError = 0) {
         if (why) {
@@ -100,16 +101,26 @@ bool makeFolder(const QString& folder, StoreError* why)
         return false;
     };
     const QByteArray folderNative = QFile::encodeName(folder);
-    if (::mkdir(folderNative.constData(), 0777) != 0 && errno != EEXIST)
-        return fail(StoreError::Why::System, errno);
+    bool made = false;
+    if (create) {
+        made = ::mkdir(folderNative.constData(), 0777) == 0;
+        if (!made && errno != EEXIST)
+            return fail(StoreError::Why::System, errno);
+    }
     // The folder itself, not where a link of that name leads: copies go only beside the file.
     struct stat folderStat {};
-    if (::lstat(folderNative.constData(), &folderStat) != 0)
+    if (::lstat(folderNative.constData(), &folderStat) != 0) {
+        if (!create && errno == ENOENT)
+            return true; // made when the first copy is written
         return fail(StoreError::Why::System, errno);
+    }
     if (S_ISLNK(folderStat.st_mode))
         return fail(StoreError::Why::FolderIsLink);
     if (!S_ISDIR(folderStat.st_mode))
         return fail(StoreError::Why::NotAFolder);
+    // A new folder lasts once its name in the folder above is on the disk.
+    if (made)
+        syncFolder(folderOf(folder));
     return true;
 }
 
@@ -143,7 +154,7 @@ QString nameFor(const QString& filePath, QDate day)
 
 bool copyWhole(const QString& source, const QString& folder, const QString& name,
                std::atomic<qint64>* done, StoreError* message,
-               const std::function<bool(int)>& copied, qint64 length)
+               const std::function<bool(int)>& copied, qint64 length, int sourceFd)
 {
     const QString target = folder + QLatin1Char('/') + name;
     const auto failBecause = [&](const StoreError& why) {
@@ -163,13 +174,19 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     if (!makeFolder(folder, &why))
         return failBecause(why);
 
-    const int from =
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int from = sourceFd >= 0 ? sourceFd
+                                   : ::open(QFile::encodeName(source).constData(),
+                                            O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0)
         return fail(StoreError::Why::System, errno);
+    // The caller's descriptor stays open for it to close.
+    const auto closeSource = [&] {
+        if (from != sourceFd)
+            ::close(from);
+    };
     struct stat st {};
     if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(from);
+        closeSource();
         return fail(StoreError::Why::NotRegular);
     }
 
@@ -185,7 +202,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     const int to = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (to < 0) {
         const int error = errno;
-        ::close(from);
+        closeSource();
         return fail(StoreError::Why::System, error);
     }
     int error = 0;
@@ -196,7 +213,7 @@ bool copyWhole(const QString& source, const QString& folder, const QString& name
     if (error == 0 && ::fsync(to) != 0)
         error = errno ? errno : EIO;
     ::fchmod(to, st.st_mode & 0666);
-    ::close(from);
+    closeSource();
     if (::close(to) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
@@ -227,6 +244,7 @@ bool rotate(const QString& folder, const QString& fileName, int kept, StoreError
 {
     const QStringList copies = copiesOf(folder, fileName);
     bool ok = true;
+    bool removed = false;
     for (qsizetype i = 0; i + qMax(kept, 1) < copies.size(); ++i) {
         const QString path = folder + QLatin1Char('/') + copies[i];
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
@@ -234,31 +252,140 @@ bool rotate(const QString& folder, const QString& fileName, int kept, StoreError
                 *message = StoreError::because(StoreError::Kind::BackupCannotRemove, path,
                                                StoreError::Why::System, errno);
             ok = false;
+        } else {
+            removed = true;
         }
     }
-    if (ok)
+    if (ok && removed)
         syncFolder(folder);
     return ok;
 }
 
 } // namespace backup
 
+BackupThread::BackupThread() : m_thread([this] { loop(); }) {}
+
+BackupThread::~BackupThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void BackupThread::run(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_changed.notify_all();
+}
+
+void BackupThread::loop()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+}
+
 BackupJob::BackupJob(const QStringList& sources, const QString& folder, QDate day, int kept,
                      qint64 dataLength)
-    : m_sources(sources), m_folder(folder), m_day(day), m_kept(kept), m_dataLength(dataLength)
+    : m_folder(folder), m_day(day), m_kept(kept), m_dataLength(dataLength)
 {
-    for (qsizetype i = 0; i < m_sources.size(); ++i)
-        m_total += i == 0 && dataLength >= 0 ? dataLength : QFileInfo(m_sources[i]).size();
+    // Each file is opened now, before the write that asked for the backup: the copy reads these
+    // descriptors, so a file the program replaces meanwhile (env.dat and the item entry file are
+    // only ever written whole, to a new file renamed over the old) is still copied as it was. The
+    // data file is changed in place, by slot writes that hand their bytes before to keepBefore().
+    // A companion that is missing, is no regular file, or is a file already in the list (the data
+    // file under another name) is passed over.
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const bool data = i == 0;
+        if (!data && sources[i].isEmpty())
+            continue;
+        const int fd =
+            ::open(QFile::encodeName(sources[i]).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        const bool known = fd >= 0 && ::fstat(fd, &st) == 0;
+        if (!data &&
+            (fd < 0 ? errno == ENOENT
+                    : known && (!S_ISREG(st.st_mode) ||
+                                std::find(seen.begin(), seen.end(),
+                                          std::pair(st.st_dev, st.st_ino)) != seen.end()))) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        // A file that cannot be opened stays in the list: its copy tries again and tells why.
+        if (known)
+            seen.emplace_back(st.st_dev, st.st_ino);
+        m_sources.append(sources[i]);
+        m_fds.push_back(fd);
+        if (data && dataLength >= 0)
+            m_total += dataLength;
+        else if (known)
+            m_total += qint64(st.st_size);
+    }
 }
 
 BackupJob::~BackupJob()
 {
     wait();
+    for (const int fd : m_fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
-void BackupJob::start()
+void BackupJob::start(BackupThread* thread)
 {
-    m_thread = std::thread([this] { run(); });
+    if (folderUsable())
+        launch(thread);
+}
+
+void BackupJob::launch(BackupThread* thread)
+{
+    if (!thread) {
+        m_thread = std::thread([this] { run(); });
+        return;
+    }
+    std::promise<void> ran;
+    m_ran = ran.get_future();
+    // Once the promise is kept the job may be gone: nothing touches it after that.
+    thread->run([this, ran = std::make_shared<std::promise<void>>(std::move(ran))] {
+        run();
+        ran->set_value();
+    });
+}
+
+bool BackupJob::folderUsable()
+{
+    m_ok = true;
+    // A folder that cannot take the copies (a file or a link of its name) is known before the
+    // write goes on; a missing one is made on the job's thread.
+    StoreError why;
+    if (m_sources.isEmpty() || backup::makeFolder(m_folder, &why, false))
+        return true;
+    const QString& source = m_sources.first();
+    m_error = why;
+    m_error.kind = StoreError::Kind::BackupCannotCopy;
+    m_error.path = source;
+    m_error.target = m_folder + QLatin1Char('/') + backup::nameFor(source, m_day);
+    m_ok = false;
+    finish();
+    return false;
 }
 
 void BackupJob::wait()
@@ -266,6 +393,8 @@ void BackupJob::wait()
     proceed();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_ran.valid())
+        m_ran.wait();
 }
 
 void BackupJob::waitReleased()
@@ -283,6 +412,17 @@ void BackupJob::keepBefore(qint64 offset, const QByteArray& bytes)
     if (m_state.load() >= Released || offset >= m_dataLength)
         return;
     m_before.try_emplace(offset, bytes);
+}
+
+void BackupJob::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        if (m_state.load() < Released)
+            m_state.store(Released);
+        m_before.clear();
+    }
+    m_state.notify_all();
 }
 
 // Once every byte of the data file is read into the copy: the bytes kept before the writes made
@@ -311,12 +451,12 @@ void BackupJob::proceed()
     m_hold.notify_all();
 }
 
-void BackupJob::startBesideWrites()
+void BackupJob::startBesideWrites(BackupThread* thread)
 {
+    if (!folderUsable())
+        return;
     m_hold.store(true);
-    copyCompanions();
-    if (m_state.load() != Finished)
-        m_thread = std::thread([this] { run(); });
+    launch(thread);
 }
 
 void BackupJob::finish()
@@ -330,12 +470,14 @@ void BackupJob::finish()
     m_state.notify_all();
 }
 
-bool BackupJob::copyOne(const QString& source, bool data)
+bool BackupJob::copyOne(qsizetype i)
 {
+    const bool data = i == 0;
+    const QString& source = m_sources[i];
     StoreError why;
     const auto release = [this, data](int copy) { return !data || putKept(copy); };
     if (backup::copyWhole(source, m_folder, backup::nameFor(source, m_day), &m_done, &why, release,
-                          data ? m_dataLength : -1) &&
+                          data ? m_dataLength : -1, m_fds[size_t(i)]) &&
         backup::rotate(m_folder, QFileInfo(source).fileName(), m_kept, &why))
         return true;
     if (m_ok)
@@ -344,41 +486,29 @@ bool BackupJob::copyOne(const QString& source, bool data)
     return false;
 }
 
-void BackupJob::copyCompanions()
-{
-    m_ok = true;
-    // A folder that cannot take the copies is known before any write goes on.
-    StoreError why;
-    if (!m_sources.isEmpty() && !backup::makeFolder(m_folder, &why)) {
-        const QString& source = m_sources.first();
-        m_error = why;
-        m_error.kind = StoreError::Kind::BackupCannotCopy;
-        m_error.path = source;
-        m_error.target = m_folder + QLatin1Char('/') + backup::nameFor(source, m_day);
-        m_ok = false;
-        finish();
-        return;
-    }
-    // The small files first: the data file's copy releases the waiting write.
-    for (qsizetype i = 1; i < m_sources.size(); ++i)
-        copyOne(m_sources[i], false);
-    if (m_sources.isEmpty()) {
-        finish();
-        return;
-    }
-    m_state.store(CompanionsCopied);
-    m_state.notify_all();
-}
-
 void BackupJob::run()
 {
-    if (m_state.load() == Running)
-        copyCompanions();
-    if (m_state.load() == Finished)
-        return;
-    // The write that started the job goes first: its flushes do not queue behind the copy's.
-    while (m_hold.load())
-        m_hold.wait(true);
-    copyOne(m_sources.first(), true);
+    if (!m_sources.isEmpty()) {
+        // The write that started the job goes first: its flushes do not queue behind the copy's.
+        while (m_hold.load())
+            m_hold.wait(true);
+        // A copy of the day made by an earlier run of the program is the day's backup. A link or
+        // anything but a regular file of that name is no backup: it is replaced.
+        struct stat made {};
+        const QString& data = m_sources.first();
+        if (::lstat(QFile::encodeName(m_folder + QLatin1Char('/') + backup::nameFor(data, m_day))
+                        .constData(),
+                    &made) == 0 &&
+            S_ISREG(made.st_mode)) {
+            finish();
+            return;
+        }
+        // The data file first: the changes that wait for its bytes to be read go on sooner.
+        copyOne(0);
+        // A copy that failed keeps nothing waiting.
+        release();
+        for (qsizetype i = 1; i < m_sources.size(); ++i)
+            copyOne(i);
+    }
     finish();
 }

@@ -310,8 +310,12 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QList<StoreErro
     if (!file.isOpen() || file.isReadOnly())
         return;
     m_dataPath = file.path();
+    m_backupFolder = backup::folderFor(m_dataPath);
     m_file = &file;
     m_writable = true;
+    // Made now, so that the day's first write does not wait for a thread to be made.
+    if (!m_thread || !m_thread->here())
+        makeThread();
     QList<StoreError> own;
     if (!warnings)
         warnings = &own;
@@ -328,6 +332,16 @@ void SafetyNet::open(DataFile& file, const SafetyLimits& limits, QList<StoreErro
 SafetyNet::~SafetyNet()
 {
     close();
+    // A forked child cannot end a thread it does not have: the object is left to the exit.
+    if (m_thread && !m_thread->here())
+        (void)m_thread.release();
+}
+
+void SafetyNet::makeThread()
+{
+    if (m_thread && !m_thread->here())
+        (void)m_thread.release();
+    m_thread = std::make_unique<BackupThread>();
 }
 
 void SafetyNet::report(const BackupJob& job, StoreError* warning)
@@ -358,6 +372,7 @@ void SafetyNet::close()
     m_freeSlots.reset({});
     m_file = nullptr;
     m_dataPath.clear();
+    m_backupFolder.clear();
     m_writable = false;
     m_backedUp = QDate();
 }
@@ -393,35 +408,22 @@ void SafetyNet::backUpBeforeWrite(const DataFile& file, const QStringList& compa
         return;
     }
     m_backedUp = day;
-    const QString folder = backup::folderFor(m_dataPath);
-    // A copy of today made by an earlier run of the program is the day's backup.
-    // A link or anything but a regular file of that name is no backup: it is replaced.
-    struct stat made {};
-    if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + backup::nameFor(m_dataPath, day))
-                    .constData(),
-                &made) == 0 &&
-        S_ISREG(made.st_mode))
-        return;
-
-    QStringList sources{m_dataPath};
-    const QString dataAbsolute = QFileInfo(m_dataPath).absoluteFilePath();
-    for (const QString& companion : companions) {
-        const QFileInfo info(companion);
-        if (!companion.isEmpty() && info.isFile() && info.absoluteFilePath() != dataAbsolute &&
-            !sources.contains(companion))
-            sources.append(companion);
-    }
     // A backup of an earlier day still being made ends first.
     finishBackup(warning);
     const qint64 length = file.length();
-    m_job = std::make_unique<BackupJob>(sources, folder, day, m_limits.backupsKept, length);
+    // A copy of today made by an earlier run of the program is the day's backup: the job finds
+    // it on its own thread and copies nothing.
+    m_job = std::make_unique<BackupJob>(QStringList{m_dataPath} + companions, m_backupFolder, day,
+                                        m_limits.backupsKept, length);
+    if (!m_thread || !m_thread->here())
+        makeThread();
     if (slotWrite && length >= 0) {
-        m_job->startBesideWrites();
+        m_job->startBesideWrites(m_thread.get());
         if (m_job->finished())
             finishBackup(warning);
         return;
     }
-    m_job->start();
+    m_job->start(m_thread.get());
     waitForCopy(warning);
 }
 

@@ -86,11 +86,11 @@ public:
     // Before a write to `file`: on the first write of a day, the copies of the data file and of
     // `companions` (env.dat and the current item entry file; missing ones are passed over) in the
     // backup folder, then the oldest beyond the number kept removed. Returns once the data file's
-    // bytes are copied; its flush, rename and the rotation finish on the backup's thread. For a
-    // `slotWrite` (one slot written in place or added at the end, its bytes before handed to
-    // keepBeforeWrite() first, slotWritten() after) it returns once the companions are copied,
-    // and the data file's copy goes on beside the writes, once that write is done. Never stops the
-    // write: a failure is told in `warning` (by the first write after it is known), once a day.
+    // bytes are copied; its flush, rename, the companions and the rotation finish on the backup's
+    // thread. For a `slotWrite` (one slot written in place or added at the end, its bytes before
+    // handed to keepBeforeWrite() first, slotWritten() after) it returns at once, the files opened
+    // for the copy, and every copy is made beside the writes, once that write is done. Never stops
+    // the write: a failure is told in `warning` (by the first write after it is known), once a day.
     void backUpBeforeWrite(const DataFile& file, const QStringList& companions, StoreError* warning,
                            bool slotWrite = false);
     // Before slot `n` is written: its bytes now (spaces for a slot not there), which the day's
@@ -130,11 +130,13 @@ private:
     bool matchesFile(const std::vector<journal::Record>& records, qsizetype from, qsizetype last);
     bool setAside(StoreError* message);
     void removeStaleRedo() const;
+    void makeThread();
 
     DataFile* m_file = nullptr;
     SafetyOpening m_opening;
     SafetyLimits m_limits;
     QString m_dataPath;
+    QString m_backupFolder;
     bool m_writable = false;
     Journal m_journal;
     FreeSlotHint m_freeSlots;
@@ -143,7 +145,8 @@ private:
     std::optional<StoreError> m_untold; // a failure found by close(), for the next open
     QList<StoreError> m_warnings;
     BackupWaiter m_waiter;
-    std::unique_ptr<BackupJob> m_job;
+    std::unique_ptr<BackupThread> m_thread; // made with the first writable file
+    std::unique_ptr<BackupJob> m_job;       // gone before the thread
 
     void report(const BackupJob& job, StoreError* warning);
 };

@@ -77,6 +77,7 @@ start() {
     # A browser's export beside the sample, for IMPORT BOOKMARK.
     cp "$root/tests/data/firefox-export.html" "$tmp/work/bookmarks.html"
     [ "${1:-}" = loopback ] && loopback_list "$tmp/work/sites.dat"
+    [ "${1:-}" = conflicts ] && conflict_copies "$tmp/work"
     # No proxy: the link check's picture contacts only the web server on this machine.
     (cd "$tmp/work" && HOME="$tmp" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
         exec env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u all_proxy \
@@ -125,6 +126,22 @@ open(path, "wb").write(bytes(data))
 PY
 }
 
+# Conflict copies as a sync tool leaves them: the list with two entries renamed on the other
+# machine, and the category file with one category named otherwise and a line it alone fills.
+conflict_copies() {
+    python3 - "$1" <<'PY'
+import os, sys
+work = sys.argv[1]
+data = bytearray(open(os.path.join(work, "sites.dat"), "rb").read())
+for n, name in ((2, "Renamed on the laptop"), (3, "ノートパソコンで変更")):
+    data[(n - 1) * 384 + 144:(n - 1) * 384 + 264] = name.encode("cp932").ljust(120, b" ")
+open(os.path.join(work, "sites.sync-conflict-20261220-203000-ABCDEF7.dat"), "wb").write(bytes(data))
+lines = open(os.path.join(work, "env001.zvl"), "rb").read().split(b"\r\n")
+lines[3] = "国語辞典".encode("cp932")
+open(os.path.join(work, "env001.sync-conflict-20261220-203000-ABCDEF7.zvl"), "wb").write(b"\r\n".join(lines))
+PY
+}
+
 press_start() {
     # START is Command1 at 360, 2280 (1455 x 495 twips): its centre.
     click_twips "$splash" 1087 2527
@@ -138,12 +155,12 @@ if [ "$lang" = ja ]; then
     t_envcont='^環境ファイルの管理$' t_item='^カテゴリの変更$' t_bookmark='^ブックマーク（NETSCAPE）$'
     t_delete='^削除$' t_access='^ファイルの選択$' t_message='^メッセージ$'
     t_entry='^データファイルの登録$' t_find='^検索$' t_import='^ブックマークのインポート$'
-    t_links='^リンクチェック$' suffix=-ja
+    t_links='^リンクチェック$' t_merge='^マージ$' suffix=-ja
 else
     t_envcont='^Environment File Control$' t_item='^ITEM CHANGE$' t_bookmark='^BOOKMARK\(NETSCAPE\)$'
     t_delete='^DELETE$' t_access='^FILE ACCESS$' t_message='^MESSAGE$'
     t_entry='^OPEN FILE ENTRY$' t_find='^FIND$' t_import='^IMPORT BOOKMARK$'
-    t_links='^CHECK LINKS$' suffix=
+    t_links='^CHECK LINKS$' t_merge='^MERGE$' suffix=
 fi
 
 save() {
@@ -198,4 +215,6 @@ for scale in 1 2; do
     save link_check_question "$t_links"
     keys "$(find_window "$t_links")" Return; sleep 2
     save linkcheck "$t_links"; finish
+    # MERGE, opened by itself at START over conflict copies of the list and the category file.
+    start conflicts; press_start; save merge "$t_merge"; finish
 done

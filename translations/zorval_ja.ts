@@ -73,32 +73,6 @@
 <context>
     <name>CliText</name>
     <message>
-        <source>Usage: zorval-cli [--dir DIR] [--env K] COMMAND ...
-  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
-       [--deleted] [--no-kana] [--format tsv|json]
-  show SLOT [--deleted] [--format tsv|json]
-  duplicates [--format tsv|json]
-  export FILE [--utf8] [--grouped] [--skip-deleted]
-  import FILE [--dry-run]
-  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
-  undo
-  check-links [--only-unchecked] [--yes] [--format tsv|json]
-Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
-</source>
-        <translation>使い方: zorval-cli [--dir DIR] [--env K] COMMAND ...
-  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
-       [--deleted] [--no-kana] [--format tsv|json]
-  show SLOT [--deleted] [--format tsv|json]
-  duplicates [--format tsv|json]
-  export FILE [--utf8] [--grouped] [--skip-deleted]
-  import FILE [--dry-run]
-  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
-  undo
-  check-links [--only-unchecked] [--yes] [--format tsv|json]
-終了ステータス: 0 完了、1 該当なし、2 使い方の誤り、3 ファイルの問題。
-</translation>
-    </message>
-    <message>
         <source>%1 is no command</source>
         <translation>%1 というコマンドはありません</translation>
     </message>
@@ -201,6 +175,34 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
     <message>
         <source>Data file %1 has no slot %2 any more: it became shorter while it was read</source>
         <translation>データファイル %1 にスロット %2 がなくなりました。読み込み中にファイルが短くなりました</translation>
+    </message>
+    <message>
+        <source>Usage: zorval-cli [--dir DIR] [--env K] COMMAND ...
+  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
+       [--deleted] [--no-kana] [--format tsv|json]
+  show SLOT [--deleted] [--format tsv|json]
+  duplicates [--format tsv|json]
+  export FILE [--utf8] [--grouped] [--skip-deleted]
+  import FILE [--dry-run]
+  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
+  undo
+  merge FILE [--keep-both]
+  check-links [--only-unchecked] [--yes] [--format tsv|json]
+Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
+</source>
+        <translation>使い方: zorval-cli [--dir DIR] [--env K] COMMAND ...
+  find QUERY [--field address|name|comment]... [--category NAME[=yes|no]]...
+       [--deleted] [--no-kana] [--format tsv|json]
+  show SLOT [--deleted] [--format tsv|json]
+  duplicates [--format tsv|json]
+  export FILE [--utf8] [--grouped] [--skip-deleted]
+  import FILE [--dry-run]
+  add URL [--name TEXT] [--comment TEXT] [--category NAME]...
+  undo
+  merge FILE [--keep-both]
+  check-links [--only-unchecked] [--yes] [--format tsv|json]
+終了ステータス: 0 完了、1 該当なし、2 使い方の誤り、3 ファイルの問題。
+</translation>
     </message>
 </context>
 <context>
@@ -862,6 +864,30 @@ Exit status: 0 done, 1 nothing found, 2 usage, 3 a file problem.
     <message>
         <source>%1 from this list, %2 from the other copy, %3 conflict</source>
         <translation>この一覧から %1 件、別のコピーから %2 件、競合 %3 件</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>LINE</source>
+        <translation>行</translation>
+    </message>
+    <message>
+        <source>Lines the copies hold differently</source>
+        <translation>コピーによって異なる行</translation>
+    </message>
+    <message>
+        <source>KEEP THIS LIST&apos;S &amp;LINE</source>
+        <translation>この一覧の行を残す(&amp;L)</translation>
+    </message>
+    <message>
+        <source>KEEP THE OTHER COPY&apos;S LI&amp;NE</source>
+        <translation>別のコピーの行を残す(&amp;N)</translation>
+    </message>
+    <message>
+        <source>&amp;MERGE, KEEPING THIS LIST&apos;S LINES</source>
+        <translation>この一覧の行を残してマージ(&amp;M)</translation>
     </message>
 </context>
 <context>
@@ -1996,6 +2022,93 @@ The program works in the folder it is started in.</source>
     <message>
         <source>%1. Today&apos;s backup was not made; the record is written all the same, and this is not told again today.</source>
         <translation>%1。今日のバックアップは作成されませんでした。レコードはそのまま書き込みます。今日はこのことをもう知らせません。</translation>
+    </message>
+    <message>
+        <source>TITLE</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>CATEGORY %1</source>
+        <translation>カテゴリ %1</translation>
+    </message>
+    <message>
+        <source>CURRENT ENVIRONMENT</source>
+        <translation>現在の環境</translation>
+    </message>
+    <message>
+        <source>ENVIRONMENT %1 ITEM FILE</source>
+        <translation>環境 %1 のカテゴリファイル</translation>
+    </message>
+    <message>
+        <source>ENVIRONMENT %1 DATA FILE</source>
+        <translation>環境 %1 のデータファイル</translation>
+    </message>
+    <message>
+        <source>%1 is not merged line by line, so that no line is cut: %2</source>
+        <translation>行が切れないよう、%1 は行ごとのマージをしません：%2</translation>
+    </message>
+    <message>
+        <source>%1 has changed since the merge was shown; it was not merged. Open MERGE again.</source>
+        <translation>マージを表示した後で %1 が変更されたため、マージしませんでした。もう一度 MERGE を開いてください。</translation>
+    </message>
+    <message>
+        <source>%1: %2 line from the other copy</source>
+        <translation>%1：別のコピーから %2 行</translation>
+    </message>
+    <message>
+        <source>%1: %2 lines from the other copy</source>
+        <translation>%1：別のコピーから %2 行</translation>
+    </message>
+    <message>
+        <source>, %1 differing line kept from this list</source>
+        <translation>、異なる %1 行はこの一覧のものを残しました</translation>
+    </message>
+    <message>
+        <source>, %1 differing lines kept from this list</source>
+        <translation>、異なる %1 行はこの一覧のものを残しました</translation>
+    </message>
+    <message>
+        <source>%1: %2 line to choose</source>
+        <translation>%1：選ぶ行 %2 行</translation>
+    </message>
+    <message>
+        <source>%1: %2 lines to choose</source>
+        <translation>%1：選ぶ行 %2 行</translation>
+    </message>
+    <message>
+        <source>, %1 line empty here taken from the other copy</source>
+        <translation>、この一覧で空の %1 行は別のコピーから取り込みます</translation>
+    </message>
+    <message>
+        <source>, %1 lines empty here taken from the other copy</source>
+        <translation>、この一覧で空の %1 行は別のコピーから取り込みます</translation>
+    </message>
+    <message>
+        <source>Lines of the other copies of the category and environment files: %1. Enter keeps this list&apos;s line wherever the two differ.</source>
+        <translation>カテゴリファイルと環境ファイルの別のコピーの行：%1。Enter キーを押すと、異なる行はこの一覧のものを残します。</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <comment>between the files of the line merge</comment>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>The program has %1 open; merge in its MERGE window (FILE MERGE FILE…)</source>
+        <translation>プログラムが %1 を開いています。プログラムの MERGE ウィンドウ（FILE の MERGE FILE…）でマージしてください</translation>
+    </message>
+    <message>
+        <source>%1 conflict; nothing was written. Give --keep-both to keep both entries of each, as Enter does in MERGE</source>
+        <translation>競合が %1 件あるため、何も書き込んでいません。MERGE で Enter キーを押したときのように各競合の両方のエントリを残すには --keep-both を指定してください</translation>
+    </message>
+    <message>
+        <source>%1 conflicts; nothing was written. Give --keep-both to keep both entries of each, as Enter does in MERGE</source>
+        <translation>競合が %1 件あるため、何も書き込んでいません。MERGE で Enter キーを押したときのように各競合の両方のエントリを残すには --keep-both を指定してください</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %2 entries so far, still searching...</source>
+        <translation>
+            <numerusform>%2 件中 %1 件（検索中…）</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
-// Opens every window of the program at once over a small working folder, on the desktop's real
-// display, for the accessibility walk: prints READY once they are up and ends when its standard
-// input closes.
+// Opens every window of the program at once (MERGE among them) over a small working folder, on the
+// desktop's real display, for the accessibility walk: prints READY once they are up and ends when
+// its standard input closes.
 
 #include "gui_fixture.h"
 #include "ui/environment/envcont.h"
@@ -30,6 +30,12 @@ int main(int argc, char** argv)
     folder.write(QStringLiteral("env.dat"), envDat(1, {}, {QStringLiteral("sites.dat")}));
     folder.write(QStringLiteral("env001.zvl"), lines(names));
     folder.write(QStringLiteral("sites.dat"), patternFile("LDL"));
+    // Conflict copies of the data file and of the category file: MERGE opens by itself at START,
+    // with a conflict and a line to choose.
+    folder.write(QStringLiteral("sites.sync-conflict-20261220-203000-ABCDEF7.dat"),
+                 patternFile("LLL"));
+    names[2] = QStringLiteral("Another name");
+    folder.write(QStringLiteral("env001.sync-conflict-20261220-203000-ABCDEF7.zvl"), lines(names));
 
     Program program;
     // A second splash, left up beside the one START closes.

@@ -18,9 +18,26 @@ import time
 SKIP = 77
 READY_WAIT = 30.0  # seconds for the helper to show its windows
 TREE_WAIT = 30.0   # seconds for the windows to appear on the bus
-WINDOWS = 14       # main, two splashes and the eleven dialogs and windows the helper opens
+WINDOWS = 15       # main, two splashes and the twelve dialogs and windows the helper opens
 # Category 3 of the helper's item entry file, shortened on screen.
 LONG_CATEGORY = "A category name far too long for its box"
+
+
+# Controls that must be on screen with these roles and names.
+EXPECTED = {
+    "MERGE": {
+        ("table", "Entries both copies changed"),
+        ("table", "Lines the copies hold differently"),
+        ("push button", "KEEP THIS LIST'S"),
+        ("push button", "KEEP THE OTHER COPY'S"),
+        ("push button", "KEEP BOTH"),
+        ("push button", "KEEP THIS LIST'S LINE"),
+        ("push button", "KEEP THE OTHER COPY'S LINE"),
+        ("push button", "MERGE, KEEPING BOTH OF EVERY CONFLICT"),
+        ("push button", "MERGE AS CHOSEN"),
+        ("push button", "CANCEL"),
+    },
+}
 
 
 def fail(message):
@@ -82,6 +99,9 @@ def walk(app):
         problems.extend("unnamed: " + u for u in unnamed)
         problems.extend("%r: %d of its %ss are called %r" % (title, n, role_name, name)
                         for (role_name, name), n in shown.items() if n > 1)
+        missing = sorted(EXPECTED.get(title, set()) - set(shown))
+        problems.extend("%r: no %s called %r" % (title, role_name, name)
+                        for role_name, name in missing)
         if (title.startswith("FELDO ZORVAL") or title == "FIND") and \
                 ("check box", LONG_CATEGORY) not in shown:
             problems.append("%r: no check box says the whole name %r" % (title, LONG_CATEGORY))

@@ -59,6 +59,27 @@ QList<QByteArray> fileSlots()
     };
 }
 
+// A file where "e" is everywhere and what follows it decides: the byte after it ASCII in either
+// case, a full-width or half-width form, kana, a compatibility form, an "e" that is the second
+// byte of テ (83 65), an "e" at a field's last byte, the rare byte at a query's end or middle.
+QList<QByteArray> commonFirstSlots()
+{
+    return {
+        /* 1 */ slotBytes(live, "http://s1/eeeeeeee exit"),
+        /* 2 */ slotBytes(live, "http://s2/", "eEeE EXPORT"),
+        /* 3 */ slotBytes(live, "http://s3/", "e\x82\x98tra"), // eｘtra
+        /* 4 */ slotBytes(live, "http://s4/", "\x83\x65x"),    // テx
+        /* 5 */ slotBytes(live, QByteArray(119, 'a') + "e", "xylophone"),
+        /* 6 */ slotBytes(live, "http://s6/", "e\xc6 half"),     // eﾆ
+        /* 7 */ slotBytes(live, "http://s7/", "e\x82\xc9 hira"), // eに
+        /* 8 */ slotBytes(live, "http://s8/", "e\x87\x40z"),     // e①z
+        /* 9 */ slotBytes(live, "http://s9/", "", "eeeeeq"),
+        /* 10 */ slotBytes(live, "http://s10/", "", "eeeqeee"),
+        /* 11 */ slotBytes(deleted, "http://s11/", "exempt"),
+        /* 12 */ slotBytes(live, "http://s12/", "eeee"),
+    };
+}
+
 using Hits = std::vector<int>;
 
 } // namespace
@@ -70,6 +91,9 @@ class TestFindSearch : public QObject {
 private slots:
     void matching_data();
     void matching();
+    void commonFirstCharacter_data();
+    void commonFirstCharacter();
+    void firstHitsBeforeTheEnd();
     void shortLastSlotAndMissingFile();
     void cancelled();
 };
@@ -192,6 +216,109 @@ void TestFindSearch::matching()
         QCOMPARE(with.slotCount, copies);
         QCOMPARE(QList<int>(with.hits.begin(), with.hits.end()), everyCopy);
     }
+}
+
+void TestFindSearch::commonFirstCharacter_data()
+{
+    QTest::addColumn<FindQuery>("query");
+    QTest::addColumn<QList<int>>("expected");
+    const auto text = [](const QString& t, bool kana = true, bool deleted = false) {
+        FindQuery q;
+        q.text = t;
+        q.kanaAsOne = kana;
+        q.includeDeleted = deleted;
+        return q;
+    };
+    QTest::newRow("one character")
+        << text(QStringLiteral("e")) << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 12};
+    QTest::newRow("second byte ASCII, either case")
+        << text(QStringLiteral("ex")) << QList<int>{1, 2, 3};
+    QTest::newRow("upper-case query") << text(QStringLiteral("EX")) << QList<int>{1, 2, 3};
+    QTest::newRow("full-width query") << text(QStringLiteral("ｅｘ")) << QList<int>{1, 2, 3};
+    QTest::newRow("deleted slots included")
+        << text(QStringLiteral("ex"), true, true) << QList<int>{1, 2, 3, 11};
+    QTest::newRow("second character two bytes, kana as one")
+        << text(QStringLiteral("eニ")) << QList<int>{6, 7};
+    QTest::newRow("second character two bytes, kana apart")
+        << text(QStringLiteral("eニ"), false) << QList<int>{6};
+    QTest::newRow("hiragana second, kana as one")
+        << text(QStringLiteral("eに")) << QList<int>{6, 7};
+    QTest::newRow("hiragana second, kana apart")
+        << text(QStringLiteral("eに"), false) << QList<int>{7};
+    QTest::newRow("compatibility form second") << text(QStringLiteral("e1z")) << QList<int>{8};
+    QTest::newRow("rare byte at the end") << text(QStringLiteral("eeq")) << QList<int>{9, 10};
+    QTest::newRow("rare byte in the middle") << text(QStringLiteral("eqe")) << QList<int>{10};
+    QTest::newRow("rare byte first") << text(QStringLiteral("qe")) << QList<int>{10};
+    QTest::newRow("first character two bytes") << text(QStringLiteral("テx")) << QList<int>{4};
+    QTest::newRow("first character half-width") << text(QStringLiteral("ﾃx")) << QList<int>{4};
+    QTest::newRow("space second, never a filling space")
+        << text(QStringLiteral("e ")) << QList<int>{1, 2};
+}
+
+void TestFindSearch::commonFirstCharacter()
+{
+    QFETCH(FindQuery, query);
+    QFETCH(QList<int>, expected);
+    const QList<QByteArray> stored = commonFirstSlots();
+    QList<int> bySlot;
+    for (int n = 1; n <= stored.size(); ++n) {
+        if (slotMatches(stored[n - 1].constData(), query))
+            bySlot << n;
+    }
+    QCOMPARE(bySlot, expected);
+    Fixture file(stored);
+    for (ScanKernel kernel : availableScanKernels()) {
+        const FindOutcome with = findSlotsWith(kernel, file.path, 0, 0, query);
+        QCOMPARE(with.status, FindOutcome::Status::Done);
+        QCOMPARE(QList<int>(with.hits.begin(), with.hits.end()), expected);
+    }
+}
+
+void TestFindSearch::firstHitsBeforeTheEnd()
+{
+    // Eight blocks; "Qt" only in slot 1 of the fifth block and in the last slot. The first hits
+    // come once, before the search is over, as soon as the blocks from slot 1 on hold one: on one
+    // thread after the fifth block, on four at the latest when the walk ends.
+    constexpr int Block = 3072;
+    const QByteArray plain = slotBytes(live, "http://plain.example/", "plain");
+    const QByteArray qt = fileSlots().front();
+    QList<QByteArray> contents(8 * Block, plain);
+    contents[4 * Block] = qt;
+    contents.back() = qt;
+    Fixture big(contents);
+    FindQuery q;
+    q.text = QStringLiteral("qt");
+    const Hits all{4 * Block + 1, 8 * Block};
+    for (int lanes : {1, 4}) {
+        int calls = 0;
+        Hits first;
+        int through = 0;
+        const FindOutcome outcome =
+            findSlotsWith(ScanWay(ScanKernel::Fastest, lanes), big.path, 0, 0, q, nullptr, {},
+                          [&](std::vector<int> hits, int upTo, int total) {
+                              ++calls;
+                              first = std::move(hits);
+                              through = upTo;
+                              QCOMPARE(total, 8 * Block);
+                          });
+        QCOMPARE(outcome.hits, all);
+        QCOMPARE(calls, 1);
+        QVERIFY(through % Block == 0 && through >= 5 * Block);
+        // Exactly the hits up to where they reach.
+        Hits expected;
+        for (int n : all) {
+            if (n <= through)
+                expected.push_back(n);
+        }
+        QCOMPARE(first, expected);
+        if (lanes == 1)
+            QCOMPARE(through, 5 * Block);
+    }
+    // No hit: never called.
+    q.text = QStringLiteral("nowhere");
+    int calls = 0;
+    findSlots(big.path, 0, 0, q, nullptr, {}, [&](std::vector<int>, int, int) { ++calls; });
+    QCOMPARE(calls, 0);
 }
 
 void TestFindSearch::shortLastSlotAndMissingFile()

@@ -2,6 +2,7 @@
 // enter. Every other runtime folder is refused, and nothing is made through a link.
 
 #include "commands/hand_off.h"
+#include "commands/messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,11 +61,12 @@ void TestHandOffFolder::runtimeFolders()
     else
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 
-    QString why;
-    const QString path = handoff::socketPath(dir.path(), &why);
+    QString path;
+    const std::optional<CommandError> why = handoff::socketPath(dir.path(), &path);
     QCOMPARE(!path.isEmpty(), accepted);
+    QCOMPARE(!why, accepted);
     if (!accepted) {
-        QVERIFY(!why.isEmpty());
+        QVERIFY(!messages::text(*why).isEmpty());
         // Nothing was made through the link, and an open folder stays as it was.
         QVERIFY(QDir(elsewhere.path()).isEmpty());
         return;
@@ -81,20 +83,30 @@ void TestHandOffFolder::onePerWorkingFolder()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QTemporaryDir a;
     QTemporaryDir b;
-    QString why;
-    const QString pathA = handoff::socketPath(a.path(), &why);
-    QVERIFY2(!pathA.isEmpty(), qPrintable(why));
+    QString pathA;
+    QVERIFY(!handoff::socketPath(a.path(), &pathA));
+    QVERIFY(!pathA.isEmpty());
     // The same folder however it is spelled; another folder, another socket.
-    QCOMPARE(handoff::socketPath(a.path() + QStringLiteral("/./"), &why), pathA);
-    QVERIFY(handoff::socketPath(b.path(), &why) != pathA);
+    QString path;
+    QVERIFY(!handoff::socketPath(a.path() + QStringLiteral("/./"), &path));
+    QCOMPARE(path, pathA);
+    QVERIFY(!handoff::socketPath(b.path(), &path));
+    QVERIFY(path != pathA);
 
     // Nobody listens: a request finds no program. One listener per folder.
-    QJsonObject answer;
-    QCOMPARE(handoff::send(a.path(), {}, 1000, &answer, &why), handoff::SendResult::NoProgram);
+    const handoff::Sent sent = handoff::send(a.path(), {}, 1000);
+    QCOMPARE(sent.result, handoff::SendResult::NoProgram);
+    QCOMPARE(messages::text(*sent.error), QStringLiteral("no copy of FELDO ZORVAL listens in the "
+                                                         "folder \"") +
+                                              a.path() + QLatin1Char('"'));
     handoff::Server first([](const QJsonObject&) { return QJsonObject(); });
-    QVERIFY2(first.listen(a.path(), &why), qPrintable(why));
+    const std::optional<CommandError> unheard = first.listen(a.path());
+    QVERIFY2(!unheard, qPrintable(unheard ? messages::text(*unheard) : QString()));
     handoff::Server second([](const QJsonObject&) { return QJsonObject(); });
-    QVERIFY(!second.listen(a.path(), &why));
+    const std::optional<CommandError> again = second.listen(a.path());
+    QVERIFY(again);
+    QCOMPARE(messages::text(*again),
+             QStringLiteral("another copy of FELDO ZORVAL is running in this folder"));
 }
 
 void TestHandOffFolder::peerOfAnotherUser()

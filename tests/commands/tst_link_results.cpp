@@ -145,7 +145,7 @@ void TestLinkResults::changedSlotDropsResult()
     {
         DataFile file;
         QCOMPARE(file.open(dataPath, reported::into(&message)), DataFile::OpenResult::Opened);
-        QVERIFY(collectLinkTargets(file, 2, {}, &targets, &message));
+        QVERIFY(reported::done(collectLinkTargets(file, 2, {}, &targets), &message));
     }
     LinkResults results;
     for (const LinkTarget& t : targets)
@@ -160,7 +160,7 @@ void TestLinkResults::changedSlotDropsResult()
 
     DataFile file;
     QCOMPARE(file.open(dataPath, reported::into(&message)), DataFile::OpenResult::Opened);
-    QVERIFY(collectLinkTargets(file, 2, {}, &targets, &message));
+    QVERIFY(reported::done(collectLinkTargets(file, 2, {}, &targets), &message));
     LinkResults later;
     StoreError error;
     QVERIFY(later.load(side, &error));
@@ -284,7 +284,8 @@ void TestLinkResults::targetsFromDataFile()
     QCOMPARE(file.open(path, reported::into(&message)), DataFile::OpenResult::Opened);
     QCOMPARE(file.slotCount(), 4);
     QList<LinkTarget> targets;
-    QVERIFY2(collectLinkTargets(file, 4, {}, &targets, &message), qPrintable(message));
+    QVERIFY2(reported::done(collectLinkTargets(file, 4, {}, &targets), &message),
+             qPrintable(message));
     QCOMPARE(targets.size(), 3);
     QCOMPARE(targets[0].slot, 1);
     QCOMPARE(targets[0].address, QStringLiteral("http://one.example/"));
@@ -296,7 +297,7 @@ void TestLinkResults::targetsFromDataFile()
     // A short last slot is hashed as it reads: filled up with spaces to 384 bytes.
     QCOMPARE(targets[2].hash, sha256Hex(fixture::padded(shortSlot, 384)));
 
-    QVERIFY(collectLinkTargets(file, 4, {2, 4}, &targets, &message));
+    QVERIFY(reported::done(collectLinkTargets(file, 4, {2, 4}, &targets), &message));
     QCOMPARE(targets.size(), 1);
     QCOMPARE(targets[0].slot, 4);
 }

@@ -1,4 +1,5 @@
 #include "commands/merge.h"
+#include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "commands/undo.h"
 #include "store/backup.h"
@@ -391,11 +392,28 @@ void TestMerge::changedListRefusesThePlan()
     const merge::Outcome outcome = merge::apply(here.run, plan, {}, copy);
     QVERIFY(!outcome.written);
     QVERIFY(outcome.error);
+    QCOMPARE(messages::text(*outcome.error),
+             QStringLiteral("The list has changed since the merge was shown; nothing was written. "
+                            "Open MERGE again."));
     QCOMPARE(here.data(), before);
     // A file that is not a conflict copy stays where it is.
     QVERIFY(QFileInfo::exists(copy));
-    // The open list itself is refused.
-    QVERIFY(merge::planFor(here.run, here.dataPath()).error);
+    // The open list itself is refused, and a copy that cannot be read.
+    const merge::Plan itself = merge::planFor(here.run, here.dataPath());
+    QVERIFY(itself.error);
+    QCOMPARE(messages::text(*itself.error),
+             QLatin1Char('"') + here.dataPath() + QStringLiteral("\" is the open list itself"));
+    const merge::Plan missing = merge::planFor(here.run, here.path("missing.dat"));
+    QVERIFY(missing.error);
+    QCOMPARE(messages::text(*missing.error), QStringLiteral("Cannot read the other copy \"") +
+                                                 here.path("missing.dat") +
+                                                 QStringLiteral("\": No such file or directory"));
+    QVERIFY(QDir().mkdir(here.path("folder.dat")));
+    const merge::Plan folder = merge::planFor(here.run, here.path("folder.dat"));
+    QVERIFY(folder.error);
+    QCOMPARE(messages::text(*folder.error), QStringLiteral("Cannot read the other copy \"") +
+                                                here.path("folder.dat") +
+                                                QStringLiteral("\": not a regular file"));
 }
 
 // A journal that came with the other machine's changes: its newest write names a slot that holds

@@ -1,7 +1,9 @@
+#include "commands/item_editing.h"
 #include "commands/slot_write.h"
 #include "commands/undo.h"
 #include "file_fixture.h"
 #include "store/backup.h"
+#include "store/env_ops.h"
 #include "store/journal.h"
 #include "store/posix_io.h"
 #include "store/store_fixture.h"
@@ -471,7 +473,9 @@ void TestUndo::firstWriteOfTheDayMakesTheBackup()
 
 // The day's first write goes on while its backup is still being copied, and so do the writes after
 // it: the copy still ends up the file as it was before the first, whether a write lands in a part
-// already copied, one not yet read, the same slot twice, a slot added at the end, or an undo.
+// already copied, one not yet read, the same slot twice, a slot added at the end, or an undo; and
+// env.dat and the item entry file, saved again meanwhile (SET DATA, ITEM SAVE), are copied as they
+// were before it too.
 void TestUndo::writesDuringTheBackupCopyLeaveItAsBefore()
 {
     // Longer than one chunk of the copy, so that it can be held halfway.
@@ -483,6 +487,13 @@ void TestUndo::writesDuringTheBackupCopyLeaveItAsBefore()
                            "http://site" + QByteArray::number(n) + ".example/");
     Work work(start);
     const QString dataPath = work.dataPath();
+    const QByteArray envBefore = "Current Environment Data File = 1\r\n";
+    const QByteArray itemsBefore = "Before\r\n";
+    putFile(QDir::current().filePath(QStringLiteral("env.dat")), envBefore);
+    work.run.env_no = 1;
+    work.run.item_file = QStringLiteral("env001.zvl");
+    work.run.shownCategoriesFile = work.run.item_file;
+    putFile(QDir::current().filePath(work.run.item_file), itemsBefore);
     std::mutex mutex;
     std::condition_variable changed;
     bool held = false;
@@ -513,11 +524,22 @@ void TestUndo::writesDuringTheBackupCopyLeaveItAsBefore()
     QVERIFY(work.write(Slots - 50, liveC));
     QCOMPARE(int(undoWrite(work.run).result), int(SlotOutcome::Result::Written));
     QVERIFY(work.write(Slots + 1, liveA));
+    EnvTable table = EnvTable::initial();
+    table.data_path[0] = dataPath;
+    StoreError saved;
+    QVERIFY(save_env_file(work.run, table, &saved));
+    ItemEntry entry;
+    entry.title = QStringLiteral("After");
+    QVERIFY(!commands::save_item_file(work.run, table, entry));
     release();
     QString warning;
     work.run.safety.finishBackup(reported::into(&warning));
     backup::setCopyStep({});
     QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QCOMPARE(fileBytes(QStringLiteral("backup/env.dat.2026-12-20")), envBefore);
+    QCOMPARE(fileBytes(QStringLiteral("backup/env001.zvl.2026-12-20")), itemsBefore);
+    QCOMPARE(fileBytes(QStringLiteral("env001.zvl")).left(7), QByteArray("After\r\n"));
+    QVERIFY(fileBytes(QStringLiteral("env.dat")).contains(QFile::encodeName(dataPath)));
 
     const QByteArray now =
         withSlot(withSlot(withSlot(withSlot(start, Slots, liveC), 1, liveC), Slots - 50, liveA),

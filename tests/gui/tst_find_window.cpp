@@ -98,6 +98,7 @@ class TestFindWindow : public QObject {
     Q_OBJECT
 private slots:
     void findSortShowAndUpdate();
+    void firstRowsWhileSearching();
     void japaneseAndDeleted();
     void openSite();
     void duplicates();
@@ -160,6 +161,54 @@ void TestFindWindow::findSortShowAndUpdate()
     QCOMPARE(QApplication::activeWindow(), program.main);
     QCOMPARE(name.data().toString(), QStringLiteral("Renamed qt"));
     QCOMPARE(find.shownSlots(), (QList<int>{5, 1}));
+}
+
+void TestFindWindow::firstRowsWhileSearching()
+{
+    // Eight blocks of 3,072 slots; "qt" in slot 1, in the first slot of the fifth block and in
+    // the last slot.
+    constexpr int Total = 8 * 3072;
+    const QByteArray plain = slotBytes(liveFlags(), "http://plain.example/", "plain", "");
+    const QByteArray qt = slotBytes(liveFlags({1}), "https://www.qt.io/", "Qt", "toolkit");
+    QByteArray data;
+    for (int n = 1; n <= Total; ++n)
+        data += n == 1 || n == 4 * 3072 + 1 || n == Total ? qt : plain;
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, data);
+    Program program;
+    QVERIFY(program.start());
+    Find find = openFind(program);
+    QVERIFY(find.window);
+
+    // What the table hears: each new list, with its rows and the count line then. The first rows'
+    // first row is made the current one as soon as it is there.
+    QList<QString> lists;
+    QAbstractItemModel* model = find.table()->model();
+    connect(model, &QAbstractItemModel::modelReset, this, [&] {
+        lists << QStringLiteral("%1 rows, %2").arg(model->rowCount()).arg(find.count()->text());
+        if (lists.size() == 1)
+            find.table()->setCurrentIndex(model->index(0, SlotTableModel::NameColumn));
+    });
+    // In slot order: slot 1's block is searched, its hit listed while the rest is searched, then
+    // the whole list, the current row kept.
+    find.search(QStringLiteral("qt"));
+    QCOMPARE(lists, (QList<QString>{
+                        QStringLiteral("1 rows, 24,576 of 24,576 entries"),
+                        QStringLiteral("3 rows, 1 of 24,576 entries so far, still searching..."),
+                    }));
+    QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
+    QCOMPARE(find.shownSlots(), (QList<int>{1, 4 * 3072 + 1, Total}));
+    QCOMPARE(find.table()->currentIndex(), model->index(0, SlotTableModel::NameColumn));
+
+    // Sorted by another column, the rows come once, whole.
+    lists.clear();
+    QHeaderView* header = find.table()->horizontalHeader();
+    const int x = header->sectionViewportPosition(SlotTableModel::AddressColumn) + 10;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    QTRY_VERIFY(!find.window->searchPending());
+    QCOMPARE(lists, QList<QString>{QStringLiteral("3 rows, 3 of 24,576 entries")});
+    QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
 }
 
 void TestFindWindow::japaneseAndDeleted()

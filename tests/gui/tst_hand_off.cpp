@@ -75,9 +75,8 @@ struct Running {
     }
     bool listenAndStart()
     {
-        QString why;
-        if (!handOff.listen(work.path(), &why)) {
-            qWarning("%s", qPrintable(why));
+        if (const std::optional<CommandError> unheard = handOff.listen(work.path())) {
+            qWarning("%s", qPrintable(messages::text(*unheard)));
             return false;
         }
         return program.start() != nullptr;

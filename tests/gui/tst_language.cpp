@@ -229,6 +229,11 @@ Walk walkIn(const QString& language)
         qFatal("no catalogue %s", qPrintable(missing));
     WorkFolder folder;
     writeFolder(folder);
+    // Conflict copies of the list and of the category file: MERGE opens by itself at START.
+    folder.write(QStringLiteral("sites.sync-conflict-20261220-203000-ABCDEF7.dat"),
+                 withSlot(patternFile("LLL"), 2, patternSlot('D', 2)));
+    folder.write(QStringLiteral("env001.sync-conflict-20261220-203000-ABCDEF7.zvl"),
+                 itemFile(QStringLiteral("お気に入り"), QStringLiteral("区分")));
     Program program;
     if (!program.start())
         qFatal("main did not open");
@@ -326,6 +331,7 @@ void TestLanguage::everyWindowInJapanese()
                               QStringLiteral("find"),
                               QStringLiteral("import"),
                               QStringLiteral("link_check_question"),
+                              QStringLiteral("merge"),
                               QStringLiteral("warning")};
     QCOMPARE(windows, every);
     QStringList left;

@@ -3,6 +3,7 @@
 
 #include "gui_fixture.h"
 #include "store/backup.h"
+#include "ui/environment/envcont.h"
 #include "ui/files/message_dialog.h"
 #include "ui/merge/merge_window.h"
 
@@ -51,6 +52,8 @@ private slots:
     void choicesPerConflict();
     void menuItem();
     void replacedDataFileReadAgain();
+    void textFileLines_data();
+    void textFileLines();
 };
 
 void TestMergeWindow::opensByItselfAndEnterKeepsBoth()
@@ -162,6 +165,99 @@ void TestMergeWindow::replacedDataFileReadAgain()
     folder.write(copyName, ours);
     QTRY_VERIFY_WITH_TIMEOUT(
         program.app.mergeIfCreated() && program.app.mergeIfCreated()->isVisible(), 1000);
+}
+
+// The item entry file's category 5 is empty here and named in its conflict copy, category 2 named
+// differently; env.dat's copy names a second data file and another item file for environment 2.
+void TestMergeWindow::textFileLines_data()
+{
+    QTest::addColumn<bool>("chooseTheirs"); // the other copy's line for every row, MERGE AS CHOSEN
+    QTest::newRow("Enter") << false;
+    QTest::newRow("other copy's lines") << true;
+}
+
+void TestMergeWindow::textFileLines()
+{
+    QFETCH(bool, chooseTheirs);
+    const auto item = [](const QByteArray& second, const QByteArray& fifth) {
+        QByteArray bytes = "My Sites\r\n";
+        for (int k = 1; k <= 24; ++k)
+            bytes += (k == 2 ? second : k == 5 ? fifth : "cat" + QByteArray::number(k)) + "\r\n";
+        return bytes;
+    };
+    const auto env = [](const QByteArray& item2, const QByteArray& data2) {
+        return "Current Environment Data File = 1\r\nenv001.zvl\r\n" + item2 +
+               "\r\nenv003.zvl\r\nenv004.zvl\r\nenv005.zvl\r\nenv006.zvl\r\nenv007.zvl\r\n"
+               "env008.zvl\r\nsites.dat\r\n" +
+               data2 + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    };
+    const QString itemCopy = QStringLiteral("env001.sync-conflict-20261220-203000-ABCDEF7.zvl");
+    const QString envCopy = QStringLiteral("env.sync-conflict-20261220-203000-ABCDEF7.dat");
+    WorkFolder folder;
+    folder.write(QStringLiteral("env.dat"), env("env002.zvl", ""));
+    folder.write(QStringLiteral("env001.zvl"), item("cat2", ""));
+    folder.write(dataName, ours);
+    folder.write(itemCopy, item("travel", "music"));
+    folder.write(envCopy, env("travel.zvl", "laptop.dat"));
+    Program program;
+    QVERIFY(program.start());
+    MergeWindow* window = program.app.mergeIfCreated();
+    QVERIFY(window && window->isVisible());
+    // No conflict copy of the data file: only the lines are shown.
+    QVERIFY(!window->findChild<QTableWidget*>(QStringLiteral("List1"))->isVisible());
+    auto* lines = window->findChild<QTableWidget*>(QStringLiteral("List2"));
+    QVERIFY(lines->isVisible());
+    QCOMPARE(lines->rowCount(), 2);
+    const QStringList row0{lines->item(0, 0)->text(), lines->item(0, 1)->text(),
+                           lines->item(0, 2)->text(), lines->item(0, 3)->text(),
+                           lines->item(0, 4)->text()};
+    QCOMPARE(row0, (QStringList{QStringLiteral("env001.zvl"), QStringLiteral("CATEGORY 2"),
+                                QStringLiteral("cat2"), QStringLiteral("travel"),
+                                QStringLiteral("THIS LIST")}));
+    QCOMPARE(lines->item(1, 1)->text(), QStringLiteral("ENVIRONMENT 2 ITEM FILE"));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("Lines of the other copies of the category and environment files: "
+                            "env001.zvl: 1 line to choose, 1 line empty here taken from the other "
+                            "copy; env.dat: 1 line to choose, 1 line empty here taken from the "
+                            "other copy. Enter keeps this list's line wherever the two differ."));
+    QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("Command1"))->text(),
+             QStringLiteral("&MERGE, KEEPING THIS LIST'S LINES"));
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    if (chooseTheirs) {
+        lines->setFocus();
+        lines->selectAll();
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command8")),
+                          Qt::LeftButton);
+        QCOMPARE(lines->item(1, 4)->text(), QStringLiteral("OTHER COPY"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command2")),
+                          Qt::LeftButton);
+    } else {
+        lines->setFocus();
+        QTest::keyClick(lines, Qt::Key_Return);
+    }
+    QVERIFY(!window->isVisible());
+    QCOMPARE(folder.read(QStringLiteral("env001.zvl")),
+             item(chooseTheirs ? "travel" : "cat2", "music"));
+    QCOMPARE(folder.read(QStringLiteral("env.dat")),
+             env(chooseTheirs ? "travel.zvl" : "env002.zvl", "laptop.dat"));
+    QCOMPARE(folder.read(dataName), ours);
+    // Both copies kept whole in backup/.
+    QVERIFY(!folder.exists(itemCopy) && !folder.exists(envCopy));
+    QCOMPARE(folder.read(QStringLiteral("backup/") + itemCopy), item("travel", "music"));
+    QCOMPARE(folder.read(QStringLiteral("backup/") + envCopy), env("travel.zvl", "laptop.dat"));
+    // The main window names category 5 at once; the environment dialog holds the new names.
+    QCOMPARE(program.main->categoryCaption(5).trimmed(), QStringLiteral("music"));
+    QCOMPARE(program.app.envcont()->table().data_path[1], QStringLiteral("laptop.dat"));
+    MessageDialog* notice = program.app.message();
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->findChild<QLabel*>()->text().trimmed(),
+             chooseTheirs ? QStringLiteral("env001.zvl: 2 lines from the other copy\n"
+                                           "env.dat: 2 lines from the other copy")
+                          : QStringLiteral("env001.zvl: 1 line from the other copy, 1 differing "
+                                           "line kept from this list\nenv.dat: 1 line from the "
+                                           "other copy, 1 differing line kept from this list"));
 }
 
 QTEST_MAIN(TestMergeWindow)

@@ -198,14 +198,22 @@ void TestBackup::rotationTouchesOnlyCopiesOfThatFile()
 void TestBackup::failingBackupFolder_data()
 {
     QTest::addColumn<QString>("blocker"); // what stands where the folder should be
-    QTest::newRow("a regular file named backup") << QStringLiteral("backup");
+    QTest::addColumn<bool>("slotWrite");  // the copy made beside the write
+    QTest::addColumn<bool>("toldBefore"); // known before the write goes on, always
+    QTest::newRow("a regular file named backup") << QStringLiteral("backup") << false << true;
+    QTest::newRow("a regular file named backup, beside a slot write")
+        << QStringLiteral("backup") << true << true;
     QTest::newRow("the day's name taken by a folder")
-        << QStringLiteral("backup/sites.dat.2026-12-21");
+        << QStringLiteral("backup/sites.dat.2026-12-21") << false << false;
+    QTest::newRow("the day's name taken by a folder, beside a slot write")
+        << QStringLiteral("backup/sites.dat.2026-12-21") << true << false;
 }
 
 void TestBackup::failingBackupFolder()
 {
     QFETCH(QString, blocker);
+    QFETCH(bool, slotWrite);
+    QFETCH(bool, toldBefore);
     QTemporaryDir dir;
     const QString dataPath = dir.filePath(QStringLiteral("sites.dat"));
     putFile(dataPath, slotsOf(1, 'a'));
@@ -220,8 +228,12 @@ void TestBackup::failingBackupFolder()
     net.open(file, SafetyLimits{}, nullptr);
     testDay = QDate(2026, 12, 21);
     reported::Told warning;
-    net.backUpBeforeWrite(file, {}, warning);
+    net.backUpBeforeWrite(file, {}, warning, slotWrite);
     // A folder that cannot be made is known before the write; a rename that fails, after it.
+    // (A rename that fails may be known by then too, when the copy was quick.)
+    if (toldBefore)
+        QVERIFY2(!warning.isEmpty(), "the folder's failure was not told before the write");
+    net.slotWritten();
     if (warning.isEmpty())
         net.finishBackup(warning);
     QVERIFY2(warning.startsWith(QStringLiteral("Cannot back up")), qPrintable(warning));

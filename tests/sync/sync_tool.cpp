@@ -1,16 +1,23 @@
 // The program's side of the two-machine test: edits a copy of a list through the program's own
 // journaled writes, and merges a sync tool's conflict copy into it as Enter in MERGE does.
-//   sync_tool seed FILE SLOTS      a list of SLOTS entries, written plainly (the shared start)
-//   sync_tool edit FILE SIDE       SIDE's changes (a or b), each slot write journaled
+//   sync_tool seed FILE SLOTS      a list of SLOTS entries, written plainly (the shared start),
+//                                  and env001.zvl beside it with categories 10 and 11 empty
+//   sync_tool edit FILE SIDE       SIDE's changes (a or b), each slot write journaled; env001.zvl
+//                                  names category 3 and one empty category anew
 //   sync_tool merge FILE           the first conflict copy beside FILE merged, every conflict
-//                                  kept both; prints what was merged and the conflicts' slots
+//                                  kept both, and env001.zvl's first conflict copy merged as
+//                                  Enter does it; prints what was merged and the conflicts' slots
 
+#include "commands/line_merge.h"
 #include "commands/merge.h"
 #include "commands/messages.h"
 #include "commands/slot_write.h"
+#include "store/item_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -41,7 +48,16 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("usage: seed FILE SLOTS | edit FILE SIDE | merge FILE"));
     const QString command = args[1];
     const QString path = args[2];
+    const QString items = QFileInfo(path).absoluteDir().filePath(QStringLiteral("env001.zvl"));
     if (command == QLatin1String("seed")) {
+        ItemEntry names;
+        names.title = QStringLiteral("Shared");
+        for (int k = 1; k <= 24; ++k)
+            names.names[size_t(k - 1)] =
+                k == 10 || k == 11 ? QString() : QStringLiteral("c%1").arg(k);
+        StoreError error;
+        if (!writeItemFile(items, names, &error))
+            return fail(messages::text(error));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return fail(file.errorString());
@@ -74,6 +90,15 @@ int main(int argc, char** argv)
         for (int k = 1; k <= 10; ++k)
             put(run.data_handle.slotCount() + 1,
                 entry(QByteArray(24, '.'), side + "-new" + QByteArray::number(k)));
+        ItemEntry names;
+        StoreError error;
+        if (!readItemFile(items, &names, &error))
+            return fail(messages::text(error));
+        const QString tag = QString::fromLatin1(side);
+        names.names[2] = tag + QStringLiteral("3");
+        names.names[side == "a" ? 9 : 10] = tag + QStringLiteral("-filled");
+        if (!writeItemFile(items, names, &error))
+            return fail(messages::text(error));
     } else if (command == QLatin1String("merge")) {
         const QStringList copies = merge::conflictCopiesOf(path);
         if (copies.isEmpty())
@@ -85,6 +110,18 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(merge::summary(outcome)));
         for (const merge::Conflict& c : plan.conflicts)
             std::printf("conflict %d\n", c.slot);
+        const QStringList itemCopies = line_merge::copiesOf(items);
+        if (itemCopies.isEmpty()) {
+            status = fail(QStringLiteral("no conflict copy beside %1").arg(items));
+        } else {
+            const line_merge::Plan lines =
+                line_merge::planFor(line_merge::Kind::Categories, items, itemCopies.first());
+            const line_merge::Outcome merged = line_merge::apply(lines, {});
+            if (!merged.written || merged.movedTo.isEmpty())
+                status = fail(merged.error ? messages::text(*merged.error)
+                                           : QStringLiteral("the item file's copy not moved"));
+            std::printf("%s\n", qPrintable(line_merge::summary(lines, merged)));
+        }
     } else {
         status = fail(QStringLiteral("no command %1").arg(command));
     }

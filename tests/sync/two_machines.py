@@ -117,6 +117,14 @@ def tool(*args):
     return out.stdout
 
 
+def item_lines(folder):
+    with open(os.path.join(folder, "env001.zvl"), "rb") as f:
+        data = f.read()
+    if not data.endswith(b"\r\n") or data.count(b"\r\n") != 25:
+        sys.exit("env001.zvl is not 25 CR LF lines: %r" % data)
+    return data.split(b"\r\n")[:25]
+
+
 def main():
     if shutil.which("syncthing") is None:
         print("syncthing is not installed (Debian package syncthing): the two-machine test is skipped")
@@ -131,7 +139,9 @@ def main():
         # One after the other: two instances that dial each other at once can both stall.
         a.start()
         b.start()
-        wait("the list on the second machine", lambda: b.data() == base, 90)
+        items = a.data("env001.zvl")
+        wait("the list on the second machine",
+             lambda: b.data() == base and b.data("env001.zvl") == items, 90)
         for m in (a, b):
             if not m.rest("POST", "/rest/system/pause"):
                 sys.exit("cannot pause " + m.folder)
@@ -156,7 +166,9 @@ def main():
                      if n.startswith("sites.sync-conflict-") and n.endswith(".dat")]
             journals = [n for n in os.listdir(a.folder)
                         if n.startswith("sites.dat.sync-conflict-") and n.endswith(".journal")]
-            return names and journals and a.data() in edited.values()
+            items = [n for n in os.listdir(a.folder)
+                     if n.startswith("env001.sync-conflict-") and n.endswith(".zvl")]
+            return names and journals and items and a.data() in edited.values()
         try:
             wait("the conflict copy", conflict_copy, 60)
         except SystemExit:
@@ -168,6 +180,7 @@ def main():
         time.sleep(3)
         for m in (a, b):
             m.stop()
+        winner3 = item_lines(a.folder)[3]
         out = tool("merge", os.path.join(a.folder, "sites.dat"))
         print(out.strip())
         merged = a.data()
@@ -191,7 +204,16 @@ def main():
             sys.exit("the conflict copy is still beside the list")
         if not any(n.startswith("sites.sync-conflict-") for n in os.listdir(os.path.join(a.folder, "backup"))):
             sys.exit("the conflict copy is not in backup/")
-        print("merged: every slot checked")
+        # The category file: the line both named stays as the winner had it; each side's newly
+        # filled category is in; its conflict copy went to backup/.
+        lines = item_lines(a.folder)
+        if lines[3] != winner3 or lines[10] != b"a-filled" or lines[11] != b"b-filled":
+            sys.exit("env001.zvl after the merge: %s" % lines)
+        if any(n.startswith("env001.sync-conflict-") for n in os.listdir(a.folder)):
+            sys.exit("the category file's conflict copy is still beside it")
+        if not any(n.startswith("env001.sync-conflict-") for n in os.listdir(os.path.join(a.folder, "backup"))):
+            sys.exit("the category file's conflict copy is not in backup/")
+        print("merged: every slot and category line checked")
         return 0
     finally:
         for m in (a, b):

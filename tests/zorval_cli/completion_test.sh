@@ -26,5 +26,7 @@ offers "--dry-run --dir" zorval-cli import f.htm --d
 offers "--name --comment --category --dir --env --lang --help" zorval-cli add u --
 offers "" zorval-cli add u --name ""
 offers "--yes" zorval-cli check-links --y
+offers "--keep-both" zorval-cli merge f.dat --k
+offers "merge" zorval-cli mer
 offers "en ja" zorval-cli --lang ""
 exit $status

@@ -108,6 +108,7 @@ private slots:
     void exitStatuses();
     void exportAndImport();
     void checkLinks();
+    void mergeCopy();
 };
 
 void TestCli::find_data()
@@ -364,6 +365,43 @@ void TestCli::checkLinks()
                QStringLiteral("--yes")});
     QCOMPARE(run.status, 1);
     QCOMPARE(server.heads().size(), 0);
+}
+
+// merge FILE: with conflicts nothing is written unless --keep-both; then both of each are kept,
+// the copy goes to backup/, and one undo takes the merge back.
+void TestCli::mergeCopy()
+{
+    Folder folder;
+    const QByteArray before = folder.data();
+    const QString copyName = QStringLiteral("sites.sync-conflict-20261220-203000-ABCDEF7.dat");
+    const QByteArray there = slotBytes(liveFlags({1}), "https://there.example/", "There");
+    const QByteArray added = slotBytes(liveFlags(), "http://added.example/", "Added");
+    const QByteArray copy = withSlot(before, 2, there) + added;
+    folder.work.write(copyName, copy);
+
+    Run run = cli({QStringLiteral("merge"), copyName});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray("2\thttp://news.example/\thttps://there.example/\n"));
+    QCOMPARE(run.err, QByteArray("zorval-cli: 1 conflict; nothing was written. Give --keep-both "
+                                 "to keep both entries of each, as Enter does in MERGE\n"));
+    QCOMPARE(folder.data(), before);
+    QVERIFY(folder.work.exists(copyName));
+
+    run = cli({QStringLiteral("merge"), copyName, QStringLiteral("--keep-both")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out,
+             QByteArray("0 from this list, 1 from the other copy, 1 conflict kept both\n"));
+    QCOMPARE(folder.data(), before + added + there);
+    QVERIFY(!folder.work.exists(copyName));
+    QCOMPARE(folder.work.read(QStringLiteral("backup/") + copyName), copy);
+
+    QCOMPARE(cli({QStringLiteral("undo")}).status, 0);
+    QCOMPARE(folder.data(), before);
+    // The open list itself is no other copy.
+    run =
+        cli({QStringLiteral("merge"), QStringLiteral("sites.dat"), QStringLiteral("--keep-both")});
+    QCOMPARE(run.status, 3);
+    QCOMPARE(folder.data(), before);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

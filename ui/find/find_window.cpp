@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -430,6 +431,11 @@ FindQuery FindWindow::query() const
     return q;
 }
 
+bool FindWindow::firstRowsPending() const
+{
+    return searchPending() && (m_pause->isActive() || m_firstRowsGeneration != m_generation);
+}
+
 bool FindWindow::searchPending() const
 {
     return m_pause->isActive() || m_shownGeneration != m_generation;
@@ -473,11 +479,23 @@ void FindWindow::startSearch()
     QPointer<FindWindow> self(this);
     m_pool.start([self, running, generation, path, device, inode, listing, links = m_list.links(),
                   duplicates] {
-        Found found = run(path, device, inode, listing, links, duplicates, &running->cancel,
-                          [&running](int done, int total) {
-                              running->done = done;
-                              running->total = total;
-                          });
+        // The first rows go to the window while the search goes on.
+        const auto first = [self, generation](std::vector<int> hits, int, int total) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, total, hits = std::move(hits)]() mutable {
+                    if (self)
+                        self->firstRows(generation, std::move(hits), total);
+                },
+                Qt::QueuedConnection);
+        };
+        Found found = run(
+            path, device, inode, listing, links, duplicates, &running->cancel,
+            [&running](int done, int total) {
+                running->done = done;
+                running->total = total;
+            },
+            first);
         if (found.outcome.status == FindOutcome::Status::Cancelled)
             return;
         // The window waits for this thread before it goes, so it is still there.
@@ -494,12 +512,13 @@ void FindWindow::startSearch()
 FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 inode,
                                   const FindListing& listing, const LinkResults& links,
                                   bool duplicates, const std::atomic<bool>* cancel,
-                                  const FindProgress& progress)
+                                  const FindProgress& progress, const FindFirstHits& firstHits)
 {
     Found found;
     found.duplicates = duplicates;
     if (!duplicates) {
-        found.outcome = findListing(path, device, inode, listing, links, cancel, progress);
+        found.outcome =
+            findListing(path, device, inode, listing, links, cancel, progress, firstHits);
         return found;
     }
     DuplicateOutcome groups = findDuplicates(path, device, inode, cancel, progress);
@@ -512,6 +531,25 @@ FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 i
     found.outcome.error = groups.error;
     found.groupStarts = std::move(groups.groupStarts);
     return found;
+}
+
+void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
+{
+    // Out of date, or the whole result is already in (a new order keeps its row: it waits).
+    if (generation != m_generation || m_shownGeneration == generation || m_keepCurrent ||
+        !m_running || m_running->cancel)
+        return;
+    m_firstRowsGeneration = generation;
+    const qsizetype count = qsizetype(hits.size());
+    m_model->setSlots(std::move(hits), total);
+    m_count->setText(messages::findCountSoFar(count, total));
+    // The list these rows replaced is freed; its memory goes back once they are shown.
+    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
+    if (m_showFirstWhenDone && m_model->rowCount() > 0) {
+        // The first hit in slot order is the first of the whole list.
+        m_showFirstWhenDone = false;
+        showRow(0);
+    }
 }
 
 void FindWindow::searchDone(int generation, Found found)
@@ -535,7 +573,18 @@ void FindWindow::searchDone(int generation, Found found)
                                 : 0;
     if (found.duplicates)
         m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
-    else
+    else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
+        // The first rows stay where they are, with the current row and the scrolling: a new list
+        // rather than rows added, so the table's own record of its rows is made at its size.
+        const QModelIndex shown = m_table->currentIndex();
+        const int scrolled = m_table->verticalScrollBar()->value();
+        const bool same = shown.isValid() && std::size_t(shown.row()) < hits.size() &&
+                          m_model->slotAt(shown.row()) == hits[std::size_t(shown.row())];
+        m_model->setSlots(std::move(hits), outcome.slotCount);
+        if (same && currentSlot == 0)
+            m_table->setCurrentIndex(m_model->index(shown.row(), shown.column()));
+        m_table->verticalScrollBar()->setValue(scrolled);
+    } else
         m_model->setSlots(std::move(hits), outcome.slotCount);
     if (currentSlot > 0) {
         const std::vector<int>& listed = m_model->slotList();

@@ -53,6 +53,9 @@ public:
     bool duplicatesMode() const;
     // True from a change of the query until its search has finished.
     bool searchPending() const;
+    // True from a change of the query until its first rows are in the table (shown while the
+    // search goes on, in slot order) or its search has finished.
+    bool firstRowsPending() const;
     // The query's text was edited and the search waits for a pause in the typing; an option, a
     // category box or the LINK choice starts it at once.
     bool waitingForTyping() const;
@@ -92,7 +95,9 @@ private:
     };
     static Found run(const QString& path, quint64 device, quint64 inode, const FindListing& listing,
                      const LinkResults& links, bool duplicates, const std::atomic<bool>* cancel,
-                     const FindProgress& progress);
+                     const FindProgress& progress, const FindFirstHits& firstHits);
+    // The first rows of a search still going on.
+    void firstRows(int generation, std::vector<int> hits, int total);
     void searchDone(int generation, Found found);
     void showCount(const Found& found, qsizetype hits);
     void find_duplicates_Toggled(bool on);
@@ -149,6 +154,7 @@ private:
     std::shared_ptr<Running> m_running;
     int m_generation = 0;
     int m_shownGeneration = 0;
+    int m_firstRowsGeneration = 0; // the search whose first rows the table shows
     bool m_showFirstWhenDone = false;
     bool m_keepCurrent = false; // the next search's rows keep the current row's slot
     QThreadPool m_pool;

@@ -101,9 +101,9 @@ void LinkCheckWindow::check_links(const QList<int>& only)
         m_feedback.warn(messages::text(*error));
         return;
     }
-    QString message;
-    if (!m_run->prepare(state.data_handle, state.rec_count, only, &message)) {
-        m_feedback.warn(message);
+    if (const std::optional<CommandError> unread =
+            m_run->prepare(state.data_handle, state.rec_count, only)) {
+        m_feedback.warn(messages::text(*unread));
         return;
     }
     m_run->setRecheckDays(linkRecheckDays(*openSettings()));
@@ -176,7 +176,7 @@ void LinkCheckWindow::Command3_Click()
     emit showInFindRequested();
 }
 
-void LinkCheckWindow::onFinished(bool stopped, const QString& saveError)
+void LinkCheckWindow::onFinished(bool stopped, const std::optional<CommandError>& saveError)
 {
     m_stop->setEnabled(false);
     m_close->setEnabled(true);
@@ -185,8 +185,8 @@ void LinkCheckWindow::onFinished(bool stopped, const QString& saveError)
     m_close->setFocus();
     m_label->setText(messages::linkRunEnd(stopped, m_run->done(), m_run->total()) +
                      QLatin1Char('\n') + summary());
-    if (!saveError.isEmpty()) {
-        CommandError error = CommandError::store(saveError);
+    if (saveError) {
+        CommandError error = *saveError;
         error.kind = CommandError::Kind::LinkResultsNotSaved;
         m_feedback.warn(messages::text(error));
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "commands/command_error.h"
+
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class Feedback;
 class SiteList;
@@ -46,7 +49,7 @@ private:
     void Command2_Click(); // CLOSE
     void Command3_Click(); // SHOW IN FIND
     void onProgress(int done, int total);
-    void onFinished(bool stopped, const QString& saveError);
+    void onFinished(bool stopped, const std::optional<CommandError>& saveError);
     QString summary() const;
 
     SiteList& m_list;
