@@ -7,6 +7,7 @@
 #include "store/env_file.h"
 #include "store/item_file.h"
 #include "store/run_state.h"
+#include "store/slot_blocks.h"
 #include "ui/import/import_dialog.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -24,17 +27,20 @@
 // IMPORT BOOKMARK over a browser's export of 1,000,000 entries (about 230 MB, Japanese and ASCII
 // titles, two levels of folders, tags on some), as the user does it: the program started on an
 // empty data file in a process of its own, the file named in the import window, its preview read
-// on the window's reading thread, then IMPORT (slots built, written and flushed) and the preview
-// read again against the list. Beside it, in the same run, the same parser reading the same file
-// alone. The child process reports its own peak memory and the longest wait of its event loop
-// while the file was read.
+// on the window's reading thread (the pieces parsed on its lanes) until the preview and every row
+// of the folder and tag mapping are in the window and painted, then IMPORT (slots built, written
+// and flushed) and the preview read again against the list. Beside it, in the same run, the same
+// parser reading the same file alone on one thread: the file read, decoded and parsed piece by
+// piece by gumbo, every link handed on. The child process reports its own peak memory and the
+// longest wait of its event loop while the file was read.
 
 namespace {
 
 using bench::die;
 
 constexpr int Entries = 1'000'000;
-constexpr double GoalRatio = 1.6; // the import within 1.6 x parsing alone
+constexpr double GoalShownRatio = 0.6; // the preview shown within 0.6 x parsing on one thread
+constexpr double GoalRatio = 1.6;      // the import written within 1.6 x parsing on one thread
 // Peak memory of the whole program: 64 MiB and 64 bytes an entry.
 constexpr double GoalMiB = 64.0 + 64.0 * Entries / (1024.0 * 1024.0);
 constexpr double GoalLagMs = 100; // no event waits longer while the file is read
@@ -44,6 +50,7 @@ QString exportPath;
 QString dataPath;
 double parseSeconds = 0;
 double importSeconds = 0;
+double shownSeconds = 0;
 double readSeconds = 0;
 double writeSeconds = 0;
 double lagMs = 0;
@@ -111,7 +118,8 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
-// The same parser on the same file alone: read, decode, parse, every link handed on.
+// The same parser on the same file alone, on one thread: read, decode, parse, every link handed
+// on.
 double parseAlone()
 {
     const double start = bench::now();
@@ -150,9 +158,10 @@ bool prepareFolder(const QString& folder, const QString& data)
 }
 
 // The child: the program started in `folder`, the import window given `source` as FILE MENU OPEN
-// gives it, the preview read, IMPORT pressed, the preview read again. Prints the seconds of the
-// first read and of the write, the longest wait of the event loop during the first read (ms), the
-// entries written, the peak resident memory before the read, after it and at the end (KiB).
+// gives it, the preview read and shown, IMPORT pressed, the preview read again. Prints the seconds
+// until the read ended, until the preview and the whole mapping were painted, and of the write,
+// the longest wait of the event loop during the first read (ms), the entries written, the peak
+// resident memory before the read, after it and at the end (KiB).
 int child(const QString& source, const QString& folder)
 {
     const bench::WindowChild process("zorval_bench_import", folder);
@@ -194,7 +203,22 @@ int child(const QString& source, const QString& folder)
     dialog->setFileName(source);
     waitForRead();
     const double read = double(clock.nsecsElapsed()) / 1e9;
+    // The mapping's rows are made a few at a time, the window answering in between.
+    auto* mapping = dialog->findChild<QTableWidget*>(QStringLiteral("List2"));
+    auto* preview = dialog->findChild<QTableView*>(QStringLiteral("List1"));
+    if (!mapping || !preview) {
+        std::fprintf(stderr, "no preview or mapping in the window\n");
+        return 2;
+    }
+    while (mapping->rowCount() == 0 || !mapping->cellWidget(mapping->rowCount() - 1, 1))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    dialog->repaint();
+    const double shown = double(clock.nsecsElapsed()) / 1e9;
     watching = false;
+    if (preview->model()->rowCount() != Entries) {
+        std::fprintf(stderr, "the preview shows %d rows\n", preview->model()->rowCount());
+        return 2;
+    }
     const long long previewed = bench::peakResidentKiB();
     if (int(dialog->plan().entries.size()) != Entries) {
         std::fprintf(stderr, "the preview holds %d entries\n", int(dialog->plan().entries.size()));
@@ -213,8 +237,8 @@ int child(const QString& source, const QString& folder)
     }
     for (const QString& warning : context.warnings())
         std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
-    std::printf("%.3f %.3f %.1f %d %lld %lld %lld\n", read, write, double(longest) / 1e6 - 10.0,
-                written, before, previewed, bench::peakResidentKiB());
+    std::printf("%.3f %.3f %.3f %.1f %d %lld %lld %lld\n", read, shown, write,
+                double(longest) / 1e6 - 10.0, written, before, previewed, bench::peakResidentKiB());
     return 0;
 }
 
@@ -230,36 +254,54 @@ void importInChild()
         die(QStringLiteral("the import run failed: %1")
                 .arg(QString::fromLocal8Bit(process.readAllStandardError())));
     const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 7 || fields[3].toInt() != Entries)
-        die(QStringLiteral("the import run wrote %1").arg(QString::fromLatin1(fields.value(3))));
+    if (fields.size() != 8 || fields[4].toInt() != Entries)
+        die(QStringLiteral("the import run wrote %1").arg(QString::fromLatin1(fields.value(4))));
     readSeconds = fields[0].toDouble();
-    writeSeconds = fields[1].toDouble();
-    lagMs = qMax(lagMs, fields[2].toDouble());
-    startKiB = fields[4].toLongLong();
-    previewKiB = qMax(previewKiB, fields[5].toLongLong());
-    peakKiB = qMax(peakKiB, fields[6].toLongLong());
+    shownSeconds = fields[1].toDouble();
+    writeSeconds = fields[2].toDouble();
+    lagMs = qMax(lagMs, fields[3].toDouble());
+    startKiB = fields[5].toLongLong();
+    previewKiB = qMax(previewKiB, fields[6].toLongLong());
+    peakKiB = qMax(peakKiB, fields[7].toLongLong());
 }
 
 // Each iteration times the parser alone, then the import, over the same file: the ratio of each
 // pair holds however loaded the machine is at the moment; the figure is their median.
+std::vector<double> shownRatios;
+std::vector<double> importRatios;
+double shownMean = 0;
+double writeMean = 0;
+
 void Import(benchmark::State& state)
 {
-    std::vector<double> ratios;
     double parseTotal = 0;
     double importTotal = 0;
+    double shownTotal = 0;
+    double writeTotal = 0;
     for (auto _ : state) {
         const double parse = parseAlone();
         importInChild();
         const double import = readSeconds + writeSeconds;
         parseTotal += parse;
         importTotal += import;
-        ratios.push_back(import / parse);
+        shownTotal += shownSeconds;
+        writeTotal += writeSeconds;
+        importRatios.push_back(import / parse);
+        shownRatios.push_back(shownSeconds / parse);
+        std::printf("  run %zu: parsing alone %.2f s; preview shown %.2f s (%.2f x), read ended "
+                    "%.2f s, write %.2f s (import %.2f x)\n",
+                    shownRatios.size(), parse, shownSeconds, shownSeconds / parse, readSeconds,
+                    writeSeconds, import / parse);
     }
     parseSeconds = parseTotal / double(state.iterations());
     importSeconds = importTotal / double(state.iterations());
+    shownMean = shownTotal / double(state.iterations());
+    writeMean = writeTotal / double(state.iterations());
+    state.counters["shown_s"] = shownMean;
     state.counters["import_s"] = importSeconds;
     state.counters["parse_alone_s"] = parseSeconds;
-    state.counters["ratio"] = bench::median(ratios);
+    state.counters["shown_ratio"] = bench::median(shownRatios);
+    state.counters["ratio"] = bench::median(importRatios);
     state.counters["ratio_of_means"] = importSeconds / parseSeconds;
     state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
     state.counters["lag_ms"] = lagMs;
@@ -309,10 +351,20 @@ int main(int argc, char** argv)
                     ok ? "" : "  MISSED");
     };
     const double ratio = parseSeconds > 0 ? importSeconds / parseSeconds : 0;
-    std::printf("import through the window: read %.2f s, write %.2f s (last run); parsing alone "
-                "%.2f s (mean)\n",
-                readSeconds, writeSeconds, parseSeconds);
-    row("import / parsing alone (same parser, mean times)", ratio > 0 ? ratio : -1, GoalRatio, "x");
+    const double shownRatio = parseSeconds > 0 ? shownMean / parseSeconds : 0;
+    std::printf("import through the window on %d lanes (%d processors allowed): preview shown "
+                "%.2f s, write %.2f s (means); parsing alone on one thread %.2f s (mean)\n",
+                qMin(SlotBlocks::processorsAllowed(), SlotBlocks::MaxLanes),
+                SlotBlocks::processorsAllowed(), shownMean, writeMean, parseSeconds);
+    double worstShown = 0;
+    for (double r : shownRatios)
+        worstShown = qMax(worstShown, r);
+    row("preview shown / parsing on one thread (mean times)", shownRatio > 0 ? shownRatio : -1,
+        GoalShownRatio, "x");
+    row("  the same, the slowest of the runs", worstShown > 0 ? worstShown : -1, GoalShownRatio,
+        "x");
+    row("import written / parsing on one thread (mean times)", ratio > 0 ? ratio : -1, GoalRatio,
+        "x");
     row("peak resident memory of the program (MiB)", double(peakKiB) / 1024.0, GoalMiB, "M");
     std::printf("  (the program before the read: %.1f MiB; after the preview: %.1f MiB; the rest "
                 "is IMPORT and the preview read again against the list)\n",

@@ -6,6 +6,7 @@
 #include "store/cp932.h"
 #include "store/posix_io.h"
 #include "store/site_record.h"
+#include "store/slot_blocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,8 @@ quint32 keyHash(QByteArrayView key)
 
 // A read is done a part of this size at a time.
 constexpr qint64 PartBytes = qint64(1) << 20;
+// How often a read gives the memory its lanes freed back to the system, in parts.
+constexpr qint64 TrimEveryParts = 4;
 
 // The address keys of the list's live entries, as their hashes and slots: 8 bytes a slot,
 // whatever the addresses hold. A hash met is told from a different key of the same hash by
@@ -244,7 +247,23 @@ EntryList::~EntryList()
 #endif
 }
 EntryList::EntryList(EntryList&&) noexcept = default;
-EntryList& EntryList::operator=(EntryList&&) noexcept = default;
+
+EntryList& EntryList::operator=(EntryList&& other) noexcept
+{
+    // The list held until now goes with `taken`, whose destructor gives a large one's memory
+    // back (a list moved over would otherwise be freed without it).
+    EntryList taken(std::move(other));
+    std::swap(m_textMemory, taken.m_textMemory);
+    std::swap(m_brief, taken.m_brief);
+    std::swap(m_extra, taken.m_extra);
+    std::swap(m_text, taken.m_text);
+    std::swap(m_textStart, taken.m_textStart);
+    std::swap(m_file, taken.m_file);
+    std::swap(m_window, taken.m_window);
+    std::swap(m_windowStart, taken.m_windowStart);
+    std::swap(m_readFailure, taken.m_readFailure);
+    return *this;
+}
 
 namespace {
 
@@ -481,6 +500,17 @@ bool cancelled(ReadProgress* progress, CommandError* error)
     return true;
 }
 
+// The lanes that parse a file of `size` bytes: as asked, else one for a file of fewer than two
+// pieces, else as many as the processors this process may run on, at most as many as FIND takes.
+int lanesFor(qint64 size, const ReadLimits& limits)
+{
+    if (limits.lanes > 0)
+        return qMin(limits.lanes, SlotBlocks::MaxLanes);
+    if (size < 2 * qint64(limits.pieceBytes))
+        return 1;
+    return qMin(SlotBlocks::processorsAllowed(), SlotBlocks::MaxLanes);
+}
+
 // Plans the file `read` gives, `size` bytes, against `list`: a first pass decides the character
 // set, a second decodes and parses it, a part at a time. The error has no path.
 bool planParts(const PartReader& read, qint64 size, const QString& file, const ListSnapshot& list,
@@ -530,10 +560,17 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     std::vector<bool> folderLost; // by index into out.folders
     std::vector<bool> pathLost;   // by index into out.folderPaths
 
-    const auto onLink = [&](Link&& link) {
-        if (keepFailure)
-            return;
-        Entry e;
+    // What a link's entry is on its own, made on the lane that parsed it: its texts, its widths
+    // and whether its address is in the list. What depends on the entries before it (the folder
+    // path's and the tags' numbers, a repeat within the file) is left to onLink, in file order.
+    struct Prepared {
+        Entry entry;
+        QByteArray key; // the address key, empty for no address
+        quint32 hash = 0;
+    };
+    const LinkPrepare prepare = [&keys](Link& link) {
+        Prepared p;
+        Entry& e = p.entry;
         bool lost = false;
         const QString address = storedAddress(link.address);
         e.address = encodeChecked(address, &lost);
@@ -546,6 +583,25 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
         e.unmappable = lost || nameLost;
         e.nameCut = e.name.size() > SiteRecord::TextWidth;
         e.longAddress = e.address.size() > SiteRecord::TextWidth;
+        if (address.isEmpty() || isActiveScheme(addressScheme(address))) {
+            e.state = State::NotAnAddress;
+        } else {
+            p.key = addressKey(e.address);
+            p.hash = keyHash(p.key);
+            if (keys.contains(p.key, p.hash))
+                e.state = State::InList;
+        }
+        // Only the entry is wanted from here on.
+        link.address = QString();
+        link.title = QString();
+        link.prepared = std::move(p);
+    };
+
+    const auto onLink = [&](Link&& link) {
+        if (keepFailure)
+            return;
+        auto& p = *std::any_cast<Prepared>(&link.prepared);
+        Entry& e = p.entry;
 
         // Links come in runs of one folder: the last path is looked up once per run.
         if (link.folders != lastFolders || (lastPath < 0 && !link.folders.isEmpty())) {
@@ -589,16 +645,11 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
             e.tags.append(*at);
         }
 
-        if (address.isEmpty() || isActiveScheme(addressScheme(address))) {
-            e.state = State::NotAnAddress;
-        } else {
-            const QByteArray key = addressKey(e.address);
-            const quint32 hash = keyHash(key);
+        if (e.state != State::NotAnAddress) {
             const int index = int(out.entries.size());
-            if (keys.contains(key, hash)) {
-                e.state = State::InList;
-                seenKeys.find(key, hash, index, true);
-            } else if (const int first = seenKeys.find(key, hash, index, true); first >= 0) {
+            if (e.state == State::InList) {
+                seenKeys.find(p.key, p.hash, index, true);
+            } else if (const int first = seenKeys.find(p.key, p.hash, index, true); first >= 0) {
                 e.state = State::Repeated;
                 e.sameAs = first;
             } else if (e.longAddress) {
@@ -609,7 +660,7 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     };
 
     TextDecoder decoder(text.encoding);
-    PieceParser parser(onLink, limits.pieceBytes);
+    PieceParser parser(onLink, limits.pieceBytes, lanesFor(size, limits), prepare);
     QByteArray utf8;
     qint64 at = 0;
     const auto failedToKeep = [&] {
@@ -632,6 +683,9 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
         utf8.clear();
         decoder.feed(part.data(), part.size(), &utf8);
         if (!parser.feed(utf8.constData(), utf8.size(), &readError)) {
+            // An entry that could not be kept came before the place the parser stopped.
+            if (keepFailure)
+                return failedToKeep();
             setError(error, CommandError::ofBookmarkRead(readError));
             return false;
         }
@@ -639,6 +693,14 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
             return failedToKeep();
         if (progress)
             progress->done.fetch_add(part.size(), std::memory_order_relaxed);
+#ifdef __GLIBC__
+        // The links are made on the lanes, each in its own heap of the C library, and freed here:
+        // those heaps keep what this thread frees for their next allocations, and hold it even
+        // once it is no longer wanted. Given back every few parts, they stay at what the pieces
+        // in flight need.
+        if ((at / PartBytes) % TrimEveryParts == 0)
+            malloc_trim(0);
+#endif
     }
     if (at != seen) {
         setError(error, CommandError::about(Kind::ImportChanged, {}));
@@ -647,6 +709,8 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     utf8.clear();
     decoder.finish(&utf8);
     if (!parser.feed(utf8.constData(), utf8.size(), &readError) || !parser.finish(&readError)) {
+        if (keepFailure)
+            return failedToKeep();
         setError(error, CommandError::ofBookmarkRead(readError));
         return false;
     }
@@ -661,14 +725,20 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
 bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
                    qsizetype pieceBytes)
 {
+    ReadLimits limits;
+    limits.pieceBytes = pieceBytes;
+    return planFromBytes(bytes, list, plan, error, limits);
+}
+
+bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
+                   const ReadLimits& limits)
+{
     const PartReader read = [&bytes](qint64 offset, QByteArrayView* part, CommandError*) {
         *part = QByteArrayView(bytes)
                     .sliced(qsizetype(offset))
                     .first(qsizetype(qMin<qint64>(PartBytes, bytes.size() - offset)));
         return true;
     };
-    ReadLimits limits;
-    limits.pieceBytes = pieceBytes;
     return planParts(read, bytes.size(), plan->file, ListSnapshot::of(list), plan, error, nullptr,
                      limits);
 }

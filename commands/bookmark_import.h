@@ -168,10 +168,13 @@ struct ReadProgress {
     std::atomic<bool> cancel{false};
 };
 
-// How a read holds the file: the parser's pieces, the memory for the entries' texts.
+// How a read holds the file: the parser's pieces, the memory for the entries' texts, and the
+// threads that parse the pieces (0: one for a file of fewer than two pieces, else one for each
+// processor, as many as FIND takes at most). The plan is the same whatever the lanes.
 struct ReadLimits {
     qsizetype pieceBytes = DefaultPieceBytes;
     qsizetype textMemory = EntryList::DefaultTextMemory;
+    int lanes = 0;
 };
 
 // Reads and plans the file at `path` against the entries of `list` (the open data file; a
@@ -190,6 +193,8 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
 // The same from text already in memory; `file` only names it in the plan (the error has no path).
 bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
                    qsizetype pieceBytes = DefaultPieceBytes);
+bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
+                   const ReadLimits& limits);
 
 // The default choices: a folder or tag whose name equals one of the 24 category names (spaces
 // at either end aside) ticks that category; everything else maps to none.

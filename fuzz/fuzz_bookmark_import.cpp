@@ -1,6 +1,7 @@
 // Any bytes read as a bookmark file, whole and in pieces of a size the input picks: nothing
-// crashes, the file decoded a part at a time is the file decoded whole, every entry the plan
-// holds gives exactly one slot when written, and no slot holds a control character.
+// crashes, the file decoded a part at a time is the file decoded whole, the pieces parsed on four
+// lanes give the plan one lane gives, every entry the plan holds gives exactly one slot when
+// written, and no slot holds a control character.
 #include "commands/bookmark_import.h"
 #include "commands/messages.h"
 #include "fuzz_check.h"
@@ -37,6 +38,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const DataFile none;
+    {
+        bookmark_in::Plan one;
+        bookmark_in::Plan four;
+        CommandError oneError;
+        CommandError fourError;
+        const bool planned = bookmark_in::planFromBytes(bytes, none, &one, &oneError,
+                                                        bookmark_in::ReadLimits{piece, 1 << 12, 1});
+        FUZZ_CHECK(bookmark_in::planFromBytes(bytes, none, &four, &fourError,
+                                              bookmark_in::ReadLimits{piece, 1 << 12, 4}) ==
+                   planned);
+        if (planned) {
+            FUZZ_CHECK(four.folders == one.folders && four.folderPaths == one.folderPaths &&
+                       four.tags == one.tags && four.entries.size() == one.entries.size());
+            for (std::size_t i = 0; i < one.entries.size(); ++i) {
+                const bookmark_in::Entry a = four.entries[i];
+                const bookmark_in::Entry b = one.entries[i];
+                FUZZ_CHECK(a.address == b.address && a.name == b.name &&
+                           a.rawAddress == b.rawAddress && a.rawName == b.rawName &&
+                           a.folderPath == b.folderPath && a.sameAs == b.sameAs &&
+                           a.tags == b.tags && a.state == b.state && a.nameCut == b.nameCut &&
+                           a.unmappable == b.unmappable &&
+                           a.folderUnmappable == b.folderUnmappable);
+            }
+        } else {
+            FUZZ_CHECK(fourError.kind == oneError.kind);
+        }
+    }
     for (qsizetype pieceBytes : {bookmark_in::DefaultPieceBytes, piece}) {
         bookmark_in::Plan plan;
         CommandError error;

@@ -3,9 +3,17 @@
 #include "store/cp932.h"
 
 #include <QStringDecoder>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <gumbo.h>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace bookmark_in {
@@ -394,11 +402,129 @@ void TextDecoder::finish(QByteArray* out)
 
 namespace {
 
+// Each <DL> still open where a piece ends: the folder it is, or none.
+struct OpenList {
+    std::optional<QString> folder;
+    bool operator==(const OpenList&) const = default;
+};
+using OpenLists = std::vector<OpenList>;
+
+// A name as the program keeps it: control characters made spaces, white space off both ends.
+QString cleaned(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    }
+    return text.trimmed();
+}
+
+QString textOf(const GumboNode* node)
+{
+    QByteArray text;
+    std::vector<const GumboNode*> stack{node};
+    // Depth-first, children in order: the stack holds them reversed.
+    while (!stack.empty()) {
+        const GumboNode* n = stack.back();
+        stack.pop_back();
+        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE ||
+            n->type == GUMBO_NODE_CDATA) {
+            text += n->v.text.text;
+        } else if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
+            const GumboVector& children = n->v.element.children;
+            for (unsigned i = children.length; i > 0; --i)
+                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+        }
+    }
+    return cleaned(QString::fromUtf8(text));
+}
+
+// Whether the parser keeps every character of `raw` as it stands in text: well-formed UTF-8 of
+// printable characters, tabs and line feeds, with no character reference, no markup, no carriage
+// return and none of the code points a parser replaces (C1 controls, noncharacters).
+bool plainText(const QByteArray& raw)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.constData());
+    const auto* const end = p + raw.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F || c == '&' || c == '<')
+                return false;
+            ++p;
+            continue;
+        }
+        int extra;
+        unsigned int cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        const unsigned int min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0xA0 ||
+            (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE)
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+// The name of a folder whose <H3> holds `raw` between its start and end tag, as the parser reads
+// it: the text as it stands when plain, else the text of the element a parser makes of it alone.
+QString headingName(const QByteArray& raw)
+{
+    if (plainText(raw))
+        return cleaned(QString::fromUtf8(raw));
+    const QByteArray text = "<h3>" + raw + "</h3>";
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput* output = gumbo_parse_with_options(&options, text.constData(), size_t(text.size()));
+    if (!output)
+        return {};
+    QString name;
+    std::vector<const GumboNode*> stack{output->document};
+    while (!stack.empty()) {
+        const GumboNode* n = stack.back();
+        stack.pop_back();
+        if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_H3) {
+            name = textOf(n);
+            break;
+        }
+        const GumboVector* children = n->type == GUMBO_NODE_DOCUMENT  ? &n->v.document.children
+                                      : n->type == GUMBO_NODE_ELEMENT ? &n->v.element.children
+                                                                      : nullptr;
+        for (unsigned i = children ? children->length : 0; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    }
+    gumbo_destroy_output(&options, output);
+    return name;
+}
+
 // Finds where a piece may end: in front of a "<DT" start tag met in text. Tracks just enough of
 // the HTML tokeniser's states (text, tag with quoted values, comment, the raw text of TITLE,
 // SCRIPT and the like) to never cut inside one of them; the parsing itself is gumbo's. The text
 // may come a part at a time: the finder stops where it would need bytes not yet there and goes on
 // from the same state when more have come, so the cuts are those of the whole text.
+//
+// On the way it keeps the folders the tags say are open (openGuess()): each <DL> start tag one
+// list deeper, the folder named by the last <H3> since the last <DT> or <DD> (none when there is
+// none), each </DL> one list back. That is what a bookmark file's tree holds; the parser's tree
+// tells for sure, and a piece parsed with a wrong guess is parsed again.
 class CutFinder {
 public:
     // Bytes after a '<' that any decision of the text state looks at.
@@ -439,14 +565,31 @@ public:
                 break;
             }
             case State::Tag: {
-                const char c = *p;
                 if (m_quote) {
-                    if (c == m_quote)
-                        m_quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    m_quote = c;
-                } else if (c == '>') {
+                    // A quoted value ends only at its own quote.
+                    const char* close =
+                        static_cast<const char*>(std::memchr(p, m_quote, size_t(size - m_at)));
+                    if (!close) {
+                        m_at = size;
+                        break;
+                    }
+                    m_quote = 0;
+                    m_at = close - data + 1;
+                    break;
+                }
+                const char* q = p;
+                while (q < end && *q != '"' && *q != '\'' && *q != '>')
+                    ++q;
+                m_at = q - data;
+                if (q == end)
+                    break;
+                if (*q == '>') {
                     m_state = m_rawEnd.isEmpty() ? State::Text : State::Raw;
+                    if (m_tagIsHeading)
+                        m_headingFrom = m_at + 1;
+                    m_tagIsHeading = false;
+                } else {
+                    m_quote = *q;
                 }
                 ++m_at;
                 break;
@@ -501,60 +644,114 @@ public:
     }
 
     // The text's first `bytes` were parsed as a piece and dropped: positions move back.
-    void dropped(qsizetype bytes) { m_at -= bytes; }
+    void dropped(qsizetype bytes)
+    {
+        m_at -= bytes;
+        // A heading's text is never cut: the cut's own <DT> ends it.
+        m_headingFrom = m_headingFrom >= bytes ? m_headingFrom - bytes : -1;
+    }
 
     int maxDepth() const { return m_maxDepth; }
+
+    // The folders open here as the tags tell them, outermost first.
+    OpenLists openGuess()
+    {
+        OpenLists open;
+        open.reserve(m_lists.size());
+        for (GuessedList& list : m_lists) {
+            if (list.heading && !list.name)
+                list.name = headingName(*list.heading);
+            open.push_back({list.name});
+        }
+        return open;
+    }
 
 private:
     enum class State { Text, Tag, Comment, Declaration, Raw };
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+    // A tag's name, lower-cased, at most 16 letters and digits.
+    struct TagName {
+        char text[16];
+        int size = 0;
+        bool is(const char* name, int n) const
+        {
+            return size == n && std::memcmp(text, name, size_t(n)) == 0;
+        }
+    };
+
     // At the name of a tag: an end tag or a start tag whose content is raw text.
     void startTag(const char* name, const char* end, const char* data)
     {
+        const bool closing = *name == '/';
+        const char* p = closing ? name + 1 : name;
+        TagName tag;
+        while (p < end && tag.size < 16 && (isLetter(*p) || (*p >= '0' && *p <= '9')))
+            tag.text[tag.size++] = lowerAscii(*p++);
         m_rawEnd.clear();
-        if (*name != '/') {
+        m_tagIsHeading = false;
+        if (!closing) {
             static const char* const raw[] = {"title",    "textarea", "script",  "style",
                                               "xmp",      "iframe",   "noembed", "noframes",
                                               "noscript", "plaintext"};
+            const bool ends = p >= end || isSpace(*p) || *p == '>' || *p == '/';
             for (const char* r : raw) {
-                const size_t n = std::strlen(r);
-                if (startsWithNoCase(name, end, r) &&
-                    (name + n >= end || isSpace(name[n]) || name[n] == '>' || name[n] == '/')) {
+                if (ends && tag.is(r, int(std::strlen(r)))) {
                     m_rawEnd = r;
                     break;
                 }
             }
         }
-        countDepth(name, end);
+        followFolders(tag, closing, name - 1 - data);
+        countDepth(tag, closing);
         m_state = State::Tag;
         m_quote = 0;
         m_at = name - data;
+    }
+
+    // The folders the tags open and close; `at` is where the tag's '<' stands.
+    void followFolders(const TagName& tag, bool closing, qsizetype at)
+    {
+        if (closing) {
+            if (tag.is("h3", 2) && m_headingFrom >= 0)
+                m_heading = QByteArray(m_data + m_headingFrom, at - m_headingFrom);
+            else if (tag.is("dl", 2) && !m_lists.empty())
+                m_lists.pop_back();
+            if (tag.is("h3", 2))
+                m_headingFrom = -1;
+            return;
+        }
+        if (tag.is("dt", 2) || tag.is("dd", 2)) {
+            m_heading.reset();
+            m_headingFrom = -1;
+        } else if (tag.is("h3", 2)) {
+            m_tagIsHeading = true;
+            m_headingFrom = -1;
+        } else if (tag.is("dl", 2)) {
+            m_lists.push_back({std::move(m_heading), std::nullopt});
+            m_heading.reset();
+            m_headingFrom = -1;
+        }
     }
 
     // How deep the elements nest, roughly: every start tag one level deeper and its end tag one
     // back, except the elements that an HTML parser closes by itself when the next one starts
     // (DT, P, LI and the like) or that hold nothing (HR, META...). A file nested thousands deep
     // is no bookmark file, and the parser's work grows with the square of the depth.
-    void countDepth(const char* name, const char* end)
+    void countDepth(const TagName& tag, bool closing)
     {
-        const bool closing = *name == '/';
-        const char* p = closing ? name + 1 : name;
-        QByteArray tag;
-        while (p < end && tag.size() < 16 && (isLetter(*p) || (*p >= '0' && *p <= '9')))
-            tag += lowerAscii(*p++);
         static const char* const flat[] = {
             "dt",    "dd",   "p",     "li",    "hr",     "br",     "meta", "link", "img",
             "input", "html", "head",  "body",  "option", "tr",     "td",   "th",   "col",
             "area",  "base", "embed", "param", "source", "track",  "wbr",  "h1",   "h2",
             "h3",    "h4",   "h5",    "h6",    "frame",  "keygen", "image"};
+        if (tag.size == 0)
+            return;
         for (const char* f : flat) {
-            if (tag == f)
+            if (f[0] == tag.text[0] && tag.is(f, int(std::strlen(f))))
                 return;
         }
-        if (tag.isEmpty())
-            return;
         if (closing) {
             if (m_depth > 0)
                 --m_depth;
@@ -563,6 +760,12 @@ private:
         }
     }
 
+public:
+    // Where the text that positions count from starts, for a heading's bytes; set before each
+    // call of next().
+    void setData(const char* data) { m_data = data; }
+
+private:
     int m_depth = 0;
     int m_maxDepth = 0;
 
@@ -570,32 +773,18 @@ private:
     State m_state = State::Text;
     char m_quote = 0;
     QByteArray m_rawEnd;
-};
 
-QString textOf(const GumboNode* node)
-{
-    QByteArray text;
-    std::vector<const GumboNode*> stack{node};
-    // Depth-first, children in order: the stack holds them reversed.
-    while (!stack.empty()) {
-        const GumboNode* n = stack.back();
-        stack.pop_back();
-        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE ||
-            n->type == GUMBO_NODE_CDATA) {
-            text += n->v.text.text;
-        } else if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
-            const GumboVector& children = n->v.element.children;
-            for (unsigned i = children.length; i > 0; --i)
-                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
-        }
-    }
-    QString out = QString::fromUtf8(text);
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    }
-    return out.trimmed();
-}
+    // A <DL> open here by the tags: the bytes of the <H3> that named it, the name once asked for.
+    struct GuessedList {
+        std::optional<QByteArray> heading;
+        std::optional<QString> name;
+    };
+    std::vector<GuessedList> m_lists;
+    std::optional<QByteArray> m_heading; // the last <H3>'s bytes since the last <DT> or <DD>
+    qsizetype m_headingFrom = -1;        // where the text of the <H3> being read starts
+    bool m_tagIsHeading = false;         // the tag being read is an <H3> start tag
+    const char* m_data = nullptr;
+};
 
 QString attribute(const GumboElement& element, const char* name)
 {
@@ -608,18 +797,26 @@ QByteArray escapedName(const QString& name)
     return name.toHtmlEscaped().toUtf8();
 }
 
+// The folders open at a cut, written out again in front of the piece after it.
+QByteArray prefixOf(const OpenLists& open)
+{
+    QByteArray prefix;
+    for (const OpenList& list : open) {
+        prefix += "<DT>";
+        if (list.folder)
+            prefix += "<H3>" + escapedName(*list.folder) + "</H3>";
+        prefix += "<DL><p>";
+    }
+    return prefix;
+}
+
 // One piece's tree walked in document order.
 class Walker {
 public:
     explicit Walker(const LinkSink& sink) : m_sink(sink) {}
 
-    // Each open <DL>: the folder it is, or none.
-    struct OpenList {
-        std::optional<QString> folder;
-    };
-
     // Walks the document; returns the lists still open at the end of the piece, outermost first.
-    std::vector<OpenList> walk(const GumboNode* document)
+    OpenLists walk(const GumboNode* document)
     {
         m_path.clear();
         m_lists.clear();
@@ -703,9 +900,9 @@ private:
 
     // The lists the parser closed only because the piece ended: <DL> elements on the chain of
     // last children from the root, with no end tag of their own in the text.
-    std::vector<OpenList> openAtEnd(const GumboNode* document)
+    OpenLists openAtEnd(const GumboNode* document)
     {
-        std::vector<OpenList> open;
+        OpenLists open;
         const GumboNode* node = document;
         for (;;) {
             const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT
@@ -743,27 +940,222 @@ private:
     std::vector<bool> m_lists;
 };
 
+// Memory for the trees of the pieces one thread parses: taken in blocks that are kept for the
+// thread's next piece and given back a piece at a time, all at once; the parser's own frees do
+// nothing (what it frees while it parses is a small part of the tree). A lane's trees then stay in
+// its own few blocks instead of spreading over its heap between the links it hands on.
+class TreeMemory {
+public:
+    TreeMemory() = default;
+    TreeMemory(const TreeMemory&) = delete;
+    TreeMemory& operator=(const TreeMemory&) = delete;
+    ~TreeMemory()
+    {
+        clear();
+        for (char* block : m_blocks)
+            std::free(block);
+    }
+
+    static void* allocate(void* self, size_t size)
+    {
+        return static_cast<TreeMemory*>(self)->take(size);
+    }
+    static void release(void*, void*) {}
+
+    // The last tree is done with: its memory is for the next one.
+    void clear()
+    {
+        for (void* large : m_large)
+            std::free(large);
+        m_large.clear();
+        m_block = 0;
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t BlockBytes = size_t(1) << 20;
+
+    void* take(size_t size)
+    {
+        size = (size + 15) & ~size_t(15);
+        if (size > BlockBytes / 8) {
+            void* large = std::malloc(size);
+            if (large)
+                m_large.push_back(large);
+            return large;
+        }
+        while (m_block < m_blocks.size() && m_used + size > BlockBytes) {
+            ++m_block;
+            m_used = 0;
+        }
+        if (m_block == m_blocks.size()) {
+            char* block = static_cast<char*>(std::malloc(BlockBytes));
+            if (!block)
+                return nullptr;
+            m_blocks.push_back(block);
+            m_used = 0;
+        }
+        void* at = m_blocks[m_block] + m_used;
+        m_used += size;
+        return at;
+    }
+
+    std::vector<char*> m_blocks;
+    size_t m_block = 0; // the block being filled
+    size_t m_used = 0;  // bytes of it taken
+    std::vector<void*> m_large;
+};
+
+// Parses one piece and hands its links to `sink` in document order; `open` the lists its tree
+// leaves open at its end. False when the parser gives up.
+bool parsePiece(const char* text, size_t length, const LinkSink& sink, OpenLists* open,
+                TreeMemory* memory)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // the errors are not shown; collecting them costs time and memory
+    options.allocator = &TreeMemory::allocate;
+    options.deallocator = &TreeMemory::release;
+    options.userdata = memory;
+    struct Clear {
+        TreeMemory* memory;
+        ~Clear() { memory->clear(); }
+    } clear{memory};
+    GumboOutput* output = gumbo_parse_with_options(&options, text, length);
+    if (!output)
+        return false;
+    Walker walker(sink);
+    *open = walker.walk(output->document);
+    return true;
+}
+
+// A piece given to a lane, and what the lane made of it.
+struct PieceJob {
+    QByteArray text; // the piece, the folders open at its start written out in front
+    qsizetype prefixBytes = 0;
+    OpenLists guessed; // those folders, as the cut finder took them from the tags
+    std::vector<Link> links;
+    OpenLists open; // the lists the piece's tree leaves open at its end
+    bool failed = false;
+    std::exception_ptr exception;
+    bool done = false; // guarded by the lanes' mutex
+};
+
 } // namespace
 
 struct PieceParser::State {
-    explicit State(const LinkSink& s) : sink(s), walker(sink) {}
-    LinkSink sink; // a copy: the parser may outlive what it was given
-    Walker walker;
+    State(const LinkSink& s, const LinkPrepare& p) : sink(s), prepare(p)
+    {
+        if (prepare) {
+            prepared = [this](Link&& link) {
+                prepare(link);
+                sink(std::move(link));
+            };
+        } else {
+            prepared = sink;
+        }
+    }
+    LinkSink sink; // copies: the parser may outlive what it was given
+    LinkPrepare prepare;
+    LinkSink prepared; // `prepare`, then `sink`: a piece parsed on the feeding thread
     CutFinder cuts;
-    QByteArray text; // the start of a piece whose end is still to come
-    QByteArray piece;
-    std::vector<Walker::OpenList> open;
+    TreeMemory memory; // for the pieces parsed on the feeding thread
+    QByteArray text;   // the start of a piece whose end is still to come
+    OpenLists open;    // the lists open at the end of the last piece handed on
+    OpenLists guess;   // the lists the tags leave open where the next piece starts
     bool first = true;
     bool failed = false;
+    int parsedAgain = 0;
 };
 
-PieceParser::PieceParser(const LinkSink& sink, qsizetype pieceBytes)
-    : m_state(std::make_unique<State>(sink)),
+// The threads that parse the pieces, and the pieces not yet handed on.
+struct PieceParser::Lanes {
+    int wanted = 1;
+    LinkPrepare prepare;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable work;                  // a piece to parse, or the end
+    std::condition_variable finished;              // a piece parsed
+    std::deque<std::shared_ptr<PieceJob>> waiting; // not taken by a lane yet
+    std::deque<std::shared_ptr<PieceJob>> order;   // every piece not handed on, in file order
+    bool stop = false;
+
+    ~Lanes()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            waiting.clear();
+        }
+        work.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    // Starts the threads; false when none could be started.
+    bool start()
+    {
+        for (int i = 0; i < wanted; ++i) {
+            try {
+                threads.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                break; // the lanes running take its pieces
+            }
+        }
+        return !threads.empty();
+    }
+
+    void run()
+    {
+        TreeMemory memory;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return stop || !waiting.empty(); });
+            if (stop)
+                return;
+            const std::shared_ptr<PieceJob> job = std::move(waiting.front());
+            waiting.pop_front();
+            lock.unlock();
+            parse(*job, &memory);
+            lock.lock();
+            job->done = true;
+            finished.notify_all();
+        }
+    }
+
+    void parse(PieceJob& job, TreeMemory* memory) const
+    {
+        try {
+            const LinkSink keep = [this, &job](Link&& link) {
+                if (prepare)
+                    prepare(link);
+                job.links.push_back(std::move(link));
+            };
+            job.failed =
+                !parsePiece(job.text.constData(), size_t(job.text.size()), keep, &job.open, memory);
+        } catch (...) {
+            job.exception = std::current_exception(); // thrown again where it is handed on
+        }
+    }
+};
+
+PieceParser::PieceParser(const LinkSink& sink, qsizetype pieceBytes, int lanes,
+                         const LinkPrepare& prepare)
+    : m_state(std::make_unique<State>(sink, prepare)),
       m_pieceBytes(pieceBytes < 1 ? DefaultPieceBytes : pieceBytes)
 {
+    if (lanes > 1) {
+        m_lanes = std::make_unique<Lanes>();
+        m_lanes->wanted = qMin(lanes, 64);
+        m_lanes->prepare = prepare;
+    }
 }
 
 PieceParser::~PieceParser() = default;
+
+int PieceParser::piecesParsedAgain() const
+{
+    return m_state->parsedAgain;
+}
 
 bool PieceParser::feed(const char* utf8, qsizetype size, StoreError* error)
 {
@@ -789,7 +1181,9 @@ bool PieceParser::finish(StoreError* error)
     State& s = *m_state;
     const qsizetype used = parsePieces(s.text.constData(), s.text.size(), true, error);
     s.text = QByteArray();
-    return used >= 0;
+    if (used < 0)
+        return false;
+    return !m_lanes || deliver(true, error);
 }
 
 qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, StoreError* error)
@@ -797,48 +1191,109 @@ qsizetype PieceParser::parsePieces(const char* data, qsizetype size, bool last, 
     State& s = *m_state;
     if (s.failed)
         return -1;
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0; // the errors are not shown; collecting them costs time and memory
     qsizetype start = 0;
     while (start < size || (last && s.first)) {
+        s.cuts.setData(data + start);
         const qsizetype cut = s.cuts.next(data + start, size - start, m_pieceBytes, last);
         if (s.cuts.maxDepth() > MaxDepth) {
             s.failed = true;
+            // The pieces before this one come first, as they would on one lane.
+            if (m_lanes && !deliver(true, error))
+                return -1;
             setError(error, StoreError::Kind::BookmarkTooDeep, MaxDepth);
             return -1;
         }
         if (cut < 0)
             break; // the rest of this piece is still to come
         const char* text = data + start;
-        size_t length = size_t(cut);
-        if (!s.open.empty()) {
-            // The folders open at the cut, written out again in front of the piece.
-            s.piece.clear();
-            for (const Walker::OpenList& list : s.open) {
-                s.piece += "<DT>";
-                if (list.folder)
-                    s.piece += "<H3>" + escapedName(*list.folder) + "</H3>";
-                s.piece += "<DL><p>";
+        if (m_lanes && m_lanes->threads.empty() && !m_lanes->start())
+            m_lanes.reset(); // no thread to be had: parsed here, one piece after another
+        if (m_lanes) {
+            // The folders the tags left open where this piece starts, and where the next one does.
+            auto job = std::make_shared<PieceJob>();
+            job->guessed = std::exchange(s.guess, s.cuts.openGuess());
+            job->text = prefixOf(job->guessed);
+            job->prefixBytes = job->text.size();
+            job->text.append(text, cut);
+            {
+                const std::lock_guard<std::mutex> lock(m_lanes->mutex);
+                m_lanes->order.push_back(job);
+                m_lanes->waiting.push_back(std::move(job));
             }
-            s.piece.append(text, qsizetype(length));
-            text = s.piece.constData();
-            length = size_t(s.piece.size());
+            m_lanes->work.notify_one();
+        } else {
+            QByteArray piece;
+            size_t length = size_t(cut);
+            if (!s.open.empty()) {
+                // The folders open at the cut, written out again in front of the piece.
+                piece = prefixOf(s.open);
+                piece.append(text, cut);
+                text = piece.constData();
+                length = size_t(piece.size());
+            }
+            if (!parsePiece(text, length, s.prepared, &s.open, &s.memory)) {
+                s.failed = true;
+                setError(error, StoreError::Kind::BookmarkParserFailed);
+                return -1;
+            }
         }
-        GumboOutput* output = gumbo_parse_with_options(&options, text, length);
-        if (!output) {
-            s.failed = true;
-            setError(error, StoreError::Kind::BookmarkParserFailed);
-            return -1;
-        }
-        s.open = s.walker.walk(output->document);
-        gumbo_destroy_output(&options, output);
         s.first = false;
         s.cuts.dropped(cut);
         start += cut;
+        if (m_lanes && !deliver(false, error))
+            return -1;
         if (last && start >= size)
             break;
     }
     return start;
+}
+
+bool PieceParser::deliver(bool all, StoreError* error)
+{
+    State& s = *m_state;
+    Lanes& lanes = *m_lanes;
+    const size_t held = lanes.threads.size() + 2;
+    for (;;) {
+        std::shared_ptr<PieceJob> job;
+        {
+            std::unique_lock<std::mutex> lock(lanes.mutex);
+            if (lanes.order.empty())
+                return true;
+            job = lanes.order.front();
+            if (!job->done) {
+                if (!all && lanes.order.size() < held)
+                    return true;
+                lanes.finished.wait(lock, [&job] { return job->done; });
+            }
+            lanes.order.pop_front();
+        }
+        if (job->guessed != s.open) {
+            // Begun with other folders than the piece before really leaves open: parsed again.
+            ++s.parsedAgain;
+            QByteArray text = prefixOf(s.open);
+            text.append(QByteArrayView(job->text).sliced(job->prefixBytes));
+            job.reset();
+            if (!parsePiece(text.constData(), size_t(text.size()), s.prepared, &s.open,
+                            &s.memory)) {
+                s.failed = true;
+                setError(error, StoreError::Kind::BookmarkParserFailed);
+                return false;
+            }
+            continue;
+        }
+        if (job->exception) {
+            s.failed = true;
+            std::rethrow_exception(job->exception);
+        }
+        if (job->failed) {
+            s.failed = true;
+            setError(error, StoreError::Kind::BookmarkParserFailed);
+            return false;
+        }
+        for (Link& link : job->links)
+            s.sink(std::move(link));
+        s.open = std::move(job->open);
+    }
 }
 
 bool parse(const QByteArray& utf8, const LinkSink& sink, StoreError* error, qsizetype pieceBytes)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -67,16 +68,20 @@ struct Link {
     QString title;       // the link's text, runs of white space made one space, trimmed
     QStringList folders; // names of the folders it stands in, outermost first
     QStringList tags;    // TAGS, split at commas, trimmed, empty ones left out
+    std::any prepared;   // what the reader's own work made of it on its piece's lane (LinkPrepare)
 };
 
 using LinkSink = std::function<void(Link&&)>;
+// The reader's own work on each link that does not depend on the links before it, done on the
+// thread that parsed the link's piece before the link goes to the sink.
+using LinkPrepare = std::function<void(Link&)>;
 
 // A large file is parsed in pieces of about `pieceBytes` each, cut only in front of a <DT> tag
 // in text (never inside a tag, a comment or the text of TITLE, SCRIPT and the like); each piece
 // after the first begins with the folders still open at the cut, written out again, so every
 // link lands in the folders it had in the whole file while the parser never holds more than one
 // piece's tree. A file smaller than a piece is parsed whole.
-constexpr qsizetype DefaultPieceBytes = 1 << 20;
+constexpr qsizetype DefaultPieceBytes = 256 << 10;
 
 // Elements nested deeper than this (folders, or tags never closed) are refused: the parser's work
 // grows with the square of the depth.
@@ -91,9 +96,19 @@ bool parse(const QByteArray& utf8, const LinkSink& sink, StoreError* error,
 // The same for text that comes a part at a time: each piece is parsed as soon as its end has
 // come, and only the start of a piece still to be completed is kept. The links, the pieces and
 // the errors are those parse() gives for the whole text.
+//
+// With `lanes` above 1 the pieces are parsed on that many threads of their own while the text is
+// still being fed, each piece by a parser of its own; `prepare` runs there too. The folders open
+// at a piece's start are first taken from the tags the cutting has seen (<DL>, </DL>, the <H3>
+// before a <DL>); when the piece before has been parsed, the folders its tree really leaves open
+// are compared with them, and a piece begun with other folders is parsed again, on the feeding
+// thread, with the right ones. The links go to `sink` on the feeding thread in file order, each
+// part's by the time a later part is fed or finish() returns, and they are, with the errors,
+// exactly those one lane gives. At most `lanes` + 2 pieces are held at a time.
 class PieceParser {
 public:
-    explicit PieceParser(const LinkSink& sink, qsizetype pieceBytes = DefaultPieceBytes);
+    explicit PieceParser(const LinkSink& sink, qsizetype pieceBytes = DefaultPieceBytes,
+                         int lanes = 1, const LinkPrepare& prepare = {});
     ~PieceParser();
     PieceParser(const PieceParser&) = delete;
     PieceParser& operator=(const PieceParser&) = delete;
@@ -101,12 +116,20 @@ public:
     // After the last part: parses what is left.
     bool finish(StoreError* error);
 
+    // Pieces whose folders were taken wrongly from the tags and that were parsed again.
+    int piecesParsedAgain() const;
+
 private:
     struct State;
+    struct Lanes;
     // Parses the pieces of `data` (the text from the current piece's start) whose end is there;
     // returns the bytes parsed, -1 on failure.
     qsizetype parsePieces(const char* data, qsizetype size, bool last, StoreError* error);
+    // Hands on the links of the pieces the lanes have parsed, in order: all of them when `all`,
+    // else those done and as many more as it takes to hold fewer than the lanes and two more.
+    bool deliver(bool all, StoreError* error);
     std::unique_ptr<State> m_state;
+    std::unique_ptr<Lanes> m_lanes;
     qsizetype m_pieceBytes;
 };
 

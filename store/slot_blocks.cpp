@@ -41,16 +41,6 @@ char* newBlock()
     return static_cast<char*>(memory);
 }
 
-// The processors this process may run on.
-int processorsAllowed()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1U, std::thread::hardware_concurrency()));
-}
-
 } // namespace
 
 SlotBlocks::~SlotBlocks()
@@ -169,6 +159,15 @@ SlotBlocks::Walk SlotBlocks::forEachBlock(const BlockBody& body, const std::atom
         1,
         [&body](int, const char* data, int first, int count) { return body(data, first, count); },
         cancel, error);
+}
+
+int SlotBlocks::processorsAllowed()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 int SlotBlocks::lanesFor(int slotCount, int asked)

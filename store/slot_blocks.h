@@ -60,6 +60,8 @@ public:
     // most MaxLanes.
     static int lanesFor(int slotCount, int asked = 0);
     static constexpr int MaxLanes = 4;
+    // The processors this process may run on.
+    static int processorsAllowed();
 
     // The data file's own scan block: 1.125 MiB, 288 pages.
     static constexpr int BlockSlots = 3072;

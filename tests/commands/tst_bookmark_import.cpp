@@ -76,6 +76,135 @@ QByteArray bookmarkFile(const QByteArray& body)
            body + "</DL><p>\n";
 }
 
+// A file of folders nested six deep, entries before and after each inner folder, the folder names
+// with character references, markup, line ends and Japanese in them, repeated `rounds` times.
+QByteArray nestedFolders(int rounds)
+{
+    static const char* const names[] = {"Level &amp; one", "<b>Bold</b> two", "  spaced\r\n three ",
+                                        "日本語の四",      "&lt;five&gt;",    "六 &#x1F370;"};
+    QByteArray body;
+    int n = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (const char* name : names) {
+            body += "<DT><H3 ADD_DATE=\"1\">" + QByteArray(name) + "</H3>\n<DL><p>\n";
+            for (int k = 0; k < 3; ++k, ++n)
+                body += "<DT><A HREF=\"https://n" + QByteArray::number(n) +
+                        ".example.jp/\">before " + QByteArray::number(n) + "</A>\n";
+        }
+        for (int level = 0; level < 6; ++level) {
+            for (int k = 0; k < 2; ++k, ++n)
+                body += "<DT><A HREF=\"https://n" + QByteArray::number(n) +
+                        ".example.jp/\">after " + QByteArray::number(n) + "</A>\n";
+            body += "</DL><p>\n";
+        }
+    }
+    return bookmarkFile(body);
+}
+
+// Entries that are refused, long, repeated from far earlier in the file (the host in capitals)
+// and in the list, in a fixed pattern over `count` entries in folders of 25, with what the
+// preview is to count of them.
+struct Mixed {
+    QString text;
+    messages::ImportTally tally;
+    QList<QByteArray> inList; // addresses for the list to hold
+};
+
+Mixed mixedEntries(int count, bool cakes)
+{
+    Mixed out;
+    QString body;
+    for (int i = 0; i < count; ++i) {
+        if (i % 25 == 0) {
+            if (i > 0)
+                body += QStringLiteral("</DL><p>\n");
+            body += QStringLiteral("<DT><H3>フォルダ %1</H3>\n<DL><p>\n").arg(i / 25);
+        }
+        QString address = QStringLiteral("https://www.example.jp/page/%1").arg(i);
+        const bool cake = cakes && i % 9 == 0;
+        const int freshBefore = out.tally.fresh;
+        switch (i % 10) {
+        case 1:
+            address = QStringLiteral("javascript:alert(%1)").arg(i);
+            ++out.tally.notAnAddress;
+            break;
+        case 2:
+            address.clear();
+            ++out.tally.notAnAddress;
+            break;
+        case 3:
+            if (i >= 103) {
+                address = QStringLiteral("https://WWW.EXAMPLE.JP/page/%1").arg(i - 103);
+                ++out.tally.inList;
+            } else {
+                ++out.tally.fresh;
+            }
+            break;
+        case 4:
+            out.inList.append(address.toLatin1());
+            ++out.tally.inList;
+            break;
+        case 5:
+            address += QLatin1Char('/') + QString(120, u'x');
+            ++out.tally.longAddress;
+            break;
+        default:
+            ++out.tally.fresh;
+            break;
+        }
+        // Under the default choices only new addresses that Shift-JIS holds are written.
+        out.tally.written += out.tally.fresh > freshBefore && !cake;
+        QString name = QStringLiteral("名前 %1 &amp; co").arg(i);
+        if (cake) {
+            name += QStringLiteral(" 🍰");
+            ++out.tally.unmappable;
+        }
+        body += QStringLiteral("<DT><A HREF=\"%1\"%2>%3</A>\n")
+                    .arg(address,
+                         i % 6 == 0 ? QStringLiteral(" TAGS=\"毎日,t%1\"").arg(i % 4) : QString(),
+                         name);
+    }
+    body += QStringLiteral("</DL><p>\n");
+    out.text = body;
+    out.tally.total = count;
+    return out;
+}
+
+// Every field of two plans, entry by entry, and what the preview and the slots make of them.
+void comparePlans(const Plan& lanes, const Plan& one)
+{
+    QCOMPARE(lanes.encoding, one.encoding);
+    QCOMPARE(lanes.folders, one.folders);
+    QCOMPARE(lanes.folderPaths, one.folderPaths);
+    QCOMPARE(lanes.tags, one.tags);
+    QCOMPARE(lanes.entries.size(), one.entries.size());
+    Choices all = defaultChoices(one, categories({{3, QStringLiteral("毎日")}}));
+    all.includeInList = all.cutLongAddresses = all.acceptUnmappable = all.folderInComment = true;
+    const Choices defaults = defaultChoices(one, categories({}));
+    for (size_t i = 0; i < one.entries.size(); ++i) {
+        const Entry a = lanes.entries[i];
+        const Entry b = one.entries[i];
+        QCOMPARE(a.address, b.address);
+        QCOMPARE(a.name, b.name);
+        QCOMPARE(a.rawAddress, b.rawAddress);
+        QCOMPARE(a.rawName, b.rawName);
+        QCOMPARE(a.folderPath, b.folderPath);
+        QCOMPARE(a.sameAs, b.sameAs);
+        QCOMPARE(a.tags, b.tags);
+        QCOMPARE(a.state, b.state);
+        QCOMPARE(a.nameCut, b.nameCut);
+        QCOMPARE(a.unmappable, b.unmappable);
+        QCOMPARE(a.folderUnmappable, b.folderUnmappable);
+        QCOMPARE(a.longAddress, b.longAddress);
+        QCOMPARE(stateText(a, all), stateText(b, all));
+        QCOMPARE(folderPathText(lanes, a), folderPathText(one, b));
+    }
+    QCOMPARE(messages::importSummary(tally(lanes, defaults)),
+             messages::importSummary(tally(one, defaults)));
+    QCOMPARE(buildSlots(lanes, all), buildSlots(one, all));
+    QCOMPARE(buildSlots(lanes, defaults), buildSlots(one, defaults));
+}
+
 } // namespace
 
 class TestBookmarkImport : public QObject {
@@ -95,6 +224,10 @@ private slots:
     void decodesCharacterSets();
     void partsGiveTheWholeResult_data();
     void partsGiveTheWholeResult();
+    void lanesHandOnWhatOneLaneGives_data();
+    void lanesHandOnWhatOneLaneGives();
+    void lanesPlanWhatOneLaneFinds_data();
+    void lanesPlanWhatOneLaneFinds();
     void entriesKeptInATemporaryFile();
     void cancelledReadLeavesThePlan();
     void listReplacedSinceOpenIsRefused();
@@ -586,6 +719,164 @@ void TestBookmarkImport::partsGiveTheWholeResult()
     }
 }
 
+// The pieces parsed on four lanes: the links handed on, in order, and the error are those one
+// lane gives, whatever the parts the text comes in. A browser's nesting is read right from the
+// tags at every cut; a folder the tags name wrongly (its <DL> inside a <DIV>, so the <H3> names
+// none) makes the pieces after it be parsed again.
+void TestBookmarkImport::lanesHandOnWhatOneLaneGives_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<bool>("parsedAgain");
+    QTest::addColumn<int>("links");
+    const QByteArray nested = nestedFolders(4);
+    const QByteArray divided = bookmarkFile(
+        "<DT><H3>Named</H3><DIV><DL><p><DT><A HREF=\"https://in.example/1\">1</A>\n"
+        "<DT><A HREF=\"https://in.example/2\">2</A>\n<DT><A HREF=\"https://in.example/3\">3</A>\n"
+        "</DL></DIV>\n<DT><A HREF=\"https://out.example/\">out</A>\n");
+    QByteArray deep = bookmarkFile("<DT><A HREF=\"https://a.example/\">a</A>\n"
+                                   "<DT><A HREF=\"https://b.example/\">b</A>\n");
+    deep += QByteArray("<div>").repeated(MaxDepth + 1) + "<DT><A HREF=\"https://c.example/\">c</A>";
+    for (int piece : {1, 97, 4096}) {
+        QTest::addRow("nested folders, pieces of %d", piece) << nested << piece << false << 120;
+        QTest::addRow("a folder in a DIV, pieces of %d", piece)
+            << divided << piece << (piece < 100) << 4;
+        QTest::addRow("nested too deep, pieces of %d", piece) << deep << piece << false << 0;
+    }
+    QTest::addRow("the bytes of a file mixed")
+        << mixedEntries(300, true).text.toUtf8() << 200 << false << 300;
+}
+
+void TestBookmarkImport::lanesHandOnWhatOneLaneGives()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, piece);
+    QFETCH(bool, parsedAgain);
+    QFETCH(int, links);
+    struct Run {
+        QList<QStringList> links;
+        bool ok = false;
+        StoreError::Kind error = StoreError::Kind::None;
+        int parsedAgain = 0;
+    };
+    const auto run = [&](int lanes, int part) {
+        Run out;
+        PieceParser parser(
+            [&out](Link&& link) {
+                out.links.append(QStringList{link.address, link.title, link.folders.join(u'/'),
+                                             link.tags.join(u','),
+                                             std::any_cast<QString>(link.prepared)});
+            },
+            piece, lanes, [](Link& link) { link.prepared = link.address + link.title; });
+        StoreError error;
+        out.ok = true;
+        for (qsizetype at = 0; out.ok && at < text.size(); at += part)
+            out.ok =
+                parser.feed(text.constData() + at, qMin<qsizetype>(part, text.size() - at), &error);
+        out.ok = out.ok && parser.finish(&error);
+        out.error = out.ok ? StoreError::Kind::None : error.kind;
+        out.parsedAgain = parser.piecesParsedAgain();
+        return out;
+    };
+    const Run one = run(1, 1 << 20);
+    QCOMPARE(one.parsedAgain, 0);
+    if (links > 0) {
+        QVERIFY(one.ok);
+        QCOMPARE(one.links.size(), links);
+        // One lane's pieces give what the text parsed whole gives.
+        QList<QStringList> whole;
+        StoreError error;
+        QVERIFY(parse(
+            text,
+            [&whole](Link&& link) {
+                whole.append(QStringList{link.address, link.title, link.folders.join(u'/'),
+                                         link.tags.join(u','), link.address + link.title});
+            },
+            &error, qsizetype(1) << 30));
+        QCOMPARE(one.links, whole);
+        if (QByteArray(QTest::currentDataTag()).startsWith("nested")) {
+            QCOMPARE(one.links[17][2], QStringLiteral("Level & one/Bold two/spaced  three/"
+                                                      "日本語の四/<five>/六 🍰"));
+            QCOMPARE(one.links[47][2], one.links[17][2]);
+            QCOMPARE(one.links[26][2], QStringLiteral("Level & one/Bold two"));
+            QCOMPARE(one.links[28][2], QStringLiteral("Level & one"));
+        }
+    } else {
+        QVERIFY(!one.ok);
+        QCOMPARE(one.error, StoreError::Kind::BookmarkTooDeep);
+    }
+    for (int part : {7, 1 << 20}) {
+        const Run four = run(4, part);
+        QCOMPARE(four.ok, one.ok);
+        QCOMPARE(four.error, one.error);
+        QCOMPARE(four.links, one.links);
+        QCOMPARE(four.parsedAgain > 0, parsedAgain);
+    }
+}
+
+// A file planned on four lanes is planned as on one: every entry, its state (refused, long,
+// repeated from another piece, in the list), its folder path, its tags, what the preview says of
+// it and the slots written, in UTF-8 and in Shift-JIS, in pieces of every size.
+void TestBookmarkImport::lanesPlanWhatOneLaneFinds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QString>("summary");
+    const Mixed mixed = mixedEntries(400, true);
+    const Mixed plain = mixedEntries(400, false);
+    const QByteArray sjisFile =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">\n"
+        "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n" +
+        sjis(plain.text) + "</DL><p>\n";
+    const auto summary = [](messages::ImportTally t, const char* encoding) {
+        t.file = QStringLiteral("mixed.html");
+        t.encoding = QLatin1String(encoding);
+        return messages::importSummary(t);
+    };
+    for (int piece : {1, 97, 4096}) {
+        QTest::addRow("UTF-8, pieces of %d", piece)
+            << bookmarkFile(mixed.text.toUtf8()) << piece << summary(mixed.tally, "UTF-8");
+        QTest::addRow("Shift-JIS, pieces of %d", piece)
+            << sjisFile << piece << summary(plain.tally, "Shift_JIS");
+        QTest::addRow("nested folders, pieces of %d", piece)
+            << nestedFolders(3) << piece << QString();
+    }
+}
+
+void TestBookmarkImport::lanesPlanWhatOneLaneFinds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, piece);
+    QFETCH(QString, summary);
+    QTemporaryDir dir;
+    const QString html = dir.filePath(QStringLiteral("mixed.html"));
+    putFile(html, bytes);
+    const QString listPath = dir.filePath(QStringLiteral("sites.dat"));
+    QByteArray listed;
+    for (const QByteArray& address : mixedEntries(400, false).inList)
+        listed += slotOf(flagsWith({2}), address, "listed");
+    putFile(listPath, listed);
+    DataFile list;
+    QCOMPARE(list.open(listPath, nullptr), DataFile::OpenResult::Opened);
+
+    Plan one;
+    Plan four;
+    CommandError error;
+    // Texts kept in a temporary file past 4 KiB, so repeats are told apart by reading them back.
+    QVERIFY2(
+        readPlan(html, ListSnapshot::of(list), &one, &error, nullptr, ReadLimits{piece, 4096, 1}),
+        qPrintable(messages::text(error)));
+    QVERIFY2(
+        readPlan(html, ListSnapshot::of(list), &four, &error, nullptr, ReadLimits{piece, 4096, 4}),
+        qPrintable(messages::text(error)));
+    if (!summary.isEmpty())
+        QCOMPARE(messages::importSummary(tally(one, defaultChoices(one, categories({})))), summary);
+    else
+        QCOMPARE(int(one.entries.size()), 3 * 30);
+    comparePlans(four, one);
+}
+
 // Past its memory the list keeps the entries' texts in a temporary file: every entry, the
 // repeats found across it and the slots are those of the list kept in memory.
 void TestBookmarkImport::entriesKeptInATemporaryFile()
@@ -649,6 +940,25 @@ void TestBookmarkImport::entriesKeptInATemporaryFile()
     QCOMPARE(tally(spilled, choices).written, tally(memory, choices).written);
     QCOMPARE(buildSlots(spilled, choices), buildSlots(memory, choices));
     QVERIFY(spilled.entries.readFailed().isEmpty());
+
+    // Moved over another list that keeps its texts in a file, it reads its own texts back.
+    const QString other = dir.filePath(QStringLiteral("other.html"));
+    QByteArray otherBytes = "<DL><p>\n";
+    for (int i = 0; i < 3000; ++i)
+        otherBytes += "<DT><A HREF=\"https://other.example/" + QByteArray::number(i) + "\">other " +
+                      QByteArray::number(i) + "</A>\n";
+    putFile(other, otherBytes + "</DL><p>\n");
+    Plan replaced;
+    QVERIFY2(
+        readPlan(other, ListSnapshot::of(none), &replaced, &error, nullptr, ReadLimits{4096, 1}),
+        qPrintable(messages::text(error)));
+    QCOMPARE(replaced.entries[2999].name, QByteArray("other 2999"));
+    replaced = std::move(spilled);
+    QCOMPARE(int(replaced.entries.size()), Links);
+    QCOMPARE(replaced.entries[97].rawName, QStringLiteral("名前 97 🍰") + QString(90, u'n'));
+    QCOMPARE(replaced.entries[Links - 1].address, memory.entries[Links - 1].address);
+    QCOMPARE(buildSlots(replaced, choices), buildSlots(memory, choices));
+    QVERIFY(replaced.entries.readFailed().isEmpty());
 }
 
 // A read cancelled stops with its own error and leaves the plan it was given as it was.

@@ -287,7 +287,8 @@ void TestImportDialog::readRunsWhileTheWindowAnswers()
     folder.write(QStringLiteral("sites.dat"), patternFile("LD"));
     folder.write(QStringLiteral("bookmarks.html"), sourceBytes());
     QByteArray big = "<DL><p><DT><H3>大量</H3><DL><p>\n";
-    for (int i = 0; i < 120'000; ++i)
+    // Large enough that the lanes take longer than the progress's delay, even on a quiet machine.
+    for (int i = 0; i < 480'000; ++i)
         big += "<DT><A HREF=\"https://www.example.jp/" + QByteArray::number(i) +
                "/index.html\" ADD_DATE=\"1700000000\">" +
                QStringLiteral("名前 %1 ページ").arg(i).toUtf8() + "</A>\n";

@@ -1,5 +1,6 @@
 #include "ui/import/import_dialog.h"
 
+#include "commands/memory_release.h"
 #include "commands/messages.h"
 #include "commands/settings.h"
 #include "commands/site_list.h"
@@ -564,6 +565,9 @@ void ImportDialog::Command1_Click()
     static_cast<PreviewModel*>(m_model.get())->reset();
     fillMapping();
     refresh();
+    // The preview's rows and the table's sections for them are gone: their memory goes back
+    // before the file is read again.
+    releaseFreedMemory();
     m_label2->setText(note);
     startReading([this, note](bool ok) {
         if (ok)
