@@ -443,7 +443,7 @@ QString text(const CommandError& error)
         return importFailure(error,
                              Messages::tr("the file is larger than %1 MiB").arg(error.count));
     case Kind::ImportUnreadable:
-        return importFailure(error, error.detail);
+        return importFailure(error, reason(error.systemError));
     case Kind::ImportBinary:
         return importFailure(error,
                              Messages::tr("it holds binary data, not the text of a bookmark file"));

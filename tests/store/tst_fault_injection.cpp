@@ -1,3 +1,4 @@
+#include "commands/bookmark_import.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
@@ -112,6 +113,7 @@ private slots:
     void readOnlyDataFile();
     void readOnlyFolder();
     void unreadableLinksFile();
+    void unreadableBookmarkFile();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -369,6 +371,30 @@ void TestFaultInjection::unreadableLinksFile()
         if (loaded || error.kind != StoreError::Kind::LinksUnreadable ||
             error.systemError != EACCES || message != expected || results.size() != 0) {
             qWarning("load: %d, %s", int(loaded), qPrintable(message));
+            return false;
+        }
+        return true;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A bookmark file that cannot be read is reported with the system's reason.
+void TestFaultInjection::unreadableBookmarkFile()
+{
+    const QString path = m_dir->filePath(QStringLiteral("bookmarks.htm"));
+    putFile(path, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const QString expected =
+        QStringLiteral("Cannot import bookmark file \"%1\": Permission denied").arg(path);
+    const int status = inChildAsUser([&] {
+        DataFile list;
+        bookmark_in::Plan plan;
+        CommandError error;
+        const bool read = bookmark_in::readPlan(path, list, &plan, &error);
+        const QString message = messages::text(error);
+        if (read || error.systemError != EACCES || message != expected) {
+            qWarning("read: %d, %s", int(read), qPrintable(message));
             return false;
         }
         return true;
