@@ -363,11 +363,10 @@ int find(const Line& line, Session& session)
     SlotReader reader(session.run.data_file);
     EntryWriter out(session.format, session.names);
     for (const int n : outcome.hits) {
-        SiteRecord record;
-        QString message;
-        if (!reader.read(n, &record, &message))
-            return fileProblem(message);
-        out.entry(n, record);
+        const SlotRead got = reader.read(n);
+        if (got.error)
+            return fileProblem(text(*got.error));
+        out.entry(n, got.record);
     }
     return out.finish() ? Done : fileProblem(outputFailure());
 }
@@ -381,11 +380,10 @@ int show(const Line& line, Session& session)
     if (const auto exit = mustExist(session))
         return *exit;
     SlotReader reader(session.run.data_file);
-    SiteRecord record;
-    QString message;
-    const int count = reader.slotCount(&message);
-    if (count < 0)
-        return fileProblem(message);
+    const SlotCount counted = reader.slotCount();
+    if (counted.error)
+        return fileProblem(text(*counted.error));
+    const int count = counted.count;
     if (n > count) {
         CommandError error;
         error.kind = CommandError::Kind::NoSuchSlot;
@@ -395,8 +393,10 @@ int show(const Line& line, Session& session)
         tell(messages::text(error));
         return NothingFound;
     }
-    if (!reader.read(n, &record, &message))
-        return fileProblem(message);
+    const SlotRead got = reader.read(n);
+    if (got.error)
+        return fileProblem(text(*got.error));
+    const SiteRecord& record = got.record;
     if (is_deleted(record) && !line.has(QStringLiteral("--deleted"))) {
         tell(CliText::tr("Slot %1 holds a deleted entry (--deleted shows it)").arg(n));
         return NothingFound;
@@ -418,11 +418,10 @@ int duplicates(Session& session)
     SlotReader reader(session.run.data_file);
     EntryWriter out(session.format, session.names);
     for (std::size_t i = 0; i < outcome.members.size(); ++i) {
-        SiteRecord record;
-        QString message;
-        if (!reader.read(outcome.members[i], &record, &message))
-            return fileProblem(message);
-        out.entry(outcome.members[i], record, outcome.groupOf(i));
+        const SlotRead got = reader.read(outcome.members[i]);
+        if (got.error)
+            return fileProblem(text(*got.error));
+        out.entry(outcome.members[i], got.record, outcome.groupOf(i));
     }
     return out.finish() ? Done : fileProblem(outputFailure());
 }
@@ -458,12 +457,11 @@ int exportBookmarks(const Line& line, Session& session)
 int printSlot(const Session& session, int n)
 {
     SlotReader reader(session.run.data_file);
-    SiteRecord record;
-    QString message;
-    if (!reader.read(n, &record, &message))
-        return fileProblem(message);
+    const SlotRead got = reader.read(n);
+    if (got.error)
+        return fileProblem(text(*got.error));
     EntryWriter out(session.format, session.names);
-    out.entry(n, record);
+    out.entry(n, got.record);
     return out.finish() ? Done : fileProblem(outputFailure());
 }
 
@@ -716,10 +714,11 @@ int checkLinks(const Line& line, Session& session)
                                .arg(messages::quoted(session.run.data_file)));
     const int count = session.run.rec_count;
     LinkRun& run = session.list.linkRun();
-    if (const std::optional<CommandError> unread = run.prepare(session.run.data_handle, count, {}))
-        return fileProblem(messages::text(*unread));
-    if (!run.sideNote().isEmpty())
-        tell(run.sideNote());
+    const LinkPrepared prepared = run.prepare(session.run.data_handle, count, {});
+    if (prepared.error)
+        return fileProblem(messages::text(*prepared.error));
+    if (prepared.sideNote)
+        tell(messages::text(*prepared.sideNote));
     if (line.has(QStringLiteral("--only-unchecked"))) {
         QList<int> unchecked;
         for (const LinkTarget& target : run.entries()) {
@@ -729,7 +728,7 @@ int checkLinks(const Line& line, Session& session)
         if (unchecked.isEmpty())
             return NothingFound;
         if (const std::optional<CommandError> unread =
-                run.prepare(session.run.data_handle, count, unchecked))
+                run.prepare(session.run.data_handle, count, unchecked).error)
             return fileProblem(messages::text(*unread));
     }
     auto settings = openSettings();

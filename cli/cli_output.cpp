@@ -166,41 +166,76 @@ bool LinkWriter::finish()
     return writeAll(STDOUT_FILENO, m_buffer);
 }
 
+QString text(const SlotReadError& error)
+{
+    switch (error.kind) {
+    case SlotReadError::Kind::CannotRead:
+        return CliText::tr("Data file %1 cannot be read: %2")
+            .arg(messages::quoted(error.path), error.systemWords);
+    case SlotReadError::Kind::NoSlot:
+        return CliText::tr("Data file %1 has no slot %2")
+            .arg(messages::quoted(error.path))
+            .arg(error.slot);
+    case SlotReadError::Kind::BecameShorter:
+        return CliText::tr("Data file %1 has no slot %2 any more: it became shorter while it "
+                           "was read")
+            .arg(messages::quoted(error.path))
+            .arg(error.slot);
+    }
+    return {};
+}
+
 SlotReader::SlotReader(const QString& path) : m_path(path), m_file(path) {}
 
-bool SlotReader::openFile(QString* message)
+SlotReadError SlotReader::cannotRead() const
+{
+    SlotReadError error;
+    error.kind = SlotReadError::Kind::CannotRead;
+    error.path = m_path;
+    error.systemWords = m_file.errorString();
+    return error;
+}
+
+std::optional<SlotReadError> SlotReader::openFile()
 {
     if (m_file.isOpen())
-        return true;
+        return std::nullopt;
     if (m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return true;
-    *message = CliText::tr("Data file %1 cannot be read: %2")
-                   .arg(messages::quoted(m_path), m_file.errorString());
-    return false;
+        return std::nullopt;
+    return cannotRead();
 }
 
-int SlotReader::slotCount(QString* message)
+SlotCount SlotReader::slotCount()
 {
-    if (!openFile(message))
-        return -1;
-    return DataFile::slotCountForLength(m_file.size());
+    SlotCount counted;
+    counted.error = openFile();
+    if (!counted.error)
+        counted.count = DataFile::slotCountForLength(m_file.size());
+    return counted;
 }
 
-bool SlotReader::read(int n, SiteRecord* record, QString* message)
+SlotRead SlotReader::read(int n)
 {
-    if (n < 1) {
-        *message = CliText::tr("Data file %1 has no slot %2").arg(messages::quoted(m_path)).arg(n);
-        return false;
-    }
-    if (!openFile(message))
-        return false;
+    SlotRead got;
+    const auto missing = [&](SlotReadError::Kind kind) {
+        SlotReadError error;
+        error.kind = kind;
+        error.path = m_path;
+        error.slot = n;
+        got.error = error;
+        return got;
+    };
+    if (n < 1)
+        return missing(SlotReadError::Kind::NoSlot);
+    got.error = openFile();
+    if (got.error)
+        return got;
     if (m_blockFirst == 0 || n < m_blockFirst || qint64(n) >= m_blockFirst + BlockSlots) {
         // The block that holds slot n, aligned to blocks of the file.
         const qint64 first = (qint64(n - 1) / BlockSlots) * BlockSlots + 1;
         if (!m_file.seek((first - 1) * slot::Size)) {
-            *message = CliText::tr("Data file %1 cannot be read: %2")
-                           .arg(messages::quoted(m_path), m_file.errorString());
-            return false;
+            got.error = cannotRead();
+            return got;
         }
         m_block = m_file.read(BlockSlots * slot::Size);
         m_blockFirst = first;
@@ -208,15 +243,11 @@ bool SlotReader::read(int n, SiteRecord* record, QString* message)
     const qint64 offset = (qint64(n) - m_blockFirst) * slot::Size;
     if (offset >= m_block.size()) {
         m_blockFirst = 0;
-        *message = CliText::tr("Data file %1 has no slot %2 any more: it became shorter while it "
-                               "was read")
-                       .arg(messages::quoted(m_path))
-                       .arg(n);
-        return false;
+        return missing(SlotReadError::Kind::BecameShorter);
     }
-    *record = slot::decode(m_block.constData() + offset,
-                           qMin<qint64>(slot::Size, m_block.size() - offset));
-    return true;
+    got.record = slot::decode(m_block.constData() + offset,
+                              qMin<qint64>(slot::Size, m_block.size() - offset));
+    return got;
 }
 
 } // namespace cli

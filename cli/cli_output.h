@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <optional>
 
 // What zorval-cli prints, in UTF-8: one line per entry, as tab-separated values (a tab, a line
 // end or a backslash inside a value written "\t", "\n", "\r", "\\") or as one JSON object per
@@ -55,16 +56,40 @@ private:
     QByteArray m_buffer;
 };
 
+// Why SlotReader could not give a slot.
+struct SlotReadError {
+    enum class Kind {
+        CannotRead,    // `path` could not be opened or read: `systemWords`
+        NoSlot,        // `path` has no slot `slot`
+        BecameShorter, // `path` has no slot `slot` any more: it became shorter while it was read
+    };
+    Kind kind = Kind::CannotRead;
+    QString path;
+    int slot = 0;
+    QString systemWords; // as the file reported them
+};
+// The sentence zorval-cli prints for it.
+QString text(const SlotReadError& error);
+
+struct SlotCount {
+    int count = 0;
+    std::optional<SlotReadError> error;
+};
+struct SlotRead {
+    SiteRecord record;
+    std::optional<SlotReadError> error;
+};
+
 // The slots of a data file read by path, a block at a time, without taking the file's lock.
 class SlotReader {
 public:
     explicit SlotReader(const QString& path);
-    // -1 with `message` when the file cannot be read.
-    int slotCount(QString* message);
-    bool read(int n, SiteRecord* record, QString* message);
+    SlotCount slotCount();
+    SlotRead read(int n);
 
 private:
-    bool openFile(QString* message);
+    std::optional<SlotReadError> openFile();
+    SlotReadError cannotRead() const;
     QString m_path;
     QFile m_file;
     QByteArray m_block;

@@ -14,10 +14,9 @@ namespace {
 
 // The first deleted slot of 1 .. `to` of a large file, read on several threads: the lanes take the
 // blocks in order, and a lane that finds a deleted slot stops the walk, which every block before
-// it has been taken by then and is searched whole. The earliest hit wins. 0 for none, -1 with
-// `error` on a read failure; nothing when one lane would do (the data file's own scan then).
-std::optional<int> firstDeletedInLanes(const RunState& run, int to,
-                                       std::optional<CommandError>* error)
+// it has been taken by then and is searched whole. The earliest hit wins (its record is not
+// read). Nothing when one lane would do (the data file's own scan then).
+std::optional<SlotFound> firstDeletedInLanes(const RunState& run, int to)
 {
     const int lanes = SlotBlocks::lanesFor(to);
     if (lanes < 2)
@@ -25,9 +24,10 @@ std::optional<int> firstDeletedInLanes(const RunState& run, int to,
     SlotBlocks blocks;
     StoreError report;
     const DataFile& file = run.data_handle;
+    SlotFound found;
     if (!blocks.open(file.path(), file.device(), file.inode(), &report)) {
-        *error = CommandError::of(report);
-        return -1;
+        found.error = CommandError::of(report);
+        return found;
     }
     std::atomic<int> earliest{std::numeric_limits<int>::max()};
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
@@ -46,11 +46,12 @@ std::optional<int> firstDeletedInLanes(const RunState& run, int to,
         },
         nullptr, &report);
     if (walk == SlotBlocks::Walk::Failed) {
-        *error = CommandError::of(report);
-        return -1;
+        found.error = CommandError::of(report);
+        return found;
     }
-    const int found = earliest.load();
-    return found <= to ? found : 0;
+    const int earliestFound = earliest.load();
+    found.slot = earliestFound <= to ? earliestFound : 0;
+    return found;
 }
 
 } // namespace
@@ -62,20 +63,19 @@ RecordOutcome append(RunState& run, const EntryFields& entry)
     // 1-2. The first deleted slot of 1 .. rec_count; an empty file has none to reuse. The search
     // starts past the slots known not to be deleted (none, unless every change since the last
     // search went through the journal and kept that up to date).
-    std::optional<CommandError> error;
     FreeSlotHint& freeSlots = run.safety.freeSlots();
     const int from = freeSlots.searchFrom(run.data_handle, run.safety.journalIfOpen());
     int reused = 0;
     if (run.rec_count > 0 && from <= run.rec_count) {
         // From slot 1 the whole file may have to be read: on several threads when it is large.
-        const std::optional<int> inLanes =
-            from == 1 ? firstDeletedInLanes(run, run.rec_count, &error) : std::nullopt;
-        reused =
-            inLanes ? *inLanes
-                    : findSlot(run, from, run.rec_count, DataFile::Match::Deleted, nullptr, &error);
+        const std::optional<SlotFound> inLanes =
+            from == 1 ? firstDeletedInLanes(run, run.rec_count) : std::nullopt;
+        const SlotFound found =
+            inLanes ? *inLanes : findSlot(run, from, run.rec_count, DataFile::Match::Deleted);
+        if (found.error)
+            return RecordOutcome::failed(*found.error);
+        reused = found.slot;
     }
-    if (reused < 0)
-        return RecordOutcome::failed(*error);
     freeSlots.found(reused > 0 ? reused : run.rec_count + 1);
     const SiteRecord record = entryRecord(run, entry);
     RecordOutcome outcome;

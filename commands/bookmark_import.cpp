@@ -755,9 +755,8 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
               ReadProgress* progress, const ReadLimits& limits)
 {
     using Kind = CommandError::Kind;
-    const auto fail = [&](Kind kind, const QString& detail = {}) {
-        CommandError failed = CommandError::about(kind, path);
-        failed.detail = detail;
+    const auto fail = [&](Kind kind, int systemError = 0) {
+        CommandError failed = CommandError::about(kind, path, systemError);
         if (kind == Kind::ImportTooLarge)
             failed.count = int(MaxFileBytes >> 20);
         setError(error, failed);
@@ -774,14 +773,14 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
         return fail(Kind::ImportTooLarge);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return fail(Kind::ImportUnreadable, messages::reason(errno));
+        return fail(Kind::ImportUnreadable, errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail(Kind::ImportUnreadable, messages::reason(errno));
+        return fail(Kind::ImportUnreadable, errno);
     if (!S_ISREG(st.st_mode))
         return fail(Kind::ImportNotRegular); // replaced since it was looked at
     if (st.st_size > MaxFileBytes)
@@ -790,9 +789,7 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
     const PartReader read = [&](qint64 offset, QByteArrayView* part, CommandError* why) {
         const qint64 got = posix_io::readFully(fd, buffer.data(), PartBytes, offset);
         if (got < 0) {
-            CommandError failed = CommandError::about(Kind::ImportUnreadable, {});
-            failed.detail = messages::reason(errno);
-            setError(why, failed);
+            setError(why, CommandError::about(Kind::ImportUnreadable, {}, errno));
             return false;
         }
         if (offset + got > MaxFileBytes) {

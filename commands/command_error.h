@@ -47,7 +47,7 @@ struct CommandError {
         ImportMissing,        // `path` does not exist
         ImportNotRegular,     // `path` names a folder, a FIFO or a device
         ImportTooLarge,       // `path` is larger than `count` MiB
-        ImportUnreadable,     // `path` could not be read: `detail` is the system's reason
+        ImportUnreadable,     // `path` could not be read: `systemError`
         ImportBinary,         // `path` holds binary data (NUL bytes outside UTF-16)
         ImportCharset,        // `path` declares the character set `detail`, which is not read
         ImportTooDeep,        // `path` nests its elements more than `count` deep

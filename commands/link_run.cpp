@@ -1,6 +1,5 @@
 #include "commands/link_run.h"
 
-#include "commands/messages.h"
 #include "store/data_file.h"
 
 #include <QSet>
@@ -16,27 +15,27 @@ LinkRun::~LinkRun()
     save(); // nobody is left to tell of a failure
 }
 
-std::optional<CommandError> LinkRun::prepare(const DataFile& file, int count,
-                                             const QList<int>& only)
+LinkPrepared LinkRun::prepare(const DataFile& file, int count, const QList<int>& only)
 {
     if (isRunning())
         stop();
     m_entries.clear();
     m_hashes.clear();
     m_results.clear();
-    m_sideNote.clear();
     m_only = only;
     m_dataPath = file.path();
     m_sidePath = LinkResults::sidePath(m_dataPath);
-    if (std::optional<CommandError> unread = collectLinkTargets(file, count, {}, &m_entries))
-        return unread;
+    LinkPrepared prepared;
+    prepared.error = collectLinkTargets(file, count, {}, &m_entries);
+    if (prepared.error)
+        return prepared;
     for (const LinkTarget& t : m_entries)
         m_hashes.insert(t.slot, t.hash);
     StoreError note;
     if (!m_results.load(m_sidePath, &note))
-        m_sideNote = messages::text(note);
+        prepared.sideNote = CommandError::of(note);
     m_results.retainMatching(m_hashes);
-    return std::nullopt;
+    return prepared;
 }
 
 LinkPlan LinkRun::plan(bool skipRecent) const
@@ -102,9 +101,7 @@ std::optional<CommandError> LinkRun::save()
 {
     m_unsaved = 0;
     StoreError error;
-    if (m_results.save(m_sidePath, &error)) {
-        m_sideNote.clear();
+    if (m_results.save(m_sidePath, &error))
         return std::nullopt;
-    }
     return CommandError::of(error);
 }

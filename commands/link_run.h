@@ -8,6 +8,13 @@
 
 class DataFile;
 
+// What LinkRun::prepare() found: why the data file could not be read, or, when it could, why the
+// side file's results were not used (no failure: the run goes on without them).
+struct LinkPrepared {
+    std::optional<CommandError> error;
+    std::optional<CommandError> sideNote;
+};
+
 // CHECK LINKS over one data file: the entries read from it, the results remembered in its side
 // file, the check, and the side file written again as results come in. The data file is only
 // ever read.
@@ -21,9 +28,9 @@ public:
 
     // Reads the live entries of slots 1 .. count and the side file beside the file, keeping only
     // the results whose slot still holds the same bytes. `only`, when not empty, names the slots
-    // the run is to check (results of the others are kept as they are). Returns why not when the
-    // data file cannot be read; a damaged side file is no failure, but `sideNote()` says so.
-    std::optional<CommandError> prepare(const DataFile& file, int count, const QList<int>& only);
+    // the run is to check (results of the others are kept as they are). A damaged side file is
+    // no failure, but the outcome's `sideNote` says so.
+    LinkPrepared prepare(const DataFile& file, int count, const QList<int>& only);
 
     // The addresses a run contacts: all of the checkable ones, or only those not checked in the
     // last recheckDays days (the entries are as prepare() read them).
@@ -43,7 +50,6 @@ public:
     // The result of an entry as read by prepare(), nullptr when it has none.
     const LinkResult* resultOf(int slot) const;
     QString sidePath() const { return m_sidePath; }
-    QString sideNote() const { return m_sideNote; }
     QString dataPath() const { return m_dataPath; }
     int done() const { return m_checker ? m_checker->done() : 0; }
     int total() const { return m_checker ? m_checker->total() : 0; }
@@ -62,7 +68,6 @@ private:
 
     QString m_dataPath;
     QString m_sidePath;
-    QString m_sideNote;
     QList<LinkTarget> m_entries; // every live entry
     QList<int> m_only;
     QHash<int, QByteArray> m_hashes;

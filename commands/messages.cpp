@@ -178,7 +178,7 @@ QString text(const StoreError& error)
         return linkResultsUnusable(error,
                                    Messages::tr("The file is larger than %1 MiB").arg(error.count));
     case Kind::LinksUnreadable:
-        return linkResultsUnusable(error, error.detail);
+        return linkResultsUnusable(error, reason(error.systemError));
     case Kind::LinksDamaged:
         return linkResultsUnusable(error, Messages::tr("The file is damaged"));
     case Kind::BookmarkBinary:
@@ -443,7 +443,7 @@ QString text(const CommandError& error)
         return importFailure(error,
                              Messages::tr("the file is larger than %1 MiB").arg(error.count));
     case Kind::ImportUnreadable:
-        return importFailure(error, error.detail);
+        return importFailure(error, reason(error.systemError));
     case Kind::ImportBinary:
         return importFailure(error,
                              Messages::tr("it holds binary data, not the text of a bookmark file"));

@@ -43,13 +43,15 @@ bool slotDisplayed(const RunState& run)
     return run.dsp_no >= 1 && run.dsp_no <= run.rec_count;
 }
 
-int findSlot(const RunState& run, int from, int to, DataFile::Match match, SiteRecord* record,
-             std::optional<CommandError>* error)
+SlotFound findSlot(const RunState& run, int from, int to, DataFile::Match match)
 {
+    SlotFound found;
     StoreError report;
-    const int found = run.data_handle.scan(from, to, match, record, &report);
-    if (found < 0)
-        *error = CommandError::of(report);
+    found.slot = run.data_handle.scan(from, to, match, &found.record, &report);
+    if (found.slot < 0) {
+        found.slot = 0;
+        found.error = CommandError::of(report);
+    }
     return found;
 }
 

@@ -21,10 +21,16 @@ std::optional<CommandError> dataFileUnwritable(const RunState& run);
 // Update and delete write the slot displayed; with none displayed there is nothing to write.
 bool slotDisplayed(const RunState& run);
 
-// The slots from `from` towards `to`, read in order: the first that matches, 0 for none, -1 when
-// the file cannot be read (with `error`).
-int findSlot(const RunState& run, int from, int to, DataFile::Match match, SiteRecord* record,
-             std::optional<CommandError>* error);
+// What a search of the data file's slots found: the first slot that matches and its record, or
+// why the file could not be read.
+struct SlotFound {
+    int slot = 0;      // the first that matches; 0 for none
+    SiteRecord record; // that slot's record, when there is one
+    std::optional<CommandError> error;
+};
+
+// The slots from `from` towards `to`, read in order.
+SlotFound findSlot(const RunState& run, int from, int to, DataFile::Match match);
 
 // collect_flags: edit_flags := "@" for each box that is on, "." for each that is off.
 void collect_flags(RunState& run, const std::array<bool, 24>& checked);

@@ -26,23 +26,20 @@ RecordOutcome update(RunState& run, const EntryFields& entry)
         return outcome;
     }
     // 3-5. Update passes over every slot whose first flag is '?', not only fully deleted ones.
-    SiteRecord record;
-    std::optional<CommandError> error;
-    const int found =
-        findSlot(run, n, run.rec_count, DataFile::Match::FirstFlagNotQuestion, &record, &error);
-    if (found < 0) {
+    const SlotFound found = findSlot(run, n, run.rec_count, DataFile::Match::FirstFlagNotQuestion);
+    if (found.error) {
         // The slot is written; only the move to the next one failed.
-        outcome.error = error;
+        outcome.error = found.error;
         return outcome;
     }
-    if (found == 0) {
+    if (found.slot == 0) {
         // Only deleted slots after it: the updated slot stays current.
         outcome.beep = true;
         return outcome;
     }
     // 4. A live slot: shown, dsp_no names it, the delete question closes; the caption stays.
-    outcome.shown = record;
-    run.dsp_no = found;
+    outcome.shown = found.record;
+    run.dsp_no = found.slot;
     outcome.closeDeleteQuestion = true;
     return outcome;
 }

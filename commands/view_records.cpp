@@ -37,15 +37,13 @@ RecordOutcome view_next(RunState& run)
         return beep();
     }
     // 3. The slots from c to rec_count, passing over deleted ones.
-    SiteRecord record;
-    std::optional<CommandError> error;
-    const int found = findSlot(run, c, run.rec_count, DataFile::Match::NotDeleted, &record, &error);
-    if (found < 0)
-        return RecordOutcome::failed(*error);
+    const SlotFound found = findSlot(run, c, run.rec_count, DataFile::Match::NotDeleted);
+    if (found.error)
+        return RecordOutcome::failed(*found.error);
     // 4. Only deleted slots up to the end: the shown record stays current.
-    if (found == 0)
+    if (found.slot == 0)
         return beep();
-    return showSlot(run, found, record);
+    return showSlot(run, found.slot, found.record);
 }
 
 RecordOutcome view_back(RunState& run)
@@ -60,14 +58,12 @@ RecordOutcome view_back(RunState& run)
         return beep();
     }
     // 3. The slots from c down to 1, passing over deleted ones.
-    SiteRecord record;
-    std::optional<CommandError> error;
-    const int found = findSlot(run, c, 1, DataFile::Match::NotDeleted, &record, &error);
-    if (found < 0)
-        return RecordOutcome::failed(*error);
-    if (found == 0)
+    const SlotFound found = findSlot(run, c, 1, DataFile::Match::NotDeleted);
+    if (found.error)
+        return RecordOutcome::failed(*found.error);
+    if (found.slot == 0)
         return beep();
-    return showSlot(run, found, record);
+    return showSlot(run, found.slot, found.record);
 }
 
 RecordOutcome show_slot(RunState& run, int n)

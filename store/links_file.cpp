@@ -160,11 +160,10 @@ bool LinkResults::load(const QString& path, StoreError* error)
 {
     m_entries.clear();
     using Kind = StoreError::Kind;
-    const auto fail = [&](Kind kind, const QString& detail = {}) {
+    const auto fail = [&](Kind kind, int systemError = 0) {
         m_entries.clear();
         if (error) {
-            *error = StoreError::about(kind, path);
-            error->detail = detail;
+            *error = StoreError::about(kind, path, systemError);
             if (kind == Kind::LinksTooLarge)
                 error->count = int(MaxFileSize >> 20);
         }
@@ -178,7 +177,7 @@ bool LinkResults::load(const QString& path, StoreError* error)
     if (fd < 0 && errno == ELOOP)
         return fail(Kind::LinksLink);
     if (fd < 0)
-        return fail(Kind::LinksUnreadable, QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(Kind::LinksUnreadable, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -188,13 +187,24 @@ bool LinkResults::load(const QString& path, StoreError* error)
         ::close(fd);
         return fail(Kind::LinksTooLarge);
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return fail(Kind::LinksUnreadable, file.errorString());
     // One byte more than the size seen, to notice a file that grew past the limit meanwhile.
-    const QByteArray bytes = file.read(qint64(st.st_size) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(Kind::LinksUnreadable, file.errorString());
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int readError = errno;
+            ::close(fd);
+            return fail(Kind::LinksUnreadable, readError);
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
     if (bytes.size() > MaxFileSize)
         return fail(Kind::LinksTooLarge);
 

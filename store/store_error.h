@@ -18,7 +18,7 @@ struct StoreError {
         LinksNotRegular, // it names a folder, a FIFO or a device
         LinksLink,       // it is a symbolic link
         LinksTooLarge,   // it is larger than `count` MiB
-        LinksUnreadable, // it could not be read: `detail` is the system's reason
+        LinksUnreadable, // it could not be read: `systemError`
         LinksDamaged,    // its lines or its checksum are not as this program writes them
         // A bookmark file read for IMPORT BOOKMARK (`path` empty: the reader knows no file).
         BookmarkBinary,       // it holds binary data (NUL bytes outside UTF-16)

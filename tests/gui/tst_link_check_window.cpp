@@ -45,6 +45,7 @@ private slots:
     void skipRecentlyChecked();
     void closedDataFile();
     void damagedResultsFile();
+    void resultsFileNotWritten();
     void quitDuringRun();
     void findTableShowsResults();
     void findChecksTheRowsItShows();
@@ -329,6 +330,34 @@ void TestLinkCheckWindow::damagedResultsFile()
     StoreError error;
     QVERIFY2(saved.load(folder.path(side), &error), qPrintable(messages::text(error)));
     QCOMPARE(saved.size(), 2);
+}
+
+// A results file that is a symbolic link is neither followed nor replaced: the question says it
+// is not used, and the end of the run warns that its results are not remembered.
+void TestLinkCheckWindow::resultsFileNotWritten()
+{
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, dataFile(m_entries.mid(0, 2)));
+    const QString side = dataName + QStringLiteral(".links");
+    folder.write(QStringLiteral("elsewhere.links"), QByteArray("kept as it is"));
+    QVERIFY(QFile::link(QStringLiteral("elsewhere.links"), folder.path(side)));
+    Program program;
+    QVERIFY(program.start());
+    program.shortcut(Qt::Key_T);
+    QMessageBox* box = waitForQuestion(program);
+    QVERIFY(box);
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("Cannot use the link check results file \"sites.dat.links\": it is a "
+                            "symbolic link, which FELDO ZORVAL never follows; every entry reads as "
+                            "not checked yet"));
+    QVERIFY(runToEnd(program));
+    QTRY_VERIFY(!program.app.warnings().isEmpty());
+    QCOMPARE(program.app.warnings().last(),
+             QStringLiteral("Cannot write the link check results file \"sites.dat.links\": it is "
+                            "a symbolic link. The results of this run are not remembered."));
+    QCOMPARE(folder.read(QStringLiteral("elsewhere.links")), QByteArray("kept as it is"));
+    QVERIFY(QFileInfo(folder.path(side)).isSymLink());
 }
 
 // QUIT while a check is under way: the run ends and what it found is written beside the data file.

@@ -1,6 +1,8 @@
+#include "commands/bookmark_import.h"
 #include "store/data_file.h"
 #include "store/env_file.h"
 #include "store/item_file.h"
+#include "store/links_file.h"
 #include "store/store_fixture.h"
 #include "tests/store_reports.h"
 
@@ -110,6 +112,8 @@ private slots:
     void fullDiskOverShortSlot();
     void readOnlyDataFile();
     void readOnlyFolder();
+    void unreadableLinksFile();
+    void unreadableBookmarkFile();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -345,6 +349,57 @@ void TestFaultInjection::readOnlyFolder()
     QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("env.dat")});
+}
+
+// A link check results file that cannot be read is reported with the system's reason, and no
+// result of it is kept.
+void TestFaultInjection::unreadableLinksFile()
+{
+    const QString path = m_dir->filePath(QStringLiteral("sites.dat.links"));
+    putFile(path, "FELDO ZORVAL LINKS 1\r\n");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const QString expected = QStringLiteral("Cannot use the link check results file \"%1\": "
+                                            "Permission denied; every entry reads as not checked "
+                                            "yet")
+                                 .arg(path);
+    const int status = inChildAsUser([&] {
+        LinkResults results;
+        StoreError error;
+        const bool loaded = results.load(path, &error);
+        const QString message = messages::text(error);
+        if (loaded || error.kind != StoreError::Kind::LinksUnreadable ||
+            error.systemError != EACCES || message != expected || results.size() != 0) {
+            qWarning("load: %d, %s", int(loaded), qPrintable(message));
+            return false;
+        }
+        return true;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A bookmark file that cannot be read is reported with the system's reason.
+void TestFaultInjection::unreadableBookmarkFile()
+{
+    const QString path = m_dir->filePath(QStringLiteral("bookmarks.htm"));
+    putFile(path, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const QString expected =
+        QStringLiteral("Cannot import bookmark file \"%1\": Permission denied").arg(path);
+    const int status = inChildAsUser([&] {
+        DataFile list;
+        bookmark_in::Plan plan;
+        CommandError error;
+        const bool read = bookmark_in::readPlan(path, list, &plan, &error);
+        const QString message = messages::text(error);
+        if (read || error.systemError != EACCES || message != expected) {
+            qWarning("read: %d, %s", int(read), qPrintable(message));
+            return false;
+        }
+        return true;
+    });
+    QCOMPARE(status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestFaultInjection)

@@ -101,9 +101,9 @@ void LinkCheckWindow::check_links(const QList<int>& only)
         m_feedback.warn(messages::text(*error));
         return;
     }
-    if (const std::optional<CommandError> unread =
-            m_run->prepare(state.data_handle, state.rec_count, only)) {
-        m_feedback.warn(messages::text(*unread));
+    const LinkPrepared prepared = m_run->prepare(state.data_handle, state.rec_count, only);
+    if (prepared.error) {
+        m_feedback.warn(messages::text(*prepared.error));
         return;
     }
     m_run->setRecheckDays(linkRecheckDays(*openSettings()));
@@ -122,8 +122,8 @@ void LinkCheckWindow::check_links(const QList<int>& only)
     box->setDefaultButton(QMessageBox::Yes);
     // A damaged results file is no reason to stop, but the user should know why nothing shows
     // as checked.
-    if (!m_run->sideNote().isEmpty())
-        box->setInformativeText(m_run->sideNote());
+    if (prepared.sideNote)
+        box->setInformativeText(messages::text(*prepared.sideNote));
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (fresh.recent > 0) {
         auto* skip =
