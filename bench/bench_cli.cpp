@@ -1,4 +1,5 @@
 #include "bench/bench_support.h"
+#include "bench/paired_rows.h"
 #include "store/site_record.h"
 
 #include <QByteArray>
@@ -33,16 +34,7 @@ namespace {
 using bench::die;
 using bench::median;
 
-struct Outcome {
-    std::string name;
-    double commandSeconds = 0;
-    double limitSeconds = 0;
-    double ratio = 0;
-    double goal = 0;
-    std::string limitName;
-};
-std::vector<Outcome> outcomes;
-std::string running;
+bench::PairedRows rows;
 std::string self;
 bench::Workspace* workspace = nullptr;
 QString folder;    // the working folder: env.dat, env001.zvl and the data file
@@ -73,31 +65,6 @@ int runProcess(const std::vector<std::string>& argv)
     return WEXITSTATUS(status);
 }
 
-void timePair(benchmark::State& state, const std::function<void()>& command,
-              const std::function<void()>& limit, double goal, const std::string& limitName)
-{
-    double commandTotal = 0;
-    double limitTotal = 0;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double t0 = bench::now();
-        command();
-        const double t1 = bench::now();
-        limit();
-        const double t2 = bench::now();
-        state.SetIterationTime(t1 - t0);
-        commandTotal += t1 - t0;
-        limitTotal += t2 - t1;
-        ratios.push_back((t1 - t0) / (t2 - t1));
-    }
-    const double iterations = double(state.iterations());
-    const double ratio = median(ratios);
-    state.counters["limit_ms"] = 1000 * limitTotal / iterations;
-    state.counters["ratio"] = ratio;
-    outcomes.push_back(
-        {running, commandTotal / iterations, limitTotal / iterations, ratio, goal, limitName});
-}
-
 std::vector<std::string> cli(std::initializer_list<std::string> words)
 {
     std::vector<std::string> argv{ZORVAL_CLI, "--dir", folder.toStdString()};
@@ -112,7 +79,7 @@ void find(benchmark::State& state)
     const auto command = cli({"find", "no such text anywhere"});
     const std::vector<std::string> cat{"/bin/cat", dataPath.toStdString()};
     runProcess(cat); // the file in the page cache for both
-    timePair(
+    rows.timePair(
         state,
         [&] {
             if (runProcess(command) != 1)
@@ -133,7 +100,7 @@ void add(benchmark::State& state, bool foreignChange)
     // The day's backup is made by the first write of the day, before the timing.
     if (runProcess(command) != 0)
         die(QStringLiteral("zorval-cli add failed"));
-    timePair(
+    rows.timePair(
         state,
         [&] {
             if (runProcess(command) != 0)
@@ -163,23 +130,6 @@ int plainWrite(const char* path)
     if (::pwrite(fd, bytes, sizeof bytes, end) != slot::Size || ::fdatasync(fd) != 0)
         return 1;
     return ::close(fd) == 0 ? 0 : 1;
-}
-
-bool printSummary()
-{
-    std::printf("\nratio: median of the iterations' ratios; of means: mean command / mean limit\n");
-    std::printf("%-34s %8s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "of means", "goal",
-                "command", "limit", "limit is");
-    int missed = 0;
-    for (const Outcome& o : outcomes) {
-        const bool ok = o.goal == 0 || o.ratio <= o.goal;
-        missed += ok ? 0 : 1;
-        std::printf("%-34s %8.3f %8.3f %6.1f %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), o.ratio,
-                    o.commandSeconds / o.limitSeconds, o.goal, 1000 * o.commandSeconds,
-                    1000 * o.limitSeconds, o.limitName.c_str(), ok ? "" : "   MISSED");
-    }
-    std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
-    return missed == 0;
 }
 
 void writeText(const QString& path, const QByteArray& bytes)
@@ -219,7 +169,7 @@ int main(int argc, char** argv)
 
     const auto reg = [](const char* name, void (*body)(benchmark::State&), int iterations) {
         auto* b = benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
-            running = name;
+            rows.running = name;
             body(state);
         });
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
@@ -232,5 +182,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return printSummary() ? 0 : 1;
+    return rows.printSummary(34) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 #include "bench/bench_support.h"
+#include "bench/paired_rows.h"
 #include "commands/messages.h"
 #include "commands/slot_write.h"
 #include "store/backup.h"
@@ -43,48 +44,7 @@ using bench::median;
 
 bench::Workspace* workspace = nullptr;
 
-struct Outcome {
-    std::string name;
-    double commandSeconds = 0; // the means
-    double limitSeconds = 0;
-    double ratio = 0; // the median of the iterations' ratios
-    double goal = 0;  // 0: reported only
-    std::string limitName;
-};
-std::vector<Outcome> outcomes;
-std::string running;
-
-// `command` then `limit`, each timed, every iteration, each after `before` (untimed).
-void timePair(benchmark::State& state, const std::function<void()>& command,
-              const std::function<void()>& limit, double goal, const std::string& limitName,
-              const std::function<void()>& before = {})
-{
-    double commandTotal = 0;
-    double limitTotal = 0;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        if (before)
-            before();
-        const double t0 = bench::now();
-        command();
-        const double t1 = bench::now();
-        if (before)
-            before();
-        const double t2 = bench::now();
-        limit();
-        const double t3 = bench::now();
-        state.SetIterationTime(t1 - t0);
-        commandTotal += t1 - t0;
-        limitTotal += t3 - t2;
-        ratios.push_back((t1 - t0) / (t3 - t2));
-    }
-    const double iterations = double(state.iterations());
-    const double ratio = median(ratios);
-    state.counters["limit_ms"] = 1000 * limitTotal / iterations;
-    state.counters["ratio"] = ratio;
-    outcomes.push_back(
-        {running, commandTotal / iterations, limitTotal / iterations, ratio, goal, limitName});
-}
+bench::PairedRows rows;
 
 // The data file opened as the program opens it, the safety net with it.
 void openRun(RunState& run, const QString& path)
@@ -129,7 +89,7 @@ void journaledWrite(benchmark::State& state)
         die(messages::text(*failed));
     const QByteArray bytes = slot::encode(record);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    timePair(
+    rows.timePair(
         state,
         [&] {
             if (const auto failed = writeSlot(run, n, record))
@@ -256,11 +216,11 @@ void firstWriteOfDay(benchmark::State& state)
     const double iterations = double(state.iterations());
     state.counters["ratio"] = median(writeRatios);
     state.counters["backup_ratio"] = median(backupRatios);
-    outcomes.push_back({running, firstTotal / iterations, journaledTotal / iterations,
-                        median(writeRatios), 1.3, "journaled slot write, backup made"});
-    outcomes.push_back({running + " backup finished", backupTotal / iterations,
-                        copyTotal / iterations, median(backupRatios), 1.5,
-                        "copy_file_range+fsync+slot write"});
+    rows.outcomes.push_back({rows.running, firstTotal / iterations, journaledTotal / iterations,
+                             median(writeRatios), 1.3, "journaled slot write, backup made"});
+    rows.outcomes.push_back({rows.running + " backup finished", backupTotal / iterations,
+                             copyTotal / iterations, median(backupRatios), 1.5,
+                             "copy_file_range+fsync+slot write"});
     ::close(fd);
     QDir(folder).removeRecursively();
     QFile::remove(bareTarget);
@@ -383,30 +343,9 @@ void startUpWithJournal(benchmark::State& state, int journal)
         limitTotal += t3 - t2;
         ratios.push_back((t1 - t0) / (t3 - t2));
     }
-    outcomes.push_back(
-        {running, commandTotal / 5, limitTotal / 5, median(ratios), 1.5, "start with no journal"});
+    rows.outcomes.push_back({rows.running, commandTotal / 5, limitTotal / 5, median(ratios), 1.5,
+                             "start with no journal"});
     QDir::setCurrent(before);
-}
-
-bool printSummary()
-{
-    std::printf("\nratio: median of the iterations' ratios; of means: mean command / mean limit\n");
-    std::printf("%-40s %8s %8s %6s %12s %12s  %s\n", "benchmark", "ratio", "of means", "goal",
-                "command", "limit", "limit is");
-    int missed = 0;
-    for (const Outcome& o : outcomes) {
-        const double ratio = o.ratio;
-        const bool ok = o.goal == 0 || ratio <= o.goal;
-        missed += ok ? 0 : 1;
-        char goal[16] = "-";
-        if (o.goal > 0)
-            std::snprintf(goal, sizeof goal, "%.1f", o.goal);
-        std::printf("%-40s %8.3f %8.3f %6s %9.3f ms %9.3f ms  %s%s\n", o.name.c_str(), ratio,
-                    o.commandSeconds / o.limitSeconds, goal, 1000 * o.commandSeconds,
-                    1000 * o.limitSeconds, o.limitName.c_str(), ok ? "" : "   MISSED");
-    }
-    std::printf(missed ? "\n%d goal(s) missed\n" : "\nevery goal met\n", missed);
-    return missed == 0;
 }
 
 } // namespace
@@ -422,7 +361,7 @@ int main(int argc, char** argv)
     const auto add = [](const char* name, std::function<void(benchmark::State&)> body,
                         int iterations) {
         auto* b = benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
-            running = name;
+            rows.running = name;
             body(state);
         });
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
@@ -436,5 +375,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return printSummary() ? 0 : 1;
+    return rows.printSummary(40) ? 0 : 1;
 }
