@@ -100,10 +100,18 @@ constexpr std::uint64_t lowBits(int n)
     return n >= 64 ? ~std::uint64_t(0) : n <= 0 ? 0 : (std::uint64_t(1) << n) - 1;
 }
 
-// The same with AVX-512: the address in two vectors, its last byte that is not a space found from
-// a mask, its capitals lowered and its tail cleared at once.
-__attribute__((target("avx512f,avx512bw"))) int prepare512(const unsigned char* address,
-                                                           std::uint64_t* words)
+// GCC 12's AVX-512 headers fill the lanes a mask leaves out with a value they call uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The hash of an address with AVX-512, made where it lies with no loop and no branch on its
+// length: its 128 bytes in two vectors, its last byte that is not a space found from a mask, its
+// capitals lowered and its tail cleared at once; each eight-byte word mixed with a constant of its
+// own place (the word's low half times its high half, plus the word beside it), the eight sums
+// scrambled and added, then the length mixed in and the bits spread. A function of the same words
+// other than mix(): one search hashes every slot with one kernel. 0 and a length of 0 for an
+// address of no bytes.
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t hash512(const unsigned char* address,
+                                                                  int* length)
 {
     constexpr __mmask64 tail = lowBits(Width - 64);
     const __m512i spaces = _mm512_set1_epi8(' ');
@@ -112,8 +120,8 @@ __attribute__((target("avx512f,avx512bw"))) int prepare512(const unsigned char* 
     const std::uint64_t n0 = _mm512_cmpneq_epi8_mask(a0, spaces);
     const std::uint64_t n1 = _mm512_mask_cmpneq_epi8_mask(tail, a1, spaces);
     int end = n1 ? 128 - __builtin_clzll(n1) : n0 ? 64 - __builtin_clzll(n0) : 0;
-    if (end > 0 && address[end - 1] == '/')
-        --end;
+    end -= int(end > 0) & int(address[end > 0 ? end - 1 : 0] == '/');
+    *length = end;
     if (end == 0)
         return 0;
     const __m512i a = _mm512_set1_epi8('A');
@@ -121,12 +129,38 @@ __attribute__((target("avx512f,avx512bw"))) int prepare512(const unsigned char* 
     const __m512i bit = _mm512_set1_epi8(0x20);
     const __mmask64 c0 = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(a0, a), letters);
     const __mmask64 c1 = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(a1, a), letters);
-    const __m512i l0 = _mm512_or_si512(a0, _mm512_maskz_mov_epi8(c0, bit));
-    const __m512i l1 = _mm512_or_si512(a1, _mm512_maskz_mov_epi8(c1, bit));
-    _mm512_storeu_si512(words, _mm512_maskz_mov_epi8(lowBits(end), l0));
-    _mm512_storeu_si512(words + 8, _mm512_maskz_mov_epi8(lowBits(end - 64), l1));
-    return end;
+    const __m512i m0 =
+        _mm512_maskz_mov_epi8(lowBits(end), _mm512_or_si512(a0, _mm512_maskz_mov_epi8(c0, bit)));
+    const __m512i m1 = _mm512_maskz_mov_epi8(lowBits(end - 64),
+                                             _mm512_or_si512(a1, _mm512_maskz_mov_epi8(c1, bit)));
+    const __m512i s0 = _mm512_set_epi64(
+        0x1F67B3B7A4A44072LL, 0x78E5C0CC4EE679CBLL, 0x2172FFCC7DD05A82LL, 0x7C01812CF721AD1CLL,
+        0x1FAB2F5A1FA22F2ALL, 0x3F0E9E2F61B5D9C9LL, 0x5D6BD0F5E7DA8B6FLL, 0x4C0DB0D2C2D7F1B5LL);
+    const __m512i s1 = _mm512_set_epi64(
+        0x6A5D1BB0E3F2C5E3LL, 0x2EB8B0C1B0E3A5D7LL, 0x5B8E9A3E4D1C7F21LL, 0x1C2D3E4F5A6B7C8DLL,
+        0x3A7B9C1D2E4F6A8BLL, 0x0F1E2D3C4B5A6978LL, 0x7E6D5C4B3A291807LL, 0x13579BDF2468ACE1LL);
+    const __m512i k0 = _mm512_xor_si512(m0, s0);
+    const __m512i k1 = _mm512_xor_si512(m1, s1);
+    __m512i acc = _mm512_add_epi64(_mm512_mul_epu32(k0, _mm512_srli_epi64(k0, 32)),
+                                   _mm512_mul_epu32(k1, _mm512_srli_epi64(k1, 32)));
+    // The words beside, so that a product of 0 loses nothing.
+    acc = _mm512_add_epi64(acc, _mm512_shuffle_epi32(m0, _MM_PERM_BADC));
+    acc = _mm512_add_epi64(acc, _mm512_shuffle_epi32(m1, _MM_PERM_BADC));
+    // Scrambled, each sum's high bits into its low ones and multiplied by an odd 32-bit constant.
+    acc = _mm512_xor_si512(acc, _mm512_srli_epi64(acc, 47));
+    const __m512i prime = _mm512_set1_epi64(0x9E3779B1LL);
+    acc = _mm512_add_epi64(
+        _mm512_mul_epu32(acc, prime),
+        _mm512_slli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(acc, 32), prime), 32));
+    std::uint64_t h =
+        std::uint64_t(_mm512_reduce_add_epi64(acc)) ^ (std::uint64_t(end) * 0x9FB21C651E98DF25ULL);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 33);
 }
+#pragma GCC diagnostic pop
 
 // The same with AVX2, in four vectors of 32 bytes.
 __attribute__((target("avx2"))) int prepare256(const unsigned char* address, std::uint64_t* words)
@@ -173,19 +207,30 @@ __attribute__((target("avx2"))) int prepare256(const unsigned char* address, std
 }
 #endif
 
-using PrepareFn = int (*)(const unsigned char*, std::uint64_t*);
+// The hash of the address at `address` and its length as addressKey cuts it (0: no address);
+// `words` is room for the lowered words.
+using HashFn = std::uint64_t (*)(const unsigned char* address, std::uint64_t* words, int* length);
 
-PrepareFn preparer(ScanKernel kernel)
+template <int (*prepare)(const unsigned char*, std::uint64_t*)>
+std::uint64_t hashPrepared(const unsigned char* address, std::uint64_t* words, int* length)
+{
+    *length = prepare(address, words);
+    return *length == 0 ? 0 : mix(words, *length);
+}
+
+HashFn hasher(ScanKernel kernel)
 {
     switch (resolvedScanKernel(kernel)) {
 #if defined(__x86_64__) || defined(__i386__)
     case ScanKernel::Avx512:
-        return &prepare512;
+        return [](const unsigned char* address, std::uint64_t*, int* length) {
+            return hash512(address, length);
+        };
     case ScanKernel::Avx2:
-        return &prepare256;
+        return &hashPrepared<&prepare256>;
 #endif
     default:
-        return &preparePlain;
+        return &hashPrepared<&preparePlain>;
     }
 }
 
@@ -307,9 +352,10 @@ struct Lane {
         candidates.push_back({hash, slot, length, laneIndex, at});
     }
     // The hash and key of a candidate met through the records, from its address read again.
-    void makeKnown(int laneIndex, Candidate& c, const char* address, PrepareFn prepare)
+    void makeKnown(int laneIndex, Candidate& c, const char* address, HashFn hash)
     {
-        c.hash = mix(words, prepare(reinterpret_cast<const unsigned char*>(address), words));
+        int length = 0;
+        c.hash = hash(reinterpret_cast<const unsigned char*>(address), words, &length);
         c.keyAt = keys.size();
         keys.resize(c.keyAt + Width);
         c.keyLength = int(addressKeyInto(QByteArrayView(address, Width), keys.data() + c.keyAt));
@@ -400,7 +446,7 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                         std::size_t(laneCount) * std::size_t(partitions));
     if (!chunks.isValid())
         return noMemory();
-    const PrepareFn prepare = preparer(way.kernel);
+    const HashFn hash = hasher(way.kernel);
 
     // The walk: each lane hashes the live addresses of its blocks where they lie, meets the
     // slots of one block with the same hash in its own table (making their keys while the block
@@ -426,12 +472,13 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                 const char* bytes = data + qsizetype(i) * slot::Size;
                 if (deletedSlot(bytes))
                     continue;
-                const int length =
-                    prepare(reinterpret_cast<const unsigned char*>(bytes + slot::AddressOffset),
-                            lane.words);
+                int length = 0;
+                const std::uint64_t h =
+                    hash(reinterpret_cast<const unsigned char*>(bytes + slot::AddressOffset),
+                         lane.words, &length);
                 if (length == 0)
                     continue;
-                lane.hashes[std::size_t(i)] = mix(lane.words, length);
+                lane.hashes[std::size_t(i)] = h;
                 lane.live[std::size_t(live++)] = std::uint16_t(i);
             }
             for (int k = 0; k < live; ++k) {
@@ -570,7 +617,7 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                 return fail(SlotBlocks::Walk::Cancelled);
             if (!blocks.readSlot(c.slot, bytes, &readError))
                 return fail(SlotBlocks::Walk::Failed);
-            lane.makeKnown(0, c, bytes + slot::AddressOffset, prepare);
+            lane.makeKnown(0, c, bytes + slot::AddressOffset, hash);
         }
     } else {
         const int last = unknown.back().slot;
@@ -584,10 +631,9 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                     std::lower_bound(unknown.begin(), unknown.end(), first,
                                      [](const Candidate& c, int slot) { return c.slot < slot; });
                 for (auto c = from; c != unknown.end() && c->slot < first + n; ++c)
-                    lane.makeKnown(laneIndex, *c,
-                                   data + qsizetype(c->slot - first) * slot::Size +
-                                       slot::AddressOffset,
-                                   prepare);
+                    lane.makeKnown(
+                        laneIndex, *c,
+                        data + qsizetype(c->slot - first) * slot::Size + slot::AddressOffset, hash);
                 return true;
             },
             cancel, &readError);
