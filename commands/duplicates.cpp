@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <thread>
@@ -410,7 +411,16 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                                     const std::function<void(int, int)>& progress)
 {
     DuplicateOutcome outcome;
-    SlotBlocks blocks;
+    // The search's own memory, handed on with the groups so that the caller can give it back
+    // once it has passed them on (see workingMemory).
+    struct Working {
+        SlotBlocks blocks;
+        std::unique_ptr<RecordChunks> chunks;
+        std::vector<Lane> lanes;
+        std::vector<Candidate> all;
+    };
+    const auto working = std::make_shared<Working>();
+    SlotBlocks& blocks = working->blocks;
     StoreError readError;
     if (!blocks.open(path, device, inode, &readError)) {
         outcome.status = DuplicateOutcome::Status::Failed;
@@ -442,8 +452,10 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
     };
     const int laneCount = SlotBlocks::lanesFor(count, way.lanes);
     // Every record a slot, and at most one chunk a partition and lane not full.
-    RecordChunks chunks(std::size_t(count) / RecordChunks::ChunkRecords + 1 +
-                        std::size_t(laneCount) * std::size_t(partitions));
+    working->chunks =
+        std::make_unique<RecordChunks>(std::size_t(count) / RecordChunks::ChunkRecords + 1 +
+                                       std::size_t(laneCount) * std::size_t(partitions));
+    RecordChunks& chunks = *working->chunks;
     if (!chunks.isValid())
         return noMemory();
     const HashFn hash = hasher(way.kernel);
@@ -451,7 +463,7 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
     // The walk: each lane hashes the live addresses of its blocks where they lie, meets the
     // slots of one block with the same hash in its own table (making their keys while the block
     // is at hand) and writes one record for each distinct hash of the block.
-    std::vector<Lane> lanes;
+    std::vector<Lane>& lanes = working->lanes;
     lanes.reserve(std::size_t(laneCount));
     for (int i = 0; i < laneCount; ++i)
         lanes.emplace_back(partitions);
@@ -647,70 +659,120 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
         }
     }
 
-    // Every candidate by hash, then slot; within the slots of one hash, members group by their
+    // The candidates into their hashes' partitions, then each partition on the same threads:
+    // its candidates by hash, then slot; within the slots of one hash, members group by their
     // exact keys, each group in slot order.
-    std::vector<Candidate> all = std::move(unknown);
-    for (Lane& lane : lanes) {
-        all.insert(all.end(), lane.candidates.begin(), lane.candidates.end());
-        lane.candidates = {};
+    std::vector<std::size_t> partitionStart(std::size_t(partitions) + 1, 0);
+    const auto eachCandidate = [&](const auto& use) {
+        for (const Candidate& c : unknown)
+            use(c);
+        for (const Lane& lane : lanes) {
+            for (const Candidate& c : lane.candidates)
+                use(c);
+        }
+    };
+    eachCandidate(
+        [&](const Candidate& c) { ++partitionStart[std::size_t(partitionOf(c.hash)) + 1]; });
+    for (std::size_t p = 1; p < partitionStart.size(); ++p)
+        partitionStart[p] += partitionStart[p - 1];
+    std::vector<Candidate>& all = working->all;
+    all.resize(partitionStart.back());
+    {
+        std::vector<std::size_t> next(partitionStart.begin(), partitionStart.end() - 1);
+        eachCandidate(
+            [&](const Candidate& c) { all[next[std::size_t(partitionOf(c.hash))]++] = c; });
     }
-    std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.slot < b.slot;
-    });
+    unknown = {};
+    for (Lane& lane : lanes)
+        lane.candidates = {};
     const auto keyOf = [&lanes](const Candidate& c) {
         return QByteArrayView(lanes[std::size_t(c.arena)].keys.data() + c.keyAt, c.keyLength);
     };
     struct Group {
-        std::size_t from; // in `members`
+        int first; // its first slot
         int size;
+        int thread;       // whose members hold it
+        std::size_t from; // there
     };
-    std::vector<int> members;
-    std::vector<Group> groups;
-    std::vector<int> groupOfRun; // the group of each candidate of the run at hand
-    for (std::size_t a = 0; a < all.size();) {
-        std::size_t b = a + 1;
-        while (b < all.size() && all[b].hash == all[a].hash)
-            ++b;
-        if (b - a == 2) {
-            if (keyOf(all[a]) == keyOf(all[a + 1])) {
-                groups.push_back({members.size(), 2});
-                members.push_back(all[a].slot);
-                members.push_back(all[a + 1].slot);
-            }
-        } else if (b - a > 2) {
-            // Each candidate's group: the first earlier one with its key.
-            groupOfRun.assign(b - a, -1);
-            for (std::size_t i = a; i < b; ++i) {
-                if (groupOfRun[i - a] >= 0)
-                    continue;
-                std::vector<std::size_t> same{i};
-                for (std::size_t k = i + 1; k < b; ++k) {
-                    if (groupOfRun[k - a] < 0 && keyOf(all[k]) == keyOf(all[i])) {
-                        groupOfRun[k - a] = int(i - a);
-                        same.push_back(k);
+    std::vector<std::vector<int>> membersOf(static_cast<std::size_t>(laneCount));
+    std::vector<std::vector<Group>> groupsOf(static_cast<std::size_t>(laneCount));
+    nextPartition = 0;
+    const bool grouped = onThreads(laneCount, [&](int t) {
+        std::vector<int>& members = membersOf[std::size_t(t)];
+        std::vector<Group>& groups = groupsOf[std::size_t(t)];
+        const auto addGroup = [&](int size) {
+            groups.push_back({members[members.size() - std::size_t(size)], size, t,
+                              members.size() - std::size_t(size)});
+        };
+        std::vector<int> groupOfRun; // the group of each candidate of the run at hand
+        std::vector<std::size_t> same;
+        for (;;) {
+            const int p = nextPartition.fetch_add(1, std::memory_order_relaxed);
+            if (p >= partitions)
+                return;
+            const std::size_t from = partitionStart[std::size_t(p)];
+            const std::size_t to = partitionStart[std::size_t(p) + 1];
+            std::sort(all.begin() + qsizetype(from), all.begin() + qsizetype(to),
+                      [](const Candidate& x, const Candidate& y) {
+                          return x.hash != y.hash ? x.hash < y.hash : x.slot < y.slot;
+                      });
+            for (std::size_t a = from; a < to;) {
+                std::size_t b = a + 1;
+                while (b < to && all[b].hash == all[a].hash)
+                    ++b;
+                if (b - a == 2) {
+                    if (keyOf(all[a]) == keyOf(all[a + 1])) {
+                        members.push_back(all[a].slot);
+                        members.push_back(all[a + 1].slot);
+                        addGroup(2);
+                    }
+                } else if (b - a > 2) {
+                    // Each candidate's group: the first earlier one with its key.
+                    groupOfRun.assign(b - a, -1);
+                    for (std::size_t i = a; i < b; ++i) {
+                        if (groupOfRun[i - a] >= 0)
+                            continue;
+                        same.assign(1, i);
+                        for (std::size_t k = i + 1; k < b; ++k) {
+                            if (groupOfRun[k - a] < 0 && keyOf(all[k]) == keyOf(all[i])) {
+                                groupOfRun[k - a] = int(i - a);
+                                same.push_back(k);
+                            }
+                        }
+                        groupOfRun[i - a] = int(i - a);
+                        if (same.size() < 2)
+                            continue;
+                        for (std::size_t k : same)
+                            members.push_back(all[k].slot);
+                        addGroup(int(same.size()));
                     }
                 }
-                groupOfRun[i - a] = int(i - a);
-                if (same.size() < 2)
-                    continue;
-                groups.push_back({members.size(), int(same.size())});
-                for (std::size_t k : same)
-                    members.push_back(all[k].slot);
+                a = b;
             }
         }
-        a = b;
-    }
+    });
+    if (!grouped)
+        return noMemory();
 
     // Largest first; groups of one size in the order of their first slots.
-    std::sort(groups.begin(), groups.end(), [&members](const Group& x, const Group& y) {
-        return x.size != y.size ? x.size > y.size : members[x.from] < members[y.from];
+    std::vector<Group> groups;
+    std::size_t memberCount = 0;
+    for (std::size_t t = 0; t < groupsOf.size(); ++t) {
+        groups.insert(groups.end(), groupsOf[t].begin(), groupsOf[t].end());
+        memberCount += membersOf[t].size();
+        groupsOf[t] = {};
+    }
+    std::sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) {
+        return x.size != y.size ? x.size > y.size : x.first < y.first;
     });
-    outcome.members.reserve(members.size());
+    outcome.members.reserve(memberCount);
     outcome.groupStarts.reserve(groups.size());
     for (const Group& g : groups) {
         outcome.groupStarts.push_back(int(outcome.members.size()));
+        const std::vector<int>& members = membersOf[std::size_t(g.thread)];
         outcome.members.insert(outcome.members.end(), members.begin() + qsizetype(g.from),
                                members.begin() + qsizetype(g.from) + g.size);
     }
+    outcome.workingMemory = working;
     return outcome;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct DuplicateOutcome {
     std::vector<int> groupStarts;      // where each group begins in `members`
     int slotCount = 0;                 // slots in the file searched
     std::optional<CommandError> error; // why it failed
+    // The search's own memory (its blocks, tables and keys), given back when the last copy of
+    // this pointer goes: a caller that hands the groups on may keep it until they are on their
+    // way, so that the giving back is not waited for.
+    std::shared_ptr<const void> workingMemory;
 
     int groupCount() const { return int(groupStarts.size()); }
     // The group of members[i], from 1.

@@ -498,6 +498,8 @@ void FindWindow::startSearch()
             first);
         if (found.outcome.status == FindOutcome::Status::Cancelled)
             return;
+        // What the search worked with goes back here, after the result is on its way.
+        const std::shared_ptr<const void> held = std::move(found.workingMemory);
         // The window waits for this thread before it goes, so it is still there.
         QMetaObject::invokeMethod(
             self.data(),
@@ -530,6 +532,7 @@ FindWindow::Found FindWindow::run(const QString& path, quint64 device, quint64 i
     found.outcome.slotCount = groups.slotCount;
     found.outcome.error = groups.error;
     found.groupStarts = std::move(groups.groupStarts);
+    found.workingMemory = std::move(groups.workingMemory);
     return found;
 }
 
@@ -544,7 +547,7 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
     m_model->setSlots(std::move(hits), total);
     m_count->setText(messages::findCountSoFar(count, total));
     // The list these rows replaced is freed; its memory goes back once they are shown.
-    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
+    releaseMemoryOncePainted();
     if (m_showFirstWhenDone && m_model->rowCount() > 0) {
         // The first hit in slot order is the first of the whole list.
         m_showFirstWhenDone = false;
@@ -594,7 +597,7 @@ void FindWindow::searchDone(int generation, Found found)
     }
     showCount(found, hitCount);
     // The result it replaced is freed now; its memory goes back once the new rows are shown.
-    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
+    releaseMemoryOncePainted();
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
@@ -640,8 +643,30 @@ void FindWindow::find_duplicates_Toggled(bool on)
         on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
 }
 
+void FindWindow::releaseMemoryOncePainted()
+{
+    if (m_releasePending)
+        return;
+    m_releasePending = true;
+    m_table->viewport()->installEventFilter(this);
+    // A window that is not painted (hidden, minimized) gives it back all the same.
+    QTimer::singleShot(ReleaseAtLatest, this, [this] { releaseMemoryNow(); });
+}
+
+void FindWindow::releaseMemoryNow()
+{
+    if (!m_releasePending)
+        return;
+    m_releasePending = false;
+    m_table->viewport()->removeEventFilter(this);
+    releaseFreedMemory();
+}
+
 bool FindWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The table's paint with the new rows comes first; the memory goes back right after it.
+    if (watched == m_table->viewport() && event->type() == QEvent::Paint && m_releasePending)
+        QTimer::singleShot(0, this, [this] { releaseMemoryNow(); });
     auto* corner = qobject_cast<QAbstractButton*>(watched);
     if (corner && event->type() == QEvent::Paint && duplicatesMode()) {
         QStyleOptionHeader option;

@@ -92,6 +92,9 @@ private:
         FindOutcome outcome;
         bool duplicates = false;
         std::vector<int> groupStarts;
+        // What the search worked with, given back on its own thread once the result is on its
+        // way to the window.
+        std::shared_ptr<const void> workingMemory;
     };
     static Found run(const QString& path, quint64 device, quint64 inode, const FindListing& listing,
                      const LinkResults& links, bool duplicates, const std::atomic<bool>* cancel,
@@ -99,6 +102,10 @@ private:
     // The first rows of a search still going on.
     void firstRows(int generation, std::vector<int> hits, int total);
     void searchDone(int generation, Found found);
+    // Memory a replaced result held goes back to the system once the table has painted the new
+    // rows (so that their paint does not wait for it), at the latest after ReleaseAtLatest ms.
+    void releaseMemoryOncePainted();
+    void releaseMemoryNow();
     void showCount(const Found& found, qsizetype hits);
     void find_duplicates_Toggled(bool on);
     void showProgress();
@@ -156,6 +163,8 @@ private:
     int m_shownGeneration = 0;
     int m_firstRowsGeneration = 0; // the search whose first rows the table shows
     bool m_showFirstWhenDone = false;
-    bool m_keepCurrent = false; // the next search's rows keep the current row's slot
+    bool m_keepCurrent = false;    // the next search's rows keep the current row's slot
+    bool m_releasePending = false; // see releaseMemoryOncePainted
+    static constexpr int ReleaseAtLatest = 500;
     QThreadPool m_pool;
 };
