@@ -450,7 +450,8 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
     const auto partitionOf = [partitionBits](std::uint64_t h) {
         return partitionBits == 0 ? 0 : int(h >> (64 - partitionBits));
     };
-    const int laneCount = SlotBlocks::lanesFor(count, way.lanes);
+    // Hashing, not the copy, is most of the work: every processor up to eight helps.
+    const int laneCount = SlotBlocks::lanesFor(count, way.lanes, SlotBlocks::MostLanes);
     // Every record a slot, and at most one chunk a partition and lane not full.
     working->chunks =
         std::make_unique<RecordChunks>(std::size_t(count) / RecordChunks::ChunkRecords + 1 +

@@ -170,12 +170,13 @@ int SlotBlocks::processorsAllowed()
     return int(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-int SlotBlocks::lanesFor(int slotCount, int asked)
+int SlotBlocks::lanesFor(int slotCount, int asked, int most)
 {
+    most = std::clamp(most, 1, MostLanes);
     if (asked > 0)
-        return std::min(asked, MaxLanes);
+        return std::min(asked, most);
     const int blocks = slotCount / BlockSlots;
-    return std::clamp(std::min(blocks / 4, processorsAllowed()), 1, MaxLanes);
+    return std::clamp(std::min(blocks / 4, processorsAllowed()), 1, most);
 }
 
 SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body,
@@ -187,7 +188,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         return Walk::Failed;
     }
     const int blocks = (m_count + BlockSlots - 1) / BlockSlots;
-    lanes = std::clamp(lanes, 1, std::max(1, std::min(blocks, MaxLanes)));
+    lanes = std::clamp(lanes, 1, std::max(1, std::min(blocks, MostLanes)));
 
     std::atomic<int> nextBlock{0};
     std::atomic<int> slotsDone{0};

@@ -45,21 +45,24 @@ public:
     // next block once `cancel` is set.
     Walk forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel, StoreError* error);
 
-    // The same walk on `lanes` threads, the calling thread being lane 0: the lanes take the blocks
-    // in turn from slot 1 on, each read into a block of its lane's own, so `body` runs on several
-    // threads at once (`lane` tells which, 0 .. lanes - 1); one lane's blocks come in slot order,
-    // the lanes' interleave. After each of its blocks lane 0 calls `progress` with the count of
-    // slots done by every lane. Every lane stops before its next block once `cancel` is set, a read
-    // fails or a body returns false. A lane that cannot be started leaves its blocks to the others.
+    // The same walk on `lanes` threads (at most MostLanes), the calling thread being lane 0: the
+    // lanes take the blocks in turn from slot 1 on, each read into a block of its lane's own, so
+    // `body` runs on several threads at once (`lane` tells which, 0 .. lanes - 1); one lane's
+    // blocks come in slot order, the lanes' interleave. After each of its blocks lane 0 calls
+    // `progress` with the count of slots done by every lane. Every lane stops before its next block
+    // once `cancel` is set, a read fails or a body returns false. A lane that cannot be started
+    // leaves its blocks to the others.
     using LaneBody = std::function<bool(int lane, const char* data, int first, int count)>;
     Walk forEachBlockInLanes(int lanes, const LaneBody& body, const std::atomic<bool>* cancel,
                              StoreError* error, const std::function<void(int done)>& progress = {});
 
     // How many lanes a walk of `slotCount` slots takes: `asked` when it is above 0 (at most
-    // MaxLanes), else one lane for every four blocks, as many as this process may run at once, at
-    // most MaxLanes.
-    static int lanesFor(int slotCount, int asked = 0);
+    // `most`), else one lane for every four blocks, as many as this process may run at once, at
+    // most `most` (MaxLanes, or up to MostLanes for a command whose work grows with each slot's
+    // bytes rather than with the copy out of the page cache).
+    static int lanesFor(int slotCount, int asked = 0, int most = MaxLanes);
     static constexpr int MaxLanes = 4;
+    static constexpr int MostLanes = 8;
     // The processors this process may run on.
     static int processorsAllowed();
 
