@@ -447,16 +447,18 @@ bool BackupJob::putKept(int copy)
 
 void BackupJob::proceed()
 {
-    m_hold.store(false);
-    m_hold.notify_all();
+    // The job goes to its thread only now: nothing of it runs beside the write's flushes, not
+    // even the thread's waking.
+    if (m_pending.exchange(false))
+        launch(m_pendingOn);
 }
 
 void BackupJob::startBesideWrites(BackupThread* thread)
 {
     if (!folderUsable())
         return;
-    m_hold.store(true);
-    launch(thread);
+    m_pendingOn = thread;
+    m_pending.store(true);
 }
 
 void BackupJob::finish()
@@ -489,9 +491,6 @@ bool BackupJob::copyOne(qsizetype i)
 void BackupJob::run()
 {
     if (!m_sources.isEmpty()) {
-        // The write that started the job goes first: its flushes do not queue behind the copy's.
-        while (m_hold.load())
-            m_hold.wait(true);
         // A copy of the day made by an earlier run of the program is the day's backup. A link or
         // anything but a regular file of that name is no backup: it is replaced.
         struct stat made {};

@@ -116,7 +116,8 @@ public:
     void start(BackupThread* thread = nullptr);
     // Copies every file on the job's thread once proceed() is called (by the write that asked for
     // the backup, once it is done; waiting for the job proceeds too), so that the write's flushes
-    // do not queue behind the copy's. The backup folder is checked as start() checks it.
+    // do not queue behind the copy's: the job is handed to the thread then. The backup folder is
+    // checked as start() checks it.
     void startBesideWrites(BackupThread* thread = nullptr);
     void proceed();
     bool finished() const { return m_state.load() == Finished; }
@@ -147,7 +148,8 @@ private:
     qint64 m_dataLength = -1;
     enum State { Running, Released, Finished };
     std::atomic<int> m_state{Running};
-    std::atomic<bool> m_hold{false};
+    std::atomic<bool> m_pending{false}; // started beside writes, not yet handed to its thread
+    BackupThread* m_pendingOn = nullptr;
     std::mutex m_keptMutex;
     std::map<qint64, QByteArray> m_before; // offset: the bytes there when the job was made
     bool m_ok = false;
