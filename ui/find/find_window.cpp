@@ -545,7 +545,6 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
     m_firstRowsGeneration = generation;
     const qsizetype count = qsizetype(hits.size());
     m_model->setSlots(std::move(hits), total);
-    showGroupColumn(false);
     m_count->setText(messages::findCountSoFar(count, total));
     // The list these rows replaced is freed; its memory goes back once they are shown.
     releaseMemoryOncePainted();
@@ -575,10 +574,9 @@ void FindWindow::searchDone(int generation, Found found)
     const int currentSlot = std::exchange(m_keepCurrent, false) && current.isValid()
                                 ? m_model->slotAt(current.row())
                                 : 0;
-    if (found.duplicates) {
+    if (found.duplicates)
         m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
-        showGroupColumn(true);
-    } else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
+    else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
         // The first rows stay where they are, with the current row and the scrolling: a new list
         // rather than rows added, so the table's own record of its rows is made at its size.
         const QModelIndex shown = m_table->currentIndex();
@@ -591,8 +589,6 @@ void FindWindow::searchDone(int generation, Found found)
         m_table->verticalScrollBar()->setValue(scrolled);
     } else
         m_model->setSlots(std::move(hits), outcome.slotCount);
-    if (!found.duplicates)
-        showGroupColumn(false);
     if (currentSlot > 0) {
         const std::vector<int>& listed = m_model->slotList();
         const auto at = std::find(listed.begin(), listed.end(), currentSlot);
@@ -636,24 +632,15 @@ void FindWindow::find_duplicates_Toggled(bool on)
         w->setEnabled(!on);
     findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
     m_table->setSortingEnabled(!on);
-    // The GROUP column comes with the groups (and goes with them), so that the rows listed until
-    // then are neither numbered as groups nor laid out and painted again meanwhile.
-}
-
-void FindWindow::showGroupColumn(bool on)
-{
-    if (on == m_groupsShown)
-        return;
-    m_groupsShown = on;
+    m_table->verticalHeader()->setVisible(on);
     // The group numbers stand in the row header, headed GROUP in the corner above them.
-    QHeaderView* rows = m_table->verticalHeader();
-    rows->setMinimumWidth(on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
-    rows->setVisible(on);
     if (auto* corner = m_table->findChild<QAbstractButton*>()) {
         corner->installEventFilter(this);
         corner->setAccessibleName(tr("GROUP"));
         corner->update();
     }
+    m_table->verticalHeader()->setMinimumWidth(
+        on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
 }
 
 void FindWindow::releaseMemoryOncePainted()
@@ -681,7 +668,7 @@ bool FindWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_table->viewport() && event->type() == QEvent::Paint && m_releasePending)
         QTimer::singleShot(0, this, [this] { releaseMemoryNow(); });
     auto* corner = qobject_cast<QAbstractButton*>(watched);
-    if (corner && event->type() == QEvent::Paint && m_groupsShown) {
+    if (corner && event->type() == QEvent::Paint && duplicatesMode()) {
         QStyleOptionHeader option;
         option.initFrom(corner);
         option.rect = corner->rect();

@@ -105,8 +105,6 @@ private:
     // Memory a replaced result held goes back to the system once the table has painted the new
     // rows (so that their paint does not wait for it), at the latest after ReleaseAtLatest ms.
     void releaseMemoryOncePainted();
-    // The GROUP column (the row header with each row's group number) shown or hidden.
-    void showGroupColumn(bool on);
     void releaseMemoryNow();
     void showCount(const Found& found, qsizetype hits);
     void find_duplicates_Toggled(bool on);
@@ -167,7 +165,6 @@ private:
     bool m_showFirstWhenDone = false;
     bool m_keepCurrent = false;    // the next search's rows keep the current row's slot
     bool m_releasePending = false; // see releaseMemoryOncePainted
-    bool m_groupsShown = false;    // the table lists DUPLICATES' groups
     static constexpr int ReleaseAtLatest = 500;
     QThreadPool m_pool;
 };
