@@ -311,6 +311,7 @@ void TestFindWindow::duplicates()
     QCOMPARE(find.shownSlots(), (QList<int>{1, 6, 8, 2, 7}));
     QCOMPARE(find.count()->text(), QStringLiteral("2 groups of the same address: 5 of 8 entries"));
     QCOMPARE(find.table()->model()->headerData(3, Qt::Vertical).toInt(), 2);
+    QVERIFY(!find.table()->verticalHeader()->isHidden()); // the GROUP column
 
     // A row of a group is shown in main like any hit, ready for DELETE.
     find.clickRow(1);
@@ -321,6 +322,7 @@ void TestFindWindow::duplicates()
     QTest::mouseClick(mode, Qt::LeftButton);
     QTRY_VERIFY(!find.window->searchPending());
     QCOMPARE(find.count()->text(), QStringLiteral("7 of 8 entries"));
+    QVERIFY(find.table()->verticalHeader()->isHidden());
 }
 
 void TestFindWindow::sizeRemembered()
