@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <thread>
@@ -352,18 +354,27 @@ struct Lane {
         keys.resize(at + std::size_t(length));
         candidates.push_back({hash, slot, length, laneIndex, at});
     }
-    // The hash and key of a candidate met through the records, from its address read again.
-    void makeKnown(int laneIndex, Candidate& c, const char* address, HashFn hash)
-    {
-        int length = 0;
-        c.hash = hash(reinterpret_cast<const unsigned char*>(address), words, &length);
-        c.keyAt = keys.size();
-        keys.resize(c.keyAt + Width);
-        c.keyLength = int(addressKeyInto(QByteArrayView(address, Width), keys.data() + c.keyAt));
-        keys.resize(c.keyAt + std::size_t(c.keyLength));
-        c.arena = laneIndex;
-    }
+    void makeKnown(int laneIndex, Candidate& c, const char* address, HashFn hash);
 };
+
+// The hash and key of a candidate met through the records, from its address read again, its key
+// into `keys` (the key bytes of arena `arena`), `words` room for the lowered words.
+void makeKnownInto(std::vector<char>& keys, int arena, std::uint64_t* words, Candidate& c,
+                   const char* address, HashFn hash)
+{
+    int length = 0;
+    c.hash = hash(reinterpret_cast<const unsigned char*>(address), words, &length);
+    c.keyAt = keys.size();
+    keys.resize(c.keyAt + Width);
+    c.keyLength = int(addressKeyInto(QByteArrayView(address, Width), keys.data() + c.keyAt));
+    keys.resize(c.keyAt + std::size_t(c.keyLength));
+    c.arena = arena;
+}
+
+void Lane::makeKnown(int laneIndex, Candidate& c, const char* address, HashFn hash)
+{
+    makeKnownInto(keys, laneIndex, words, c, address, hash);
+}
 
 // Runs `work(t)` on up to `threads` threads at once (t = 0 on the calling thread); `work` takes
 // its parts from a shared count, so a thread that cannot be started leaves its parts to the
@@ -544,96 +555,255 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
     if (walk != SlotBlocks::Walk::Done)
         return fail(walk);
 
-    // The lanes' tables merged, a partition at a time on the same number of threads: a hash
-    // recorded by two blocks makes candidates of both blocks' slots that are not yet, their keys
-    // not made.
-    // An entry: a tag and the slot (with its InBlock bit) of the first record that had it, then
-    // Taken once that slot is a candidate; a slot of 0 for none.
+    // After the walk, one team of threads: the lanes' records merged a partition at a time, so
+    // that a hash recorded by two blocks makes candidates of both blocks' slots that are not yet
+    // (their keys not made); once every partition is merged, each partition's candidates by hash,
+    // then slot; within the slots of one hash, members group by their exact keys, each group in
+    // slot order. A few candidates without keys have their slots read there, one by one; many,
+    // and the team stops after the merge: the file is read again in blocks on the lanes for their
+    // keys, and the partitions are grouped by a second team.
+    // A merge table's entry: a tag and the slot (with its InBlock bit) of the first record that
+    // had it, then Taken once that slot is a candidate; a slot of 0 for none.
     struct Entry {
         std::uint32_t tag;
         std::uint32_t slot;
     };
     constexpr std::uint32_t Taken = 0xFFFFFFFFU; // above every slot number, InBlock bit or not
-    std::vector<std::vector<Candidate>> unknownOf(lanes.size());
-    std::atomic<int> nextPartition{0};
-    const bool merged = onThreads(laneCount, [&](int t) {
-        std::vector<Entry> table;
-        std::vector<Candidate>& unknown = unknownOf[std::size_t(t)];
+    struct Group {
+        int first; // its first slot
+        int size;
+        int thread;       // whose members hold it
+        std::size_t from; // there
+    };
+    const auto threads = static_cast<std::size_t>(laneCount);
+    std::vector<std::vector<Candidate>> unknownIn(static_cast<std::size_t>(partitions));
+    std::vector<std::vector<char>> readKeys(threads); // keys of slots read by the team's threads
+    std::vector<std::vector<int>> membersOf(threads);
+    std::vector<std::vector<Group>> groupsOf(threads);
+    // The candidates with keys, partition after partition.
+    std::vector<std::size_t> partitionStart(std::size_t(partitions) + 1, 0);
+    std::vector<Candidate>& all = working->all;
+    const auto keyOf = [&](const Candidate& c) {
+        const std::vector<char>& keys = std::size_t(c.arena) < threads
+                                            ? lanes[std::size_t(c.arena)].keys
+                                            : readKeys[std::size_t(c.arena) - threads];
+        return QByteArrayView(keys.data() + c.keyAt, c.keyLength);
+    };
+    std::atomic<int> nextMerge{0};
+    std::atomic<int> merged{0};
+    std::atomic<int> nextGroup{0};
+    std::atomic<bool> failed{false}; // out of memory
+    std::mutex teamMutex;            // guards the three below
+    std::condition_variable mergeDone;
+    enum class Then { Wait, Group, Stop } then = Then::Wait;
+    bool readFailed = false;
+
+    const auto merge = [&](int p, std::vector<Entry>& table) {
+        std::vector<Candidate>& unknown = unknownIn[std::size_t(p)];
         const auto add = [&unknown](std::uint32_t slot) {
             if (!(slot & InBlock))
                 unknown.push_back({0, int(slot), -1, 0, 0});
         };
-        for (;;) {
-            if (cancelled())
-                return;
-            const int p = nextPartition.fetch_add(1, std::memory_order_relaxed);
-            if (p >= partitions)
-                return;
-            std::size_t records = 0;
-            for (const Lane& lane : lanes) {
-                if (const std::size_t n = lane.chunks[std::size_t(p)].size(); n > 0)
-                    records += (n - 1) * RecordChunks::ChunkRecords +
-                               std::size_t(lane.filled[std::size_t(p)]);
-            }
-            if (records == 0)
-                continue;
-            // At most two thirds full.
-            const std::size_t size = std::bit_ceil(records + records / 2 + 1);
-            const std::size_t mask = size - 1;
-            table.assign(size, Entry{0, 0});
-            for (const Lane& lane : lanes) {
-                const std::vector<Record*>& list = lane.chunks[std::size_t(p)];
-                for (std::size_t c = 0; c < list.size(); ++c) {
-                    const int filled = c + 1 == list.size() ? lane.filled[std::size_t(p)]
-                                                            : RecordChunks::ChunkRecords;
-                    for (const Record* r = list[c]; r != list[c] + filled; ++r) {
-                        // The tag's low bits pick its place: they are the hash's bits 25 on.
-                        for (std::size_t at = std::size_t(r->tag) & mask;; at = (at + 1) & mask) {
-                            Entry& e = table[at];
-                            if (e.slot == 0) {
-                                e = {r->tag, r->slot};
-                                break;
-                            }
-                            if (e.tag != r->tag)
-                                continue;
-                            if (e.slot != Taken) {
-                                add(e.slot);
-                                e.slot = Taken;
-                            }
-                            add(r->slot);
+        std::size_t records = 0;
+        for (const Lane& lane : lanes) {
+            if (const std::size_t n = lane.chunks[std::size_t(p)].size(); n > 0)
+                records +=
+                    (n - 1) * RecordChunks::ChunkRecords + std::size_t(lane.filled[std::size_t(p)]);
+        }
+        if (records == 0)
+            return;
+        // At most two thirds full.
+        const std::size_t size = std::bit_ceil(records + records / 2 + 1);
+        const std::size_t mask = size - 1;
+        table.assign(size, Entry{0, 0});
+        for (const Lane& lane : lanes) {
+            const std::vector<Record*>& list = lane.chunks[std::size_t(p)];
+            for (std::size_t c = 0; c < list.size(); ++c) {
+                const int filled =
+                    c + 1 == list.size() ? lane.filled[std::size_t(p)] : RecordChunks::ChunkRecords;
+                for (const Record* r = list[c]; r != list[c] + filled; ++r) {
+                    // The tag's low bits pick its place: they are the hash's bits 25 on.
+                    for (std::size_t at = std::size_t(r->tag) & mask;; at = (at + 1) & mask) {
+                        Entry& e = table[at];
+                        if (e.slot == 0) {
+                            e = {r->tag, r->slot};
                             break;
                         }
+                        if (e.tag != r->tag)
+                            continue;
+                        if (e.slot != Taken) {
+                            add(e.slot);
+                            e.slot = Taken;
+                        }
+                        add(r->slot);
+                        break;
                     }
                 }
             }
         }
+    };
+    // The lanes' candidates with keys into their partitions.
+    const auto placeKnown = [&] {
+        for (const Lane& lane : lanes) {
+            for (const Candidate& c : lane.candidates)
+                ++partitionStart[std::size_t(partitionOf(c.hash)) + 1];
+        }
+        for (std::size_t p = 1; p < partitionStart.size(); ++p)
+            partitionStart[p] += partitionStart[p - 1];
+        all.resize(partitionStart.back());
+        std::vector<std::size_t> next(partitionStart.begin(), partitionStart.end() - 1);
+        for (Lane& lane : lanes) {
+            for (const Candidate& c : lane.candidates)
+                all[next[std::size_t(partitionOf(c.hash))]++] = c;
+            lane.candidates = {};
+        }
+    };
+    // Partition p's groups into thread t's lists; its candidates without keys read first when
+    // `read`. False when a slot cannot be read.
+    const auto group = [&](int t, int p, bool read, std::vector<Candidate>& part,
+                           std::vector<int>& groupOfRun, std::vector<std::size_t>& same) {
+        std::vector<Candidate>& unknown = unknownIn[std::size_t(p)];
+        if (read) {
+            char bytes[slot::Size];
+            alignas(64) std::uint64_t words[16];
+            for (Candidate& c : unknown) {
+                StoreError why;
+                if (!blocks.readSlot(c.slot, bytes, &why)) {
+                    const std::lock_guard<std::mutex> lock(teamMutex);
+                    if (!readFailed)
+                        readError = why;
+                    readFailed = true;
+                    return false;
+                }
+                makeKnownInto(readKeys[std::size_t(t)], laneCount + t, words, c,
+                              bytes + slot::AddressOffset, hash);
+            }
+        }
+        part.assign(all.begin() + qsizetype(partitionStart[std::size_t(p)]),
+                    all.begin() + qsizetype(partitionStart[std::size_t(p) + 1]));
+        part.insert(part.end(), unknown.begin(), unknown.end());
+        std::sort(part.begin(), part.end(), [](const Candidate& x, const Candidate& y) {
+            return x.hash != y.hash ? x.hash < y.hash : x.slot < y.slot;
+        });
+        std::vector<int>& members = membersOf[std::size_t(t)];
+        std::vector<Group>& groups = groupsOf[std::size_t(t)];
+        const auto addGroup = [&](int size) {
+            groups.push_back({members[members.size() - std::size_t(size)], size, t,
+                              members.size() - std::size_t(size)});
+        };
+        for (std::size_t a = 0; a < part.size();) {
+            std::size_t b = a + 1;
+            while (b < part.size() && part[b].hash == part[a].hash)
+                ++b;
+            if (b - a == 2) {
+                if (keyOf(part[a]) == keyOf(part[a + 1])) {
+                    members.push_back(part[a].slot);
+                    members.push_back(part[a + 1].slot);
+                    addGroup(2);
+                }
+            } else if (b - a > 2) {
+                // Each candidate's group: the first earlier one with its key.
+                groupOfRun.assign(b - a, -1);
+                for (std::size_t i = a; i < b; ++i) {
+                    if (groupOfRun[i - a] >= 0)
+                        continue;
+                    same.assign(1, i);
+                    for (std::size_t k = i + 1; k < b; ++k) {
+                        if (groupOfRun[k - a] < 0 && keyOf(part[k]) == keyOf(part[i])) {
+                            groupOfRun[k - a] = int(i - a);
+                            same.push_back(k);
+                        }
+                    }
+                    groupOfRun[i - a] = int(i - a);
+                    if (same.size() < 2)
+                        continue;
+                    for (std::size_t k : same)
+                        members.push_back(part[k].slot);
+                    addGroup(int(same.size()));
+                }
+            }
+            a = b;
+        }
+        return true;
+    };
+    const auto groupAll = [&](int t, bool read) {
+        std::vector<Candidate> part;
+        std::vector<int> groupOfRun; // the group of each candidate of the run at hand
+        std::vector<std::size_t> same;
+        for (;;) {
+            if (cancelled() || failed.load(std::memory_order_relaxed))
+                return;
+            const int p = nextGroup.fetch_add(1, std::memory_order_relaxed);
+            if (p >= partitions)
+                return;
+            try {
+                if (!group(t, p, read, part, groupOfRun, same))
+                    return;
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                return;
+            }
+        }
+    };
+    onThreads(laneCount, [&](int t) {
+        std::vector<Entry> table;
+        for (;;) {
+            const int p = nextMerge.fetch_add(1, std::memory_order_relaxed);
+            if (p >= partitions)
+                break;
+            // Every partition taken is counted, merged or not, so that the last one counted
+            // goes on to what follows the merge.
+            try {
+                if (!cancelled() && !failed.load(std::memory_order_relaxed))
+                    merge(p, table);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            if (merged.fetch_add(1, std::memory_order_acq_rel) + 1 != partitions)
+                continue;
+            Then next = Then::Stop;
+            try {
+                std::size_t unknown = 0;
+                for (const std::vector<Candidate>& part : unknownIn)
+                    unknown += part.size();
+                if (!cancelled() && !failed && unknown <= std::size_t(count / 100)) {
+                    placeKnown();
+                    next = Then::Group;
+                }
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(teamMutex);
+                then = next;
+            }
+            mergeDone.notify_all();
+        }
+        Then next = Then::Stop;
+        {
+            std::unique_lock<std::mutex> lock(teamMutex);
+            mergeDone.wait(lock, [&] { return then != Then::Wait; });
+            next = then;
+        }
+        if (next == Then::Group)
+            groupAll(t, true);
     });
-    if (!merged)
+    if (failed)
         return noMemory();
     if (cancelled())
         return fail(SlotBlocks::Walk::Cancelled);
-
-    // The keys of those candidates, in slot order: a few read one by one; many, with the file
-    // again in blocks on the lanes.
-    std::vector<Candidate> unknown;
-    for (std::vector<Candidate>& part : unknownOf) {
-        unknown.insert(unknown.end(), part.begin(), part.end());
-        part = {};
-    }
-    std::sort(unknown.begin(), unknown.end(),
-              [](const Candidate& a, const Candidate& b) { return a.slot < b.slot; });
-    if (unknown.size() <= std::size_t(count / 100)) {
-        char bytes[slot::Size];
-        Lane& lane = lanes.front();
-        for (Candidate& c : unknown) {
-            if (cancelled())
-                return fail(SlotBlocks::Walk::Cancelled);
-            if (!blocks.readSlot(c.slot, bytes, &readError))
-                return fail(SlotBlocks::Walk::Failed);
-            lane.makeKnown(0, c, bytes + slot::AddressOffset, hash);
+    if (readFailed)
+        return fail(SlotBlocks::Walk::Failed);
+    if (then == Then::Stop) {
+        // Many keys to make: the file again in blocks on the lanes, the candidates in slot order.
+        std::vector<Candidate*> unknown;
+        for (std::vector<Candidate>& part : unknownIn) {
+            for (Candidate& c : part)
+                unknown.push_back(&c);
         }
-    } else {
-        const int last = unknown.back().slot;
+        std::sort(unknown.begin(), unknown.end(),
+                  [](const Candidate* a, const Candidate* b) { return a->slot < b->slot; });
+        const int last = unknown.empty() ? 0 : unknown.back()->slot;
         walk = blocks.forEachBlockInLanes(
             laneCount,
             [&](int laneIndex, const char* data, int first, int n) {
@@ -642,118 +812,30 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
                 Lane& lane = lanes[std::size_t(laneIndex)];
                 const auto from =
                     std::lower_bound(unknown.begin(), unknown.end(), first,
-                                     [](const Candidate& c, int slot) { return c.slot < slot; });
-                for (auto c = from; c != unknown.end() && c->slot < first + n; ++c)
-                    lane.makeKnown(
-                        laneIndex, *c,
-                        data + qsizetype(c->slot - first) * slot::Size + slot::AddressOffset, hash);
+                                     [](const Candidate* c, int slot) { return c->slot < slot; });
+                for (auto c = from; c != unknown.end() && (*c)->slot < first + n; ++c)
+                    lane.makeKnown(laneIndex, **c,
+                                   data + qsizetype((*c)->slot - first) * slot::Size +
+                                       slot::AddressOffset,
+                                   hash);
                 return true;
             },
             cancel, &readError);
         if (walk != SlotBlocks::Walk::Done && walk != SlotBlocks::Walk::Stopped)
             return fail(walk);
-        for (const Candidate& c : unknown) {
-            if (c.keyLength < 0) {
+        for (const Candidate* c : unknown) {
+            if (c->keyLength < 0) {
                 readError = StoreError::about(StoreError::Kind::ShorterWhileRead, path);
                 return fail(SlotBlocks::Walk::Failed);
             }
         }
+        placeKnown();
+        onThreads(laneCount, [&](int t) { groupAll(t, false); });
+        if (failed)
+            return noMemory();
+        if (cancelled())
+            return fail(SlotBlocks::Walk::Cancelled);
     }
-
-    // The candidates into their hashes' partitions, then each partition on the same threads:
-    // its candidates by hash, then slot; within the slots of one hash, members group by their
-    // exact keys, each group in slot order.
-    std::vector<std::size_t> partitionStart(std::size_t(partitions) + 1, 0);
-    const auto eachCandidate = [&](const auto& use) {
-        for (const Candidate& c : unknown)
-            use(c);
-        for (const Lane& lane : lanes) {
-            for (const Candidate& c : lane.candidates)
-                use(c);
-        }
-    };
-    eachCandidate(
-        [&](const Candidate& c) { ++partitionStart[std::size_t(partitionOf(c.hash)) + 1]; });
-    for (std::size_t p = 1; p < partitionStart.size(); ++p)
-        partitionStart[p] += partitionStart[p - 1];
-    std::vector<Candidate>& all = working->all;
-    all.resize(partitionStart.back());
-    {
-        std::vector<std::size_t> next(partitionStart.begin(), partitionStart.end() - 1);
-        eachCandidate(
-            [&](const Candidate& c) { all[next[std::size_t(partitionOf(c.hash))]++] = c; });
-    }
-    unknown = {};
-    for (Lane& lane : lanes)
-        lane.candidates = {};
-    const auto keyOf = [&lanes](const Candidate& c) {
-        return QByteArrayView(lanes[std::size_t(c.arena)].keys.data() + c.keyAt, c.keyLength);
-    };
-    struct Group {
-        int first; // its first slot
-        int size;
-        int thread;       // whose members hold it
-        std::size_t from; // there
-    };
-    std::vector<std::vector<int>> membersOf(static_cast<std::size_t>(laneCount));
-    std::vector<std::vector<Group>> groupsOf(static_cast<std::size_t>(laneCount));
-    nextPartition = 0;
-    const bool grouped = onThreads(laneCount, [&](int t) {
-        std::vector<int>& members = membersOf[std::size_t(t)];
-        std::vector<Group>& groups = groupsOf[std::size_t(t)];
-        const auto addGroup = [&](int size) {
-            groups.push_back({members[members.size() - std::size_t(size)], size, t,
-                              members.size() - std::size_t(size)});
-        };
-        std::vector<int> groupOfRun; // the group of each candidate of the run at hand
-        std::vector<std::size_t> same;
-        for (;;) {
-            const int p = nextPartition.fetch_add(1, std::memory_order_relaxed);
-            if (p >= partitions)
-                return;
-            const std::size_t from = partitionStart[std::size_t(p)];
-            const std::size_t to = partitionStart[std::size_t(p) + 1];
-            std::sort(all.begin() + qsizetype(from), all.begin() + qsizetype(to),
-                      [](const Candidate& x, const Candidate& y) {
-                          return x.hash != y.hash ? x.hash < y.hash : x.slot < y.slot;
-                      });
-            for (std::size_t a = from; a < to;) {
-                std::size_t b = a + 1;
-                while (b < to && all[b].hash == all[a].hash)
-                    ++b;
-                if (b - a == 2) {
-                    if (keyOf(all[a]) == keyOf(all[a + 1])) {
-                        members.push_back(all[a].slot);
-                        members.push_back(all[a + 1].slot);
-                        addGroup(2);
-                    }
-                } else if (b - a > 2) {
-                    // Each candidate's group: the first earlier one with its key.
-                    groupOfRun.assign(b - a, -1);
-                    for (std::size_t i = a; i < b; ++i) {
-                        if (groupOfRun[i - a] >= 0)
-                            continue;
-                        same.assign(1, i);
-                        for (std::size_t k = i + 1; k < b; ++k) {
-                            if (groupOfRun[k - a] < 0 && keyOf(all[k]) == keyOf(all[i])) {
-                                groupOfRun[k - a] = int(i - a);
-                                same.push_back(k);
-                            }
-                        }
-                        groupOfRun[i - a] = int(i - a);
-                        if (same.size() < 2)
-                            continue;
-                        for (std::size_t k : same)
-                            members.push_back(all[k].slot);
-                        addGroup(int(same.size()));
-                    }
-                }
-                a = b;
-            }
-        }
-    });
-    if (!grouped)
-        return noMemory();
 
     // Largest first; groups of one size in the order of their first slots.
     std::vector<Group> groups;

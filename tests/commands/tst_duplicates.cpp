@@ -309,7 +309,7 @@ void TestDuplicates::sameAsSimpleGrouping()
     const QList<QList<int>> expected = simpleGroups(file);
     QVERIFY(expected.size() > 1);
     for (ScanKernel kernel : availableScanKernels()) {
-        for (int lanes : {1, 2, 4}) {
+        for (int lanes : {1, 2, 4, 8}) {
             const DuplicateOutcome outcome = findDuplicatesWith(
                 ScanWay(kernel, lanes), folder.path(QStringLiteral("sites.dat")), 0, 0);
             QCOMPARE(outcome.status, DuplicateOutcome::Status::Done);
