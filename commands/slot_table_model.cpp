@@ -51,19 +51,21 @@ void SlotTableModel::setCategoryNames(const std::array<QString, 24>& names)
     emit headerDataChanged(Qt::Horizontal, CategoriesColumn, CategoriesColumn);
 }
 
-void SlotTableModel::setSlots(std::vector<int> list, int slotCount)
+std::vector<int> SlotTableModel::setSlots(std::vector<int> list, int slotCount)
 {
-    setGroups(std::move(list), {}, slotCount);
+    return setGroups(std::move(list), {}, slotCount);
 }
 
-void SlotTableModel::setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount)
+std::vector<int> SlotTableModel::setGroups(std::vector<int> list, std::vector<int> groupStarts,
+                                           int slotCount)
 {
     beginResetModel();
-    m_slots = std::move(list);
+    m_slots.swap(list);
     m_groupStarts = std::move(groupStarts);
     m_slotCount = slotCount;
     m_rows.clear();
     endResetModel();
+    return list;
 }
 
 void SlotTableModel::refreshRows()

@@ -48,10 +48,12 @@ public:
     // The 24 category names, for the categories column.
     void setCategoryNames(const std::array<QString, 24>& names);
     // Lists the slots `list` (any order); `slotCount` is the size of the file they were found in.
-    void setSlots(std::vector<int> list, int slotCount);
+    // Both this and setGroups return the list they replace, so that the caller chooses when its
+    // memory goes.
+    std::vector<int> setSlots(std::vector<int> list, int slotCount);
     // Lists groups of slots (DUPLICATES): `list` group after group, `groupStarts` where each
     // begins. The rows' header then names each row's group, from 1.
-    void setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount);
+    std::vector<int> setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount);
     // The group of a row, 0 when the rows are not groups.
     int groupAt(int row) const;
     // Forgets the rows read, so the next paint reads them again (after a slot was written).

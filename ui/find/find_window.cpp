@@ -544,7 +544,7 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
         return;
     m_firstRowsGeneration = generation;
     const qsizetype count = qsizetype(hits.size());
-    m_model->setSlots(std::move(hits), total);
+    m_replacedRows = m_model->setSlots(std::move(hits), total);
     m_count->setText(messages::findCountSoFar(count, total));
     // The list these rows replaced is freed; its memory goes back once they are shown.
     releaseMemoryOncePainted();
@@ -575,7 +575,7 @@ void FindWindow::searchDone(int generation, Found found)
                                 ? m_model->slotAt(current.row())
                                 : 0;
     if (found.duplicates)
-        m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
+        m_replacedRows = m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
     else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
         // The first rows stay where they are, with the current row and the scrolling: a new list
         // rather than rows added, so the table's own record of its rows is made at its size.
@@ -583,12 +583,12 @@ void FindWindow::searchDone(int generation, Found found)
         const int scrolled = m_table->verticalScrollBar()->value();
         const bool same = shown.isValid() && std::size_t(shown.row()) < hits.size() &&
                           m_model->slotAt(shown.row()) == hits[std::size_t(shown.row())];
-        m_model->setSlots(std::move(hits), outcome.slotCount);
+        m_replacedRows = m_model->setSlots(std::move(hits), outcome.slotCount);
         if (same && currentSlot == 0)
             m_table->setCurrentIndex(m_model->index(shown.row(), shown.column()));
         m_table->verticalScrollBar()->setValue(scrolled);
     } else
-        m_model->setSlots(std::move(hits), outcome.slotCount);
+        m_replacedRows = m_model->setSlots(std::move(hits), outcome.slotCount);
     if (currentSlot > 0) {
         const std::vector<int>& listed = m_model->slotList();
         const auto at = std::find(listed.begin(), listed.end(), currentSlot);
@@ -659,6 +659,7 @@ void FindWindow::releaseMemoryNow()
         return;
     m_releasePending = false;
     m_table->viewport()->removeEventFilter(this);
+    m_replacedRows = {};
     releaseFreedMemory();
 }
 

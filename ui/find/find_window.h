@@ -163,8 +163,9 @@ private:
     int m_shownGeneration = 0;
     int m_firstRowsGeneration = 0; // the search whose first rows the table shows
     bool m_showFirstWhenDone = false;
-    bool m_keepCurrent = false;    // the next search's rows keep the current row's slot
-    bool m_releasePending = false; // see releaseMemoryOncePainted
+    bool m_keepCurrent = false;      // the next search's rows keep the current row's slot
+    bool m_releasePending = false;   // see releaseMemoryOncePainted
+    std::vector<int> m_replacedRows; // the rows the table listed last, freed with the rest
     static constexpr int ReleaseAtLatest = 500;
     QThreadPool m_pool;
 };
