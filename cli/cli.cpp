@@ -654,10 +654,10 @@ int import(const Line& line, Session& session)
     } else if (const auto exit = openForWriting(session, &held)) {
         return *exit;
     }
-    bookmark_in::Plan plan;
-    CommandError error;
-    if (!bookmark_in::readPlan(file, session.run.data_handle, &plan, &error))
-        return fileProblem(messages::text(error));
+    const bookmark_in::PlanRead read = bookmark_in::readPlan(file, session.run.data_handle);
+    if (read.error)
+        return fileProblem(messages::text(*read.error));
+    const bookmark_in::Plan& plan = read.plan;
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, session.names.names);
     const int toWrite = bookmark_in::writtenCount(plan, choices);
     if (dryRun || toWrite == 0) {
@@ -672,17 +672,14 @@ int import(const Line& line, Session& session)
         int slot = 0;
         return handOff(session, request, &slot);
     }
-    SlotBatch placed;
-    QStringList warnings;
-    const int written = session.list.writeBatch([&](RunState& run) {
-        return bookmark_in::write(run, plan, choices, &placed, &error, &warnings);
-    });
-    tellWarnings(warnings);
+    const bookmark_in::Written written = session.list.writeBatch(
+        [&](RunState& run) { return bookmark_in::write(run, plan, choices); });
+    tellWarnings(written.warnings);
     session.list.close();
-    if (written < 0)
-        return fileProblem(messages::text(error));
-    writeOutput(messages::importWritten(written, plan.file) + QLatin1Char('\n'));
-    return written > 0 ? Done : NothingFound;
+    if (written.error)
+        return fileProblem(messages::text(*written.error));
+    writeOutput(messages::importWritten(written.count, plan.file) + QLatin1Char('\n'));
+    return written.count > 0 ? Done : NothingFound;
 }
 
 // Whether the user agrees to contact `addresses` sites: --yes, or "y" typed at the question on

@@ -226,7 +226,7 @@ void TestImportDialog::importOnlyWhatWasPreviewed()
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 384);
-    QCOMPARE(dialog->plan().entries[0].state, bookmark_in::State::InList);
+    QCOMPARE(dialog->plan().entries.at(0).entry.state, bookmark_in::State::InList);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 9 * 384);
