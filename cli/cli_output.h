@@ -6,7 +6,6 @@
 #include "store/site_record.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -59,14 +58,14 @@ private:
 // Why SlotReader could not give a slot.
 struct SlotReadError {
     enum class Kind {
-        CannotRead,    // `path` could not be opened or read: `systemWords`
+        CannotRead,    // `path` could not be opened or read: `systemError`
         NoSlot,        // `path` has no slot `slot`
         BecameShorter, // `path` has no slot `slot` any more: it became shorter while it was read
     };
     Kind kind = Kind::CannotRead;
     QString path;
     int slot = 0;
-    QString systemWords; // as the file reported them
+    int systemError = 0;
 };
 // The sentence zorval-cli prints for it.
 QString text(const SlotReadError& error);
@@ -84,14 +83,17 @@ struct SlotRead {
 class SlotReader {
 public:
     explicit SlotReader(const QString& path);
+    ~SlotReader();
+    SlotReader(const SlotReader&) = delete;
+    SlotReader& operator=(const SlotReader&) = delete;
     SlotCount slotCount();
     SlotRead read(int n);
 
 private:
     std::optional<SlotReadError> openFile();
-    SlotReadError cannotRead() const;
+    SlotReadError cannotRead(int systemError) const;
     QString m_path;
-    QFile m_file;
+    int m_fd = -1;
     QByteArray m_block;
     qint64 m_blockFirst = 0; // first slot in m_block, 0 for none
 };

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <grp.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -106,6 +108,7 @@ private slots:
     void addIntoAFullDisk();
     void exitStatuses_data();
     void exitStatuses();
+    void unreadableDataFile();
     void exportAndImport();
     void checkLinks();
     void mergeCopy();
@@ -293,6 +296,26 @@ void TestCli::exitStatuses()
     // Nothing was made or changed: a missing data file is not created by a command that fails.
     QCOMPARE(QDir(folder.work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(folder.work.read(data), bytes);
+}
+
+// A data file the user may not read reaches the slot reader (it is there and a regular file):
+// its sentence, with the system's reason, and exit status 3.
+void TestCli::unreadableDataFile()
+{
+    Folder folder;
+    QVERIFY(QFile::setPermissions(folder.work.path(), QFileDevice::Permissions(0x7755)));
+    const QString data = folder.work.path(QStringLiteral("sites.dat"));
+    QVERIFY(QFile::setPermissions(data, QFileDevice::Permissions()));
+    const Run run = cli({QStringLiteral("show"), QStringLiteral("1")}, [] {
+        // As root every file is readable: the command runs as an unprivileged user.
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+    });
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray("zorval-cli: Data file \"sites.dat\" cannot be read: Permission "
+                                 "denied\n"));
 }
 
 void TestCli::exportAndImport()
