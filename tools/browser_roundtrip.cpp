@@ -34,14 +34,11 @@ int fail(const QString& why)
     return 1;
 }
 
-bool openData(RunState& run, const QString& path, QString* why)
+// Opens the data file at `path`; nothing when it is open, else why not.
+std::optional<CommandError> openData(RunState& run, const QString& path)
 {
     run.data_file = path;
-    if (const auto error = commands::open_data_file(run)) {
-        *why = messages::text(*error);
-        return false;
-    }
-    return true;
+    return commands::open_data_file(run);
 }
 
 int exportFile(const QString& mode, const QString& data, const QString& itemFile,
@@ -51,7 +48,6 @@ int exportFile(const QString& mode, const QString& data, const QString& itemFile
     StoreError failed;
     if (!readItemFile(itemFile, &item, &failed))
         return fail(messages::text(failed));
-    QString why;
     bookmark::Options options;
     if (mode == QStringLiteral("utf8")) {
         options.utf8 = true;
@@ -63,8 +59,8 @@ int exportFile(const QString& mode, const QString& data, const QString& itemFile
         return fail(QStringLiteral("unknown export mode \"%1\"").arg(mode));
     }
     RunState run;
-    if (!openData(run, data, &why))
-        return fail(why);
+    if (const auto error = openData(run, data))
+        return fail(messages::text(*error));
     if (const auto error = commands::make_bookmark(out, item.title, run, options))
         return fail(messages::text(*error));
     commands::close_files(run);
@@ -83,10 +79,9 @@ int importFile(const QString& html, const QString& data, const QString& itemFile
     StoreError failed;
     if (!readItemFile(itemFile, &item, &failed))
         return fail(messages::text(failed));
-    QString why;
     RunState run;
-    if (!openData(run, data, &why))
-        return fail(why);
+    if (const auto error = openData(run, data))
+        return fail(messages::text(*error));
     const bookmark_in::PlanRead read = bookmark_in::readPlan(html, run.data_handle);
     if (read.error)
         return fail(messages::text(*read.error));

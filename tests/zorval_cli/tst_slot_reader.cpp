@@ -24,8 +24,7 @@ QString readerSays(const QString& path, int n)
     const cli::SlotCount counted = reader.slotCount();
     QString said = counted.error ? cli::text(*counted.error) : QString::number(counted.count);
     const cli::SlotRead got = reader.read(n);
-    said += QLatin1Char('\n') +
-            (got.error ? cli::text(*got.error) : got.record.address.trimmed());
+    said += QLatin1Char('\n') + (got.error ? cli::text(*got.error) : got.record.address.trimmed());
     return said;
 }
 
@@ -46,7 +45,8 @@ void TestSlotReader::failuresAreTold_data()
     QTest::addColumn<QString>("counted"); // empty: whatever the file system says of its length
     QTest::addColumn<QString>("read");
     QTest::newRow("slot read") << "file" << 3 << "3" << QStringLiteral("https://c.example.jp/");
-    QTest::newRow("slot 0") << "file" << 0 << "3" << QStringLiteral("Data file \"%1\" has no slot 0");
+    QTest::newRow("slot 0") << "file" << 0 << "3"
+                            << QStringLiteral("Data file \"%1\" has no slot 0");
     QTest::newRow("cut after it was counted")
         << "cut" << 2 << "3"
         << QStringLiteral("Data file \"%1\" has no slot 2 any more: it became shorter while it "
