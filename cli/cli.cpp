@@ -235,13 +235,11 @@ std::optional<int> openSession(const Line& line, Session* session)
     QStringList languageArguments{QString::fromLatin1(Name)};
     if (line.values.contains(QStringLiteral("--lang")))
         languageArguments << QStringLiteral("--lang") << line.value(QStringLiteral("--lang"));
-    QString unknown;
-    const QString language =
-        runLanguage(languageArguments, savedLanguage(*openSettings()), &unknown);
-    installLanguage(language, translationsFolder());
-    if (!unknown.isEmpty())
-        return usage(
-            CliText::tr("--lang %1 names no language of the program (en, ja)").arg(unknown));
+    const RunLanguage language = runLanguage(languageArguments, savedLanguage(*openSettings()));
+    installLanguage(language.language, translationsFolder());
+    if (!language.unknown.isEmpty())
+        return usage(CliText::tr("--lang %1 names no language of the program (en, ja)")
+                         .arg(language.unknown));
 
     const QString format = line.value(QStringLiteral("--format"));
     if (format == QLatin1String("json"))

@@ -339,7 +339,7 @@ void TestHandOff::answersInTheLanguageOfTheAsker()
     QFETCH(QByteArray, nothingToUndo);
     QFETCH(QString, notOpen);
     QFETCH(QString, programsOwn);
-    QVERIFY(installLanguage(program, QStringLiteral(ZORVAL_QM_DIR)));
+    QCOMPARE(installLanguage(program, QStringLiteral(ZORVAL_QM_DIR)).missing, QString());
     {
         Running running;
         QVERIFY(running.listenAndStart());
