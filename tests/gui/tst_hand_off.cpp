@@ -319,8 +319,8 @@ void TestHandOff::commandsLeftToTheProgram()
     const QByteArray copy = before + slotBytes(liveFlags(), "https://there.example/", "There");
     running.work.write(QStringLiteral("other-copy.dat"), copy);
 
-    Ran ran = cli({QStringLiteral("merge"), QStringLiteral("other-copy.dat"),
-                   QStringLiteral("--keep-both")});
+    Ran ran = cli(
+        {QStringLiteral("merge"), QStringLiteral("other-copy.dat"), QStringLiteral("--keep-both")});
     QCOMPARE(ran.status, 3);
     QCOMPARE(ran.out, QByteArray());
     QCOMPARE(ran.err, QByteArray("zorval-cli: The program has \"sites.dat\" open; merge in its "
