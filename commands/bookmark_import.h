@@ -17,8 +17,6 @@
 #include <optional>
 #include <vector>
 
-class QTemporaryFile;
-
 // IMPORT BOOKMARK: a browser's bookmark file (or this program's own export) read into a plan that
 // says what will happen to every entry before anything is written, then written in one batch.
 namespace bookmark_in {
