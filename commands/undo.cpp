@@ -26,7 +26,6 @@ SlotOutcome refused(const CommandError& error, Result result = Result::Refused)
     SlotOutcome outcome;
     outcome.result = result;
     outcome.error = error;
-    outcome.message = messages::text(error);
     return outcome;
 }
 
@@ -91,7 +90,6 @@ SlotOutcome writeBack(RunState& run, int n, const QByteArray& bytes, Kind kind)
             writeSlotBytes(run, n, bytes, kind, &outcome.warnings)) {
         outcome.result = Result::Failed;
         outcome.error = commands::replacedAsTold(run, *failed);
-        outcome.message = messages::text(*outcome.error);
         return outcome;
     }
     outcome.result = Result::Written;
@@ -199,7 +197,6 @@ SlotOutcome failedWith(const CommandError& error)
     SlotOutcome outcome;
     outcome.result = Result::Failed;
     outcome.error = error;
-    outcome.message = messages::text(error);
     return outcome;
 }
 
