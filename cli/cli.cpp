@@ -74,6 +74,12 @@ int fileProblem(const QString& text)
     return FileProblem;
 }
 
+// Done when the output was written whole, else a file problem saying why.
+int printed(const std::optional<OutputFailure>& failed)
+{
+    return failed ? fileProblem(text(*failed)) : Done;
+}
+
 // The command line: the command, its words and its options, each option as often as given.
 struct Line {
     QString command;
@@ -368,7 +374,7 @@ int find(const Line& line, Session& session)
             return fileProblem(text(*got.error));
         out.entry(n, got.record);
     }
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 int show(const Line& line, Session& session)
@@ -403,7 +409,7 @@ int show(const Line& line, Session& session)
     }
     EntryWriter out(session.format, session.names);
     out.entry(n, record);
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 int duplicates(Session& session)
@@ -423,7 +429,7 @@ int duplicates(Session& session)
             return fileProblem(text(*got.error));
         out.entry(outcome.members[i], got.record, outcome.groupOf(i));
     }
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 // Opens the data file for a command that reads it through the store, read-only when the program
@@ -462,7 +468,7 @@ int printSlot(const Session& session, int n)
         return fileProblem(text(*got.error));
     EntryWriter out(session.format, session.names);
     out.entry(n, got.record);
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 void tellWarnings(const QStringList& warnings)
@@ -756,7 +762,7 @@ int checkLinks(const Line& line, Session& session)
     }
     if (saveError)
         return fileProblem(messages::text(*saveError));
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 } // namespace

@@ -21,18 +21,21 @@ namespace {
 constexpr qsizetype FlushBytes = qsizetype(1) << 20;
 constexpr qint64 BlockSlots = DataFile::ScanBlockSlots;
 
-bool writeAll(int fd, const QByteArray& bytes)
+// Nothing when every byte is written, else why not.
+std::optional<OutputFailure> writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return OutputFailure{errno};
+        if (n == 0)
+            return OutputFailure{EIO}; // a write that makes no progress
         done += n;
     }
-    return true;
+    return std::nullopt;
 }
 
 QString rightTrimmed(const QString& text)
@@ -59,7 +62,7 @@ QStringList tickedNames(const SiteRecord& record, const ItemEntry& names)
 
 } // namespace
 
-bool writeOutput(const QString& text)
+std::optional<OutputFailure> writeOutput(const QString& text)
 {
     return writeAll(STDOUT_FILENO, text.toUtf8());
 }
@@ -69,9 +72,10 @@ void writeError(const QString& text)
     writeAll(STDERR_FILENO, text.toUtf8());
 }
 
-QString outputFailure()
+QString text(const OutputFailure& failure)
 {
-    return CliText::tr("Standard output cannot be written: %1").arg(messages::reason(errno));
+    return CliText::tr("Standard output cannot be written: %1")
+        .arg(messages::reason(failure.systemError));
 }
 
 QString tsvCell(const QString& value)
@@ -133,15 +137,17 @@ void EntryWriter::flushIfFull()
 {
     if (m_buffer.size() < FlushBytes)
         return;
-    m_ok = m_ok && writeAll(STDOUT_FILENO, m_buffer);
+    if (!m_failed)
+        m_failed = writeAll(STDOUT_FILENO, m_buffer);
     m_buffer.clear();
 }
 
-bool EntryWriter::finish()
+std::optional<OutputFailure> EntryWriter::finish()
 {
-    m_ok = m_ok && writeAll(STDOUT_FILENO, m_buffer);
+    if (!m_failed)
+        m_failed = writeAll(STDOUT_FILENO, m_buffer);
     m_buffer.clear();
-    return m_ok;
+    return m_failed;
 }
 
 void LinkWriter::result(const LinkTarget& target, const LinkResult& result)
@@ -165,7 +171,7 @@ void LinkWriter::result(const LinkTarget& target, const LinkResult& result)
     m_buffer += '\n';
 }
 
-bool LinkWriter::finish()
+std::optional<OutputFailure> LinkWriter::finish()
 {
     return writeAll(STDOUT_FILENO, m_buffer);
 }

@@ -16,10 +16,16 @@ namespace cli {
 
 enum class Format { Tsv, Json };
 
+// Standard output could not take what was written: the system's error.
+struct OutputFailure {
+    int systemError = 0;
+};
+// The sentence zorval-cli prints for it.
+QString text(const OutputFailure& failure);
+
 // Written to standard output and standard error whole, however the system splits the writes.
-bool writeOutput(const QString& text);
+std::optional<OutputFailure> writeOutput(const QString& text);
 void writeError(const QString& text);
-QString outputFailure();
 
 // A value as a TSV cell.
 QString tsvCell(const QString& value);
@@ -31,15 +37,15 @@ class EntryWriter {
 public:
     EntryWriter(Format format, const ItemEntry& names) : m_format(format), m_names(names) {}
     void entry(int slot, const SiteRecord& record, int group = 0);
-    // False when standard output could not take everything.
-    bool finish();
+    // Nothing when standard output took everything, else why not (its first failure).
+    std::optional<OutputFailure> finish();
 
 private:
     void flushIfFull();
     Format m_format;
     const ItemEntry& m_names;
     QByteArray m_buffer;
-    bool m_ok = true;
+    std::optional<OutputFailure> m_failed;
 };
 
 // CHECK LINKS results: slot, outcome ("OK", "GONE"...), the result as the LINK column words it,
@@ -48,7 +54,7 @@ class LinkWriter {
 public:
     explicit LinkWriter(Format format) : m_format(format) {}
     void result(const LinkTarget& target, const LinkResult& result);
-    bool finish();
+    std::optional<OutputFailure> finish();
 
 private:
     Format m_format;

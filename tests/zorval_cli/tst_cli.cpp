@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -106,6 +107,7 @@ private slots:
     void outputFormats();
     void addThenUndo();
     void addIntoAFullDisk();
+    void outputIntoAFullDisk();
     void exitStatuses_data();
     void exitStatuses();
     void unreadableDataFile();
@@ -225,6 +227,25 @@ void TestCli::addIntoAFullDisk()
     const Run nothing = cli({QStringLiteral("undo")});
     QCOMPARE(nothing.status, 1);
     QCOMPARE(folder.data(), fileBytes + slotBytes(deletedFlags, "http://b.example/", "B"));
+}
+
+// Standard output on a full disk: told with the system's reason, exit status 3.
+void TestCli::outputIntoAFullDisk()
+{
+    Folder folder;
+    const QByteArray out = QFile::encodeName(folder.work.path(QStringLiteral("out.txt")));
+    const Run run = cli({QStringLiteral("find"), QString()}, [out] {
+        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+            ::_exit(99);
+        const rlimit limit{16, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.err,
+             QByteArray("zorval-cli: Standard output cannot be written: File too large\n"));
+    // The first 16 bytes went out.
+    QCOMPARE(folder.work.read(QStringLiteral("out.txt")), QByteArray("1\tQt\thttps://www"));
 }
 
 void TestCli::exitStatuses_data()
