@@ -10,7 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <fcntl.h>
-#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -324,13 +325,13 @@ void TestCli::exitStatuses()
 void TestCli::unreadableDataFile()
 {
     Folder folder;
-    QVERIFY(QFile::setPermissions(folder.work.path(), QFileDevice::Permissions(0x7755)));
     const QString data = folder.work.path(QStringLiteral("sites.dat"));
     QVERIFY(QFile::setPermissions(data, QFileDevice::Permissions()));
     const Run run = cli({QStringLiteral("show"), QStringLiteral("1")}, [] {
-        // As root every file is readable: the command runs as an unprivileged user.
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        // Root reads every file: the command runs without the power to pass over permission
+        // bits. It stays root, so it may still start from a build folder only root may enter.
+        if (::geteuid() == 0 && (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                                 ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
             ::_exit(99);
     });
     QCOMPARE(run.status, 3);
