@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <condition_variable>
@@ -837,7 +838,11 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
             return fail(SlotBlocks::Walk::Cancelled);
     }
 
-    // Largest first; groups of one size in the order of their first slots.
+    // Largest first; groups of one size in the order of their first slots: each group's key
+    // (its size turned about above its first slot, which no other group has) sorted a byte at a
+    // time, from the lowest, passing over the bytes every key has alike.
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> order; // index into `groups`, by key
     std::vector<Group> groups;
     std::size_t memberCount = 0;
     for (std::size_t t = 0; t < groupsOf.size(); ++t) {
@@ -845,16 +850,42 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
         memberCount += membersOf[t].size();
         groupsOf[t] = {};
     }
-    std::sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) {
-        return x.size != y.size ? x.size > y.size : x.first < y.first;
-    });
-    outcome.members.reserve(memberCount);
+    keys.reserve(groups.size());
+    order.resize(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        keys.push_back((std::uint64_t(~std::uint32_t(groups[g].size)) << 32) |
+                       std::uint32_t(groups[g].first));
+        order[g] = std::uint32_t(g);
+    }
+    {
+        std::vector<std::uint64_t> keysTo(keys.size());
+        std::vector<std::uint32_t> orderTo(keys.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            std::array<std::size_t, 257> at{};
+            for (const std::uint64_t k : keys)
+                ++at[((k >> shift) & 0xFF) + 1];
+            if (std::find(at.begin(), at.end(), keys.size()) != at.end())
+                continue; // every key has this byte alike
+            for (std::size_t d = 1; d < at.size(); ++d)
+                at[d] += at[d - 1];
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const std::size_t to = at[(keys[i] >> shift) & 0xFF]++;
+                keysTo[to] = keys[i];
+                orderTo[to] = order[i];
+            }
+            keys.swap(keysTo);
+            order.swap(orderTo);
+        }
+    }
+    outcome.members.resize(memberCount);
     outcome.groupStarts.reserve(groups.size());
-    for (const Group& g : groups) {
-        outcome.groupStarts.push_back(int(outcome.members.size()));
-        const std::vector<int>& members = membersOf[std::size_t(g.thread)];
-        outcome.members.insert(outcome.members.end(), members.begin() + qsizetype(g.from),
-                               members.begin() + qsizetype(g.from) + g.size);
+    int* member = outcome.members.data();
+    for (const std::uint32_t g : order) {
+        const Group& made = groups[g];
+        outcome.groupStarts.push_back(int(member - outcome.members.data()));
+        const std::vector<int>& members = membersOf[std::size_t(made.thread)];
+        std::memcpy(member, members.data() + made.from, std::size_t(made.size) * sizeof(int));
+        member += made.size;
     }
     outcome.workingMemory = working;
     return outcome;
