@@ -156,8 +156,13 @@ __attribute__((target("avx512f,avx512bw"))) std::uint64_t hash512(const unsigned
     acc = _mm512_add_epi64(
         _mm512_mul_epu32(acc, prime),
         _mm512_slli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(acc, 32), prime), 32));
+    // The eight sums added in vectors (they wrap around, as the hash means them to).
+    const __m256i four =
+        _mm256_add_epi64(_mm512_castsi512_si256(acc), _mm512_extracti64x4_epi64(acc, 1));
+    __m128i two = _mm_add_epi64(_mm256_castsi256_si128(four), _mm256_extracti128_si256(four, 1));
+    two = _mm_add_epi64(two, _mm_unpackhi_epi64(two, two));
     std::uint64_t h =
-        std::uint64_t(_mm512_reduce_add_epi64(acc)) ^ (std::uint64_t(end) * 0x9FB21C651E98DF25ULL);
+        std::uint64_t(_mm_cvtsi128_si64(two)) ^ (std::uint64_t(end) * 0x9FB21C651E98DF25ULL);
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDULL;
     h ^= h >> 33;
