@@ -77,6 +77,7 @@ QList<QByteArray> commonFirstSlots()
         /* 10 */ slotBytes(live, "http://s10/", "", "eeeqeee"),
         /* 11 */ slotBytes(deleted, "http://s11/", "exempt"),
         /* 12 */ slotBytes(live, "http://s12/", "eeee"),
+        /* 13 */ slotBytes(live, "http://s13/", "ex\x83\x65"), // exテ
     };
 }
 
@@ -230,13 +231,13 @@ void TestFindSearch::commonFirstCharacter_data()
         return q;
     };
     QTest::newRow("one character")
-        << text(QStringLiteral("e")) << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 12};
+        << text(QStringLiteral("e")) << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 13};
     QTest::newRow("second byte ASCII, either case")
-        << text(QStringLiteral("ex")) << QList<int>{1, 2, 3};
-    QTest::newRow("upper-case query") << text(QStringLiteral("EX")) << QList<int>{1, 2, 3};
-    QTest::newRow("full-width query") << text(QStringLiteral("ｅｘ")) << QList<int>{1, 2, 3};
+        << text(QStringLiteral("ex")) << QList<int>{1, 2, 3, 13};
+    QTest::newRow("upper-case query") << text(QStringLiteral("EX")) << QList<int>{1, 2, 3, 13};
+    QTest::newRow("full-width query") << text(QStringLiteral("ｅｘ")) << QList<int>{1, 2, 3, 13};
     QTest::newRow("deleted slots included")
-        << text(QStringLiteral("ex"), true, true) << QList<int>{1, 2, 3, 11};
+        << text(QStringLiteral("ex"), true, true) << QList<int>{1, 2, 3, 11, 13};
     QTest::newRow("second character two bytes, kana as one")
         << text(QStringLiteral("eニ")) << QList<int>{6, 7};
     QTest::newRow("second character two bytes, kana apart")
@@ -249,6 +250,13 @@ void TestFindSearch::commonFirstCharacter_data()
     QTest::newRow("rare byte at the end") << text(QStringLiteral("eeq")) << QList<int>{9, 10};
     QTest::newRow("rare byte in the middle") << text(QStringLiteral("eqe")) << QList<int>{10};
     QTest::newRow("rare byte first") << text(QStringLiteral("qe")) << QList<int>{10};
+    QTest::newRow("third character after a two-byte second")
+        << text(QStringLiteral("ext")) << QList<int>{3};
+    QTest::newRow("third character in the other case")
+        << text(QStringLiteral("EXp")) << QList<int>{2};
+    QTest::newRow("third character after a half-width second")
+        << text(QStringLiteral("eﾆ ")) << QList<int>{6, 7};
+    QTest::newRow("two-byte third character") << text(QStringLiteral("exて")) << QList<int>{13};
     QTest::newRow("first character two bytes") << text(QStringLiteral("テx")) << QList<int>{4};
     QTest::newRow("first character half-width") << text(QStringLiteral("ﾃx")) << QList<int>{4};
     QTest::newRow("space second, never a filling space")
