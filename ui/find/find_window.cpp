@@ -542,6 +542,8 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
     m_firstRowsGeneration = generation;
     const qsizetype count = qsizetype(hits.size());
     m_model->setSlots(std::move(hits), total);
+    // Laid out now rather than after the next paint, so the new rows are painted once.
+    m_table->doItemsLayout();
     m_count->setText(messages::findCountSoFar(count, total));
     // The list these rows replaced is freed; its memory goes back once they are shown.
     QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
@@ -586,6 +588,7 @@ void FindWindow::searchDone(int generation, Found found)
         m_table->verticalScrollBar()->setValue(scrolled);
     } else
         m_model->setSlots(std::move(hits), outcome.slotCount);
+    m_table->doItemsLayout();
     if (currentSlot > 0) {
         const std::vector<int>& listed = m_model->slotList();
         const auto at = std::find(listed.begin(), listed.end(), currentSlot);
@@ -824,6 +827,7 @@ void FindWindow::hideEvent(QHideEvent* event)
 void FindWindow::changeEvent(QEvent* event)
 {
     // Back in the window after a record command: the rows shown are read again.
+    if (event->type() == QEvent::ActivationChange)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         m_model->refreshRows();
     QWidget::changeEvent(event);
