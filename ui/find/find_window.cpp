@@ -545,8 +545,9 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
     // Laid out now rather than after the next paint, so the new rows are painted once.
     m_table->doItemsLayout();
     m_count->setText(messages::findCountSoFar(count, total));
-    // The list these rows replaced is freed; its memory goes back once they are shown.
-    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
+    // The list these rows replaced is freed; its memory goes back on the search's thread while
+    // they are painted.
+    m_pool.start([] { releaseFreedMemory(); });
     if (m_showFirstWhenDone && m_model->rowCount() > 0) {
         // The first hit in slot order is the first of the whole list.
         m_showFirstWhenDone = false;
@@ -596,8 +597,9 @@ void FindWindow::searchDone(int generation, Found found)
             m_table->setCurrentIndex(m_model->index(int(at - listed.begin()), current.column()));
     }
     showCount(found, hitCount);
-    // The result it replaced is freed now; its memory goes back once the new rows are shown.
-    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
+    // The result it replaced is freed now; its memory goes back on the search's thread while the
+    // new rows are painted.
+    m_pool.start([] { releaseFreedMemory(); });
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
