@@ -116,18 +116,23 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
             return 0;
         const __m512i v1 = _mm512_loadu_si512(p + 1);
         if constexpr (N > 0) {
-            __mmask64 next = 0;
-            for (int k = 0; k < N; ++k)
-                next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
-            if constexpr (T > 0) {
-                const __m512i v2 = _mm512_loadu_si512(p + 2);
-                __mmask64 third = _mm512_movepi8_mask(v2);
-                for (int k = 0; k < T; ++k)
-                    third |=
-                        _mm512_cmpeq_epi8_mask(_mm512_or_si512(v2, thirdMask[k]), thirdValue[k]);
-                next &= third;
+            if (hits != 0) {
+                __mmask64 next = 0;
+                for (int k = 0; k < N; ++k)
+                    next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
+                // The third byte only where the second passed as an ASCII byte.
+                if constexpr (T > 0) {
+                    if ((hits & next) != 0) {
+                        const __m512i v2 = _mm512_loadu_si512(p + 2);
+                        __mmask64 third = _mm512_movepi8_mask(v2);
+                        for (int k = 0; k < T; ++k)
+                            third |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v2, thirdMask[k]),
+                                                            thirdValue[k]);
+                        next &= third;
+                    }
+                }
+                hits &= next | _mm512_movepi8_mask(v1);
             }
-            hits &= next | _mm512_movepi8_mask(v1);
         }
         if (high != 0) {
             for (int k = 0; k < pairCount; ++k) {
@@ -140,7 +145,7 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         return hits;
     };
     // Two words at a time, passed over together when neither holds a first byte (nor, with
-    // pairs, a byte from 0x80 on); a word's entry is written always and kept only with a flag.
+    // pairs, a byte from 0x80 on).
     std::size_t w = 0;
     for (; w + 2 <= words; w += 2) {
         const unsigned char* p = data + w * 64;
@@ -155,17 +160,17 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         if (any == 0)
             continue;
         const __mmask64 ha = flags(p, a);
-        *out = {w, ha};
-        out += ha != 0;
+        if (ha != 0)
+            *out++ = {w, ha};
         const __mmask64 hb = flags(p + 64, b);
-        *out = {w + 1, hb};
-        out += hb != 0;
+        if (hb != 0)
+            *out++ = {w + 1, hb};
     }
     for (; w < words; ++w) {
         const unsigned char* p = data + w * 64;
         const __mmask64 h = flags(p, _mm512_loadu_si512(p));
-        *out = {w, h};
-        out += h != 0;
+        if (h != 0)
+            *out++ = {w, h};
     }
     return out;
 }
@@ -208,19 +213,26 @@ __attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std
             return 0;
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
         if constexpr (N > 0) {
-            __m256i next = zero;
-            for (int k = 0; k < N; ++k)
-                next = _mm256_or_si256(
-                    next, _mm256_cmpeq_epi8(_mm256_or_si256(v1, nextMask[k]), nextValue[k]));
-            if constexpr (T > 0) {
-                const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-                __m256i third = _mm256_cmpgt_epi8(zero, v2); // from 0x80 on
-                for (int k = 0; k < T; ++k)
-                    third = _mm256_or_si256(
-                        third, _mm256_cmpeq_epi8(_mm256_or_si256(v2, thirdMask[k]), thirdValue[k]));
-                next = _mm256_and_si256(next, third);
+            if (!_mm256_testz_si256(hits, hits)) {
+                __m256i next = zero;
+                for (int k = 0; k < N; ++k)
+                    next = _mm256_or_si256(
+                        next, _mm256_cmpeq_epi8(_mm256_or_si256(v1, nextMask[k]), nextValue[k]));
+                // The third byte only where the second passed as an ASCII byte.
+                if constexpr (T > 0) {
+                    if (!_mm256_testz_si256(hits, next)) {
+                        const __m256i v2 =
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+                        __m256i third = _mm256_cmpgt_epi8(zero, v2); // from 0x80 on
+                        for (int k = 0; k < T; ++k)
+                            third = _mm256_or_si256(
+                                third, _mm256_cmpeq_epi8(_mm256_or_si256(v2, thirdMask[k]),
+                                                         thirdValue[k]));
+                        next = _mm256_and_si256(next, third);
+                    }
+                }
+                hits = _mm256_and_si256(hits, _mm256_or_si256(next, _mm256_cmpgt_epi8(zero, v1)));
             }
-            hits = _mm256_and_si256(hits, _mm256_or_si256(next, _mm256_cmpgt_epi8(zero, v1)));
         }
         if (high != 0) {
             for (int k = 0; k < pairCount; ++k)
@@ -234,8 +246,8 @@ __attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std
     for (std::size_t w = 0; w < words; ++w) {
         const unsigned char* p = data + w * 64;
         const std::uint64_t hits = std::uint64_t(flags(p)) | std::uint64_t(flags(p + 32)) << 32;
-        *out = {w, hits};
-        out += hits != 0;
+        if (hits != 0)
+            *out++ = {w, hits};
     }
     return out;
 }

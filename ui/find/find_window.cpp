@@ -829,7 +829,6 @@ void FindWindow::hideEvent(QHideEvent* event)
 void FindWindow::changeEvent(QEvent* event)
 {
     // Back in the window after a record command: the rows shown are read again.
-    if (event->type() == QEvent::ActivationChange)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         m_model->refreshRows();
     QWidget::changeEvent(event);
