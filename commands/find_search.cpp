@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int FieldStart[3] = {slot::AddressOffset, slot::NameOffset, slot::CommentOffset};
+constexpr int FlagPartSlots = 384; // slots of a block whose bytes are flagged at once
 constexpr int FieldWidth = SiteRecord::TextWidth;
 
 // One test of the raw scan: a byte (ASCII letters with bit 0x20 masked, so both cases at once),
@@ -790,19 +791,26 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
     // A slot is 6 words of 64 bytes, so a block of whole slots is whole words.
     static_assert(slot::Size % 64 == 0);
     const std::size_t words = std::size_t(count) * slot::Size / 64;
-    flags.resize(words);
-    const FlagWord* end = flagBytes(data, words, flags.data());
     // A word lies within one slot: once that slot is settled, the flags up to its end are passed.
     constexpr std::size_t slotWords = slot::Size / 64;
-    for (const FlagWord* f = flags.data(); f != end; ++f) {
-        if (settledSlot >= 0 && f->index < std::size_t(settledSlot + 1) * slotWords)
-            continue;
-        std::uint64_t word = f->bits;
-        while (word != 0) {
-            onFlag(f->index * 64 + std::size_t(__builtin_ctzll(word)));
-            if (settledSlot >= 0 && f->index < std::size_t(settledSlot + 1) * slotWords)
-                break;
-            word &= word - 1;
+    // The block's words a part of whole slots at a time, so that the flags of a part take little
+    // room and are still in the processor's cache when they are looked at.
+    constexpr std::size_t partWords = std::size_t(FlagPartSlots) * slotWords;
+    flags.resize(std::min(words, partWords));
+    for (std::size_t base = 0; base < words; base += partWords) {
+        const FlagWord* end =
+            flagBytes(data + base * 64, std::min(partWords, words - base), flags.data());
+        for (const FlagWord* f = flags.data(); f != end; ++f) {
+            const std::size_t index = base + f->index;
+            if (settledSlot >= 0 && index < std::size_t(settledSlot + 1) * slotWords)
+                continue;
+            std::uint64_t word = f->bits;
+            while (word != 0) {
+                onFlag(index * 64 + std::size_t(__builtin_ctzll(word)));
+                if (settledSlot >= 0 && index < std::size_t(settledSlot + 1) * slotWords)
+                    break;
+                word &= word - 1;
+            }
         }
     }
 }
@@ -833,11 +841,10 @@ void appendHits(const std::vector<std::uint64_t>& bits, std::size_t from, std::s
 // on without a gap hold one.
 class FirstHits {
 public:
-    FirstHits(const FindFirstHits& report, int count, const std::vector<std::uint64_t>& bits)
-        : m_report(report), m_count(count), m_bits(bits),
-          m_done(report ? std::size_t((count + SlotBlocks::BlockSlots - 1) / SlotBlocks::BlockSlots)
-                        : 0,
-                 false)
+    FirstHits(const FindFirstHits& report, int count, int blockSlots,
+              const std::vector<std::uint64_t>& bits)
+        : m_report(report), m_count(count), m_blockSlots(blockSlots), m_bits(bits),
+          m_done(report ? std::size_t((count + blockSlots - 1) / blockSlots) : 0, false)
     {
     }
 
@@ -853,7 +860,7 @@ public:
             if (m_reported.load(std::memory_order_relaxed))
                 return;
             m_done[std::size_t(index)] = true;
-            constexpr std::size_t blockWords = SlotBlocks::BlockSlots / 64;
+            const std::size_t blockWords = std::size_t(m_blockSlots) / 64;
             bool any = false;
             while (m_prefix < m_done.size() && m_done[m_prefix]) {
                 const std::size_t from = m_prefix * blockWords;
@@ -868,7 +875,7 @@ public:
                 return;
             m_reported.store(true, std::memory_order_relaxed);
             appendHits(m_bits, 0, std::min(m_bits.size(), m_prefix * blockWords), hits);
-            through = std::min(m_count, int(m_prefix) * SlotBlocks::BlockSlots);
+            through = std::min(m_count, int(m_prefix) * m_blockSlots);
         }
         m_report(std::move(hits), through, m_count);
     }
@@ -876,6 +883,7 @@ public:
 private:
     const FindFirstHits& m_report;
     const int m_count;
+    const int m_blockSlots;
     const std::vector<std::uint64_t>& m_bits;
     std::mutex m_lock;
     std::vector<bool> m_done; // by block
@@ -892,7 +900,8 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     FindOutcome outcome;
     SlotBlocks blocks;
     StoreError error;
-    if (!blocks.open(path, device, inode, &error)) {
+    // Half blocks: up to eight lanes each read into one, and the first hits come sooner.
+    if (!blocks.open(path, device, inode, &error, SlotBlocks::HalfBlockSlots)) {
         outcome.status = FindOutcome::Status::Failed;
         outcome.error = CommandError::of(error);
         return outcome;
@@ -902,15 +911,15 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     const Matcher matcher(query, way.kernel);
     // A bit for each slot: a block is a whole number of 64-bit words of it, so lanes never share
     // one, and a million hits take 4 MB once, in the end.
-    static_assert(SlotBlocks::BlockSlots % 64 == 0);
+    static_assert(SlotBlocks::HalfBlockSlots % 64 == 0);
     std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
-    std::vector<FlagWord> flags[SlotBlocks::MaxLanes];
-    FirstHits first(firstHits, count, bits);
+    std::vector<FlagWord> flags[SlotBlocks::MostLanes];
+    FirstHits first(firstHits, count, blocks.blockSlots(), bits);
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
-        SlotBlocks::lanesFor(count, way.lanes),
+        SlotBlocks::lanesFor(count, way.lanes, SlotBlocks::MostLanes),
         [&](int lane, const char* data, int from, int n) {
             matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, flags[std::size_t(lane)]);
-            first.blockDone((from - 1) / SlotBlocks::BlockSlots);
+            first.blockDone((from - 1) / blocks.blockSlots());
             return true;
         },
         cancel, &error,

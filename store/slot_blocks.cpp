@@ -31,11 +31,12 @@ void setError(StoreError* error, Kind kind, const QString& path = {}, int system
         *error = StoreError::about(kind, path, systemError, slot);
 }
 
-// A page-aligned block with its padding, or nothing when there is no memory for it.
-char* newBlock()
+// A page-aligned block of `count` slots with its padding, or nothing when there is no memory for
+// it.
+char* newBlock(int count)
 {
     void* memory = nullptr;
-    const std::size_t size = std::size_t(SlotBlocks::BlockSlots) * slot::Size + SlotBlocks::Padding;
+    const std::size_t size = std::size_t(count) * slot::Size + SlotBlocks::Padding;
     if (::posix_memalign(&memory, std::size_t(::sysconf(_SC_PAGESIZE)), size) != 0)
         return nullptr;
     return static_cast<char*>(memory);
@@ -50,8 +51,12 @@ SlotBlocks::~SlotBlocks()
     std::free(m_block);
 }
 
-bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreError* error)
+bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreError* error,
+                      int blockSlots)
 {
+    // Every block starts on a page boundary of the file.
+    Q_ASSERT(blockSlots == BlockSlots || blockSlots == HalfBlockSlots);
+    m_blockSlots = blockSlots == HalfBlockSlots ? HalfBlockSlots : BlockSlots;
     m_path = path;
     if (path.isEmpty()) {
         setError(error, Kind::NoDataFileOpen);
@@ -78,7 +83,7 @@ bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreE
     }
     m_length = qint64(st.st_size);
     m_count = DataFile::slotCountForLength(m_length);
-    m_block = newBlock();
+    m_block = newBlock(m_blockSlots);
     if (!m_block) {
         setError(error, Kind::CannotRead, path, ENOMEM);
         return false;
@@ -127,7 +132,7 @@ int SlotBlocks::readInto(char* block, int first, StoreError* error) const
 {
     if (first < 1 || first > m_count)
         return 0;
-    int count = qMin(BlockSlots, m_count - first + 1);
+    int count = qMin(m_blockSlots, m_count - first + 1);
     const qint64 offset = qint64(first - 1) * slot::Size;
     const qint64 want = qint64(count) * slot::Size;
     qint64 done = 0;
@@ -170,12 +175,13 @@ int SlotBlocks::processorsAllowed()
     return int(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-int SlotBlocks::lanesFor(int slotCount, int asked)
+int SlotBlocks::lanesFor(int slotCount, int asked, int most)
 {
+    most = std::clamp(most, 1, MostLanes);
     if (asked > 0)
-        return std::min(asked, MaxLanes);
+        return std::min(asked, most);
     const int blocks = slotCount / BlockSlots;
-    return std::clamp(std::min(blocks / 4, processorsAllowed()), 1, MaxLanes);
+    return std::clamp(std::min(blocks / 4, processorsAllowed()), 1, most);
 }
 
 SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body,
@@ -186,8 +192,8 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         setError(error, Kind::NoDataFileOpen);
         return Walk::Failed;
     }
-    const int blocks = (m_count + BlockSlots - 1) / BlockSlots;
-    lanes = std::clamp(lanes, 1, std::max(1, std::min(blocks, MaxLanes)));
+    const int blocks = (m_count + m_blockSlots - 1) / m_blockSlots;
+    lanes = std::clamp(lanes, 1, std::max(1, std::min(blocks, MostLanes)));
 
     std::atomic<int> nextBlock{0};
     std::atomic<int> slotsDone{0};
@@ -215,7 +221,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
             const int index = nextBlock.fetch_add(1, std::memory_order_relaxed);
             if (index >= blocks)
                 return;
-            const int first = 1 + index * BlockSlots;
+            const int first = 1 + index * m_blockSlots;
             StoreError why;
             const int count = readInto(block, first, &why);
             if (count < 0) {
@@ -249,7 +255,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
     ownBlocks.reserve(std::size_t(lanes)); // no growth, so nothing throws once a lane runs
     threads.reserve(std::size_t(lanes));
     for (int lane = 1; lane < lanes; ++lane) {
-        char* block = newBlock();
+        char* block = newBlock(m_blockSlots);
         if (!block)
             break;
         ownBlocks.push_back(block);

@@ -18,14 +18,18 @@ public:
     SlotBlocks& operator=(const SlotBlocks&) = delete;
 
     // Opens `path`; when `device` or `inode` is not 0 the file must be that one (the data file as
-    // the program opened it), else it was replaced behind its back. False with `error` on
-    // failure.
-    bool open(const QString& path, quint64 device, quint64 inode, StoreError* error);
+    // the program opened it), else it was replaced behind its back. Its blocks hold `blockSlots`
+    // slots (BlockSlots or HalfBlockSlots). False with `error` on failure.
+    bool open(const QString& path, quint64 device, quint64 inode, StoreError* error,
+              int blockSlots = BlockSlots);
 
     // Slots in the file as opened (its length rounded as the data file counts it).
     int slotCount() const { return m_count; }
 
-    // Reads the block holding slots first .. first + blockSlots - 1 (cut at slotCount()) and
+    // Slots in each block as opened.
+    int blockSlots() const { return m_blockSlots; }
+
+    // Reads the block holding slots first .. first + blockSlots() - 1 (cut at slotCount()) and
     // returns the number of slots in it, 0 at the end, -1 on a failure (with `error`). A short
     // last slot reads filled up with spaces, as the data file reads it. The bytes stay valid until
     // the next read; 64 bytes past the last slot are readable (spaces), so a test of a byte pair
@@ -56,15 +60,22 @@ public:
                              StoreError* error, const std::function<void(int done)>& progress = {});
 
     // How many lanes a walk of `slotCount` slots takes: `asked` when it is above 0 (at most
-    // MaxLanes), else one lane for every four blocks, as many as this process may run at once, at
-    // most MaxLanes.
-    static int lanesFor(int slotCount, int asked = 0);
+    // `most`), else one lane for every four blocks, as many as this process may run at once, at
+    // most `most` (at most MostLanes).
+    static int lanesFor(int slotCount, int asked = 0, int most = MaxLanes);
+    // The lanes of a whole-list command that works on its own lanes' memory only (DUPLICATES, the
+    // search for a free slot, IMPORT's pieces).
     static constexpr int MaxLanes = 4;
+    // The most lanes a walk takes: FIND, whose lanes only read and mark, takes as many on a
+    // machine with more processors, as the memory's speed allows more than four to gain.
+    static constexpr int MostLanes = 8;
     // The processors this process may run on.
     static int processorsAllowed();
 
     // The data file's own scan block: 1.125 MiB, 288 pages.
     static constexpr int BlockSlots = 3072;
+    // Half of one, for FIND: its eight lanes hold no more memory than four lanes of whole blocks.
+    static constexpr int HalfBlockSlots = BlockSlots / 2;
     static constexpr int Padding = 64;
 
 private:
@@ -72,6 +83,7 @@ private:
 
     int m_fd = -1;
     int m_count = 0;
+    int m_blockSlots = BlockSlots;
     qint64 m_length = 0;
     QString m_path;
     char* m_block = nullptr;

@@ -4,6 +4,7 @@
 #include "commands/find_search.h"
 #include "commands/messages.h"
 #include "file_fixture.h"
+#include "store/slot_blocks.h"
 
 #include <QTest>
 
@@ -210,7 +211,7 @@ void TestFindSearch::matching()
             everyCopy << n;
     }
     Fixture big(repeated);
-    for (int lanes : {1, 2, 4}) {
+    for (int lanes : {1, 2, 4, 8}) {
         const FindOutcome with =
             findSlotsWith(ScanWay(ScanKernel::Fastest, lanes), big.path, 0, 0, query);
         QCOMPARE(with.status, FindOutcome::Status::Done);
@@ -284,10 +285,11 @@ void TestFindSearch::commonFirstCharacter()
 
 void TestFindSearch::firstHitsBeforeTheEnd()
 {
-    // Eight blocks; "Qt" only in slot 1 of the fifth block and in the last slot. The first hits
-    // come once, before the search is over, as soon as the blocks from slot 1 on hold one: on one
-    // thread after the fifth block, on four at the latest when the walk ends.
-    constexpr int Block = 3072;
+    // Eight of the search's blocks (half blocks); "Qt" only in slot 1 of the fifth block and in the
+    // last slot. The first hits come once, before the search is over, as soon as the blocks from
+    // slot 1 on hold one: on one thread after the fifth block, on four or eight at the latest when
+    // the walk ends.
+    constexpr int Block = SlotBlocks::HalfBlockSlots;
     const QByteArray plain = slotBytes(live, "http://plain.example/", "plain");
     const QByteArray qt = fileSlots().front();
     QList<QByteArray> contents(8 * Block, plain);
@@ -297,7 +299,7 @@ void TestFindSearch::firstHitsBeforeTheEnd()
     FindQuery q;
     q.text = QStringLiteral("qt");
     const Hits all{4 * Block + 1, 8 * Block};
-    for (int lanes : {1, 4}) {
+    for (int lanes : {1, 4, 8}) {
         int calls = 0;
         Hits first;
         int through = 0;
