@@ -259,27 +259,24 @@ QJsonObject HandOffHandler::undo()
 QJsonObject HandOffHandler::import(const QJsonObject& request)
 {
     const QString file = request.value(QStringLiteral("file")).toString();
-    bookmark_in::Plan plan;
-    CommandError error;
-    if (!bookmark_in::readPlan(file, m_app.run.data_handle, &plan, &error))
-        return answer(3, told([&] { return messages::text(error); }));
+    const bookmark_in::PlanRead read = bookmark_in::readPlan(file, m_app.run.data_handle);
+    if (read.error)
+        return answer(3, told([&] { return messages::text(*read.error); }));
+    const bookmark_in::Plan& plan = read.plan;
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, m_app.categoryNames());
-    SlotBatch placed;
-    QStringList warnings;
-    const int written = m_app.list.writeBatch([&](RunState& run) {
-        return bookmark_in::write(run, plan, choices, &placed, &error, &warnings);
-    });
-    for (const QString& warning : warnings)
+    const bookmark_in::Written written = m_app.list.writeBatch(
+        [&](RunState& run) { return bookmark_in::write(run, plan, choices); });
+    for (const QString& warning : written.warnings)
         m_app.warn(warning);
-    if (written < 0) {
-        m_app.warn(messages::text(error));
-        return answer(3, told([&] { return messages::text(error); }));
+    if (written.error) {
+        m_app.warn(messages::text(*written.error));
+        return answer(3, told([&] { return messages::text(*written.error); }));
     }
     RecordOutcome shown;
     shown.refreshCaption = true;
-    shown.manyWritten = written > 0;
-    shown.status = messages::importWritten(written, plan.file);
+    shown.manyWritten = written.count > 0;
+    shown.status = messages::importWritten(written.count, plan.file);
     m_app.main()->present(shown);
-    return answer(written > 0 ? 0 : 1,
-                  told([&] { return messages::importWritten(written, plan.file); }));
+    return answer(written.count > 0 ? 0 : 1,
+                  told([&] { return messages::importWritten(written.count, plan.file); }));
 }

@@ -39,16 +39,15 @@ int main(int argc, char** argv)
     setUpUiLook();
 
     // The language saved with TOOLS LANGUAGE, or the one --lang names for this run.
-    QString unknown;
-    const QString language =
-        runLanguage(QCoreApplication::arguments(), savedLanguage(*openSettings()), &unknown);
-    if (!unknown.isEmpty())
+    const RunLanguage run =
+        runLanguage(QCoreApplication::arguments(), savedLanguage(*openSettings()));
+    if (!run.unknown.isEmpty())
         std::fprintf(stderr, "zorval: --lang %s names no language of the program (en, ja)\n",
-                     qPrintable(unknown));
-    QString missing;
-    if (!installLanguage(language, translationsFolder(), &missing))
+                     qPrintable(run.unknown));
+    const LanguageInstalled installed = installLanguage(run.language, translationsFolder());
+    if (!installed.missing.isEmpty())
         std::fprintf(stderr, "zorval: cannot load %s; the program speaks English\n",
-                     qPrintable(missing));
+                     qPrintable(installed.missing));
 
     // Started with a zorval: link (by the browser, through the desktop): the copy already running
     // in this folder shows it; with none, this copy shows it once main is up.

@@ -231,7 +231,7 @@ int child(const QString& source, const QString& folder)
     const int written = context.run.rec_count;
     waitForRead(); // the preview read again against the list, now holding every entry
     if (dialog->plan().entries.size() != size_t(Entries) ||
-        dialog->plan().entries[0].state != bookmark_in::State::InList) {
+        dialog->plan().entries.at(0).entry.state != bookmark_in::State::InList) {
         std::fprintf(stderr, "the preview read again is not against the list\n");
         return 2;
     }

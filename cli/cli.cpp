@@ -74,6 +74,12 @@ int fileProblem(const QString& text)
     return FileProblem;
 }
 
+// Done when the output was written whole, else a file problem saying why.
+int printed(const std::optional<OutputFailure>& failed)
+{
+    return failed ? fileProblem(text(*failed)) : Done;
+}
+
 // The command line: the command, its words and its options, each option as often as given.
 struct Line {
     QString command;
@@ -126,10 +132,22 @@ const QList<Grammar>& grammar()
     return table;
 }
 
-// Reads the arguments after the program's name; false with `error` for a line that is not one of
-// the grammar's. The global options (--dir, --env, --lang) may stand anywhere.
-bool parse(const QStringList& arguments, Line* line, QString* error)
+// The command line read, or the usage error that says why it is not one of the grammar's.
+struct Parsed {
+    Line line;
+    std::optional<QString> error;
+};
+
+// Reads the arguments after the program's name. The global options (--dir, --env, --lang) may
+// stand anywhere.
+Parsed parse(const QStringList& arguments)
 {
+    Parsed parsed;
+    Line& line = parsed.line;
+    const auto refused = [&parsed](const QString& error) {
+        parsed.error = error;
+        return parsed;
+    };
     const QStringList global = {QStringLiteral("--dir"), QStringLiteral("--env"),
                                 QStringLiteral("--lang")};
     const Grammar* form = nullptr;
@@ -147,13 +165,11 @@ bool parse(const QStringList& arguments, Line* line, QString* error)
                     if (argument == QLatin1String(g.command))
                         form = &g;
                 }
-                if (!form) {
-                    *error = CliText::tr("%1 is no command").arg(argument);
-                    return false;
-                }
-                line->command = argument;
+                if (!form)
+                    return refused(CliText::tr("%1 is no command").arg(argument));
+                line.command = argument;
             } else {
-                line->words << argument;
+                line.words << argument;
             }
             continue;
         }
@@ -167,43 +183,33 @@ bool parse(const QStringList& arguments, Line* line, QString* error)
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
-            } else {
-                *error = CliText::tr("%1 needs a value").arg(name);
-                return false;
-            }
-            line->values.insert(name, value);
+            } else
+                return refused(CliText::tr("%1 needs a value").arg(name));
+            line.values.insert(name, value);
         } else if (form && form->flagOptions.contains(name) && equals < 0) {
-            line->flags.insert(name);
+            line.flags.insert(name);
         } else if ((name == QLatin1String("--help") || name == QLatin1String("--version")) &&
                    equals < 0) {
-            line->flags.insert(name);
-        } else {
-            *error = CliText::tr("%1 is no option of %2")
-                         .arg(name, form ? line->command : QString::fromLatin1(Name));
-            return false;
-        }
+            line.flags.insert(name);
+        } else
+            return refused(CliText::tr("%1 is no option of %2")
+                               .arg(name, form ? line.command : QString::fromLatin1(Name)));
     }
-    if (line->flags.contains(QStringLiteral("--help")) ||
-        line->flags.contains(QStringLiteral("--version")))
-        return true;
-    if (!form) {
-        *error = CliText::tr("no command given");
-        return false;
-    }
-    if (line->words.size() != form->words) {
-        *error =
-            CliText::tr("%1 takes %n word(s) after it", nullptr, form->words).arg(line->command);
-        return false;
-    }
+    if (line.flags.contains(QStringLiteral("--help")) ||
+        line.flags.contains(QStringLiteral("--version")))
+        return parsed;
+    if (!form)
+        return refused(CliText::tr("no command given"));
+    if (line.words.size() != form->words)
+        return refused(
+            CliText::tr("%1 takes %n word(s) after it", nullptr, form->words).arg(line.command));
     for (const QString& single :
          {QStringLiteral("--dir"), QStringLiteral("--env"), QStringLiteral("--format"),
           QStringLiteral("--name"), QStringLiteral("--comment"), QStringLiteral("--lang")}) {
-        if (line->values.count(single) > 1) {
-            *error = CliText::tr("%1 is given more than once").arg(single);
-            return false;
-        }
+        if (line.values.count(single) > 1)
+            return refused(CliText::tr("%1 is given more than once").arg(single));
     }
-    return true;
+    return parsed;
 }
 
 // The working folder, its environment and the data file the command works on.
@@ -235,13 +241,11 @@ std::optional<int> openSession(const Line& line, Session* session)
     QStringList languageArguments{QString::fromLatin1(Name)};
     if (line.values.contains(QStringLiteral("--lang")))
         languageArguments << QStringLiteral("--lang") << line.value(QStringLiteral("--lang"));
-    QString unknown;
-    const QString language =
-        runLanguage(languageArguments, savedLanguage(*openSettings()), &unknown);
-    installLanguage(language, translationsFolder());
-    if (!unknown.isEmpty())
-        return usage(
-            CliText::tr("--lang %1 names no language of the program (en, ja)").arg(unknown));
+    const RunLanguage language = runLanguage(languageArguments, savedLanguage(*openSettings()));
+    installLanguage(language.language, translationsFolder());
+    if (!language.unknown.isEmpty())
+        return usage(CliText::tr("--lang %1 names no language of the program (en, ja)")
+                         .arg(language.unknown));
 
     const QString format = line.value(QStringLiteral("--format"));
     if (format == QLatin1String("json"))
@@ -288,15 +292,21 @@ std::optional<int> mustExist(const Session& session)
     return std::nullopt;
 }
 
-// Category K (1..24) for NAME: its number, or the name the item entry file gives it (spaces at
-// either end aside; ASCII case when no name matches exactly). 0, with `error`, for none or more
-// than one.
-int categoryNumber(const Session& session, const QString& name, QString* error)
+// A category named on the command line: its number K (1..24), or the usage error that says why
+// there is none.
+struct Category {
+    int k = 0;
+    std::optional<QString> error;
+};
+
+// Category K for NAME: its number, or the name the item entry file gives it (spaces at either end
+// aside; ASCII case when no name matches exactly). An error for none or more than one.
+Category categoryNumber(const Session& session, const QString& name)
 {
     bool isNumber = false;
     const int number = name.toInt(&isNumber);
     if (isNumber && number >= 1 && number <= 24)
-        return number;
+        return {number, std::nullopt};
     for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         QList<int> found;
         for (int k = 1; k <= 24; ++k) {
@@ -304,15 +314,12 @@ int categoryNumber(const Session& session, const QString& name, QString* error)
                 found << k;
         }
         if (found.size() == 1)
-            return found.first();
-        if (found.size() > 1) {
-            *error = CliText::tr("%1 names more than one category; give its number").arg(name);
-            return 0;
-        }
+            return {found.first(), std::nullopt};
+        if (found.size() > 1)
+            return {0, CliText::tr("%1 names more than one category; give its number").arg(name)};
     }
-    *error = CliText::tr("%1 names no category of %2")
-                 .arg(name, messages::quoted(session.run.item_file));
-    return 0;
+    return {0, CliText::tr("%1 names no category of %2")
+                   .arg(name, messages::quoted(session.run.item_file))};
 }
 
 int find(const Line& line, Session& session)
@@ -347,11 +354,10 @@ int find(const Line& line, Session& session)
                 name = condition.left(equals);
             }
         }
-        QString error;
-        const int k = categoryNumber(session, name, &error);
-        if (k == 0)
-            return usage(error);
-        query.categories[std::size_t(k - 1)] = tick;
+        const Category category = categoryNumber(session, name);
+        if (category.error)
+            return usage(*category.error);
+        query.categories[std::size_t(category.k - 1)] = tick;
     }
     if (const auto exit = mustExist(session))
         return *exit;
@@ -368,7 +374,7 @@ int find(const Line& line, Session& session)
             return fileProblem(text(*got.error));
         out.entry(n, got.record);
     }
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 int show(const Line& line, Session& session)
@@ -403,7 +409,7 @@ int show(const Line& line, Session& session)
     }
     EntryWriter out(session.format, session.names);
     out.entry(n, record);
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 int duplicates(Session& session)
@@ -423,7 +429,7 @@ int duplicates(Session& session)
             return fileProblem(text(*got.error));
         out.entry(outcome.members[i], got.record, outcome.groupOf(i));
     }
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 // Opens the data file for a command that reads it through the store, read-only when the program
@@ -462,7 +468,7 @@ int printSlot(const Session& session, int n)
         return fileProblem(text(*got.error));
     EntryWriter out(session.format, session.names);
     out.entry(n, got.record);
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 void tellWarnings(const QStringList& warnings)
@@ -526,12 +532,11 @@ int add(const Line& line, Session& session)
     entry.comment = line.value(QStringLiteral("--comment"));
     QJsonArray categories;
     for (const QString& name : line.all(QStringLiteral("--category"))) {
-        QString error;
-        const int k = categoryNumber(session, name, &error);
-        if (k == 0)
-            return usage(error);
-        entry.checked[std::size_t(k - 1)] = true;
-        categories.append(k);
+        const Category category = categoryNumber(session, name);
+        if (category.error)
+            return usage(*category.error);
+        entry.checked[std::size_t(category.k - 1)] = true;
+        categories.append(category.k);
     }
     // The entry is stored as APPEND stores it; what will not be stored as given is told first.
     for (const QString* text : {&entry.address, &entry.hp_name, &entry.comment}) {
@@ -654,10 +659,10 @@ int import(const Line& line, Session& session)
     } else if (const auto exit = openForWriting(session, &held)) {
         return *exit;
     }
-    bookmark_in::Plan plan;
-    CommandError error;
-    if (!bookmark_in::readPlan(file, session.run.data_handle, &plan, &error))
-        return fileProblem(messages::text(error));
+    const bookmark_in::PlanRead read = bookmark_in::readPlan(file, session.run.data_handle);
+    if (read.error)
+        return fileProblem(messages::text(*read.error));
+    const bookmark_in::Plan& plan = read.plan;
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, session.names.names);
     const int toWrite = bookmark_in::writtenCount(plan, choices);
     if (dryRun || toWrite == 0) {
@@ -672,17 +677,14 @@ int import(const Line& line, Session& session)
         int slot = 0;
         return handOff(session, request, &slot);
     }
-    SlotBatch placed;
-    QStringList warnings;
-    const int written = session.list.writeBatch([&](RunState& run) {
-        return bookmark_in::write(run, plan, choices, &placed, &error, &warnings);
-    });
-    tellWarnings(warnings);
+    const bookmark_in::Written written = session.list.writeBatch(
+        [&](RunState& run) { return bookmark_in::write(run, plan, choices); });
+    tellWarnings(written.warnings);
     session.list.close();
-    if (written < 0)
-        return fileProblem(messages::text(error));
-    writeOutput(messages::importWritten(written, plan.file) + QLatin1Char('\n'));
-    return written > 0 ? Done : NothingFound;
+    if (written.error)
+        return fileProblem(messages::text(*written.error));
+    writeOutput(messages::importWritten(written.count, plan.file) + QLatin1Char('\n'));
+    return written.count > 0 ? Done : NothingFound;
 }
 
 // Whether the user agrees to contact `addresses` sites: --yes, or "y" typed at the question on
@@ -760,17 +762,17 @@ int checkLinks(const Line& line, Session& session)
     }
     if (saveError)
         return fileProblem(messages::text(*saveError));
-    return out.finish() ? Done : fileProblem(outputFailure());
+    return printed(out.finish());
 }
 
 } // namespace
 
 int run(const QStringList& arguments)
 {
-    Line line;
-    QString error;
-    if (!parse(arguments, &line, &error))
-        return usage(error);
+    const Parsed parsed = parse(arguments);
+    if (parsed.error)
+        return usage(*parsed.error);
+    const Line& line = parsed.line;
     if (line.has(QStringLiteral("--help"))) {
         writeOutput(usageText());
         return Done;

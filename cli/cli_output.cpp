@@ -3,11 +3,15 @@
 #include "cli/cli.h"
 #include "commands/messages.h"
 #include "store/data_file.h"
+#include "store/posix_io.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
@@ -17,18 +21,21 @@ namespace {
 constexpr qsizetype FlushBytes = qsizetype(1) << 20;
 constexpr qint64 BlockSlots = DataFile::ScanBlockSlots;
 
-bool writeAll(int fd, const QByteArray& bytes)
+// Nothing when every byte is written, else why not.
+std::optional<OutputFailure> writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return OutputFailure{errno};
+        if (n == 0)
+            return OutputFailure{EIO}; // a write that makes no progress
         done += n;
     }
-    return true;
+    return std::nullopt;
 }
 
 QString rightTrimmed(const QString& text)
@@ -55,7 +62,7 @@ QStringList tickedNames(const SiteRecord& record, const ItemEntry& names)
 
 } // namespace
 
-bool writeOutput(const QString& text)
+std::optional<OutputFailure> writeOutput(const QString& text)
 {
     return writeAll(STDOUT_FILENO, text.toUtf8());
 }
@@ -65,9 +72,10 @@ void writeError(const QString& text)
     writeAll(STDERR_FILENO, text.toUtf8());
 }
 
-QString outputFailure()
+QString text(const OutputFailure& failure)
 {
-    return CliText::tr("Standard output cannot be written: %1").arg(messages::reason(errno));
+    return CliText::tr("Standard output cannot be written: %1")
+        .arg(messages::reason(failure.systemError));
 }
 
 QString tsvCell(const QString& value)
@@ -129,15 +137,17 @@ void EntryWriter::flushIfFull()
 {
     if (m_buffer.size() < FlushBytes)
         return;
-    m_ok = m_ok && writeAll(STDOUT_FILENO, m_buffer);
+    if (!m_failed)
+        m_failed = writeAll(STDOUT_FILENO, m_buffer);
     m_buffer.clear();
 }
 
-bool EntryWriter::finish()
+std::optional<OutputFailure> EntryWriter::finish()
 {
-    m_ok = m_ok && writeAll(STDOUT_FILENO, m_buffer);
+    if (!m_failed)
+        m_failed = writeAll(STDOUT_FILENO, m_buffer);
     m_buffer.clear();
-    return m_ok;
+    return m_failed;
 }
 
 void LinkWriter::result(const LinkTarget& target, const LinkResult& result)
@@ -161,7 +171,7 @@ void LinkWriter::result(const LinkTarget& target, const LinkResult& result)
     m_buffer += '\n';
 }
 
-bool LinkWriter::finish()
+std::optional<OutputFailure> LinkWriter::finish()
 {
     return writeAll(STDOUT_FILENO, m_buffer);
 }
@@ -171,7 +181,7 @@ QString text(const SlotReadError& error)
     switch (error.kind) {
     case SlotReadError::Kind::CannotRead:
         return CliText::tr("Data file %1 cannot be read: %2")
-            .arg(messages::quoted(error.path), error.systemWords);
+            .arg(messages::quoted(error.path), messages::reason(error.systemError));
     case SlotReadError::Kind::NoSlot:
         return CliText::tr("Data file %1 has no slot %2")
             .arg(messages::quoted(error.path))
@@ -185,32 +195,44 @@ QString text(const SlotReadError& error)
     return {};
 }
 
-SlotReader::SlotReader(const QString& path) : m_path(path), m_file(path) {}
+SlotReader::SlotReader(const QString& path) : m_path(path) {}
 
-SlotReadError SlotReader::cannotRead() const
+SlotReader::~SlotReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+SlotReadError SlotReader::cannotRead(int systemError) const
 {
     SlotReadError error;
     error.kind = SlotReadError::Kind::CannotRead;
     error.path = m_path;
-    error.systemWords = m_file.errorString();
+    error.systemError = systemError;
     return error;
 }
 
 std::optional<SlotReadError> SlotReader::openFile()
 {
-    if (m_file.isOpen())
+    if (m_fd >= 0)
         return std::nullopt;
-    if (m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd >= 0)
         return std::nullopt;
-    return cannotRead();
+    return cannotRead(errno);
 }
 
 SlotCount SlotReader::slotCount()
 {
     SlotCount counted;
     counted.error = openFile();
-    if (!counted.error)
-        counted.count = DataFile::slotCountForLength(m_file.size());
+    if (counted.error)
+        return counted;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        counted.error = cannotRead(errno);
+    else
+        counted.count = DataFile::slotCountForLength(qint64(st.st_size));
     return counted;
 }
 
@@ -233,11 +255,16 @@ SlotRead SlotReader::read(int n)
     if (m_blockFirst == 0 || n < m_blockFirst || qint64(n) >= m_blockFirst + BlockSlots) {
         // The block that holds slot n, aligned to blocks of the file.
         const qint64 first = (qint64(n - 1) / BlockSlots) * BlockSlots + 1;
-        if (!m_file.seek((first - 1) * slot::Size)) {
-            got.error = cannotRead();
+        m_block.resize(qsizetype(BlockSlots * slot::Size));
+        const qint64 read = posix_io::readFully(m_fd, m_block.data(), BlockSlots * slot::Size,
+                                                (first - 1) * slot::Size);
+        if (read < 0) {
+            m_block.clear();
+            m_blockFirst = 0;
+            got.error = cannotRead(errno);
             return got;
         }
-        m_block = m_file.read(BlockSlots * slot::Size);
+        m_block.resize(qsizetype(read));
         m_blockFirst = first;
     }
     const qint64 offset = (qint64(n) - m_blockFirst) * slot::Size;

@@ -6,7 +6,6 @@
 #include "store/site_record.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -17,10 +16,16 @@ namespace cli {
 
 enum class Format { Tsv, Json };
 
+// Standard output could not take what was written: the system's error.
+struct OutputFailure {
+    int systemError = 0;
+};
+// The sentence zorval-cli prints for it.
+QString text(const OutputFailure& failure);
+
 // Written to standard output and standard error whole, however the system splits the writes.
-bool writeOutput(const QString& text);
+std::optional<OutputFailure> writeOutput(const QString& text);
 void writeError(const QString& text);
-QString outputFailure();
 
 // A value as a TSV cell.
 QString tsvCell(const QString& value);
@@ -32,15 +37,15 @@ class EntryWriter {
 public:
     EntryWriter(Format format, const ItemEntry& names) : m_format(format), m_names(names) {}
     void entry(int slot, const SiteRecord& record, int group = 0);
-    // False when standard output could not take everything.
-    bool finish();
+    // Nothing when standard output took everything, else why not (its first failure).
+    std::optional<OutputFailure> finish();
 
 private:
     void flushIfFull();
     Format m_format;
     const ItemEntry& m_names;
     QByteArray m_buffer;
-    bool m_ok = true;
+    std::optional<OutputFailure> m_failed;
 };
 
 // CHECK LINKS results: slot, outcome ("OK", "GONE"...), the result as the LINK column words it,
@@ -49,7 +54,7 @@ class LinkWriter {
 public:
     explicit LinkWriter(Format format) : m_format(format) {}
     void result(const LinkTarget& target, const LinkResult& result);
-    bool finish();
+    std::optional<OutputFailure> finish();
 
 private:
     Format m_format;
@@ -59,14 +64,14 @@ private:
 // Why SlotReader could not give a slot.
 struct SlotReadError {
     enum class Kind {
-        CannotRead,    // `path` could not be opened or read: `systemWords`
+        CannotRead,    // `path` could not be opened or read: `systemError`
         NoSlot,        // `path` has no slot `slot`
         BecameShorter, // `path` has no slot `slot` any more: it became shorter while it was read
     };
     Kind kind = Kind::CannotRead;
     QString path;
     int slot = 0;
-    QString systemWords; // as the file reported them
+    int systemError = 0;
 };
 // The sentence zorval-cli prints for it.
 QString text(const SlotReadError& error);
@@ -84,14 +89,17 @@ struct SlotRead {
 class SlotReader {
 public:
     explicit SlotReader(const QString& path);
+    ~SlotReader();
+    SlotReader(const SlotReader&) = delete;
+    SlotReader& operator=(const SlotReader&) = delete;
     SlotCount slotCount();
     SlotRead read(int n);
 
 private:
     std::optional<SlotReadError> openFile();
-    SlotReadError cannotRead() const;
+    SlotReadError cannotRead(int systemError) const;
     QString m_path;
-    QFile m_file;
+    int m_fd = -1;
     QByteArray m_block;
     qint64 m_blockFirst = 0; // first slot in m_block, 0 for none
 };

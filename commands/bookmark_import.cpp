@@ -8,11 +8,9 @@
 #include "store/site_record.h"
 #include "store/slot_blocks.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -27,12 +25,6 @@
 namespace bookmark_in {
 
 namespace {
-
-void setError(CommandError* error, const CommandError& what)
-{
-    if (error)
-        *error = what;
-}
 
 // Code page 932 lead bytes: the byte after one of these belongs to the same character.
 bool isLead(unsigned char c)
@@ -103,16 +95,15 @@ public:
             ::close(m_fd);
     }
 
-    // Reads the list's slots through a handle of its own.
-    bool load(const ListSnapshot& list, ReadProgress* progress, CommandError* error)
+    // Reads the list's slots through a handle of its own; nothing when done, else why not.
+    std::optional<CommandError> load(const ListSnapshot& list, ReadProgress* progress)
     {
         if (!list.open)
-            return true;
+            return std::nullopt;
         const auto unreadable = [&] {
             CommandError failed = CommandError::about(CommandError::Kind::ImportListUnreadable, {});
             failed.detail = list.path;
-            setError(error, failed);
-            return false;
+            return failed;
         };
         if (list.count < 0)
             return unreadable();
@@ -125,10 +116,8 @@ public:
         QByteArray buffer(qsizetype(Block) * slot::Size, Qt::Uninitialized);
         m_keys.reserve(size_t(list.count));
         for (int first = 1; first <= list.count; first += Block) {
-            if (progress && progress->cancel.load(std::memory_order_relaxed)) {
-                setError(error, CommandError::about(CommandError::Kind::ImportCancelled, {}));
-                return false;
-            }
+            if (progress && progress->cancel.load(std::memory_order_relaxed))
+                return CommandError::about(CommandError::Kind::ImportCancelled, {});
             const int n = qMin(Block, list.count - first + 1);
             const qint64 got = posix_io::readFully(m_fd, buffer.data(), qint64(n) * slot::Size,
                                                    qint64(first - 1) * slot::Size);
@@ -149,7 +138,7 @@ public:
         }
         std::sort(m_keys.begin(), m_keys.end(),
                   [](const Key& x, const Key& y) { return x.hash < y.hash; });
-        return true;
+        return std::nullopt;
     }
 
     bool contains(const QByteArray& key, quint32 hash) const
@@ -184,9 +173,15 @@ class SeenKeys {
 public:
     explicit SeenKeys(const EntryList& entries) : m_entries(entries), m_table(1024, -1) {}
 
+    // The first entry with the same key as entry `index` (the next one), or -1 for none.
+    struct Found {
+        int first = -1;
+        std::optional<CommandError> error; // an earlier entry's key could not be read back
+    };
+
     // The entry `index` (the next one, its key `key`) is given its hash; returns the first entry
     // with the same key, or -1 after taking `index` as the first when `insert`.
-    int find(const QByteArray& key, quint32 hash, int index, bool insert)
+    Found find(const QByteArray& key, quint32 hash, int index, bool insert)
     {
         if (m_hashes.size() <= size_t(index))
             m_hashes.resize(size_t(index) + 1);
@@ -195,16 +190,20 @@ public:
         for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
             const qint32 other = m_table[i];
             if (other < 0) {
-                if (!insert)
-                    return -1;
-                m_table[i] = index;
-                if (++m_used * 2 > m_table.size())
-                    grow();
-                return -1;
+                if (insert) {
+                    m_table[i] = index;
+                    if (++m_used * 2 > m_table.size())
+                        grow();
+                }
+                return {};
             }
-            if (m_hashes[size_t(other)] == hash &&
-                addressKey(m_entries.address(size_t(other))) == key)
-                return other;
+            if (m_hashes[size_t(other)] != hash)
+                continue;
+            AddressRead read = m_entries.address(size_t(other));
+            if (read.error)
+                return {-1, std::move(read.error)};
+            if (addressKey(read.address) == key)
+                return {other, std::nullopt};
         }
     }
 
@@ -261,7 +260,6 @@ EntryList& EntryList::operator=(EntryList&& other) noexcept
     std::swap(m_file, taken.m_file);
     std::swap(m_window, taken.m_window);
     std::swap(m_windowStart, taken.m_windowStart);
-    std::swap(m_readFailure, taken.m_readFailure);
     return *this;
 }
 
@@ -309,44 +307,58 @@ std::optional<CommandError> EntryList::append(const Entry& entry)
     return std::nullopt;
 }
 
+EntryList::TextFile::~TextFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 std::optional<CommandError> EntryList::spill()
 {
-    const auto cannotKeep = [](const QString& reason) {
-        CommandError failed = CommandError::about(CommandError::Kind::ImportTemporary, {});
-        failed.detail = reason;
-        return failed;
+    const auto cannotKeep = [](int systemError) {
+        return CommandError::about(CommandError::Kind::ImportTemporary, {}, systemError);
     };
     if (!m_file) {
-        m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                  QStringLiteral("/zorval-import-XXXXXX"));
-        if (!m_file->open()) {
-            const QString reason = m_file->errorString();
-            m_file.reset();
-            return cannotKeep(reason);
-        }
+        // Named only until it is open: removed from its folder at once, it goes with the list,
+        // or with the process however that ends. The folder is TMPDIR as given (a folder that is
+        // not there is told as such, never replaced by another), else /tmp.
+        QString folder = qEnvironmentVariable("TMPDIR");
+        if (folder.isEmpty())
+            folder = QStringLiteral("/tmp");
+        QByteArray name = QFile::encodeName(folder + QStringLiteral("/zorval-import-XXXXXX"));
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return cannotKeep(errno);
+        ::unlink(name.constData());
+        m_file = std::make_unique<TextFile>();
+        m_file->fd = fd;
     }
-    if (!posix_io::writeFully(int(m_file->handle()), m_text.constData(), m_text.size(),
-                              m_textStart))
-        return cannotKeep(messages::reason(errno));
+    if (!posix_io::writeFully(m_file->fd, m_text.constData(), m_text.size(), m_textStart))
+        return cannotKeep(errno);
     m_textStart += m_text.size();
     m_text.clear();
     return std::nullopt;
 }
 
-const char* EntryList::textAt(qint64 at, qint64 n) const
+const char* EntryList::textAt(qint64 at, qint64 n, int* systemError) const
 {
-    if (at >= m_textStart)
-        return at - m_textStart + n <= m_text.size() ? m_text.constData() + (at - m_textStart)
-                                                     : nullptr;
+    if (at >= m_textStart) {
+        if (at - m_textStart + n <= m_text.size())
+            return m_text.constData() + (at - m_textStart);
+        *systemError = EIO; // past what was kept: the list's own fault, never the file's
+        return nullptr;
+    }
     if (m_windowStart < 0 || at < m_windowStart || at + n > m_windowStart + m_window.size()) {
         // Read on from here: the slots and the preview ask for entries mostly in order.
         const qint64 want = qMin(qMax(n, PartBytes), m_textStart - at);
-        if (want < n || !m_file)
+        if (want < n || !m_file) {
+            *systemError = EIO;
             return nullptr;
+        }
         m_window.resize(qsizetype(want));
-        const qint64 got = posix_io::readFully(int(m_file->handle()), m_window.data(), want, at);
+        const qint64 got = posix_io::readFully(m_file->fd, m_window.data(), want, at);
         if (got != want) {
-            m_readFailure = got < 0 ? messages::reason(errno) : messages::reason(EIO);
+            *systemError = got < 0 ? errno : EIO; // cut short: the file lost what was written
             m_windowStart = -1;
             return nullptr;
         }
@@ -379,20 +391,35 @@ void EntryList::brief(std::size_t i, Entry* out) const
     }
 }
 
-Entry EntryList::operator[](std::size_t i) const
+namespace {
+
+CommandError notReadBack(int systemError)
 {
-    Entry e;
+    return CommandError::about(CommandError::Kind::ImportNotReadBack, {}, systemError);
+}
+
+} // namespace
+
+EntryRead EntryList::at(std::size_t i) const
+{
+    EntryRead read;
+    Entry& e = read.entry;
     brief(i, &e);
     const auto at = qint64(m_brief[i].atAndBits & AtMask);
-    const char* head = textAt(at, TextHeader);
-    if (!head)
-        return e;
+    int systemError = 0;
+    const char* head = textAt(at, TextHeader, &systemError);
+    if (!head) {
+        read.error = notReadBack(systemError);
+        return read;
+    }
     quint32 lengths[4];
     std::memcpy(lengths, head, sizeof lengths);
     const qint64 total = qint64(lengths[0]) + lengths[1] + lengths[2] + lengths[3];
-    const char* p = textAt(at + TextHeader, total);
-    if (!p)
-        return e;
+    const char* p = textAt(at + TextHeader, total, &systemError);
+    if (!p) {
+        read.error = notReadBack(systemError);
+        return read;
+    }
     e.address = QByteArray(p, lengths[0]);
     p += lengths[0];
     e.name = QByteArray(p, lengths[1]);
@@ -400,36 +427,43 @@ Entry EntryList::operator[](std::size_t i) const
     e.rawAddress = QString(reinterpret_cast<const QChar*>(p), lengths[2] / 2);
     p += lengths[2];
     e.rawName = QString(reinterpret_cast<const QChar*>(p), lengths[3] / 2);
-    return e;
+    return read;
 }
 
-QByteArray EntryList::address(std::size_t i) const
+AddressRead EntryList::address(std::size_t i) const
 {
+    AddressRead read;
     const auto at = qint64(m_brief[i].atAndBits & AtMask);
     const bool inWindow = m_windowStart >= 0 && at >= m_windowStart &&
                           at + TextHeader <= m_windowStart + m_window.size();
+    int systemError = 0;
     if (at >= m_textStart || inWindow) {
-        const char* head = textAt(at, TextHeader);
-        if (!head)
-            return {};
-        quint32 length;
-        std::memcpy(&length, head, sizeof length);
-        const char* p = textAt(at + TextHeader, length);
-        return p ? QByteArray(p, length) : QByteArray();
+        const char* head = textAt(at, TextHeader, &systemError);
+        quint32 length = 0;
+        if (head) {
+            std::memcpy(&length, head, sizeof length);
+            if (const char* p = textAt(at + TextHeader, length, &systemError)) {
+                read.address = QByteArray(p, length);
+                return read;
+            }
+        }
+        read.error = notReadBack(systemError);
+        return read;
     }
     // Asked for one entry here and there (a repeat told from its first): read just its address,
     // leaving the window where the reading in order has it.
     quint32 length = 0;
-    QByteArray out;
-    const int fd = int(m_file->handle());
-    if (posix_io::readFully(fd, reinterpret_cast<char*>(&length), sizeof length, at) ==
-        qint64(sizeof length)) {
-        out.resize(qsizetype(length));
-        if (posix_io::readFully(fd, out.data(), length, at + TextHeader) == qint64(length))
-            return out;
+    const int fd = m_file ? m_file->fd : -1;
+    qint64 got = posix_io::readFully(fd, reinterpret_cast<char*>(&length), sizeof length, at);
+    if (got == qint64(sizeof length)) {
+        read.address.resize(qsizetype(length));
+        got = posix_io::readFully(fd, read.address.data(), length, at + TextHeader);
+        if (got == qint64(length))
+            return read;
     }
-    m_readFailure = messages::reason(errno ? errno : EIO);
-    return {};
+    read.address.clear();
+    read.error = notReadBack(got < 0 ? errno : EIO);
+    return read;
 }
 
 int Plan::count(State state) const
@@ -488,16 +522,21 @@ ListSnapshot ListSnapshot::of(const DataFile& list)
 
 namespace {
 
+// A part of the file read, or why it could not be.
+struct Part {
+    QByteArrayView bytes;
+    std::optional<CommandError> error;
+};
 // The bytes of the file, a part at a time from `offset`: a view of at most PartBytes bytes, empty
-// at the end; false, with `error`, when they cannot be read.
-using PartReader = std::function<bool(qint64 offset, QByteArrayView* part, CommandError* error)>;
+// at the end.
+using PartReader = std::function<Part(qint64 offset)>;
 
-bool cancelled(ReadProgress* progress, CommandError* error)
+// ImportCancelled when the reading is to stop.
+std::optional<CommandError> cancelled(ReadProgress* progress)
 {
     if (!progress || !progress->cancel.load(std::memory_order_relaxed))
-        return false;
-    setError(error, CommandError::about(CommandError::Kind::ImportCancelled, {}));
-    return true;
+        return std::nullopt;
+    return CommandError::about(CommandError::Kind::ImportCancelled, {});
 }
 
 // The lanes that parse a file of `size` bytes: as asked, else one for a file of fewer than two
@@ -513,10 +552,15 @@ int lanesFor(qint64 size, const ReadLimits& limits)
 
 // Plans the file `read` gives, `size` bytes, against `list`: a first pass decides the character
 // set, a second decodes and parses it, a part at a time. The error has no path.
-bool planParts(const PartReader& read, qint64 size, const QString& file, const ListSnapshot& list,
-               Plan* plan, CommandError* error, ReadProgress* progress, const ReadLimits& limits)
+PlanRead planParts(const PartReader& read, qint64 size, const QString& file,
+                   const ListSnapshot& list, ReadProgress* progress, const ReadLimits& limits)
 {
     using Kind = CommandError::Kind;
+    PlanRead result;
+    const auto failed = [&result](CommandError error) {
+        result.error = std::move(error);
+        return std::move(result);
+    };
     if (progress) {
         progress->done = 0;
         progress->total = size / 8 + size + (list.open ? qint64(list.count) * slot::Size / 8 : 0);
@@ -524,11 +568,12 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     Sniffer sniffer;
     qint64 seen = 0;
     for (;;) {
-        if (cancelled(progress, error))
-            return false;
-        QByteArrayView part;
-        if (!read(seen, &part, error))
-            return false;
+        if (auto stop = cancelled(progress))
+            return failed(*stop);
+        const Part got = read(seen);
+        if (got.error)
+            return failed(*got.error);
+        const QByteArrayView part = got.bytes;
         if (part.isEmpty())
             break;
         sniffer.feed(part.data(), part.size());
@@ -538,15 +583,13 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     }
     DecodedText text;
     StoreError readError;
-    if (!sniffer.finish(&text, &readError)) {
-        setError(error, CommandError::ofBookmarkRead(readError));
-        return false;
-    }
+    if (!sniffer.finish(&text, &readError))
+        return failed(CommandError::ofBookmarkRead(readError));
     ListKeys keys;
-    if (!keys.load(list, progress, error))
-        return false;
+    if (auto unread = keys.load(list, progress))
+        return failed(*unread);
 
-    Plan out;
+    Plan& out = result.plan;
     out.entries = EntryList(limits.textMemory);
     out.file = file;
     out.encoding = text.encoding;
@@ -647,11 +690,16 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
 
         if (e.state != State::NotAnAddress) {
             const int index = int(out.entries.size());
+            SeenKeys::Found found = seenKeys.find(p.key, p.hash, index, true);
+            if (found.error) {
+                keepFailure = std::move(found.error);
+                return;
+            }
             if (e.state == State::InList) {
-                seenKeys.find(p.key, p.hash, index, true);
-            } else if (const int first = seenKeys.find(p.key, p.hash, index, true); first >= 0) {
+                // Already in the list: the first of its key all the same, never a repeat.
+            } else if (found.first >= 0) {
                 e.state = State::Repeated;
-                e.sameAs = first;
+                e.sameAs = found.first;
             } else if (e.longAddress) {
                 e.state = State::LongAddress;
             }
@@ -663,31 +711,26 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
     PieceParser parser(onLink, limits.pieceBytes, lanesFor(size, limits), prepare);
     QByteArray utf8;
     qint64 at = 0;
-    const auto failedToKeep = [&] {
-        setError(error, *keepFailure);
-        return false;
-    };
+    const auto failedToKeep = [&] { return failed(*keepFailure); };
     for (;;) {
-        if (cancelled(progress, error))
-            return false;
-        QByteArrayView part;
-        if (!read(at, &part, error))
-            return false;
+        if (auto stop = cancelled(progress))
+            return failed(*stop);
+        const Part got = read(at);
+        if (got.error)
+            return failed(*got.error);
+        const QByteArrayView part = got.bytes;
         if (part.isEmpty())
             break;
         at += part.size();
-        if (at > seen) {
-            setError(error, CommandError::about(Kind::ImportChanged, {}));
-            return false;
-        }
+        if (at > seen)
+            return failed(CommandError::about(Kind::ImportChanged, {}));
         utf8.clear();
         decoder.feed(part.data(), part.size(), &utf8);
         if (!parser.feed(utf8.constData(), utf8.size(), &readError)) {
             // An entry that could not be kept came before the place the parser stopped.
             if (keepFailure)
                 return failedToKeep();
-            setError(error, CommandError::ofBookmarkRead(readError));
-            return false;
+            return failed(CommandError::ofBookmarkRead(readError));
         }
         if (keepFailure)
             return failedToKeep();
@@ -702,65 +745,62 @@ bool planParts(const PartReader& read, qint64 size, const QString& file, const L
             malloc_trim(0);
 #endif
     }
-    if (at != seen) {
-        setError(error, CommandError::about(Kind::ImportChanged, {}));
-        return false;
-    }
+    if (at != seen)
+        return failed(CommandError::about(Kind::ImportChanged, {}));
     utf8.clear();
     decoder.finish(&utf8);
     if (!parser.feed(utf8.constData(), utf8.size(), &readError) || !parser.finish(&readError)) {
         if (keepFailure)
             return failedToKeep();
-        setError(error, CommandError::ofBookmarkRead(readError));
-        return false;
+        return failed(CommandError::ofBookmarkRead(readError));
     }
     if (keepFailure)
         return failedToKeep();
-    *plan = std::move(out);
-    return true;
+    return result;
 }
 
 } // namespace
 
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
-                   qsizetype pieceBytes)
+PlanRead planFromBytes(const QByteArray& bytes, const DataFile& list, qsizetype pieceBytes)
 {
     ReadLimits limits;
     limits.pieceBytes = pieceBytes;
-    return planFromBytes(bytes, list, plan, error, limits);
+    return planFromBytes(bytes, list, limits);
 }
 
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
-                   const ReadLimits& limits)
+PlanRead planFromBytes(const QByteArray& bytes, const DataFile& list, const ReadLimits& limits)
 {
-    const PartReader read = [&bytes](qint64 offset, QByteArrayView* part, CommandError*) {
-        *part = QByteArrayView(bytes)
-                    .sliced(qsizetype(offset))
-                    .first(qsizetype(qMin<qint64>(PartBytes, bytes.size() - offset)));
-        return true;
+    const PartReader read = [&bytes](qint64 offset) {
+        return Part{QByteArrayView(bytes)
+                        .sliced(qsizetype(offset))
+                        .first(qsizetype(qMin<qint64>(PartBytes, bytes.size() - offset))),
+                    std::nullopt};
     };
-    return planParts(read, bytes.size(), plan->file, ListSnapshot::of(list), plan, error, nullptr,
-                     limits);
+    return planParts(read, bytes.size(), QString(), ListSnapshot::of(list), nullptr, limits);
 }
 
-bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
-              qsizetype pieceBytes)
+PlanRead readPlan(const QString& path, const DataFile& list, qsizetype pieceBytes)
 {
     ReadLimits limits;
     limits.pieceBytes = pieceBytes;
-    return readPlan(path, ListSnapshot::of(list), plan, error, nullptr, limits);
+    return readPlan(path, ListSnapshot::of(list), nullptr, limits);
 }
 
-bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, CommandError* error,
-              ReadProgress* progress, const ReadLimits& limits)
+PlanRead readPlan(const QString& path, const ListSnapshot& list, ReadProgress* progress,
+                  const ReadLimits& limits)
 {
     using Kind = CommandError::Kind;
+    // The error names the file; too large says how large a file may be.
+    const auto named = [&path](CommandError error) {
+        error.path = path;
+        if (error.kind == Kind::ImportTooLarge)
+            error.count = int(MaxFileBytes >> 20);
+        PlanRead refused;
+        refused.error = std::move(error);
+        return refused;
+    };
     const auto fail = [&](Kind kind, int systemError = 0) {
-        CommandError failed = CommandError::about(kind, path, systemError);
-        if (kind == Kind::ImportTooLarge)
-            failed.count = int(MaxFileBytes >> 20);
-        setError(error, failed);
-        return false;
+        return named(CommandError::about(kind, path, systemError));
     };
     if (path.isEmpty())
         return fail(Kind::ImportNoFileName);
@@ -786,34 +826,26 @@ bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, Command
     if (st.st_size > MaxFileBytes)
         return fail(Kind::ImportTooLarge);
     QByteArray buffer(qsizetype(PartBytes), Qt::Uninitialized);
-    const PartReader read = [&](qint64 offset, QByteArrayView* part, CommandError* why) {
+    const PartReader read = [&](qint64 offset) {
+        Part part;
         const qint64 got = posix_io::readFully(fd, buffer.data(), PartBytes, offset);
-        if (got < 0) {
-            setError(why, CommandError::about(Kind::ImportUnreadable, {}, errno));
-            return false;
-        }
-        if (offset + got > MaxFileBytes) {
-            setError(why, CommandError::about(Kind::ImportTooLarge, {}));
-            return false;
-        }
-        *part = QByteArrayView(buffer.constData(), qsizetype(got));
-        return true;
+        if (got < 0)
+            part.error = CommandError::about(Kind::ImportUnreadable, {}, errno);
+        else if (offset + got > MaxFileBytes)
+            part.error = CommandError::about(Kind::ImportTooLarge, {});
+        else
+            part.bytes = QByteArrayView(buffer.constData(), qsizetype(got));
+        return part;
     };
-    CommandError why;
-    const bool planned = planParts(read, st.st_size, path, list, plan, &why, progress, limits);
+    PlanRead planned = planParts(read, st.st_size, path, list, progress, limits);
 #ifdef __GLIBC__
     // What the read freed (the parser's trees, the key tables) goes back to the system now, not
     // only when this thread's heap happens to shrink: the next read runs on a thread of its own.
     malloc_trim(0);
 #endif
-    if (!planned) {
-        why.path = path;
-        if (why.kind == Kind::ImportTooLarge)
-            why.count = int(MaxFileBytes >> 20);
-        setError(error, why);
-        return false;
-    }
-    return true;
+    if (planned.error)
+        return named(*planned.error);
+    return planned;
 }
 
 Choices defaultChoices(const Plan& plan, const std::array<QString, 24>& categoryNames)
@@ -988,6 +1020,10 @@ public:
     }
 
     int count() const { return int(m_order.size()); }
+    // The entries whose texts could not be read back, each made a deleted slot, and the system's
+    // error of the first.
+    int notReadBack() const { return m_notReadBack; }
+    int readBackError() const { return m_readBackError; }
 
     // The slots of the entries written first .. first + n - 1 (counted among those written).
     void fill(int first, int n, char* out) const
@@ -1014,13 +1050,16 @@ private:
 
     void make(int index, char* w) const
     {
-        const Entry& e = m_plan.entries[size_t(index)];
-        if (e.address.isEmpty()) {
+        const EntryRead read = m_plan.entries.at(size_t(index));
+        if (read.error) {
             // Its texts could not be read back: a deleted slot rather than a wrong entry.
+            if (m_notReadBack++ == 0)
+                m_readBackError = read.error->systemError;
             std::memset(w, ' ', slot::Size);
             std::memset(w + slot::FlagsOffset, '?', SiteRecord::FlagsWidth);
             return;
         }
+        const Entry& e = read.entry;
         char flags[SiteRecord::FlagsWidth];
         flagsOf(e, flags);
         if (const auto merged = m_merged.find(index); merged != m_merged.end()) {
@@ -1043,6 +1082,8 @@ private:
     QList<QByteArray> m_pathComments;
     std::vector<int> m_order;
     std::unordered_map<int, Flags> m_merged; // the categories of later repeats, by entry index
+    mutable int m_notReadBack = 0;
+    mutable int m_readBackError = 0;
 };
 
 } // namespace
@@ -1055,25 +1096,25 @@ QByteArray buildSlots(const Plan& plan, const Choices& choices)
     return out;
 }
 
-int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
-          CommandError* error, QStringList* warnings)
+Written write(RunState& run, const Plan& plan, const Choices& choices)
 {
+    Written written;
     // Made a block at a time as the batch is written: the slots are never held whole.
     const SlotMaker maker(plan, choices);
-    if (maker.count() == 0) {
-        if (placed)
-            *placed = SlotBatch();
-        return 0;
-    }
+    if (maker.count() == 0)
+        return written;
     const auto fill = [&maker](int first, int n, char* out) { maker.fill(first, n, out); };
-    if (std::optional<CommandError> failed =
-            writeSlots(run, maker.count(), fill, placed, warnings)) {
-        setError(error, *failed);
-        return -1;
+    written.error = writeSlots(run, maker.count(), fill, &written.placed, &written.warnings);
+    if (written.error) {
+        written.placed = SlotBatch();
+        return written;
     }
-    if (!plan.entries.readFailed().isEmpty() && warnings)
-        warnings->append(messages::importNotReadBack(plan.entries.readFailed()));
-    return maker.count();
+    written.count = maker.count();
+    written.notReadBack = maker.notReadBack();
+    written.readBackError = maker.readBackError();
+    if (written.notReadBack > 0)
+        written.warnings.append(messages::importNotReadBack(written.readBackError));
+    return written;
 }
 
 } // namespace bookmark_in

@@ -13,12 +13,9 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QTemporaryFile;
 
 // IMPORT BOOKMARK: a browser's bookmark file (or this program's own export) read into a plan that
 // says what will happen to every entry before anything is written, then written in one batch.
@@ -50,9 +47,23 @@ struct Entry {
     bool longAddress = false;      // the address takes more than 120 bytes
 };
 
+// Entry i of a list with its texts read back, or why they could not be (ImportNotReadBack: the
+// temporary file that keeps them could not be read); the entry then has no texts.
+struct EntryRead {
+    Entry entry;
+    std::optional<CommandError> error;
+};
+
+// The address alone of entry i, or why it could not be read back.
+struct AddressRead {
+    QByteArray address;
+    std::optional<CommandError> error;
+};
+
 // The entries of a plan, in file order. What counting and choosing need stays in memory, 16 bytes
 // an entry; the four texts go to a temporary file once they pass `textMemory` bytes, so a file of
-// any size is planned in bounded memory. Not for two threads at once.
+// any size is planned in bounded memory. The file has no name: it is gone from its folder as soon
+// as it is made, and with the list. Not for two threads at once.
 class EntryList {
 public:
     static constexpr qsizetype DefaultTextMemory = qsizetype(4) << 20;
@@ -64,39 +75,14 @@ public:
 
     std::size_t size() const { return m_brief.size(); }
     bool empty() const { return m_brief.empty(); }
-    // The whole entry, its texts read back (empty, and readFailed() set, if they cannot be).
-    Entry operator[](std::size_t i) const;
+    // The whole entry, its texts read back.
+    [[nodiscard]] EntryRead at(std::size_t i) const;
     // The entry without its four texts, which are left empty.
     void brief(std::size_t i, Entry* out) const;
-    // Its address alone (empty when it cannot be read back).
-    QByteArray address(std::size_t i) const;
+    // Its address alone.
+    [[nodiscard]] AddressRead address(std::size_t i) const;
     // Appends; returns why not (ImportTemporary) when its texts cannot be kept.
     std::optional<CommandError> append(const Entry& entry);
-    // A read of the texts failed since the list was made (the system's reason).
-    const QString& readFailed() const { return m_readFailure; }
-
-    class const_iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = Entry;
-        const_iterator(const EntryList* list, std::size_t i) : m_list(list), m_i(i) {}
-        Entry operator*() const { return (*m_list)[m_i]; }
-        const_iterator& operator++()
-        {
-            ++m_i;
-            return *this;
-        }
-        bool operator==(const const_iterator& other) const { return m_i == other.m_i; }
-
-    private:
-        const EntryList* m_list;
-        std::size_t m_i;
-    };
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size()}; }
 
 private:
     struct Brief {
@@ -104,8 +90,13 @@ private:
         qint32 folderPath = -1;
         qint32 extra = -1; // where its sameAs and tags are in m_extra, -1 for neither
     };
-    // `n` bytes of the texts from `at`, or nullptr when they cannot be read.
-    const char* textAt(qint64 at, qint64 n) const;
+    // The temporary file of the texts, closed with the list.
+    struct TextFile {
+        int fd = -1;
+        ~TextFile();
+    };
+    // `n` bytes of the texts from `at`, or nullptr with the system's error in `systemError`.
+    const char* textAt(qint64 at, qint64 n, int* systemError) const;
     std::optional<CommandError> spill();
 
     qsizetype m_textMemory;
@@ -113,10 +104,9 @@ private:
     std::vector<qint32> m_extra; // for each entry that has them: sameAs, the tag count, the tags
     QByteArray m_text;           // the texts from m_textStart on, not yet in the file
     qint64 m_textStart = 0;
-    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<TextFile> m_file;
     mutable QByteArray m_window; // texts read back from the file, from m_windowStart
     mutable qint64 m_windowStart = -1;
-    mutable QString m_readFailure;
 };
 
 struct Plan {
@@ -177,24 +167,30 @@ struct ReadLimits {
     int lanes = 0;
 };
 
+// A plan read, or why not (one of the Import kinds, its path the file read).
+struct PlanRead {
+    Plan plan;
+    std::optional<CommandError> error;
+};
+
 // Reads and plans the file at `path` against the entries of `list` (the open data file; a
-// closed one counts as empty). Fails, with `error` (one of the Import kinds, its path the file),
-// for a file that is missing, unreadable, not a regular file, larger than MaxFileBytes, binary,
-// or in a character set this program cannot read. The file is read twice, a part at a time (the
-// character set, then the entries), and never held whole. `pieceBytes` as for parse().
-bool readPlan(const QString& path, const DataFile& list, Plan* plan, CommandError* error,
-              qsizetype pieceBytes = DefaultPieceBytes);
+// closed one counts as empty). Fails for a file that is missing, unreadable, not a regular file,
+// larger than MaxFileBytes, binary, or in a character set this program cannot read, and when the
+// entries cannot be kept in or read back from their temporary file. The file is read twice, a
+// part at a time (the character set, then the entries), and never held whole. `pieceBytes` as for
+// parse().
+PlanRead readPlan(const QString& path, const DataFile& list,
+                  qsizetype pieceBytes = DefaultPieceBytes);
 constexpr qint64 MaxFileBytes = qint64(256) << 20;
 // The same on any thread; `progress` may be null. A read cancelled through it fails with
 // ImportCancelled.
-bool readPlan(const QString& path, const ListSnapshot& list, Plan* plan, CommandError* error,
-              ReadProgress* progress, const ReadLimits& limits = {});
+PlanRead readPlan(const QString& path, const ListSnapshot& list, ReadProgress* progress,
+                  const ReadLimits& limits = {});
 
-// The same from text already in memory; `file` only names it in the plan (the error has no path).
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
-                   qsizetype pieceBytes = DefaultPieceBytes);
-bool planFromBytes(const QByteArray& bytes, const DataFile& list, Plan* plan, CommandError* error,
-                   const ReadLimits& limits);
+// The same from text already in memory; the plan names no file and the error has no path.
+PlanRead planFromBytes(const QByteArray& bytes, const DataFile& list,
+                       qsizetype pieceBytes = DefaultPieceBytes);
+PlanRead planFromBytes(const QByteArray& bytes, const DataFile& list, const ReadLimits& limits);
 
 // The default choices: a folder or tag whose name equals one of the 24 category names (spaces
 // at either end aside) ticks that category; everything else maps to none.
@@ -218,12 +214,23 @@ messages::ImportTally tally(const Plan& plan, const Choices& choices);
 // at 120 bytes (never inside a two-byte character), COMMENT the folder path when chosen.
 QByteArray buildSlots(const Plan& plan, const Choices& choices);
 
+// What the batch write of a plan did.
+struct Written {
+    int count = 0;    // entries written (0 when there were none to write)
+    SlotBatch placed; // where their slots went
+    // Entries whose texts could not be read back from their temporary file: each was written as a
+    // deleted slot rather than as a wrong entry. `readBackError` is the system's error of the
+    // first.
+    int notReadBack = 0;
+    int readBackError = 0;
+    // To tell the user: a backup that could not be made (as writeSlots tells it), then the
+    // entries not read back.
+    QStringList warnings;
+    std::optional<CommandError> error; // nothing was written (the store's report, InStore)
+};
+
 // Writes the plan's slots in one batch through writeSlots, made a block at a time as they are
-// written: all or nothing. Returns the number of
-// entries written (0 when there were none to write) or -1 on failure, with `error` (the store's
-// report as CommandError::Kind::InStore). `warnings` as for writeSlots (a backup that could not be
-// made).
-int write(RunState& run, const Plan& plan, const Choices& choices, SlotBatch* placed,
-          CommandError* error, QStringList* warnings = nullptr);
+// written: all or nothing.
+Written write(RunState& run, const Plan& plan, const Choices& choices);
 
 } // namespace bookmark_in

@@ -53,8 +53,10 @@ struct CommandError {
         ImportTooDeep,        // `path` nests its elements more than `count` deep
         ImportParserFailed,   // the HTML parser ran out of memory on `path`
         ImportListUnreadable, // the open list `detail` could not be read to compare against
-        ImportTemporary,      // the entries of `path` could not be kept in a temporary file;
-                              // `detail` is the system's reason
+        ImportTemporary,      // the entries of `path` could not be kept in a temporary file:
+                              // `systemError`
+        ImportNotReadBack,    // the entries of `path` could not be read back from their temporary
+                              // file: `systemError`
         ImportChanged,        // `path` changed while it was read
         ImportCancelled,      // the reading of `path` was cancelled
         LinkResultsNotSaved,  // CHECK LINKS: the results file could not be written; `cause` is

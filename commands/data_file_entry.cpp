@@ -9,9 +9,13 @@ std::optional<CommandError> entry(EnvTable& table, int slot, const QString& path
 {
     EnvTable entered = table;
     entered.data_path[size_t(slot - 1)] = path;
-    auto error = saveEnvironment(path, DataFileCheck::RegularFile, open, [&](StoreError* report) {
-        return writeEnvFile(env_file_name, slot, entered, report);
-    });
+    auto error =
+        saveEnvironment(path, DataFileCheck::RegularFile, open, [&]() -> std::optional<StoreError> {
+            StoreError report;
+            if (writeEnvFile(env_file_name, slot, entered, &report))
+                return std::nullopt;
+            return report;
+        });
     if (!error)
         table = entered;
     return error;

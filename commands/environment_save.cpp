@@ -68,9 +68,9 @@ std::optional<CommandError> ensureOpensForWriting(const QString& path, const Dat
 
 } // namespace
 
-std::optional<CommandError> saveEnvironment(const QString& dataPath, DataFileCheck check,
-                                            const DataFile& open,
-                                            const std::function<bool(StoreError*)>& writeEnv)
+std::optional<CommandError>
+saveEnvironment(const QString& dataPath, DataFileCheck check, const DataFile& open,
+                const std::function<std::optional<StoreError>()>& writeEnv)
 {
     bool created = false;
     const std::optional<CommandError> unusable =
@@ -78,13 +78,13 @@ std::optional<CommandError> saveEnvironment(const QString& dataPath, DataFileChe
                                             : ensureOpensForWriting(dataPath, open, &created);
     if (unusable)
         return unusable;
-    StoreError report;
-    if (writeEnv(&report))
+    const std::optional<StoreError> report = writeEnv();
+    if (!report)
         return std::nullopt;
     // The empty file made above belongs to an environment that was not written.
     if (created)
         QFile::remove(dataPath);
-    return CommandError::of(report);
+    return CommandError::of(*report);
 }
 
 } // namespace commands

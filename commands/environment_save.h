@@ -19,11 +19,12 @@ enum class DataFileCheck {
 };
 
 // The one routine of SET DATA and ENTRY: make sure the data file exists (created empty when
-// missing), write env.dat through `writeEnv`, and remove a file this call created when that write
+// missing), write env.dat through `writeEnv` (nothing when written, else the store's report), and
+// remove a file this call created when that write
 // fails, so a refused command leaves the folder as it was. The open data file is never tried
 // again (its own lock would refuse the second open).
-std::optional<CommandError> saveEnvironment(const QString& dataPath, DataFileCheck check,
-                                            const DataFile& open,
-                                            const std::function<bool(StoreError*)>& writeEnv);
+std::optional<CommandError>
+saveEnvironment(const QString& dataPath, DataFileCheck check, const DataFile& open,
+                const std::function<std::optional<StoreError>()>& writeEnv);
 
 } // namespace commands

@@ -36,25 +36,36 @@ QByteArrayView fieldOf(const char* bytes, int column)
     return QByteArrayView(bytes + start, end);
 }
 
-// The link outcome of each listed slot as the file holds it now: NotChecked where the slot has no
-// result, is deleted, is past the end or has changed since its check.
-bool linkOutcomes(const SlotBlocks& blocks, const std::vector<int>& list,
-                  const LinkResults& results, std::vector<LinkOutcome>* outcomes, StoreError* error)
+// The link outcome of each listed slot as the file holds it now, or why the slots could not be
+// read.
+struct LinkOutcomes {
+    std::vector<LinkOutcome> outcomes;
+    std::optional<StoreError> error;
+};
+
+// NotChecked where the slot has no result, is deleted, is past the end or has changed since its
+// check.
+LinkOutcomes linkOutcomes(const SlotBlocks& blocks, const std::vector<int>& list,
+                          const LinkResults& results)
 {
-    outcomes->assign(list.size(), LinkOutcome::NotChecked);
+    LinkOutcomes found;
+    found.outcomes.assign(list.size(), LinkOutcome::NotChecked);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto entry = results.entries().constFind(list[i]);
         if (entry == results.entries().constEnd() || list[i] > blocks.slotCount())
             continue;
         char bytes[slot::Size];
-        if (!blocks.readSlot(list[i], bytes, error))
-            return false;
+        StoreError error;
+        if (!blocks.readSlot(list[i], bytes, &error)) {
+            found.error = error;
+            return found;
+        }
         if (slot::bytesDeleted(bytes, slot::Size))
             continue;
         if (linkSlotHash(QByteArrayView(bytes, slot::Size)) == entry->hash)
-            (*outcomes)[i] = entry->result.outcome;
+            found.outcomes[i] = entry->result.outcome;
     }
-    return true;
+    return found;
 }
 
 void filterByLink(std::vector<int>& list, std::vector<LinkOutcome>& outcomes,
@@ -87,11 +98,16 @@ void sortByLink(std::vector<int>& list, const std::vector<LinkOutcome>& outcomes
         list[i] = keyed[i].second;
 }
 
+// How a sort ended when it did not sort: cancelled, or the slots could not be read.
+struct SortStopped {
+    std::optional<StoreError> error; // none: cancelled
+};
+
 // The listed slots in the order of a text or the categories column (stable: equal keys keep
 // their order), the slots read block by block. Slots past the end of a file cut since the search
-// keep an empty key.
-bool sortByColumn(std::vector<int>& list, SlotBlocks& blocks, int column, bool ascending,
-                  const std::atomic<bool>* cancel, StoreError* error)
+// keep an empty key. Nothing when sorted.
+std::optional<SortStopped> sortByColumn(std::vector<int>& list, SlotBlocks& blocks, int column,
+                                        bool ascending, const std::atomic<bool>* cancel)
 {
     struct Key {
         int slot;
@@ -118,7 +134,7 @@ bool sortByColumn(std::vector<int>& list, SlotBlocks& blocks, int column, bool a
     std::size_t next = 0;
     while (next < bySlot.size()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
-            return false;
+            return SortStopped{};
         const int n = bySlot[next];
         if (n < 1 || n > blocks.slotCount()) {
             keys.push_back({n, std::uint32_t(arena.size()), 0});
@@ -126,9 +142,10 @@ bool sortByColumn(std::vector<int>& list, SlotBlocks& blocks, int column, bool a
             continue;
         }
         const int first = (n - 1) / SlotBlocks::BlockSlots * SlotBlocks::BlockSlots + 1;
-        const int got = blocks.read(first, error);
+        StoreError error;
+        const int got = blocks.read(first, &error);
         if (got < 0)
-            return false;
+            return SortStopped{error};
         for (; next < bySlot.size() && bySlot[next] < first + got; ++next)
             append(blocks.data() + qsizetype(bySlot[next] - first) * slot::Size, bySlot[next]);
         while (next < bySlot.size() && bySlot[next] < first + SlotBlocks::BlockSlots &&
@@ -154,7 +171,7 @@ bool sortByColumn(std::vector<int>& list, SlotBlocks& blocks, int column, bool a
                          [&less](const Key& a, const Key& b) { return less(b, a); });
     for (std::size_t i = 0; i < keys.size(); ++i)
         list[i] = keys[i].slot;
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -216,33 +233,34 @@ FindOutcome findListing(const QString& path, quint64 device, quint64 inode,
             std::reverse(outcome.hits.begin(), outcome.hits.end());
         return outcome;
     }
-    StoreError error;
-    const auto failed = [&outcome, &error] {
+    const auto failed = [&outcome](const StoreError& error) {
         outcome.status = FindOutcome::Status::Failed;
         outcome.hits.clear();
         outcome.error = CommandError::of(error);
         return outcome;
     };
     SlotBlocks blocks;
-    if (!blocks.open(path, device, inode, &error))
-        return failed();
+    if (StoreError error; !blocks.open(path, device, inode, &error))
+        return failed(error);
     if (!listing.linkOnly.empty() || byLink) {
-        std::vector<LinkOutcome> outcomes;
-        if (!linkOutcomes(blocks, outcome.hits, links, &outcomes, &error))
-            return failed();
+        LinkOutcomes found = linkOutcomes(blocks, outcome.hits, links);
+        if (found.error)
+            return failed(*found.error);
         if (!listing.linkOnly.empty())
-            filterByLink(outcome.hits, outcomes, listing.linkOnly);
+            filterByLink(outcome.hits, found.outcomes, listing.linkOnly);
         if (byLink)
-            sortByLink(outcome.hits, outcomes, listing.ascending);
+            sortByLink(outcome.hits, found.outcomes, listing.ascending);
     }
     if (bySlot) {
         if (!listing.ascending)
             std::reverse(outcome.hits.begin(), outcome.hits.end());
-    } else if (!byLink && !sortByColumn(outcome.hits, blocks, listing.column, listing.ascending,
-                                        cancel, &error)) {
-        if (cancel && cancel->load())
+    } else if (!byLink) {
+        if (const auto stopped =
+                sortByColumn(outcome.hits, blocks, listing.column, listing.ascending, cancel)) {
+            if (stopped->error)
+                return failed(*stopped->error);
             outcome.status = FindOutcome::Status::Cancelled;
-        return outcome.status == FindOutcome::Status::Cancelled ? outcome : failed();
+        }
     }
     return outcome;
 }

@@ -37,20 +37,22 @@ QByteArray answerLine(const QJsonObject& answer)
 
 } // namespace
 
-std::optional<CommandError> socketPath(const QString& folder, QString* socket)
+SocketPath socketPath(const QString& folder)
 {
     using Kind = CommandError::Kind;
-    socket->clear();
+    const auto refused = [](CommandError error) { return SocketPath{QString(), std::move(error)}; };
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !runtime.startsWith('/'))
-        return CommandError::about(Kind::HandOffNoRuntime, {});
+        return refused(CommandError::about(Kind::HandOffNoRuntime, {}));
     if (!privateFolder(runtime))
-        return CommandError::about(Kind::HandOffRuntimeNotPrivate, QFile::decodeName(runtime));
+        return refused(
+            CommandError::about(Kind::HandOffRuntimeNotPrivate, QFile::decodeName(runtime)));
     const QByteArray own = runtime + "/zorval";
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
-        return CommandError::about(Kind::HandOffFolderNotMade, QFile::decodeName(own), errno);
+        return refused(
+            CommandError::about(Kind::HandOffFolderNotMade, QFile::decodeName(own), errno));
     if (!privateFolder(own))
-        return CommandError::about(Kind::HandOffRuntimeNotPrivate, QFile::decodeName(own));
+        return refused(CommandError::about(Kind::HandOffRuntimeNotPrivate, QFile::decodeName(own)));
     QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(QDir(folder).absolutePath());
@@ -60,9 +62,8 @@ std::optional<CommandError> socketPath(const QString& folder, QString* socket)
             .left(32);
     const QByteArray path = own + '/' + name;
     if (path.size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
-        return CommandError::about(Kind::HandOffPathTooLong, QFile::decodeName(runtime));
-    *socket = QFile::decodeName(path);
-    return std::nullopt;
+        return refused(CommandError::about(Kind::HandOffPathTooLong, QFile::decodeName(runtime)));
+    return SocketPath{QFile::decodeName(path), std::nullopt};
 }
 
 bool peerIsThisUser(const QLocalSocket& socket)
@@ -83,9 +84,10 @@ Sent send(const QString& folder, const QJsonObject& request, int timeoutMs)
         sent.error = error;
         return sent;
     };
-    QString path;
-    if (std::optional<CommandError> untrusted = socketPath(folder, &path))
-        return failed(SendResult::NotTrusted, *untrusted);
+    const SocketPath socketAt = socketPath(folder);
+    if (socketAt.error)
+        return failed(SendResult::NotTrusted, *socketAt.error);
+    const QString& path = socketAt.path;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(2000))
@@ -133,9 +135,10 @@ QString Server::path() const
 
 std::optional<CommandError> Server::listen(const QString& folder)
 {
-    QString path;
-    if (std::optional<CommandError> untrusted = socketPath(folder, &path))
-        return untrusted;
+    const SocketPath socketAt = socketPath(folder);
+    if (socketAt.error)
+        return socketAt.error;
+    const QString& path = socketAt.path;
     // A socket left by a copy that ended without closing it is removed; one that answers belongs
     // to a copy still running, which keeps it.
     {

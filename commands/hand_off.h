@@ -19,10 +19,15 @@ class QLocalSocket;
 // the same user. A request and its answer are one JSON object each, on one line.
 namespace handoff {
 
+// Where a working folder's socket is, or why it cannot be.
+struct SocketPath {
+    QString path;
+    std::optional<CommandError> error;
+};
 // The socket of the working folder `folder` (any spelling: the canonical path names it), the
-// private folder made when missing, into `path`. Returns why not when there is no private runtime
+// private folder made when missing. An error, and no path, when there is no private runtime
 // folder: XDG_RUNTIME_DIR unset, not absolute, not a folder of this user's, or open to others.
-std::optional<CommandError> socketPath(const QString& folder, QString* path);
+SocketPath socketPath(const QString& folder);
 
 // The longest request the program reads; a longer one is dropped unanswered.
 constexpr qint64 MaxRequestBytes = qint64(1) << 20;

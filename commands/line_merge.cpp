@@ -23,61 +23,71 @@ bool isEmptyLine(const QString& line)
     return line.trimmed().isEmpty();
 }
 
-// The file's lines as the plan compares them; false with `error` when it cannot be read whole.
-bool readLines(Kind kind, const QString& path, QStringList* lines,
-               std::optional<CommandError>* error)
+// A file's lines as the plan compares them, or why it cannot be read whole.
+struct Lines {
+    QStringList lines;
+    std::optional<CommandError> error;
+};
+
+Lines readLines(Kind kind, const QString& path)
 {
+    Lines read;
+    QStringList& lines = read.lines;
     StoreError reason;
     bool ok = false;
-    lines->clear();
     if (kind == Kind::Categories) {
         ItemEntry entry;
         ok = readItemFile(path, &entry, &reason);
         if (ok) {
-            lines->append(entry.title);
+            lines.append(entry.title);
             for (const QString& name : entry.names)
-                lines->append(name);
+                lines.append(name);
         }
     } else {
         EnvFileContents contents;
         ok = readEnvFile(path, &contents, &reason);
         if (ok) {
-            lines->append(contents.stored_slot > 0 ? QString::number(contents.stored_slot)
-                                                   : QString());
+            lines.append(contents.stored_slot > 0 ? QString::number(contents.stored_slot)
+                                                  : QString());
             for (const QString& name : contents.names)
-                lines->append(name);
+                lines.append(name);
         }
     }
     if (!ok) {
-        *error = CommandError::of(reason);
-        return false;
-    }
-    // A line cut where it was read would be written back cut.
-    if (reason.kind == StoreError::Kind::TextLongLines) {
+        read.lines.clear();
+        read.error = CommandError::of(reason);
+    } else if (reason.kind == StoreError::Kind::TextLongLines) {
+        // A line cut where it was read would be written back cut.
         CommandError longLine = CommandError::of(reason);
         longLine.kind = CommandError::Kind::LineMergeLongLine;
         longLine.path = path;
-        *error = longLine;
-        return false;
+        read.error = longLine;
     }
-    return true;
+    return read;
 }
 
-bool writeLines(Kind kind, const QString& path, const QStringList& lines, StoreError* error)
+// Nothing when the lines are written, else the store's report.
+std::optional<CommandError> writeLines(Kind kind, const QString& path, const QStringList& lines)
 {
+    StoreError reason;
+    bool written = false;
     if (kind == Kind::Categories) {
         ItemEntry entry;
         entry.title = lines.value(0);
         for (int k = 1; k <= 24; ++k)
             entry.names[size_t(k - 1)] = lines.value(k);
-        return writeItemFile(path, entry, error);
+        written = writeItemFile(path, entry, &reason);
+    } else {
+        EnvTable table;
+        for (int k = 1; k <= 8; ++k) {
+            table.item_name[size_t(k - 1)] = lines.value(k);
+            table.data_path[size_t(k - 1)] = lines.value(8 + k);
+        }
+        written = writeEnvFile(path, lines.value(0).toInt(), table, &reason);
     }
-    EnvTable table;
-    for (int k = 1; k <= 8; ++k) {
-        table.item_name[size_t(k - 1)] = lines.value(k);
-        table.data_path[size_t(k - 1)] = lines.value(8 + k);
-    }
-    return writeEnvFile(path, lines.value(0).toInt(), table, error);
+    if (written)
+        return std::nullopt;
+    return CommandError::of(reason);
 }
 
 } // namespace
@@ -104,8 +114,12 @@ Plan planFor(Kind kind, const QString& path, const QString& copyPath)
     plan.kind = kind;
     plan.path = path;
     plan.copyPath = copyPath;
-    if (!readLines(kind, path, &plan.ours, &plan.error) ||
-        !readLines(kind, copyPath, &plan.theirs, &plan.error))
+    Lines ourLines = readLines(kind, path);
+    Lines theirLines = ourLines.error ? Lines() : readLines(kind, copyPath);
+    plan.ours = std::move(ourLines.lines);
+    plan.theirs = std::move(theirLines.lines);
+    plan.error = ourLines.error ? ourLines.error : theirLines.error;
+    if (plan.error)
         return plan;
     const int lines = kind == Kind::Categories ? ItemLines : EnvLines;
     for (int i = 0; i < lines; ++i) {
@@ -139,22 +153,20 @@ Outcome apply(const Plan& plan, const std::vector<Choice>& choices)
         outcome.error = plan.error;
         return outcome;
     }
-    QStringList now;
-    std::optional<CommandError> error;
-    if (!readLines(plan.kind, plan.path, &now, &error)) {
-        outcome.error = error;
+    const Lines now = readLines(plan.kind, plan.path);
+    if (now.error) {
+        outcome.error = now.error;
         return outcome;
     }
-    if (now != plan.ours) {
+    if (now.lines != plan.ours) {
         outcome.error = CommandError::about(CommandError::Kind::LineMergeChanged, plan.path);
         return outcome;
     }
     const QStringList lines = resolve(plan, choices);
     // Nothing to take from the other copy: the file is left as it is, byte for byte.
     if (lines != plan.ours) {
-        StoreError reason;
-        if (!writeLines(plan.kind, plan.path, lines, &reason)) {
-            outcome.error = CommandError::of(reason);
+        if (auto failed = writeLines(plan.kind, plan.path, lines)) {
+            outcome.error = std::move(failed);
             return outcome;
         }
     }

@@ -171,32 +171,28 @@ int linkRecheckDays(QSettings& settings)
     return ok && days >= 1 && days <= 36500 ? days : 30;
 }
 
-bool checkableAddress(const QString& address, QUrl* url, QString* reason)
+CheckableAddress checkableAddress(const QString& address)
 {
     const QString text = address.trimmed();
     const QUrl parsed(text, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
+    CheckableAddress checkable;
     if (text.isEmpty()) {
-        *reason = QStringLiteral("no address");
-        return false;
+        checkable.reason = QStringLiteral("no address");
+    } else if (!parsed.isValid() || parsed.isRelative()) {
+        checkable.reason =
+            !parsed.isValid() && (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                                  text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+                ? QStringLiteral("not a valid address")
+                : QStringLiteral("not an http or https address");
+    } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        checkable.reason = QStringLiteral("%1: is not checked").arg(scheme);
+    } else if (parsed.host().isEmpty()) {
+        checkable.reason = QStringLiteral("no host name");
+    } else {
+        checkable.url = parsed;
     }
-    if (!parsed.isValid() || parsed.isRelative()) {
-        *reason = QStringLiteral("not an http or https address");
-        if (!parsed.isValid() && (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                                  text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)))
-            *reason = QStringLiteral("not a valid address");
-        return false;
-    }
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        *reason = QStringLiteral("%1: is not checked").arg(scheme);
-        return false;
-    }
-    if (parsed.host().isEmpty()) {
-        *reason = QStringLiteral("no host name");
-        return false;
-    }
-    *url = parsed;
-    return true;
+    return checkable;
 }
 
 std::optional<CommandError> collectLinkTargets(const DataFile& file, int count,
@@ -239,9 +235,7 @@ LinkPlan planLinkCheck(const QList<LinkTarget>& targets, const LinkResults& know
 {
     LinkPlan plan;
     for (const LinkTarget& target : targets) {
-        QUrl url;
-        QString reason;
-        if (!checkableAddress(target.address, &url, &reason)) {
+        if (!checkableAddress(target.address).url) {
             plan.notCheckable.append(target);
             continue;
         }
@@ -301,18 +295,15 @@ void LinkChecker::kick()
     m_manager->setCache(nullptr);
     QList<int> notCheckable;
     for (int i = 0; i < m_targets.size(); ++i) {
-        QUrl url;
-        QString reason;
-        if (checkableAddress(m_targets[i].address, &url, &reason))
-            queue(url.host().toLower(), Waiting{i, nullptr}, false);
+        if (const auto url = checkableAddress(m_targets[i].address).url)
+            queue(url->host().toLower(), Waiting{i, nullptr}, false);
         else
             notCheckable.append(i);
     }
     const quint64 run = m_run;
     for (int i : notCheckable) {
         LinkResult result;
-        QUrl url;
-        checkableAddress(m_targets[i].address, &url, &result.reason);
+        result.reason = checkableAddress(m_targets[i].address).reason;
         result.checkedAt = nowToTheSecond();
         ++m_done;
         emit checked(m_targets[i], result);
@@ -373,8 +364,7 @@ void LinkChecker::pump()
                 auto made = std::make_unique<Job>();
                 made->serial = ++m_serial;
                 made->index = next.index;
-                QString reason;
-                checkableAddress(m_targets[next.index].address, &made->url, &reason);
+                made->url = checkableAddress(m_targets[next.index].address).url.value_or(QUrl());
                 made->chain.append(name);
                 job = made.get();
                 m_jobs.push_back(std::move(made));

@@ -65,9 +65,13 @@ QByteArray linkCheckUserAgent();
 // links/, key recheck_days, 30 by default).
 int linkRecheckDays(QSettings& settings);
 
-// True when the address (trimmed) is an http or https address with a host, with `url` set;
-// otherwise `reason` says why it is not checked.
-bool checkableAddress(const QString& address, QUrl* url, QString* reason);
+// Whether the address (trimmed) is an http or https address with a host: its URL, or the reason
+// it is not checked, as a result stores it.
+struct CheckableAddress {
+    std::optional<QUrl> url;
+    QString reason; // when there is no url
+};
+CheckableAddress checkableAddress(const QString& address);
 
 // The live slots among 1 .. count of the file, with their hashes and addresses. `only`, when not
 // empty, limits them to those slot numbers. Returns nothing when they are read, else why not.

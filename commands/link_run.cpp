@@ -82,8 +82,7 @@ void LinkRun::start(bool skipRecent, const LinkCheckOptions& options)
     now = now.addMSecs(-now.time().msec());
     for (const LinkTarget& t : p.notCheckable) {
         LinkResult result;
-        QUrl url;
-        checkableAddress(t.address, &url, &result.reason);
+        result.reason = checkableAddress(t.address).reason;
         result.checkedAt = now;
         m_results.set(t.slot, t.hash, result);
         emit resultChanged(t.slot);

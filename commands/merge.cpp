@@ -144,11 +144,12 @@ struct Differing {
     QByteArray theirs;
 };
 
-// The slots from `first` to `last` where the two copies differ, read a block at a time; false
+// The slots from `first` to `last` where the two copies differ, read a block at a time; nothing
 // when either cannot be read.
-bool differingSlots(const Copy& ours, const Copy& theirs, int first, int last,
-                    std::vector<Differing>* out)
+std::optional<std::vector<Differing>> differingSlots(const Copy& ours, const Copy& theirs,
+                                                     int first, int last)
 {
+    std::vector<Differing> out;
     constexpr int Block = DataFile::ScanBlockSlots;
     const qsizetype blockBytes = qsizetype(Block) * slot::Size;
     std::unique_ptr<char[]> a(new char[size_t(blockBytes)]);
@@ -159,7 +160,7 @@ bool differingSlots(const Copy& ours, const Copy& theirs, int first, int last,
         const qint64 gotA = ours.read(from, n, a.get());
         const qint64 gotB = theirs.read(from, n, b.get());
         if (gotA < 0 || gotB < 0)
-            return false;
+            return std::nullopt;
         // A copy shorter than it was counted reads as spaces from where it ends.
         std::memset(a.get() + gotA, ' ', size_t(want - qMin(gotA, want)));
         std::memset(b.get() + gotB, ' ', size_t(want - qMin(gotB, want)));
@@ -169,10 +170,10 @@ bool differingSlots(const Copy& ours, const Copy& theirs, int first, int last,
             const char* x = a.get() + qsizetype(i) * slot::Size;
             const char* y = b.get() + qsizetype(i) * slot::Size;
             if (std::memcmp(x, y, slot::Size) != 0)
-                out->push_back({from + i, QByteArray(x, slot::Size), QByteArray(y, slot::Size)});
+                out.push_back({from + i, QByteArray(x, slot::Size), QByteArray(y, slot::Size)});
         }
     }
-    return true;
+    return out;
 }
 
 } // namespace
@@ -298,21 +299,19 @@ Plan plan(const Copy& ours, const Copy& theirs, const std::vector<Backup>& backu
 
     // The two copies are compared on two threads, each over half the slots it reads of both; the
     // few slots that differ are then weighed in order here.
-    std::vector<Differing> found[2];
-    bool readFailed[2] = {false, false};
+    std::optional<std::vector<Differing>> found[2];
     const int half = common / 2;
     {
-        std::thread second(
-            [&] { readFailed[1] = !differingSlots(ours, theirs, half + 1, common, &found[1]); });
-        readFailed[0] = !differingSlots(ours, theirs, 1, half, &found[0]);
+        std::thread second([&] { found[1] = differingSlots(ours, theirs, half + 1, common); });
+        found[0] = differingSlots(ours, theirs, 1, half);
         second.join();
     }
-    if (readFailed[0] || readFailed[1]) {
+    if (!found[0] || !found[1]) {
         result.error = CommandError::about(CommandError::Kind::MergeUnreadable, {});
         return result;
     }
-    for (const std::vector<Differing>& part : found)
-        for (const Differing& d : part)
+    for (const std::optional<std::vector<Differing>>& part : found)
+        for (const Differing& d : *part)
             differing(d.slot, d.ours.constData(), d.theirs.constData());
     // Slots only the open list has stay; those it added count as its own.
     result.fromOurs += qMax(0, ours.count - qMax(common, baseSlots));

@@ -463,7 +463,12 @@ QString text(const CommandError& error)
     case Kind::ImportTemporary:
         return importFailure(error,
                              Messages::tr("its entries cannot be kept in the temporary folder: %1")
-                                 .arg(error.detail));
+                                 .arg(reason(error.systemError)));
+    case Kind::ImportNotReadBack:
+        return importFailure(error,
+                             Messages::tr("its entries cannot be read back from their temporary "
+                                          "file: %1")
+                                 .arg(reason(error.systemError)));
     case Kind::ImportChanged:
         return importFailure(error, Messages::tr("the file changed while it was read"));
     case Kind::ImportCancelled:
@@ -907,11 +912,11 @@ QString importWritten(int written, const QString& file)
                : Messages::tr("%n entries of %1 were written.", nullptr, written).arg(file);
 }
 
-QString importNotReadBack(const QString& reason)
+QString importNotReadBack(int systemError)
 {
     return Messages::tr("Some imported entries could not be read back from their temporary file "
                         "(%1) and were written as deleted slots.")
-        .arg(reason);
+        .arg(reason(systemError));
 }
 
 QString importReading()

@@ -92,7 +92,7 @@ QString importReadAgain(const QString& summary);
 QString importWritten(int written, const QString& file);
 // The import's entries could not all be read back from their temporary file: those are written
 // as deleted slots.
-QString importNotReadBack(const QString& reason);
+QString importNotReadBack(int systemError);
 // The progress bar's text while a bookmark file is read ("%p" is the percentage).
 QString importReading();
 

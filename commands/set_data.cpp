@@ -19,9 +19,13 @@ SetDataOutcome set_data(RunState& run, const EnvTable& table)
         return outcome;
     }
     // env.dat is written only once the data file is known to open.
-    outcome.refused =
-        saveEnvironment(dataPath, DataFileCheck::OpensForWriting, run.data_handle,
-                        [&](StoreError* report) { return save_env_file(run, table, report); });
+    outcome.refused = saveEnvironment(dataPath, DataFileCheck::OpensForWriting, run.data_handle,
+                                      [&]() -> std::optional<StoreError> {
+                                          StoreError report;
+                                          if (save_env_file(run, table, &report))
+                                              return std::nullopt;
+                                          return report;
+                                      });
     if (outcome.refused)
         return outcome;
     // Then the slot's files become the run's: its names, its data file. The windows show them.

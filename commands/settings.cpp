@@ -36,9 +36,10 @@ void saveLanguage(QSettings& settings, const QString& language)
     settings.sync();
 }
 
-QString runLanguage(const QStringList& arguments, const QString& saved, QString* unknown)
+RunLanguage runLanguage(const QStringList& arguments, const QString& saved)
 {
-    QString chosen = languageFromValue(saved);
+    RunLanguage run;
+    run.language = languageFromValue(saved);
     const QString option = QStringLiteral("--lang");
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString value;
@@ -50,9 +51,9 @@ QString runLanguage(const QStringList& arguments, const QString& saved, QString*
             continue;
         const QString code = value.trimmed().toLower();
         if (isLanguage(code))
-            chosen = code;
-        else if (unknown)
-            *unknown = value;
+            run.language = code;
+        else
+            run.unknown = value;
     }
-    return chosen;
+    return run;
 }

@@ -20,7 +20,12 @@ QString languageFromValue(const QString& value);
 QString savedLanguage(const QSettings& settings);
 void saveLanguage(QSettings& settings, const QString& language);
 
+// The language of a run, and a --lang value that names none (empty when there is none).
+struct RunLanguage {
+    QString language;
+    QString unknown;
+};
 // The language of this run: `--lang ja`, `--lang=ja` or `--lang en` among the command line's
 // `arguments` (the program's name first) wins over the saved one for this run only. A value that
-// names no language is put into `unknown` and the saved language is used.
-QString runLanguage(const QStringList& arguments, const QString& saved, QString* unknown = nullptr);
+// names no language is told in `unknown`, and the saved language is used.
+RunLanguage runLanguage(const QStringList& arguments, const QString& saved);

@@ -106,10 +106,9 @@ const SlotTableModel::Row& SlotTableModel::rowAt(int row) const
     read->slot = n;
     if (!m_file) {
         read->readable = false;
-        read->message = messages::text(StoreError::about(StoreError::Kind::NoDataFileOpen, {}));
-    } else if (StoreError error; !m_file->read(n, &read->record, &error)) {
+        read->why = StoreError::about(StoreError::Kind::NoDataFileOpen, {});
+    } else if (!m_file->read(n, &read->record, &read->why)) {
         read->readable = false;
-        read->message = messages::text(error);
     } else {
         read->deleted = is_deleted(read->record);
         if (m_links)
@@ -128,7 +127,7 @@ QString SlotTableModel::columnText(const Row& row, int column) const
     case NameColumn:
         return row.readable ? trimmedRight(row.record.hp_name) : QString();
     case AddressColumn:
-        return row.readable ? trimmedRight(row.record.address) : row.message;
+        return row.readable ? trimmedRight(row.record.address) : messages::text(row.why);
     case CommentColumn:
         return row.readable ? trimmedRight(row.record.comment) : QString();
     case CategoriesColumn: {

@@ -2,6 +2,7 @@
 
 #include "commands/link_results.h"
 #include "store/site_record.h"
+#include "store/store_error.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -37,7 +38,7 @@ public:
         SiteRecord record;
         bool deleted = false;
         bool readable = true;
-        QString message;
+        StoreError why;  // when it is not readable
         QByteArray hash; // of the slot's 384 bytes, which a link result must match
     };
 

@@ -20,12 +20,12 @@ bool bytesDeleted(const QByteArray& bytes)
     return slot::bytesDeleted(bytes.constData(), bytes.size());
 }
 
-SlotOutcome refused(const CommandError& error)
+// Nothing was written, for `error`: refused (the slot is not what the journal says) or failed.
+SlotOutcome refused(const CommandError& error, Result result = Result::Refused)
 {
     SlotOutcome outcome;
-    outcome.result = Result::Refused;
+    outcome.result = result;
     outcome.error = error;
-    outcome.message = messages::text(error);
     return outcome;
 }
 
@@ -36,43 +36,51 @@ CommandError aboutSlot(CommandError::Kind kind, const RunState& run, int n)
     return error;
 }
 
-// The stored bytes of slot n, or false with `error` (a slot that is not in the file, a failed
-// read).
-bool currentBytes(const RunState& run, int n, QByteArray* bytes, CommandError* error)
+// The stored bytes of a slot, or why they cannot be had.
+struct SlotBytes {
+    QByteArray bytes;
+    std::optional<CommandError> error;
+};
+
+// Slot n as stored: a slot that is not in the file, or a failed read, is the error.
+SlotBytes currentBytes(const RunState& run, int n)
 {
+    SlotBytes got;
     const DataFile& file = run.data_handle;
     const int count = file.slotCount();
     if (count < n) {
-        *error = aboutSlot(CommandError::Kind::SlotGone, run, n);
-        error->count = qMax(count, 0);
-        return false;
+        CommandError gone = aboutSlot(CommandError::Kind::SlotGone, run, n);
+        gone.count = qMax(count, 0);
+        got.error = gone;
+        return got;
     }
-    *bytes = QByteArray(slot::Size, ' ');
+    got.bytes = QByteArray(slot::Size, ' ');
     StoreError report;
-    if (file.readSlots(n, 1, bytes->data(), &report) >= 0)
-        return true;
-    *error = CommandError::nothingWritten(report);
-    return false;
+    if (file.readSlots(n, 1, got.bytes.data(), &report) < 0)
+        got.error = CommandError::nothingWritten(report);
+    return got;
 }
+
+// The journal, or why there is none to use.
+struct OpenedJournal {
+    Journal* journal = nullptr;
+    std::optional<CommandError> error;
+};
 
 // Checks that the data file can be written, as every record command does, and that its journal
 // is there to read.
-Journal* openJournal(RunState& run, SlotOutcome* outcome)
+OpenedJournal openJournal(RunState& run)
 {
-    const auto fail = [outcome](const CommandError& error) -> Journal* {
-        outcome->result = Result::Failed;
-        outcome->error = error;
-        outcome->message = messages::text(error);
-        return nullptr;
-    };
-    if (auto error = commands::dataFileUnwritable(run))
-        return fail(*error);
+    OpenedJournal opened;
+    if (auto error = commands::dataFileUnwritable(run)) {
+        opened.error = error;
+        return opened;
+    }
     StoreError report;
-    Journal* journal = run.safety.journal(&report);
-    if (!journal)
-        return fail(CommandError::nothingWritten(report));
-    outcome->result = Result::Nothing;
-    return journal;
+    opened.journal = run.safety.journal(&report);
+    if (!opened.journal)
+        opened.error = CommandError::nothingWritten(report);
+    return opened;
 }
 
 SlotOutcome writeBack(RunState& run, int n, const QByteArray& bytes, Kind kind)
@@ -82,7 +90,6 @@ SlotOutcome writeBack(RunState& run, int n, const QByteArray& bytes, Kind kind)
             writeSlotBytes(run, n, bytes, kind, &outcome.warnings)) {
         outcome.result = Result::Failed;
         outcome.error = commands::replacedAsTold(run, *failed);
-        outcome.message = messages::text(*outcome.error);
         return outcome;
     }
     outcome.result = Result::Written;
@@ -190,7 +197,6 @@ SlotOutcome failedWith(const CommandError& error)
     SlotOutcome outcome;
     outcome.result = Result::Failed;
     outcome.error = error;
-    outcome.message = messages::text(error);
     return outcome;
 }
 
@@ -214,11 +220,10 @@ std::optional<CommandError> unitStillThere(const RunState& run, qint64 length,
         return error;
     }
     for (const Record& part : parts) {
-        QByteArray bytes;
-        CommandError error;
-        if (!currentBytes(run, part.slot, &bytes, &error))
-            return error;
-        if (bytes != (useBefore ? part.before : part.after))
+        const SlotBytes current = currentBytes(run, part.slot);
+        if (current.error)
+            return current.error;
+        if (current.bytes != (useBefore ? part.before : part.after))
             return aboutSlot(kind, run, part.slot);
     }
     return std::nullopt;
@@ -352,9 +357,10 @@ SlotOutcome redoImport(RunState& run, Journal* journal, const Record* undoHead)
 SlotOutcome undoWrite(RunState& run)
 {
     SlotOutcome outcome;
-    Journal* journal = openJournal(run, &outcome);
-    if (!journal)
-        return outcome;
+    const OpenedJournal opened = openJournal(run);
+    if (opened.error)
+        return refused(*opened.error, Result::Failed);
+    Journal* journal = opened.journal;
     const UndoHistory history = undoHistory(journal->records());
     if (history.done.empty()) {
         outcome.message = messages::nothingToUndo();
@@ -363,11 +369,10 @@ SlotOutcome undoWrite(RunState& run)
     if (journal::isUnitHead(history.done.back()->kind))
         return undoImport(run, journal, history.done.back());
     const Record& write = *history.done.back();
-    QByteArray now;
-    CommandError error;
-    if (!currentBytes(run, write.slot, &now, &error))
-        return refused(error);
-    if (now != write.after)
+    const SlotBytes current = currentBytes(run, write.slot);
+    if (current.error)
+        return refused(*current.error);
+    if (current.bytes != write.after)
         return refused(aboutSlot(CommandError::Kind::ChangedSinceWritten, run, write.slot));
     QByteArray back = write.before;
     if (write.extended) {
@@ -383,9 +388,10 @@ SlotOutcome undoWrite(RunState& run)
 SlotOutcome redoWrite(RunState& run)
 {
     SlotOutcome outcome;
-    Journal* journal = openJournal(run, &outcome);
-    if (!journal)
-        return outcome;
+    const OpenedJournal opened = openJournal(run);
+    if (opened.error)
+        return refused(*opened.error, Result::Failed);
+    Journal* journal = opened.journal;
     const UndoHistory history = undoHistory(journal->records());
     if (history.undone.empty()) {
         outcome.message = messages::nothingToRedo();
@@ -394,11 +400,10 @@ SlotOutcome redoWrite(RunState& run)
     const UndoHistory::Undone& last = history.undone.back();
     if (journal::isUnitHead(last.undo->kind))
         return redoImport(run, journal, last.undo);
-    QByteArray now;
-    CommandError error;
-    if (!currentBytes(run, last.undo->slot, &now, &error))
-        return refused(error);
-    if (now != last.undo->after)
+    const SlotBytes current = currentBytes(run, last.undo->slot);
+    if (current.error)
+        return refused(*current.error);
+    if (current.bytes != last.undo->after)
         return refused(aboutSlot(CommandError::Kind::ChangedSinceUndone, run, last.undo->slot));
     // What the undo replaced. Copies: the write appends to the journal, which may move its
     // records.
@@ -409,14 +414,14 @@ SlotOutcome redoWrite(RunState& run)
 
 SlotOutcome restoreSlot(RunState& run, int n)
 {
-    SlotOutcome outcome;
-    const Journal* journal = openJournal(run, &outcome);
-    if (!journal)
-        return outcome;
-    QByteArray now;
-    CommandError error;
-    if (!currentBytes(run, n, &now, &error))
-        return refused(error);
+    const OpenedJournal opened = openJournal(run);
+    if (opened.error)
+        return refused(*opened.error, Result::Failed);
+    const Journal* journal = opened.journal;
+    const SlotBytes current = currentBytes(run, n);
+    if (current.error)
+        return refused(*current.error);
+    const QByteArray& now = current.bytes;
     if (!bytesDeleted(now))
         return refused(aboutSlot(CommandError::Kind::NotDeletedSlot, run, n));
 

@@ -28,7 +28,7 @@ struct SlotOutcome {
     int entries = 0;
     SiteRecord record;
     std::optional<CommandError> error; // why, for Refused and Failed
-    QString message;                   // the same as the user reads it
+    QString message;                   // Nothing: what the user reads (nothing to undo or redo)
     QStringList warnings;              // told after the write (a backup that failed)
 };
 

@@ -39,21 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const DataFile none;
     {
-        bookmark_in::Plan one;
-        bookmark_in::Plan four;
-        CommandError oneError;
-        CommandError fourError;
-        const bool planned = bookmark_in::planFromBytes(bytes, none, &one, &oneError,
-                                                        bookmark_in::ReadLimits{piece, 1 << 12, 1});
-        FUZZ_CHECK(bookmark_in::planFromBytes(bytes, none, &four, &fourError,
-                                              bookmark_in::ReadLimits{piece, 1 << 12, 4}) ==
-                   planned);
-        if (planned) {
+        const bookmark_in::PlanRead oneRead =
+            bookmark_in::planFromBytes(bytes, none, bookmark_in::ReadLimits{piece, 1 << 12, 1});
+        const bookmark_in::PlanRead fourRead =
+            bookmark_in::planFromBytes(bytes, none, bookmark_in::ReadLimits{piece, 1 << 12, 4});
+        const bookmark_in::Plan& one = oneRead.plan;
+        const bookmark_in::Plan& four = fourRead.plan;
+        FUZZ_CHECK(bool(fourRead.error) == bool(oneRead.error));
+        if (!oneRead.error) {
             FUZZ_CHECK(four.folders == one.folders && four.folderPaths == one.folderPaths &&
                        four.tags == one.tags && four.entries.size() == one.entries.size());
             for (std::size_t i = 0; i < one.entries.size(); ++i) {
-                const bookmark_in::Entry a = four.entries[i];
-                const bookmark_in::Entry b = one.entries[i];
+                const bookmark_in::EntryRead readA = four.entries.at(i);
+                const bookmark_in::EntryRead readB = one.entries.at(i);
+                FUZZ_CHECK(!readA.error && !readB.error);
+                const bookmark_in::Entry& a = readA.entry;
+                const bookmark_in::Entry& b = readB.entry;
                 FUZZ_CHECK(a.address == b.address && a.name == b.name &&
                            a.rawAddress == b.rawAddress && a.rawName == b.rawName &&
                            a.folderPath == b.folderPath && a.sameAs == b.sameAs &&
@@ -62,16 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            a.folderUnmappable == b.folderUnmappable);
             }
         } else {
-            FUZZ_CHECK(fourError.kind == oneError.kind);
+            FUZZ_CHECK(fourRead.error->kind == oneRead.error->kind);
         }
     }
     for (qsizetype pieceBytes : {bookmark_in::DefaultPieceBytes, piece}) {
-        bookmark_in::Plan plan;
-        CommandError error;
-        if (!bookmark_in::planFromBytes(bytes, none, &plan, &error, pieceBytes)) {
-            FUZZ_CHECK(!messages::text(error).isEmpty());
+        const bookmark_in::PlanRead read = bookmark_in::planFromBytes(bytes, none, pieceBytes);
+        if (read.error) {
+            FUZZ_CHECK(!messages::text(*read.error).isEmpty());
             continue;
         }
+        const bookmark_in::Plan& plan = read.plan;
         bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, {});
         choices.acceptUnmappable = true;
         choices.cutLongAddresses = true;

@@ -34,14 +34,11 @@ int fail(const QString& why)
     return 1;
 }
 
-bool openData(RunState& run, const QString& path, QString* why)
+// Opens the data file at `path`; nothing when it is open, else why not.
+std::optional<CommandError> openData(RunState& run, const QString& path)
 {
     run.data_file = path;
-    if (const auto error = commands::open_data_file(run)) {
-        *why = messages::text(*error);
-        return false;
-    }
-    return true;
+    return commands::open_data_file(run);
 }
 
 int exportFile(const QString& mode, const QString& data, const QString& itemFile,
@@ -51,7 +48,6 @@ int exportFile(const QString& mode, const QString& data, const QString& itemFile
     StoreError failed;
     if (!readItemFile(itemFile, &item, &failed))
         return fail(messages::text(failed));
-    QString why;
     bookmark::Options options;
     if (mode == QStringLiteral("utf8")) {
         options.utf8 = true;
@@ -63,8 +59,8 @@ int exportFile(const QString& mode, const QString& data, const QString& itemFile
         return fail(QStringLiteral("unknown export mode \"%1\"").arg(mode));
     }
     RunState run;
-    if (!openData(run, data, &why))
-        return fail(why);
+    if (const auto error = openData(run, data))
+        return fail(messages::text(*error));
     if (const auto error = commands::make_bookmark(out, item.title, run, options))
         return fail(messages::text(*error));
     commands::close_files(run);
@@ -83,17 +79,20 @@ int importFile(const QString& html, const QString& data, const QString& itemFile
     StoreError failed;
     if (!readItemFile(itemFile, &item, &failed))
         return fail(messages::text(failed));
-    QString why;
     RunState run;
-    if (!openData(run, data, &why))
-        return fail(why);
-    bookmark_in::Plan plan;
-    CommandError error;
-    if (!bookmark_in::readPlan(html, run.data_handle, &plan, &error))
-        return fail(messages::text(error));
+    if (const auto error = openData(run, data))
+        return fail(messages::text(*error));
+    const bookmark_in::PlanRead read = bookmark_in::readPlan(html, run.data_handle);
+    if (read.error)
+        return fail(messages::text(*read.error));
+    const bookmark_in::Plan& plan = read.plan;
     const bookmark_in::Choices choices = bookmark_in::defaultChoices(plan, item.names);
     QJsonArray entries;
-    for (const bookmark_in::Entry& entry : plan.entries) {
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        const bookmark_in::EntryRead got = plan.entries.at(i);
+        if (got.error)
+            return fail(messages::text(*got.error));
+        const bookmark_in::Entry& entry = got.entry;
         QJsonObject row;
         row[QStringLiteral("address")] = asInFile(entry.rawAddress, entry.address);
         row[QStringLiteral("name")] = asInFile(entry.rawName, entry.name);
@@ -101,13 +100,13 @@ int importFile(const QString& html, const QString& data, const QString& itemFile
         row[QStringLiteral("written")] = bookmark_in::writes(entry, choices);
         entries.append(row);
     }
-    const int written = bookmark_in::write(run, plan, choices, nullptr, &error);
-    if (written < 0)
-        return fail(messages::text(error));
+    const bookmark_in::Written written = bookmark_in::write(run, plan, choices);
+    if (written.error)
+        return fail(messages::text(*written.error));
     commands::close_files(run);
     QJsonObject result;
     result[QStringLiteral("encoding")] = plan.encoding;
-    result[QStringLiteral("written")] = written;
+    result[QStringLiteral("written")] = written.count;
     result[QStringLiteral("entries")] = entries;
     const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);

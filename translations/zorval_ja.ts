@@ -2110,6 +2110,10 @@ The program works in the folder it is started in.</source>
             <numerusform>%2 件中 %1 件（検索中…）</numerusform>
         </translation>
     </message>
+    <message>
+        <source>its entries cannot be read back from their temporary file: %1</source>
+        <translation>一時ファイルから項目を読み戻せません: %1</translation>
+    </message>
 </context>
 <context>
     <name>Opening</name>

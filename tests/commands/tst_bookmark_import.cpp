@@ -58,6 +58,29 @@ std::array<QString, 24> categories(std::initializer_list<std::pair<int, QString>
     return out;
 }
 
+// The sentence of an error, empty for none.
+QString whyNot(const std::optional<CommandError>& error)
+{
+    return error ? messages::text(*error) : QString();
+}
+
+// Entry i of the plan with its texts; a text that cannot be read back fails the test.
+Entry at(const Plan& plan, size_t i)
+{
+    EntryRead read = plan.entries.at(i);
+    if (read.error)
+        QTest::qFail(qPrintable(whyNot(read.error)), __FILE__, __LINE__);
+    return std::move(read.entry);
+}
+
+QList<Entry> allEntries(const Plan& plan)
+{
+    QList<Entry> out;
+    for (size_t i = 0; i < plan.entries.size(); ++i)
+        out.append(at(plan, i));
+    return out;
+}
+
 const QString firefoxLongName =
     QStringLiteral("とても長い名前のブックマークとても長い名前のブックマークとても長い名前のブック"
                    "マークとても長い名前のブックマークとても長い名前の");
@@ -182,8 +205,8 @@ void comparePlans(const Plan& lanes, const Plan& one)
     all.includeInList = all.cutLongAddresses = all.acceptUnmappable = all.folderInComment = true;
     const Choices defaults = defaultChoices(one, categories({}));
     for (size_t i = 0; i < one.entries.size(); ++i) {
-        const Entry a = lanes.entries[i];
-        const Entry b = one.entries[i];
+        const Entry a = at(lanes, i);
+        const Entry b = at(one, i);
         QCOMPARE(a.address, b.address);
         QCOMPARE(a.name, b.name);
         QCOMPARE(a.rawAddress, b.rawAddress);
@@ -229,6 +252,9 @@ private slots:
     void lanesPlanWhatOneLaneFinds_data();
     void lanesPlanWhatOneLaneFinds();
     void entriesKeptInATemporaryFile();
+    void entriesThatCannotBeKept_data();
+    void entriesThatCannotBeKept();
+    void entriesNotReadBackAreWrittenDeleted();
     void cancelledReadLeavesThePlan();
     void listReplacedSinceOpenIsRefused();
     void refusesWhatIsNoBookmarkFile_data();
@@ -351,9 +377,9 @@ void TestBookmarkImport::importsFile()
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
     openSafetyNet(run, nullptr);
 
-    Plan plan;
-    CommandError error;
-    QVERIFY2(readPlan(file, data, &plan, &error), qPrintable(messages::text(error)));
+    PlanRead planRead = readPlan(file, data);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
     Choices choices = defaultChoices(plan, categories({{3, QStringLiteral("趣味")},
                                                        {5, QStringLiteral(" ニュース ")},
                                                        {9, QStringLiteral("料理")},
@@ -369,11 +395,12 @@ void TestBookmarkImport::importsFile()
                 choices.folderCategory[plan.folders.indexOf(name)] = 24;
         }
     }
-    SlotBatch placed;
-    const int written = write(run, plan, choices, &placed, &error);
-    QVERIFY2(written >= 0, qPrintable(messages::text(error)));
+    const Written result = write(run, plan, choices);
+    QVERIFY2(!result.error, qPrintable(whyNot(result.error)));
+    const int written = result.count;
     QCOMPARE(written, int(expected.size() / 384));
-    QCOMPARE(placed.firstAdded, 1);
+    QCOMPARE(result.placed.firstAdded, 1);
+    QCOMPARE(result.notReadBack, 0);
     QCOMPARE(data.slotCount(), written);
     data.close();
     const QByteArray stored = fileBytes(path);
@@ -386,15 +413,14 @@ void TestBookmarkImport::importsFile()
 void TestBookmarkImport::previewAccountsForEveryEntry()
 {
     DataFile none;
-    Plan plan;
-    CommandError error;
-    QVERIFY2(readPlan(dataPath("chromium-export.html"), none, &plan, &error),
-             qPrintable(messages::text(error)));
+    PlanRead planRead = readPlan(dataPath("chromium-export.html"), none);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
     QCOMPARE(plan.encoding, QStringLiteral("UTF-8"));
     QCOMPARE(int(plan.entries.size()), 8);
     const Choices choices = defaultChoices(plan, categories({}));
     QStringList states;
-    for (const Entry& e : plan.entries)
+    for (const Entry& e : allEntries(plan))
         states.append(stateText(e, choices));
     QCOMPARE(states, QStringList({
                          QStringLiteral("NEW: WRITTEN"),
@@ -407,10 +433,10 @@ void TestBookmarkImport::previewAccountsForEveryEntry()
                          QStringLiteral("NEW: WRITTEN"),
                      }));
     // The original text is kept where the stored one differs.
-    QCOMPARE(plan.entries[5].rawName, QStringLiteral("カレー 🍛 レシピ"));
+    QCOMPARE(at(plan, 5).rawName, QStringLiteral("カレー 🍛 レシピ"));
     QCOMPARE(plan.folders, QStringList({QStringLiteral("Bookmarks bar"), QStringLiteral("旅行"),
                                         QStringLiteral("京都"), QStringLiteral("料理")}));
-    QCOMPARE(folderPathText(plan, plan.entries[1]), QStringLiteral("Bookmarks bar/旅行/京都"));
+    QCOMPARE(folderPathText(plan, at(plan, 1)), QStringLiteral("Bookmarks bar/旅行/京都"));
     QCOMPARE(writtenCount(plan, choices), 3);
 }
 
@@ -467,12 +493,12 @@ void TestBookmarkImport::judgesAddressesAsBrowsersRead()
     QFETCH(QByteArray, stored);
     const QByteArray file = bookmarkFile("<DT><A HREF=\"" + href + "\">Site</A>\n");
     DataFile none;
-    Plan plan;
-    CommandError error;
-    QVERIFY2(planFromBytes(file, none, &plan, &error), qPrintable(messages::text(error)));
+    PlanRead planRead = planFromBytes(file, none);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
     QCOMPARE(int(plan.entries.size()), 1);
     const Choices choices = defaultChoices(plan, categories({}));
-    QCOMPARE(stateText(plan.entries[0], choices), state);
+    QCOMPARE(stateText(at(plan, 0), choices), state);
     const messages::ImportTally t = tally(plan, choices);
     QCOMPARE(t.written, stored.isEmpty() ? 0 : 1);
     QCOMPARE(t.notAnAddress, state.contains(QLatin1String("ADDRESS: SKIPPED")) ? 1 : 0);
@@ -535,14 +561,14 @@ void TestBookmarkImport::folderPathInCommentCountsWhatCannotBeHeld()
                                     "</DL><p>\n")
                          .toUtf8());
     DataFile none;
-    Plan plan;
-    CommandError error;
-    QVERIFY2(planFromBytes(file, none, &plan, &error), qPrintable(messages::text(error)));
+    PlanRead planRead = planFromBytes(file, none);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
     Choices choices = defaultChoices(plan, categories({}));
     choices.folderInComment = folderInComment;
     choices.acceptUnmappable = acceptUnmappable;
     QStringList got;
-    for (const Entry& e : plan.entries)
+    for (const Entry& e : allEntries(plan))
         got.append(stateText(e, choices));
     QCOMPARE(got, states);
     const messages::ImportTally t = tally(plan, choices);
@@ -573,18 +599,18 @@ void TestBookmarkImport::piecesGiveTheSameResult()
     QFETCH(QString, file);
     QFETCH(int, piece);
     DataFile none;
-    Plan whole;
-    Plan pieces;
-    CommandError error;
-    QVERIFY2(readPlan(file, none, &whole, &error), qPrintable(messages::text(error)));
-    QVERIFY2(readPlan(file, none, &pieces, &error, piece), qPrintable(messages::text(error)));
+    PlanRead wholeRead = readPlan(file, none);
+    QVERIFY2(!wholeRead.error, qPrintable(whyNot(wholeRead.error)));
+    PlanRead piecesRead = readPlan(file, none, piece);
+    QVERIFY2(!piecesRead.error, qPrintable(whyNot(piecesRead.error)));
+    const Plan& whole = wholeRead.plan;
+    const Plan& pieces = piecesRead.plan;
     QCOMPARE(pieces.entries.size(), whole.entries.size());
     QCOMPARE(pieces.folders, whole.folders);
     for (size_t i = 0; i < whole.entries.size(); ++i) {
-        QCOMPARE(pieces.entries[i].address, whole.entries[i].address);
-        QCOMPARE(pieces.entries[i].name, whole.entries[i].name);
-        QCOMPARE(folderPathText(pieces, pieces.entries[i]),
-                 folderPathText(whole, whole.entries[i]));
+        QCOMPARE(at(pieces, i).address, at(whole, i).address);
+        QCOMPARE(at(pieces, i).name, at(whole, i).name);
+        QCOMPARE(folderPathText(pieces, at(pieces, i)), folderPathText(whole, at(whole, i)));
     }
     const Choices choices = defaultChoices(whole, categories({}));
     QCOMPARE(buildSlots(pieces, choices), buildSlots(whole, choices));
@@ -625,16 +651,16 @@ void TestBookmarkImport::decodesCharacterSets()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, encoding);
     DataFile none;
-    Plan plan;
-    CommandError error;
-    QVERIFY2(planFromBytes(bytes, none, &plan, &error), qPrintable(messages::text(error)));
+    PlanRead planRead = planFromBytes(bytes, none);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
     QCOMPARE(plan.encoding, encoding);
     QCOMPARE(int(plan.entries.size()), 1);
-    QCOMPARE(plan.entries[0].address, QByteArray("https://a.example.jp/"));
+    QCOMPARE(at(plan, 0).address, QByteArray("https://a.example.jp/"));
     // "日本語の名前 ～" in code page 932, the wave dash as Windows writes it.
-    QCOMPARE(plan.entries[0].name,
+    QCOMPARE(at(plan, 0).name,
              QByteArray("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x96\xbc\x91\x4f \x81\x60"));
-    QVERIFY(!plan.entries[0].unmappable);
+    QVERIFY(!at(plan, 0).unmappable);
 }
 
 // The file read a part at a time, whatever the parts: the same character set, the same UTF-8 and
@@ -860,16 +886,13 @@ void TestBookmarkImport::lanesPlanWhatOneLaneFinds()
     DataFile list;
     QCOMPARE(list.open(listPath, nullptr), DataFile::OpenResult::Opened);
 
-    Plan one;
-    Plan four;
-    CommandError error;
     // Texts kept in a temporary file past 4 KiB, so repeats are told apart by reading them back.
-    QVERIFY2(
-        readPlan(html, ListSnapshot::of(list), &one, &error, nullptr, ReadLimits{piece, 4096, 1}),
-        qPrintable(messages::text(error)));
-    QVERIFY2(
-        readPlan(html, ListSnapshot::of(list), &four, &error, nullptr, ReadLimits{piece, 4096, 4}),
-        qPrintable(messages::text(error)));
+    PlanRead oneRead = readPlan(html, ListSnapshot::of(list), nullptr, ReadLimits{piece, 4096, 1});
+    QVERIFY2(!oneRead.error, qPrintable(whyNot(oneRead.error)));
+    PlanRead fourRead = readPlan(html, ListSnapshot::of(list), nullptr, ReadLimits{piece, 4096, 4});
+    QVERIFY2(!fourRead.error, qPrintable(whyNot(fourRead.error)));
+    const Plan& one = oneRead.plan;
+    const Plan& four = fourRead.plan;
     if (!summary.isEmpty())
         QCOMPARE(messages::importSummary(tally(one, defaultChoices(one, categories({})))), summary);
     else
@@ -901,20 +924,19 @@ void TestBookmarkImport::entriesKeptInATemporaryFile()
     bytes += "</DL><p></DL>\n";
     putFile(html, bytes);
     DataFile none;
-    Plan memory;
-    Plan spilled;
-    CommandError error;
-    QVERIFY2(readPlan(html, ListSnapshot::of(none), &memory, &error, nullptr,
-                      ReadLimits{DefaultPieceBytes, qsizetype(1) << 30}),
-             qPrintable(messages::text(error)));
-    QVERIFY2(readPlan(html, ListSnapshot::of(none), &spilled, &error, nullptr, ReadLimits{4096, 1}),
-             qPrintable(messages::text(error)));
+    PlanRead memoryRead = readPlan(html, ListSnapshot::of(none), nullptr,
+                                   ReadLimits{DefaultPieceBytes, qsizetype(1) << 30});
+    QVERIFY2(!memoryRead.error, qPrintable(whyNot(memoryRead.error)));
+    PlanRead spilledRead = readPlan(html, ListSnapshot::of(none), nullptr, ReadLimits{4096, 1});
+    QVERIFY2(!spilledRead.error, qPrintable(whyNot(spilledRead.error)));
+    const Plan& memory = memoryRead.plan;
+    Plan& spilled = spilledRead.plan;
     QCOMPARE(int(spilled.entries.size()), Links);
     QCOMPARE(spilled.entries.size(), memory.entries.size());
     int repeated = 0;
     for (size_t i = 0; i < memory.entries.size(); ++i) {
-        const Entry a = memory.entries[i];
-        const Entry b = spilled.entries[i];
+        const Entry a = at(memory, i);
+        const Entry b = at(spilled, i);
         QCOMPARE(b.address, a.address);
         QCOMPARE(b.name, a.name);
         QCOMPARE(b.rawName, a.rawName);
@@ -930,16 +952,15 @@ void TestBookmarkImport::entriesKeptInATemporaryFile()
     for (int i = 2999; i < Links; ++i)
         repeats += i % 7 == 6;
     QCOMPARE(repeated, repeats);
-    QCOMPARE(spilled.entries[6].sameAs, -1); // 6 - 2999 is no entry: its own address
-    QCOMPARE(spilled.entries[3009].state, State::Repeated);
-    QCOMPARE(spilled.entries[3009].sameAs, 10);
-    QVERIFY(spilled.entries[97].unmappable);
-    QCOMPARE(spilled.entries[97].rawName, QStringLiteral("名前 97 🍰") + QString(90, u'n'));
+    QCOMPARE(at(spilled, 6).sameAs, -1); // 6 - 2999 is no entry: its own address
+    QCOMPARE(at(spilled, 3009).state, State::Repeated);
+    QCOMPARE(at(spilled, 3009).sameAs, 10);
+    QVERIFY(at(spilled, 97).unmappable);
+    QCOMPARE(at(spilled, 97).rawName, QStringLiteral("名前 97 🍰") + QString(90, u'n'));
     Choices choices = defaultChoices(memory, categories({{2, QStringLiteral("t1")}}));
     choices.acceptUnmappable = true;
     QCOMPARE(tally(spilled, choices).written, tally(memory, choices).written);
     QCOMPARE(buildSlots(spilled, choices), buildSlots(memory, choices));
-    QVERIFY(spilled.entries.readFailed().isEmpty());
 
     // Moved over another list that keeps its texts in a file, it reads its own texts back.
     const QString other = dir.filePath(QStringLiteral("other.html"));
@@ -948,35 +969,165 @@ void TestBookmarkImport::entriesKeptInATemporaryFile()
         otherBytes += "<DT><A HREF=\"https://other.example/" + QByteArray::number(i) + "\">other " +
                       QByteArray::number(i) + "</A>\n";
     putFile(other, otherBytes + "</DL><p>\n");
-    Plan replaced;
-    QVERIFY2(
-        readPlan(other, ListSnapshot::of(none), &replaced, &error, nullptr, ReadLimits{4096, 1}),
-        qPrintable(messages::text(error)));
-    QCOMPARE(replaced.entries[2999].name, QByteArray("other 2999"));
+    PlanRead replacedRead = readPlan(other, ListSnapshot::of(none), nullptr, ReadLimits{4096, 1});
+    QVERIFY2(!replacedRead.error, qPrintable(whyNot(replacedRead.error)));
+    Plan& replaced = replacedRead.plan;
+    QCOMPARE(at(replaced, 2999).name, QByteArray("other 2999"));
     replaced = std::move(spilled);
     QCOMPARE(int(replaced.entries.size()), Links);
-    QCOMPARE(replaced.entries[97].rawName, QStringLiteral("名前 97 🍰") + QString(90, u'n'));
-    QCOMPARE(replaced.entries[Links - 1].address, memory.entries[Links - 1].address);
+    QCOMPARE(at(replaced, 97).rawName, QStringLiteral("名前 97 🍰") + QString(90, u'n'));
+    QCOMPARE(at(replaced, Links - 1).address, at(memory, Links - 1).address);
     QCOMPARE(buildSlots(replaced, choices), buildSlots(memory, choices));
-    QVERIFY(replaced.entries.readFailed().isEmpty());
 }
 
-// A read cancelled stops with its own error and leaves the plan it was given as it was.
+// A bookmark file of three entries, each of whose texts take well over 8 bytes.
+const QByteArray threeEntries = "<DL><p>\n"
+                                "<DT><A HREF=\"https://a.example.jp/\">first</A>\n"
+                                "<DT><A HREF=\"https://b.example.jp/\">second</A>\n"
+                                "<DT><A HREF=\"https://c.example.jp/\">third</A>\n"
+                                "</DL><p>\n";
+
+// The temporary folder of this process named by TMPDIR until the end of the scope.
+struct TemporaryFolder {
+    explicit TemporaryFolder(const QString& folder) : m_old(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolder()
+    {
+        if (m_old.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_old);
+    }
+    QByteArray m_old;
+};
+
+// Entries whose texts cannot be kept in a temporary file stop the read, with the system's reason:
+// a temporary folder that is not there, a disk that is full at the first bytes kept.
+void TestBookmarkImport::entriesThatCannotBeKept_data()
+{
+    QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("temporary folder missing")
+        << true << QStringLiteral("No such file or directory");
+    QTest::newRow("disk full") << false << QStringLiteral("File too large");
+}
+
+void TestBookmarkImport::entriesThatCannotBeKept()
+{
+    QFETCH(bool, folderMissing);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString html = dir.filePath(QStringLiteral("bookmarks.html"));
+    putFile(html, threeEntries);
+    const QString expected = QStringLiteral("Cannot import bookmark file \"%1\": its entries "
+                                            "cannot be kept in the temporary folder: %2")
+                                 .arg(html, reason);
+    const QString folder = folderMissing ? dir.filePath(QStringLiteral("gone")) : dir.path();
+    const int status = inChild([&] {
+        const TemporaryFolder temporary(folder);
+        if (!folderMissing && !fillDiskAt(8))
+            return false;
+        const DataFile none;
+        // Past one byte the texts go to the temporary file.
+        const PlanRead read =
+            readPlan(html, ListSnapshot::of(none), nullptr, ReadLimits{DefaultPieceBytes, 1, 1});
+        const QString message = whyNot(read.error);
+        if (!read.error || read.error->kind != CommandError::Kind::ImportTemporary ||
+            message != expected) {
+            qWarning("%s", qPrintable(message));
+            return false;
+        }
+        return true;
+    });
+    QCOMPARE(status, 0);
+}
+
+// Texts that cannot be read back (their temporary file lost its bytes) are told by the read that
+// wanted them; the batch writes those entries as deleted slots and its result says so.
+void TestBookmarkImport::entriesNotReadBackAreWrittenDeleted()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString html = dir.filePath(QStringLiteral("bookmarks.html"));
+    putFile(html, threeEntries);
+    const TemporaryFolder temporary(folder);
+    const DataFile none;
+    // The first entry's texts go to the temporary file; the next ones wait in memory for 1 MiB.
+    PlanRead read =
+        readPlan(html, ListSnapshot::of(none), nullptr, ReadLimits{DefaultPieceBytes, 1, 1});
+    QVERIFY2(!read.error, qPrintable(whyNot(read.error)));
+    const Plan& plan = read.plan;
+    QCOMPARE(int(plan.entries.size()), 3);
+    // The file has no name left; it is found among this process's descriptors and emptied.
+    int cut = 0;
+    const QByteArray kept = QFile::encodeName(folder + QStringLiteral("/zorval-import-"));
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd"))
+             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096] = {};
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 &&
+            QByteArray(target).startsWith(kept)) {
+            QCOMPARE(::ftruncate(fd.toInt(), 0), 0);
+            ++cut;
+        }
+    }
+    QCOMPARE(cut, 1);
+
+    const EntryRead lost = plan.entries.at(0);
+    QVERIFY(lost.error);
+    QCOMPARE(lost.error->kind, CommandError::Kind::ImportNotReadBack);
+    QCOMPARE(lost.error->systemError, EIO);
+    QCOMPARE(whyNot(lost.error),
+             QStringLiteral("its entries cannot be read back from their temporary file: "
+                            "Input/output error"));
+    QCOMPARE(lost.entry.address, QByteArray());
+    const EntryRead inMemory = plan.entries.at(2);
+    QVERIFY2(!inMemory.error, qPrintable(whyNot(inMemory.error)));
+    QCOMPARE(inMemory.entry.address, QByteArray("https://c.example.jp/"));
+
+    RunState run;
+    const QString path = dir.filePath(QStringLiteral("sites.dat"));
+    QCOMPARE(run.data_handle.open(path, nullptr), DataFile::OpenResult::Opened);
+    openSafetyNet(run, nullptr);
+    const Written written = write(run, plan, defaultChoices(plan, categories({})));
+    QVERIFY2(!written.error, qPrintable(whyNot(written.error)));
+    QCOMPARE(written.count, 3);
+    QCOMPARE(written.notReadBack, 1);
+    QCOMPARE(written.readBackError, EIO);
+    QCOMPARE(written.warnings,
+             QStringList{QStringLiteral("Some imported entries could not be read back from their "
+                                        "temporary file (Input/output error) and were written as "
+                                        "deleted slots.")});
+    run.data_handle.close();
+    QCOMPARE(fileBytes(path), QByteArray(24, '?') + QByteArray(360, ' ') +
+                                  slotOf(flagsWith({}), "https://b.example.jp/", "second") +
+                                  slotOf(flagsWith({}), "https://c.example.jp/", "third"));
+}
+
+// A read cancelled stops with its own error and an empty plan; a plan read before is untouched.
 void TestBookmarkImport::cancelledReadLeavesThePlan()
 {
     DataFile none;
-    Plan plan;
-    CommandError error;
-    QVERIFY(readPlan(dataPath("firefox-export.html"), none, &plan, &error));
-    const Choices choices = defaultChoices(plan, categories({}));
-    const QByteArray before = buildSlots(plan, choices);
+    PlanRead first = readPlan(dataPath("firefox-export.html"), none);
+    QVERIFY2(!first.error, qPrintable(whyNot(first.error)));
+    const Choices choices = defaultChoices(first.plan, categories({}));
+    const QByteArray before = buildSlots(first.plan, choices);
     ReadProgress progress;
     progress.cancel = true;
-    QVERIFY(!readPlan(dataPath("chromium-export.html"), ListSnapshot::of(none), &plan, &error,
-                      &progress));
-    QCOMPARE(error.kind, CommandError::Kind::ImportCancelled);
-    QCOMPARE(plan.file, dataPath("firefox-export.html"));
-    QCOMPARE(buildSlots(plan, choices), before);
+    const PlanRead cancelled =
+        readPlan(dataPath("chromium-export.html"), ListSnapshot::of(none), &progress);
+    QVERIFY(cancelled.error);
+    QCOMPARE(cancelled.error->kind, CommandError::Kind::ImportCancelled);
+    QCOMPARE(whyNot(cancelled.error),
+             QStringLiteral("Cannot import bookmark file \"%1\": the reading was cancelled")
+                 .arg(dataPath("chromium-export.html")));
+    QCOMPARE(cancelled.plan.entries.size(), size_t(0));
+    QCOMPARE(first.plan.file, dataPath("firefox-export.html"));
+    QCOMPARE(buildSlots(first.plan, choices), before);
 }
 
 // The read compares against the file the window has open, through a handle of its own: a file
@@ -989,18 +1140,17 @@ void TestBookmarkImport::listReplacedSinceOpenIsRefused()
     DataFile data;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
     const ListSnapshot list = ListSnapshot::of(data);
-    Plan plan;
-    CommandError error;
-    QVERIFY2(readPlan(dataPath("firefox-export.html"), list, &plan, &error, nullptr),
-             qPrintable(messages::text(error)));
-    QCOMPARE(plan.entries[0].state, State::InList);
+    PlanRead planRead = readPlan(dataPath("firefox-export.html"), list, nullptr);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    QCOMPARE(at(planRead.plan, 0).state, State::InList);
     const QString other = dir.filePath(QStringLiteral("other.dat"));
     putFile(other, QByteArray());
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::rename(other, path));
-    QVERIFY(!readPlan(dataPath("firefox-export.html"), list, &plan, &error, nullptr));
-    QCOMPARE(error.kind, CommandError::Kind::ImportListUnreadable);
-    QVERIFY2(messages::text(error).contains(path), qPrintable(messages::text(error)));
+    const PlanRead refused = readPlan(dataPath("firefox-export.html"), list, nullptr);
+    QVERIFY(refused.error);
+    QCOMPARE(refused.error->kind, CommandError::Kind::ImportListUnreadable);
+    QVERIFY2(whyNot(refused.error).contains(path), qPrintable(whyNot(refused.error)));
 }
 
 void TestBookmarkImport::refusesWhatIsNoBookmarkFile_data()
@@ -1034,10 +1184,9 @@ void TestBookmarkImport::refusesWhatIsNoBookmarkFile()
     if (name == QLatin1String("folder.html"))
         QVERIFY(QDir(dir.path()).mkdir(name));
     DataFile none;
-    Plan plan;
-    CommandError error;
-    QVERIFY(!readPlan(path, none, &plan, &error));
-    const QString message = messages::text(error);
+    const PlanRead refused = readPlan(path, none);
+    QVERIFY(refused.error);
+    const QString message = whyNot(refused.error);
     QVERIFY2(message.startsWith(QStringLiteral("Cannot import bookmark file \"%1\": ").arg(path)),
              qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
@@ -1057,25 +1206,24 @@ void TestBookmarkImport::duplicatesAgainstTheList()
     DataFile& data = run.data_handle;
     QCOMPARE(data.open(path, nullptr), DataFile::OpenResult::Opened);
     openSafetyNet(run, nullptr);
-    Plan plan;
-    CommandError error;
-    QVERIFY2(readPlan(dataPath("firefox-export.html"), data, &plan, &error),
-             qPrintable(messages::text(error)));
-    QCOMPARE(plan.entries[0].state, State::InList);
-    QCOMPARE(plan.entries[3].state, State::InList);
-    QCOMPARE(plan.entries[9].state, State::New); // the deleted slot is not in the list
+    PlanRead planRead = readPlan(dataPath("firefox-export.html"), data);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
+    QCOMPARE(at(plan, 0).state, State::InList);
+    QCOMPARE(at(plan, 3).state, State::InList);
+    QCOMPARE(at(plan, 9).state, State::New); // the deleted slot is not in the list
     Choices choices = defaultChoices(plan, categories({}));
-    QCOMPARE(stateText(plan.entries[0], choices), QStringLiteral("ALREADY IN THE LIST: SKIPPED"));
+    QCOMPARE(stateText(at(plan, 0), choices), QStringLiteral("ALREADY IN THE LIST: SKIPPED"));
     choices.includeInList = true;
-    QCOMPARE(stateText(plan.entries[0], choices), QStringLiteral("ALREADY IN THE LIST: WRITTEN"));
+    QCOMPARE(stateText(at(plan, 0), choices), QStringLiteral("ALREADY IN THE LIST: WRITTEN"));
 
     // Written: the deleted slot 2 first, then the end.
     choices.includeInList = false;
-    SlotBatch placed;
-    QCOMPARE(write(run, plan, choices, &placed, &error), 7);
-    QCOMPARE(placed.reused, QList<int>({2}));
-    QCOMPARE(placed.firstAdded, 4);
-    QCOMPARE(placed.added, 6);
+    const Written written = write(run, plan, choices);
+    QCOMPARE(written.count, 7);
+    QCOMPARE(written.placed.reused, QList<int>({2}));
+    QCOMPARE(written.placed.firstAdded, 4);
+    QCOMPARE(written.placed.added, 6);
     const QByteArray after = fileBytes(path);
     QCOMPARE(after.size(), 9 * 384);
     QCOMPARE(after.left(384), before.left(384));
@@ -1246,11 +1394,12 @@ void TestBookmarkImport::batchTakesTheDaysBackupFirst()
     QCOMPARE(run.data_handle.open(path, nullptr), DataFile::OpenResult::Opened);
     QStringList warnings;
     openSafetyNet(run, &warnings);
-    Plan plan;
-    CommandError error;
-    QVERIFY2(readPlan(dataPath("chromium-export.html"), run.data_handle, &plan, &error),
-             qPrintable(messages::text(error)));
-    QCOMPARE(write(run, plan, defaultChoices(plan, categories({})), nullptr, &error, &warnings), 3);
+    PlanRead planRead = readPlan(dataPath("chromium-export.html"), run.data_handle);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
+    const Written written = write(run, plan, defaultChoices(plan, categories({})));
+    QCOMPARE(written.count, 3);
+    warnings += written.warnings;
     QString warning;
     run.safety.finishBackup(reported::into(&warning));
     QVERIFY2(warnings.isEmpty() && warning.isEmpty(), qPrintable(warnings.join(u'\n') + warning));
@@ -1300,11 +1449,11 @@ void TestBookmarkImport::roundTripOfOwnExport()
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
     openSafetyNet(emptyRun, nullptr);
-    Plan plan;
-    CommandError error;
-    QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));
+    PlanRead planRead = readPlan(html, empty);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
     QCOMPARE(plan.encoding, utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Shift_JIS"));
-    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, categories({})), nullptr, &error), 4);
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, categories({}))).count, 4);
     empty.close();
     QByteArray expected;
     for (const auto& [address, name] : sites) {
@@ -1345,13 +1494,13 @@ void TestBookmarkImport::roundTripOfGroupedExport()
     DataFile& empty = emptyRun.data_handle;
     QCOMPARE(empty.open(target, nullptr), DataFile::OpenResult::Opened);
     openSafetyNet(emptyRun, nullptr);
-    Plan plan;
-    CommandError error;
-    QVERIFY2(readPlan(html, empty, &plan, &error), qPrintable(messages::text(error)));
+    PlanRead planRead = readPlan(html, empty);
+    QVERIFY2(!planRead.error, qPrintable(whyNot(planRead.error)));
+    Plan& plan = planRead.plan;
     QCOMPARE(int(plan.entries.size()), 4); // c, a (News), a (Travel), b
-    QCOMPARE(plan.entries[2].state, State::Repeated);
-    QCOMPARE(plan.entries[2].sameAs, 1);
-    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, names), nullptr, &error), 3);
+    QCOMPARE(at(plan, 2).state, State::Repeated);
+    QCOMPARE(at(plan, 2).sameAs, 1);
+    QCOMPARE(write(emptyRun, plan, defaultChoices(plan, names)).count, 3);
     empty.close();
     QCOMPARE(fileBytes(target),
              c + slotOf(flagsWith({1, 3}), "https://a.example.jp/", sjis(QStringLiteral("両方"))) +

@@ -61,12 +61,12 @@ void TestHandOffFolder::runtimeFolders()
     else
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 
-    QString path;
-    const std::optional<CommandError> why = handoff::socketPath(dir.path(), &path);
+    const handoff::SocketPath socket = handoff::socketPath(dir.path());
+    const QString& path = socket.path;
     QCOMPARE(!path.isEmpty(), accepted);
-    QCOMPARE(!why, accepted);
+    QCOMPARE(!socket.error, accepted);
     if (!accepted) {
-        QVERIFY(!messages::text(*why).isEmpty());
+        QVERIFY(!messages::text(*socket.error).isEmpty());
         // Nothing was made through the link, and an open folder stays as it was.
         QVERIFY(QDir(elsewhere.path()).isEmpty());
         return;
@@ -83,15 +83,15 @@ void TestHandOffFolder::onePerWorkingFolder()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QTemporaryDir a;
     QTemporaryDir b;
-    QString pathA;
-    QVERIFY(!handoff::socketPath(a.path(), &pathA));
+    const handoff::SocketPath socketA = handoff::socketPath(a.path());
+    QVERIFY(!socketA.error);
+    const QString pathA = socketA.path;
     QVERIFY(!pathA.isEmpty());
     // The same folder however it is spelled; another folder, another socket.
-    QString path;
-    QVERIFY(!handoff::socketPath(a.path() + QStringLiteral("/./"), &path));
-    QCOMPARE(path, pathA);
-    QVERIFY(!handoff::socketPath(b.path(), &path));
-    QVERIFY(path != pathA);
+    QCOMPARE(handoff::socketPath(a.path() + QStringLiteral("/./")).path, pathA);
+    const handoff::SocketPath socketB = handoff::socketPath(b.path());
+    QVERIFY(!socketB.error);
+    QVERIFY(socketB.path != pathA);
 
     // Nobody listens: a request finds no program. One listener per folder.
     const handoff::Sent sent = handoff::send(a.path(), {}, 1000);

@@ -260,8 +260,9 @@ void TestUndo::undoRefusedWhenTheSlotChanged()
     const QByteArray journal = work.journalBytes();
     const SlotOutcome outcome = undoWrite(work.run);
     QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Refused));
-    QVERIFY2(outcome.message.contains(QStringLiteral("Slot 1 has been changed")),
-             qPrintable(outcome.message));
+    QVERIFY(outcome.error);
+    QVERIFY2(messages::text(*outcome.error).contains(QStringLiteral("Slot 1 has been changed")),
+             qPrintable(messages::text(*outcome.error)));
     QCOMPARE(work.data(), data);
     QCOMPARE(work.journalBytes(), journal);
 }
@@ -338,8 +339,9 @@ void TestUndo::readOnlyCopyWritesNothing()
     for (const SlotOutcome& outcome :
          {undoWrite(second), redoWrite(second), restoreSlot(second, 2)}) {
         QCOMPARE(int(outcome.result), int(SlotOutcome::Result::Failed));
-        QVERIFY2(outcome.message.contains(QStringLiteral("read-only")),
-                 qPrintable(outcome.message));
+        QVERIFY(outcome.error);
+        QVERIFY2(messages::text(*outcome.error).contains(QStringLiteral("read-only")),
+                 qPrintable(messages::text(*outcome.error)));
     }
     QVERIFY(!reported::done(writeSlot(second, 1, recordOf(liveC)), &message));
     QCOMPARE(work.data(), data);

@@ -103,6 +103,7 @@ private slots:
     void linkBeforeStart();
     void linkThroughXdgOpen();
     void requestsForAnotherFile();
+    void commandsLeftToTheProgram();
     void answersInTheLanguageOfTheAsker_data();
     void answersInTheLanguageOfTheAsker();
 };
@@ -308,6 +309,34 @@ void TestHandOff::requestsForAnotherFile()
     QCOMPARE(running.work.read(QStringLiteral("other.dat")), QByteArray());
 }
 
+// What zorval-cli cannot hand over (a merge, a link check) it refuses while the program holds
+// the file, touching neither file.
+void TestHandOff::commandsLeftToTheProgram()
+{
+    Running running;
+    QVERIFY(running.listenAndStart());
+    const QByteArray before = running.data();
+    const QByteArray copy = before + slotBytes(liveFlags(), "https://there.example/", "There");
+    running.work.write(QStringLiteral("other-copy.dat"), copy);
+
+    Ran ran = cli(
+        {QStringLiteral("merge"), QStringLiteral("other-copy.dat"), QStringLiteral("--keep-both")});
+    QCOMPARE(ran.status, 3);
+    QCOMPARE(ran.out, QByteArray());
+    QCOMPARE(ran.err, QByteArray("zorval-cli: The program has \"sites.dat\" open; merge in its "
+                                 "MERGE window (FILE MERGE FILE…)\n"));
+
+    ran = cli({QStringLiteral("check-links"), QStringLiteral("--yes")});
+    QCOMPARE(ran.status, 3);
+    QCOMPARE(ran.err, QByteArray("zorval-cli: Data file \"sites.dat\" is in use by FELDO ZORVAL; "
+                                 "check its links there with CHECK LINKS\n"));
+
+    QCOMPARE(running.data(), before);
+    QCOMPARE(running.work.read(QStringLiteral("other-copy.dat")), copy);
+    QVERIFY(!running.work.exists(QStringLiteral("sites.dat.links")));
+    QVERIFY(running.program.app.warnings().isEmpty());
+}
+
 void TestHandOff::answersInTheLanguageOfTheAsker_data()
 {
     QTest::addColumn<QString>("program");
@@ -339,7 +368,7 @@ void TestHandOff::answersInTheLanguageOfTheAsker()
     QFETCH(QByteArray, nothingToUndo);
     QFETCH(QString, notOpen);
     QFETCH(QString, programsOwn);
-    QVERIFY(installLanguage(program, QStringLiteral(ZORVAL_QM_DIR)));
+    QCOMPARE(installLanguage(program, QStringLiteral(ZORVAL_QM_DIR)).missing, QString());
     {
         Running running;
         QVERIFY(running.listenAndStart());

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -23,6 +24,23 @@ QByteArray sourceBytes()
 {
     QFile f(firefox);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Empties the temporary files this process keeps imported entries in (they have no name left:
+// they are found among its descriptors); how many there were.
+int emptyImportTemporaries()
+{
+    int emptied = 0;
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd"))
+             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096] = {};
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 &&
+            QByteArray(target).contains("/zorval-import-") && ::ftruncate(fd.toInt(), 0) == 0)
+            ++emptied;
+    }
+    return emptied;
 }
 
 } // namespace
@@ -40,6 +58,7 @@ private slots:
     void failureWritesNothing();
     void unreadableFileIsTold();
     void readRunsWhileTheWindowAnswers();
+    void entriesNotReadBackAreTold();
 
 private:
     static ImportDialog* openWithCtrlL(Program& program)
@@ -226,7 +245,7 @@ void TestImportDialog::importOnlyWhatWasPreviewed()
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 384);
-    QCOMPARE(dialog->plan().entries[0].state, bookmark_in::State::InList);
+    QCOMPARE(dialog->plan().entries.at(0).entry.state, bookmark_in::State::InList);
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(readEnded(dialog));
     QCOMPARE(folder.read(QStringLiteral("sites.dat")).size(), 9 * 384);
@@ -396,6 +415,51 @@ void TestImportDialog::resizableSizeKept()
     ImportDialog* dialog = program.app.importDialog();
     dialog->showImport();
     QCOMPARE(dialog->size(), designed + QSize(100, 80));
+}
+
+// Entries whose texts cannot be read back from their temporary file: their preview row says why,
+// IMPORT writes each as a deleted slot and tells it once.
+void TestImportDialog::entriesNotReadBackAreTold()
+{
+    WorkFolder folder;
+    folder.writeStandard();
+    // Past 4 MiB of texts the entries' texts go to the temporary file.
+    constexpr int Links = 60'000;
+    QByteArray big = "<DL><p>\n";
+    for (int i = 0; i < Links; ++i)
+        big += "<DT><A HREF=\"https://www.example.jp/" + QByteArray::number(i) + "/index.html\">" +
+               QStringLiteral("名前 %1 ページ").arg(i).toUtf8() + "</A>\n";
+    big += "</DL><p>\n";
+    folder.write(QStringLiteral("big.html"), big);
+    Program program;
+    QVERIFY(program.start());
+    ImportDialog* dialog = openWithCtrlL(program);
+    QVERIFY(dialog);
+    typeAndEnter(dialog, QStringLiteral("big.html"));
+    QCOMPARE(int(dialog->plan().entries.size()), Links);
+    QCOMPARE(emptyImportTemporaries(), 1);
+
+    // A row far from those on screen is read from the file again.
+    const QAbstractItemModel* preview = child<QTableView>(dialog, QStringLiteral("List1"))->model();
+    QCOMPARE(preview->index(30'000, 1).data().toString(),
+             QStringLiteral("its entries cannot be read back from their temporary file: "
+                            "Input/output error"));
+    // The last entries were still in memory.
+    QCOMPARE(preview->index(Links - 1, 1).data().toString(),
+             QStringLiteral("https://www.example.jp/59999/index.html"));
+
+    const qsizetype warningsBefore = program.app.warnings().size();
+    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(program.app.warnings().mid(warningsBefore),
+             QStringList{QStringLiteral("Some imported entries could not be read back from their "
+                                        "temporary file (Input/output error) and were written as "
+                                        "deleted slots.")});
+    const QByteArray stored = folder.read(QStringLiteral("sites.dat"));
+    QCOMPARE(stored.size(), qsizetype(Links) * 384);
+    QCOMPARE(stored.left(384), QByteArray(24, '?') + QByteArray(360, ' '));
+    QCOMPARE(stored.right(384),
+             slotBytes(liveFlags(), "https://www.example.jp/59999/index.html",
+                       "\x96\xbc\x91\x4f 59999 \x83\x79\x81\x5b\x83\x57")); // 名前 59999 ページ
 }
 
 QTEST_MAIN(TestImportDialog)

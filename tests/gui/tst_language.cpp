@@ -224,9 +224,9 @@ void openEveryWindow(Program& program)
 
 Walk walkIn(const QString& language)
 {
-    QString missing;
-    if (!installLanguage(language, QStringLiteral(ZORVAL_QM_DIR), &missing))
-        qFatal("no catalogue %s", qPrintable(missing));
+    const LanguageInstalled installed = installLanguage(language, QStringLiteral(ZORVAL_QM_DIR));
+    if (!installed.missing.isEmpty())
+        qFatal("no catalogue %s", qPrintable(installed.missing));
     WorkFolder folder;
     writeFolder(folder);
     // Conflict copies of the list and of the category file: MERGE opens by itself at START.
@@ -419,9 +419,9 @@ void TestLanguage::languageSetting()
     QFETCH(QStringList, arguments);
     QFETCH(QString, language);
     QFETCH(QString, unknown);
-    QString found;
-    QCOMPARE(runLanguage(arguments, saved, &found), language);
-    QCOMPARE(found, unknown);
+    const RunLanguage run = runLanguage(arguments, saved);
+    QCOMPARE(run.language, language);
+    QCOMPARE(run.unknown, unknown);
 }
 
 // TOOLS LANGUAGE keeps the choice in zorval.ini and says it takes effect at the next start; the

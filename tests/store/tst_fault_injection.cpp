@@ -389,12 +389,10 @@ void TestFaultInjection::unreadableBookmarkFile()
         QStringLiteral("Cannot import bookmark file \"%1\": Permission denied").arg(path);
     const int status = inChildAsUser([&] {
         DataFile list;
-        bookmark_in::Plan plan;
-        CommandError error;
-        const bool read = bookmark_in::readPlan(path, list, &plan, &error);
-        const QString message = messages::text(error);
-        if (read || error.systemError != EACCES || message != expected) {
-            qWarning("read: %d, %s", int(read), qPrintable(message));
+        const bookmark_in::PlanRead read = bookmark_in::readPlan(path, list);
+        const QString message = read.error ? messages::text(*read.error) : QString();
+        if (!read.error || read.error->systemError != EACCES || message != expected) {
+            qWarning("read: %d, %s", int(!read.error), qPrintable(message));
             return false;
         }
         return true;

@@ -67,7 +67,10 @@ class Machine:
         settings = {"listenAddress": "tcp://127.0.0.1:%d" % self.port,
                     "globalAnnounceEnabled": "false", "localAnnounceEnabled": "false",
                     "relaysEnabled": "false", "natEnabled": "false", "startBrowser": "false",
-                    "urAccepted": "-1", "autoUpgradeIntervalH": "0", "crashReportingEnabled": "false"}
+                    "urAccepted": "-1", "autoUpgradeIntervalH": "0", "crashReportingEnabled": "false",
+                    # A dial that fails or is dropped (both sides dialling at once) is tried
+                    # again in seconds, not after the default minute.
+                    "reconnectionIntervalS": "2"}
         for key, value in settings.items():
             element = options.find(key)
             if element is None:
@@ -140,8 +143,14 @@ def main():
         a.start()
         b.start()
         items = a.data("env001.zvl")
-        wait("the list on the second machine",
-             lambda: b.data() == base and b.data("env001.zvl") == items, 90)
+        try:
+            wait("the list on the second machine",
+                 lambda: b.data() == base and b.data("env001.zvl") == items, 90)
+        except SystemExit:
+            for m in (a, b):
+                print(m.folder, sorted(os.listdir(m.folder)))
+                print(open(m.home + ".log").read()[-3000:])
+            raise
         for m in (a, b):
             if not m.rest("POST", "/rest/system/pause"):
                 sys.exit("cannot pause " + m.folder)

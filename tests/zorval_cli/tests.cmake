@@ -6,3 +6,7 @@ add_dependencies(tst_cli zorval-cli)
 
 add_test(NAME cli_completion COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/completion_test.sh
     ${PROJECT_SOURCE_DIR}/packaging/bash-completion/zorval-cli)
+
+# zorval-cli's slot reader itself, on files that fail under it.
+zorval_add_test(tst_slot_reader zorval_commands ${CMAKE_CURRENT_LIST_DIR}/tst_slot_reader.cpp
+    ${PROJECT_SOURCE_DIR}/cli/cli_output.cpp)

@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -104,8 +108,10 @@ private slots:
     void outputFormats();
     void addThenUndo();
     void addIntoAFullDisk();
+    void outputIntoAFullDisk();
     void exitStatuses_data();
     void exitStatuses();
+    void unreadableDataFile();
     void exportAndImport();
     void checkLinks();
     void mergeCopy();
@@ -224,6 +230,25 @@ void TestCli::addIntoAFullDisk()
     QCOMPARE(folder.data(), fileBytes + slotBytes(deletedFlags, "http://b.example/", "B"));
 }
 
+// Standard output on a full disk: told with the system's reason, exit status 3.
+void TestCli::outputIntoAFullDisk()
+{
+    Folder folder;
+    const QByteArray out = QFile::encodeName(folder.work.path(QStringLiteral("out.txt")));
+    const Run run = cli({QStringLiteral("find"), QString()}, [out] {
+        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+            ::_exit(99);
+        const rlimit limit{16, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.err,
+             QByteArray("zorval-cli: Standard output cannot be written: File too large\n"));
+    // The first 16 bytes went out.
+    QCOMPARE(folder.work.read(QStringLiteral("out.txt")), QByteArray("1\tQt\thttps://www"));
+}
+
 void TestCli::exitStatuses_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -293,6 +318,26 @@ void TestCli::exitStatuses()
     // Nothing was made or changed: a missing data file is not created by a command that fails.
     QCOMPARE(QDir(folder.work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(folder.work.read(data), bytes);
+}
+
+// A data file the user may not read reaches the slot reader (it is there and a regular file):
+// its sentence, with the system's reason, and exit status 3.
+void TestCli::unreadableDataFile()
+{
+    Folder folder;
+    const QString data = folder.work.path(QStringLiteral("sites.dat"));
+    QVERIFY(QFile::setPermissions(data, QFileDevice::Permissions()));
+    const Run run = cli({QStringLiteral("show"), QStringLiteral("1")}, [] {
+        // Root reads every file: the command runs without the power to pass over permission
+        // bits. It stays root, so it may still start from a build folder only root may enter.
+        if (::geteuid() == 0 && (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                                 ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+            ::_exit(99);
+    });
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray("zorval-cli: Data file \"sites.dat\" cannot be read: Permission "
+                                 "denied\n"));
 }
 
 void TestCli::exportAndImport()

@@ -98,23 +98,23 @@ QString translationsFolder()
     return bin.filePath(QStringLiteral("translations"));
 }
 
-bool installLanguage(const QString& language, const QString& folder, QString* missing)
+LanguageInstalled installLanguage(const QString& language, const QString& folder)
 {
+    LanguageInstalled done;
     removeCatalogues();
     installed = QString::fromLatin1(EnglishLanguage);
     installedFolder = folder;
     const QString code = languageFromValue(language);
     if (code == QLatin1String(EnglishLanguage)) {
         installSwitch();
-        return true;
+        return done;
     }
     const QString file = QStringLiteral("zorval_%1.qm").arg(code);
     auto own = std::make_unique<QTranslator>();
     if (!own->load(file, folder)) {
-        if (missing)
-            *missing = QDir(folder).filePath(file);
+        done.missing = QDir(folder).filePath(file);
         installSwitch();
-        return false;
+        return done;
     }
     QCoreApplication::installTranslator(own.get());
     ownCatalogue = std::move(own);
@@ -127,7 +127,7 @@ bool installLanguage(const QString& language, const QString& folder, QString* mi
     }
     installSwitch();
     installed = code;
-    return true;
+    return done;
 }
 
 QString currentLanguage()

@@ -10,10 +10,14 @@
 // program, or translations/ beside the program in the build tree.
 QString translationsFolder();
 
-// Installs `language` ("en" or "ja") with the program's catalogue from `folder`; false, with the
-// file named in `missing`, when that catalogue cannot be loaded (the run stays in English).
-// Qt's own catalogue is taken from Qt's translations folder where it is installed.
-bool installLanguage(const QString& language, const QString& folder, QString* missing = nullptr);
+// What installing a language did: `missing` names the program's catalogue when it could not be
+// loaded (the run then stays in English), and is empty when the language is installed.
+struct LanguageInstalled {
+    QString missing;
+};
+// Installs `language` ("en" or "ja") with the program's catalogue from `folder`. Qt's own
+// catalogue is taken from Qt's translations folder where it is installed.
+LanguageInstalled installLanguage(const QString& language, const QString& folder);
 
 // The language last installed ("en" until one is).
 QString currentLanguage();

@@ -727,7 +727,7 @@ void FindWindow::open_site_Click()
     }
     const SlotTableModel::Row& entry = m_model->rowAt(row);
     if (!entry.readable) {
-        m_feedback.warn(entry.message);
+        m_feedback.warn(messages::text(entry.why));
         return;
     }
     open_site(m_feedback, entry.record.address);

@@ -100,7 +100,8 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const Entry& e = m_plan.entries[size_t(index.row())];
+        const EntryRead read = m_plan.entries.at(size_t(index.row()));
+        const Entry& e = read.entry;
         if (role == SkippedRole)
             return !writes(e, m_choices);
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -109,6 +110,9 @@ public:
         case 0:
             return stateText(e, m_choices);
         case 1:
+            // Why the entry's texts are missing, when they could not be read back.
+            if (read.error)
+                return messages::text(*read.error);
             // What the file holds where the stored form differs, as the user is to see it.
             return e.rawAddress.isEmpty() ? cp932::decode(e.address) : e.rawAddress;
         case 2:
@@ -137,9 +141,7 @@ constexpr int MappingRowsAtOnce = 64;
 // with it when it ends.
 struct ImportDialog::Reading {
     ReadProgress progress;
-    Plan plan;
-    CommandError error;
-    bool ok = false;
+    PlanRead read;
     SiteList::Stamp list; // the list the read compares against
     std::function<void(bool)> then;
     // IMPORT is disabled while a read lasts; its focus comes back unless the user moved it.
@@ -381,9 +383,8 @@ void ImportDialog::startReading(std::function<void(bool)> then)
     reading->then = std::move(then);
     const QString path = fileName();
     const ListSnapshot list = ListSnapshot::of(m_run.data_handle);
-    QThread* thread = QThread::create([reading, path, list] {
-        reading->ok = readPlan(path, list, &reading->plan, &reading->error, &reading->progress);
-    });
+    QThread* thread = QThread::create(
+        [reading, path, list] { reading->read = readPlan(path, list, &reading->progress); });
     thread->setParent(this);
     connect(thread, &QThread::finished, this, [this, thread] { readingEnded(thread); });
     m_reading = reading;
@@ -433,8 +434,8 @@ void ImportDialog::readingEnded(QThread* thread)
     cancelReading();
     if (!reading)
         return;
-    const bool ok = reading->ok;
-    m_plan = ok ? std::move(reading->plan) : Plan();
+    const bool ok = !reading->read.error;
+    m_plan = ok ? std::move(reading->read.plan) : Plan();
     m_planned = ok;
     m_plannedStamp = reading->list;
     Choices choices = defaultChoices(m_plan, categoryNames());
@@ -447,7 +448,7 @@ void ImportDialog::readingEnded(QThread* thread)
     fillMapping();
     refresh();
     if (!ok) {
-        const QString message = messages::text(reading->error);
+        const QString message = messages::text(*reading->read.error);
         m_label2->setText(message);
         m_feedback.warn(message);
     }
@@ -540,24 +541,21 @@ void ImportDialog::Command1_Click()
         });
         return;
     }
-    SlotBatch placed;
-    CommandError error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QStringList warnings;
-    const int written = m_list.writeBatch(
-        [&](RunState& run) { return write(run, m_plan, m_choices, &placed, &error, &warnings); });
+    const Written written =
+        m_list.writeBatch([&](RunState& run) { return write(run, m_plan, m_choices); });
     QApplication::restoreOverrideCursor();
-    for (const QString& warning : warnings)
+    for (const QString& warning : written.warnings)
         m_feedback.warn(warning);
-    if (written < 0) {
-        const QString message = messages::text(error);
+    if (written.error) {
+        const QString message = messages::text(*written.error);
         m_label2->setText(message);
         m_feedback.warn(message);
         return;
     }
     emit listWritten();
     const QString file = m_plan.file;
-    const QString note = messages::importWritten(written, file);
+    const QString note = messages::importWritten(written.count, file);
     // What the preview said is no longer so (the entries just written are now in the list): it
     // goes, and the file is read again against the list.
     m_plan = Plan();
