@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -832,8 +833,16 @@ void appendHits(const std::vector<std::uint64_t>& bits, std::size_t from, std::s
                 std::vector<int>& out)
 {
     for (std::size_t i = from; i < to; ++i) {
+        const int first = int(i * 64) + 1;
+        if (bits[i] == ~std::uint64_t(0)) {
+            // Every slot of the word (a search that finds every entry): 64 numbers in a row.
+            const std::size_t at = out.size();
+            out.resize(at + 64);
+            std::iota(out.begin() + std::ptrdiff_t(at), out.end(), first);
+            continue;
+        }
         for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
-            out.push_back(int(i * 64) + std::countr_zero(w) + 1);
+            out.push_back(first + std::countr_zero(w));
     }
 }
 

@@ -113,6 +113,10 @@ void TestFindSearch::matching_data()
     const auto all = QList<int>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11};
 
     QTest::newRow("empty query lists every live entry") << FindQuery{} << all;
+    FindQuery everySlot;
+    everySlot.includeDeleted = true;
+    QTest::newRow("with deleted entries, every slot")
+        << everySlot << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     QTest::newRow("ASCII case") << text(QStringLiteral("qt")) << QList<int>{1, 5};
     QTest::newRow("full-width query finds ASCII")
         << text(QStringLiteral("ｑＴ")) << QList<int>{1, 5};
