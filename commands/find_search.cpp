@@ -909,8 +909,13 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     FindOutcome outcome;
     SlotBlocks blocks;
     StoreError error;
-    // Half blocks: up to eight lanes each read into one, and the first hits come sooner.
-    if (!blocks.open(path, device, inode, &error, SlotBlocks::HalfBlockSlots)) {
+    const int lanes =
+        blocks.open(path, device, inode, &error)
+            ? SlotBlocks::lanesFor(blocks.slotCount(), way.lanes, SlotBlocks::MostLanes)
+            : 0;
+    // More than four lanes read half blocks each: no more memory than four lanes of whole ones.
+    if (lanes == 0 || (lanes > SlotBlocks::MaxLanes &&
+                       !blocks.setBlockSlots(SlotBlocks::HalfBlockSlots, &error))) {
         outcome.status = FindOutcome::Status::Failed;
         outcome.error = CommandError::of(error);
         return outcome;
@@ -920,12 +925,12 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     const Matcher matcher(query, way.kernel);
     // A bit for each slot: a block is a whole number of 64-bit words of it, so lanes never share
     // one, and a million hits take 4 MB once, in the end.
-    static_assert(SlotBlocks::HalfBlockSlots % 64 == 0);
+    static_assert(SlotBlocks::BlockSlots % 64 == 0 && SlotBlocks::HalfBlockSlots % 64 == 0);
     std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
     std::vector<FlagWord> flags[SlotBlocks::MostLanes];
     FirstHits first(firstHits, count, blocks.blockSlots(), bits);
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
-        SlotBlocks::lanesFor(count, way.lanes, SlotBlocks::MostLanes),
+        lanes,
         [&](int lane, const char* data, int from, int n) {
             matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, flags[std::size_t(lane)]);
             first.blockDone((from - 1) / blocks.blockSlots());

@@ -51,12 +51,8 @@ SlotBlocks::~SlotBlocks()
     std::free(m_block);
 }
 
-bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreError* error,
-                      int blockSlots)
+bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreError* error)
 {
-    // Every block starts on a page boundary of the file.
-    Q_ASSERT(blockSlots == BlockSlots || blockSlots == HalfBlockSlots);
-    m_blockSlots = blockSlots == HalfBlockSlots ? HalfBlockSlots : BlockSlots;
     m_path = path;
     if (path.isEmpty()) {
         setError(error, Kind::NoDataFileOpen);
@@ -88,6 +84,24 @@ bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreE
         setError(error, Kind::CannotRead, path, ENOMEM);
         return false;
     }
+    return true;
+}
+
+bool SlotBlocks::setBlockSlots(int blockSlots, StoreError* error)
+{
+    // Either size is a whole number of pages, so every block still starts on a page boundary.
+    Q_ASSERT(blockSlots == BlockSlots || blockSlots == HalfBlockSlots);
+    const int size = blockSlots == HalfBlockSlots ? HalfBlockSlots : BlockSlots;
+    if (size == m_blockSlots && m_block)
+        return true;
+    char* block = newBlock(size);
+    if (!block) {
+        setError(error, Kind::CannotRead, m_path, ENOMEM);
+        return false;
+    }
+    std::free(m_block);
+    m_block = block;
+    m_blockSlots = size;
     return true;
 }
 

@@ -18,10 +18,12 @@ public:
     SlotBlocks& operator=(const SlotBlocks&) = delete;
 
     // Opens `path`; when `device` or `inode` is not 0 the file must be that one (the data file as
-    // the program opened it), else it was replaced behind its back. Its blocks hold `blockSlots`
-    // slots (BlockSlots or HalfBlockSlots). False with `error` on failure.
-    bool open(const QString& path, quint64 device, quint64 inode, StoreError* error,
-              int blockSlots = BlockSlots);
+    // the program opened it), else it was replaced behind its back. False with `error` on
+    // failure.
+    bool open(const QString& path, quint64 device, quint64 inode, StoreError* error);
+    // Blocks of `blockSlots` slots (BlockSlots, as opened, or HalfBlockSlots) from now on. False
+    // with `error` when there is no memory for one.
+    bool setBlockSlots(int blockSlots, StoreError* error);
 
     // Slots in the file as opened (its length rounded as the data file counts it).
     int slotCount() const { return m_count; }
@@ -74,7 +76,8 @@ public:
 
     // The data file's own scan block: 1.125 MiB, 288 pages.
     static constexpr int BlockSlots = 3072;
-    // Half of one, for FIND: its eight lanes hold no more memory than four lanes of whole blocks.
+    // Half of one, for FIND on more than four lanes: eight lanes hold no more memory than four of
+    // whole blocks.
     static constexpr int HalfBlockSlots = BlockSlots / 2;
     static constexpr int Padding = 64;
 

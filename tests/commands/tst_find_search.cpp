@@ -289,11 +289,11 @@ void TestFindSearch::commonFirstCharacter()
 
 void TestFindSearch::firstHitsBeforeTheEnd()
 {
-    // Eight of the search's blocks (half blocks); "Qt" only in slot 1 of the fifth block and in the
-    // last slot. The first hits come once, before the search is over, as soon as the blocks from
-    // slot 1 on hold one: on one thread after the fifth block, on four or eight at the latest when
-    // the walk ends.
-    constexpr int Block = SlotBlocks::HalfBlockSlots;
+    // Eight blocks; "Qt" only in slot 1 of the fifth block and in the last slot. The first hits
+    // come once, before the search is over, as soon as the blocks from slot 1 on hold one: on one
+    // thread after the fifth block, on four at the latest when the walk ends; eight lanes read
+    // half blocks, so theirs reach at least the end of the half block with the hit.
+    constexpr int Block = SlotBlocks::BlockSlots;
     const QByteArray plain = slotBytes(live, "http://plain.example/", "plain");
     const QByteArray qt = fileSlots().front();
     QList<QByteArray> contents(8 * Block, plain);
@@ -304,6 +304,7 @@ void TestFindSearch::firstHitsBeforeTheEnd()
     q.text = QStringLiteral("qt");
     const Hits all{4 * Block + 1, 8 * Block};
     for (int lanes : {1, 4, 8}) {
+        const int read = lanes > SlotBlocks::MaxLanes ? SlotBlocks::HalfBlockSlots : Block;
         int calls = 0;
         Hits first;
         int through = 0;
@@ -317,7 +318,7 @@ void TestFindSearch::firstHitsBeforeTheEnd()
                           });
         QCOMPARE(outcome.hits, all);
         QCOMPARE(calls, 1);
-        QVERIFY(through % Block == 0 && through >= 5 * Block);
+        QVERIFY(through % read == 0 && through >= 4 * Block + read);
         // Exactly the hits up to where they reach.
         Hits expected;
         for (int n : all) {
