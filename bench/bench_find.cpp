@@ -312,8 +312,12 @@ int searchChild(const QString& folder, bool duplicates)
         rowsPainted.at = countPainted.at = 0;
         QElapsedTimer clock;
         clock.start();
+        QTimer wake; // so that the wait ends even if nothing else happens
+        wake.start(5);
         while ((find->searchPending() || countPainted.at == 0) && clock.elapsed() < 60'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // Waiting as the window's own event loop waits, without turning a processor of its
+            // own: on a machine of one processor a spinning wait takes half of it from the search.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (!find->searchPending() && countPainted.at == 0) {
                 QCoreApplication::processEvents();
                 if (rowsPainted.at == 0)

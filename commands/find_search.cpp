@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int FieldStart[3] = {slot::AddressOffset, slot::NameOffset, slot::CommentOffset};
+constexpr int FlagPartSlots = 384; // slots of a block whose bytes are flagged at once
 constexpr int FieldWidth = SiteRecord::TextWidth;
 
 // One test of the raw scan: a byte (ASCII letters with bit 0x20 masked, so both cases at once),
@@ -37,23 +39,27 @@ struct RawTest {
     unsigned char trail2 = 0;
 };
 
-// A test of the byte after a flagged one: (byte | mask) == value.
+// A test of a byte after a flagged one: (byte | mask) == value. {0x00, 0xFF} passes no byte.
 struct NextTest {
-    unsigned char value = 0xFF;
-    unsigned char mask = 0xFF; // as it starts: every byte passes
+    unsigned char value = 0x00;
+    unsigned char mask = 0xFF;
 };
 
 // The raw tests of a query, grouped for the vector kernels.
 struct RawTests {
     std::vector<RawTest> singles; // one byte, ASCII letters in both cases at once
-    std::vector<RawTest> pairs1;  // a lead byte and one second byte
-    std::vector<RawTest> pairs2;  // a lead byte and one of two second bytes
-    // A byte flagged by a single must be followed by a byte that passes one of these: the bytes
-    // that may begin the character giving the query's second unit. Two bytes are tested at once,
-    // so a common first character (every "e" of a list of English names) flags only where the
-    // second may follow it. As they start, every byte passes.
+    std::vector<RawTest> pairs;   // a lead byte and one of two second bytes (the same twice)
+    // A byte flagged by a single must be followed by a byte that may begin the character giving
+    // the query's second unit: one of the ASCII bytes `next` tests, or any byte from 0x80 on (a
+    // lead byte, a half-width character). When that byte passed as an ASCII byte, the one after
+    // it must in the same way be able to begin the third unit (`third`). So a common first
+    // character (every "e" of a list of English names) flags only where the query's next two
+    // characters may follow it. Counts of 0: every byte passes.
     static constexpr int MaxNext = 3;
-    NextTest next[MaxNext] = {{}, {0x00, 0xFF}, {0x00, 0xFF}};
+    int nextCount = 0;
+    int thirdCount = 0;
+    NextTest next[MaxNext];
+    NextTest third[MaxNext];
 };
 
 // 64 bytes of a block with at least one flagged byte: the word's index, a bit for each byte.
@@ -64,158 +70,184 @@ struct FlagWord {
 // Writes the words with flags in order and returns the end of what it wrote.
 using KernelFn = FlagWord* (*)(const unsigned char*, std::size_t, const RawTests&, FlagWord*);
 
-// The vector kernels, one per number of tests of each kind (S, P1, P2), so that every test's
-// constants stay in registers. Each marks the flagged bytes of 64 bytes in one word and keeps only
-// the words with a flag. The block is followed by readable padding, so the load of the next
-// bytes may run one byte past it.
+// The vector kernels, one per number of singles (S) and of tests of the two bytes after one (N, T),
+// so that those tests' constants stay in registers; the pairs are tested only in bytes with one
+// from 0x80 on. Each marks the flagged bytes of 64 bytes in one word and keeps only the words with
+// a flag. The block is followed by readable padding, so the loads of the next bytes may run two
+// bytes past it.
 constexpr int MaxTests = 3;
+constexpr int MaxPairs = 6;
 
 #if ZORVAL_FIND_AVX2
-template <int S, int P1, int P2>
+template <int S, int N, int T>
 __attribute__((target("avx512f,avx512bw"))) FlagWord*
 flag512(const unsigned char* data, std::size_t words, const RawTests& tests, FlagWord* out)
 {
     __m512i first[S + 1], mask[S + 1];
-    __m512i lead1[P1 + 1], trail1[P1 + 1];
-    __m512i lead2[P2 + 1], trailA[P2 + 1], trailB[P2 + 1];
+    __m512i nextValue[N + 1], nextMask[N + 1], thirdValue[T + 1], thirdMask[T + 1];
     for (int k = 0; k < S; ++k) {
         first[k] = _mm512_set1_epi8(char(tests.singles[std::size_t(k)].first));
         mask[k] = _mm512_set1_epi8(char(tests.singles[std::size_t(k)].mask));
     }
-    for (int k = 0; k < P1; ++k) {
-        lead1[k] = _mm512_set1_epi8(char(tests.pairs1[std::size_t(k)].first));
-        trail1[k] = _mm512_set1_epi8(char(tests.pairs1[std::size_t(k)].trail1));
-    }
-    for (int k = 0; k < P2; ++k) {
-        lead2[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].first));
-        trailA[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
-        trailB[k] = _mm512_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
-    }
-    __m512i nextValue[RawTests::MaxNext], nextMask[RawTests::MaxNext];
-    for (int k = 0; k < RawTests::MaxNext; ++k) {
+    for (int k = 0; k < N; ++k) {
         nextValue[k] = _mm512_set1_epi8(char(tests.next[k].value));
         nextMask[k] = _mm512_set1_epi8(char(tests.next[k].mask));
     }
-    // Two words at a time, passed over when neither holds a first byte or a lead byte; the next
-    // bytes are loaded and compared only for a word that holds one of them.
-    const auto finish = [&](std::size_t w, __mmask64 hits, const __mmask64* leads1,
-                            const __mmask64* leads2, __mmask64 anyLead)
-        __attribute__((target("avx512f,avx512bw")))
-    {
-        if ((hits | anyLead) != 0) {
-            const __m512i v1 = _mm512_loadu_si512(data + w * 64 + 1);
-            if (hits != 0) {
-                __mmask64 next = 0;
-                for (int k = 0; k < RawTests::MaxNext; ++k)
-                    next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
-                hits &= next;
-            }
-            for (int k = 0; k < P1; ++k)
-                hits |= _mm512_mask_cmpeq_epi8_mask(leads1[k], v1, trail1[k]);
-            for (int k = 0; k < P2; ++k)
-                hits |= _mm512_mask_cmpeq_epi8_mask(leads2[k], v1, trailA[k]) |
-                        _mm512_mask_cmpeq_epi8_mask(leads2[k], v1, trailB[k]);
-        }
-        if (hits != 0)
-            *out++ = {w, hits};
-    };
-    for (std::size_t w = 0; w + 2 <= words; w += 2) {
-        __m512i v[2];
-        __mmask64 hits[2] = {0, 0};
-        __mmask64 leads1[2][P1 + 1], leads2[2][P2 + 1];
-        __mmask64 anyLead[2] = {0, 0};
-        for (int j = 0; j < 2; ++j) {
-            v[j] = _mm512_loadu_si512(data + (w + std::size_t(j)) * 64);
-            for (int k = 0; k < S; ++k)
-                hits[j] |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v[j], mask[k]), first[k]);
-            for (int k = 0; k < P1; ++k)
-                anyLead[j] |= leads1[j][k] = _mm512_cmpeq_epi8_mask(v[j], lead1[k]);
-            for (int k = 0; k < P2; ++k)
-                anyLead[j] |= leads2[j][k] = _mm512_cmpeq_epi8_mask(v[j], lead2[k]);
-        }
-        if ((hits[0] | hits[1] | anyLead[0] | anyLead[1]) == 0)
-            continue;
-        finish(w, hits[0], leads1[0], leads2[0], anyLead[0]);
-        finish(w + 1, hits[1], leads1[1], leads2[1], anyLead[1]);
+    for (int k = 0; k < T; ++k) {
+        thirdValue[k] = _mm512_set1_epi8(char(tests.third[k].value));
+        thirdMask[k] = _mm512_set1_epi8(char(tests.third[k].mask));
     }
-    for (std::size_t w = words & ~std::size_t(1); w < words; ++w) {
-        const __m512i v0 = _mm512_loadu_si512(data + w * 64);
+    const int pairCount = int(tests.pairs.size());
+    __m512i lead[MaxPairs], trailA[MaxPairs], trailB[MaxPairs];
+    for (int k = 0; k < pairCount; ++k) {
+        lead[k] = _mm512_set1_epi8(char(tests.pairs[std::size_t(k)].first));
+        trailA[k] = _mm512_set1_epi8(char(tests.pairs[std::size_t(k)].trail1));
+        trailB[k] = _mm512_set1_epi8(char(tests.pairs[std::size_t(k)].trail2));
+    }
+    // The flags of one word: the singles' first bytes, narrowed by the bytes after them, and the
+    // pairs, looked for only in a word with a byte from 0x80 on.
+    const auto flags = [&](const unsigned char* p, __m512i v0)
+                           __attribute__((target("avx512f,avx512bw")))
+                               ->__mmask64
+    {
         __mmask64 hits = 0;
-        __mmask64 leads1[P1 + 1], leads2[P2 + 1];
-        __mmask64 anyLead = 0;
         for (int k = 0; k < S; ++k)
             hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v0, mask[k]), first[k]);
-        for (int k = 0; k < P1; ++k)
-            anyLead |= leads1[k] = _mm512_cmpeq_epi8_mask(v0, lead1[k]);
-        for (int k = 0; k < P2; ++k)
-            anyLead |= leads2[k] = _mm512_cmpeq_epi8_mask(v0, lead2[k]);
-        finish(w, hits, leads1, leads2, anyLead);
+        const __mmask64 high = _mm512_movepi8_mask(v0);
+        if ((hits | (pairCount > 0 ? high : 0)) == 0)
+            return 0;
+        const __m512i v1 = _mm512_loadu_si512(p + 1);
+        if constexpr (N > 0) {
+            if (hits != 0) {
+                __mmask64 next = 0;
+                for (int k = 0; k < N; ++k)
+                    next |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v1, nextMask[k]), nextValue[k]);
+                // The third byte only where the second passed as an ASCII byte.
+                if constexpr (T > 0) {
+                    if ((hits & next) != 0) {
+                        const __m512i v2 = _mm512_loadu_si512(p + 2);
+                        __mmask64 third = _mm512_movepi8_mask(v2);
+                        for (int k = 0; k < T; ++k)
+                            third |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(v2, thirdMask[k]),
+                                                            thirdValue[k]);
+                        next &= third;
+                    }
+                }
+                hits &= next | _mm512_movepi8_mask(v1);
+            }
+        }
+        if (high != 0) {
+            for (int k = 0; k < pairCount; ++k) {
+                const __mmask64 leads = _mm512_mask_cmpeq_epi8_mask(high, v0, lead[k]);
+                if (leads != 0)
+                    hits |= _mm512_mask_cmpeq_epi8_mask(leads, v1, trailA[k]) |
+                            _mm512_mask_cmpeq_epi8_mask(leads, v1, trailB[k]);
+            }
+        }
+        return hits;
+    };
+    // Two words at a time, passed over together when neither holds a first byte (nor, with
+    // pairs, a byte from 0x80 on).
+    std::size_t w = 0;
+    for (; w + 2 <= words; w += 2) {
+        const unsigned char* p = data + w * 64;
+        const __m512i a = _mm512_loadu_si512(p);
+        const __m512i b = _mm512_loadu_si512(p + 64);
+        __mmask64 any = 0;
+        for (int k = 0; k < S; ++k)
+            any |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(a, mask[k]), first[k]) |
+                   _mm512_cmpeq_epi8_mask(_mm512_or_si512(b, mask[k]), first[k]);
+        if (pairCount > 0)
+            any |= _mm512_movepi8_mask(_mm512_or_si512(a, b));
+        if (any == 0)
+            continue;
+        const __mmask64 ha = flags(p, a);
+        if (ha != 0)
+            *out++ = {w, ha};
+        const __mmask64 hb = flags(p + 64, b);
+        if (hb != 0)
+            *out++ = {w + 1, hb};
+    }
+    for (; w < words; ++w) {
+        const unsigned char* p = data + w * 64;
+        const __mmask64 h = flags(p, _mm512_loadu_si512(p));
+        if (h != 0)
+            *out++ = {w, h};
     }
     return out;
 }
 
-template <int S, int P1, int P2>
-__attribute__((target("avx2"))) inline std::uint32_t
-flag32(const unsigned char* p, const __m256i* first, const __m256i* mask, const __m256i* lead1,
-       const __m256i* trail1, const __m256i* lead2, const __m256i* trailA, const __m256i* trailB,
-       const __m256i* nextValue, const __m256i* nextMask)
-{
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    __m256i hits = _mm256_setzero_si256();
-    for (int k = 0; k < S; ++k)
-        hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(v0, mask[k]), first[k]));
-    if constexpr (S > 0) {
-        __m256i next = _mm256_setzero_si256();
-        for (int k = 0; k < RawTests::MaxNext; ++k)
-            next = _mm256_or_si256(
-                next, _mm256_cmpeq_epi8(_mm256_or_si256(v1, nextMask[k]), nextValue[k]));
-        hits = _mm256_and_si256(hits, next);
-    }
-    for (int k = 0; k < P1; ++k)
-        hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead1[k]),
-                                                      _mm256_cmpeq_epi8(v1, trail1[k])));
-    for (int k = 0; k < P2; ++k)
-        hits = _mm256_or_si256(hits,
-                               _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead2[k]),
-                                                _mm256_or_si256(_mm256_cmpeq_epi8(v1, trailA[k]),
-                                                                _mm256_cmpeq_epi8(v1, trailB[k]))));
-    return std::uint32_t(_mm256_movemask_epi8(hits));
-}
-
-template <int S, int P1, int P2>
+template <int S, int N, int T>
 __attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std::size_t words,
                                                   const RawTests& tests, FlagWord* out)
 {
     __m256i first[S + 1], mask[S + 1];
-    __m256i lead1[P1 + 1], trail1[P1 + 1];
-    __m256i lead2[P2 + 1], trailA[P2 + 1], trailB[P2 + 1];
+    __m256i nextValue[N + 1], nextMask[N + 1], thirdValue[T + 1], thirdMask[T + 1];
     for (int k = 0; k < S; ++k) {
         first[k] = _mm256_set1_epi8(char(tests.singles[std::size_t(k)].first));
         mask[k] = _mm256_set1_epi8(char(tests.singles[std::size_t(k)].mask));
     }
-    for (int k = 0; k < P1; ++k) {
-        lead1[k] = _mm256_set1_epi8(char(tests.pairs1[std::size_t(k)].first));
-        trail1[k] = _mm256_set1_epi8(char(tests.pairs1[std::size_t(k)].trail1));
-    }
-    for (int k = 0; k < P2; ++k) {
-        lead2[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].first));
-        trailA[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail1));
-        trailB[k] = _mm256_set1_epi8(char(tests.pairs2[std::size_t(k)].trail2));
-    }
-    __m256i nextValue[RawTests::MaxNext], nextMask[RawTests::MaxNext];
-    for (int k = 0; k < RawTests::MaxNext; ++k) {
+    for (int k = 0; k < N; ++k) {
         nextValue[k] = _mm256_set1_epi8(char(tests.next[k].value));
         nextMask[k] = _mm256_set1_epi8(char(tests.next[k].mask));
     }
+    for (int k = 0; k < T; ++k) {
+        thirdValue[k] = _mm256_set1_epi8(char(tests.third[k].value));
+        thirdMask[k] = _mm256_set1_epi8(char(tests.third[k].mask));
+    }
+    const int pairCount = int(tests.pairs.size());
+    __m256i lead[MaxPairs], trailA[MaxPairs], trailB[MaxPairs];
+    for (int k = 0; k < pairCount; ++k) {
+        lead[k] = _mm256_set1_epi8(char(tests.pairs[std::size_t(k)].first));
+        trailA[k] = _mm256_set1_epi8(char(tests.pairs[std::size_t(k)].trail1));
+        trailB[k] = _mm256_set1_epi8(char(tests.pairs[std::size_t(k)].trail2));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    // The flags of 32 bytes, as flag512 makes them for 64.
+    const auto flags = [&](const unsigned char* p) __attribute__((target("avx2")))->std::uint32_t
+    {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i hits = zero;
+        for (int k = 0; k < S; ++k)
+            hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(v0, mask[k]), first[k]));
+        const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(v0));
+        if (_mm256_testz_si256(hits, hits) && (pairCount == 0 || high == 0))
+            return 0;
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        if constexpr (N > 0) {
+            if (!_mm256_testz_si256(hits, hits)) {
+                __m256i next = zero;
+                for (int k = 0; k < N; ++k)
+                    next = _mm256_or_si256(
+                        next, _mm256_cmpeq_epi8(_mm256_or_si256(v1, nextMask[k]), nextValue[k]));
+                // The third byte only where the second passed as an ASCII byte.
+                if constexpr (T > 0) {
+                    if (!_mm256_testz_si256(hits, next)) {
+                        const __m256i v2 =
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+                        __m256i third = _mm256_cmpgt_epi8(zero, v2); // from 0x80 on
+                        for (int k = 0; k < T; ++k)
+                            third = _mm256_or_si256(
+                                third, _mm256_cmpeq_epi8(_mm256_or_si256(v2, thirdMask[k]),
+                                                         thirdValue[k]));
+                        next = _mm256_and_si256(next, third);
+                    }
+                }
+                hits = _mm256_and_si256(hits, _mm256_or_si256(next, _mm256_cmpgt_epi8(zero, v1)));
+            }
+        }
+        if (high != 0) {
+            for (int k = 0; k < pairCount; ++k)
+                hits = _mm256_or_si256(
+                    hits, _mm256_and_si256(_mm256_cmpeq_epi8(v0, lead[k]),
+                                           _mm256_or_si256(_mm256_cmpeq_epi8(v1, trailA[k]),
+                                                           _mm256_cmpeq_epi8(v1, trailB[k]))));
+        }
+        return std::uint32_t(_mm256_movemask_epi8(hits));
+    };
     for (std::size_t w = 0; w < words; ++w) {
         const unsigned char* p = data + w * 64;
-        const std::uint64_t hits =
-            std::uint64_t(flag32<S, P1, P2>(p, first, mask, lead1, trail1, lead2, trailA, trailB,
-                                            nextValue, nextMask)) |
-            std::uint64_t(flag32<S, P1, P2>(p + 32, first, mask, lead1, trail1, lead2, trailA,
-                                            trailB, nextValue, nextMask))
-                << 32;
+        const std::uint64_t hits = std::uint64_t(flags(p)) | std::uint64_t(flags(p + 32)) << 32;
         if (hits != 0)
             *out++ = {w, hits};
     }
@@ -243,11 +275,10 @@ KernelFn pickKernel(const RawTests& tests, ScanKernel kind)
     kind = resolvedScanKernel(kind);
 #if ZORVAL_FIND_AVX2
     const std::size_t s = tests.singles.size();
-    const std::size_t p1 = tests.pairs1.size();
-    const std::size_t p2 = tests.pairs2.size();
-    if (s > MaxTests || p1 > MaxTests || p2 > MaxTests)
+    if (s > MaxTests || tests.pairs.size() > MaxPairs)
         return nullptr;
-    const std::size_t at = (s * Kinds + p1) * Kinds + p2;
+    const std::size_t at =
+        (s * Kinds + std::size_t(tests.nextCount)) * Kinds + std::size_t(tests.thirdCount);
     constexpr auto indexes = std::make_integer_sequence<int, Kinds * Kinds * Kinds>();
     if (kind == ScanKernel::Avx512) {
         static constexpr auto table = table512(indexes);
@@ -399,10 +430,8 @@ Matcher::Matcher(const FindQuery& query, ScanKernel kernel)
         }
         if (!test.withTrail)
             m_tests.singles.push_back(test);
-        else if (test.trail1 == test.trail2)
-            m_tests.pairs1.push_back(test);
         else
-            m_tests.pairs2.push_back(test);
+            m_tests.pairs.push_back(test);
     }
     buildNextBytes();
     buildNextTests();
@@ -419,25 +448,39 @@ void Matcher::buildNextTests()
         if (cp932::isLeadByte(t.first))
             return;
     }
-    const std::bitset<256>& follows = m_nextBytes[0];
-    std::vector<NextTest> tests;
-    for (int b = 0; b < 256; ++b) {
-        const auto byte = static_cast<unsigned char>(b);
-        if (!follows.test(byte))
-            continue;
-        const bool upper = byte >= 'A' && byte <= 'Z';
-        const bool lower = byte >= 'a' && byte <= 'z';
-        if (upper && follows.test(byte + 0x20u))
-            continue; // tested together with its lower case
-        if (lower && follows.test(byte - 0x20u))
-            tests.push_back({byte, 0x20});
-        else
-            tests.push_back({byte, 0x00});
-    }
-    if (tests.empty() || tests.size() > std::size_t(RawTests::MaxNext))
-        return; // no byte may follow (nextBytesFit drops every flag), or too many to test
-    for (std::size_t k = 0; k < std::size_t(RawTests::MaxNext); ++k)
-        m_tests.next[k] = k < tests.size() ? tests[k] : NextTest{0x00, 0xFF};
+    // The ASCII bytes of a set of bytes that may follow, as tests; any byte from 0x80 on passes
+    // anyway (nextBytesFit then looks closer). An empty list when they take too many tests.
+    const auto asciiTests = [](const std::bitset<256>& follows) {
+        std::vector<NextTest> tests;
+        for (int b = 0; b < 0x80; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            if (!follows.test(byte))
+                continue;
+            const bool upper = byte >= 'A' && byte <= 'Z';
+            const bool lower = byte >= 'a' && byte <= 'z';
+            if (upper && follows.test(byte + 0x20u))
+                continue; // tested together with its lower case
+            if (lower && follows.test(byte - 0x20u))
+                tests.push_back({byte, 0x20});
+            else
+                tests.push_back({byte, 0x00});
+        }
+        if (tests.empty())
+            tests.push_back({}); // no ASCII byte may follow: one test that passes none
+        if (tests.size() > std::size_t(RawTests::MaxNext))
+            tests.clear();
+        return tests;
+    };
+    const std::vector<NextTest> next = asciiTests(m_nextBytes[0]);
+    if (next.empty())
+        return;
+    m_tests.nextCount = int(next.size());
+    std::copy(next.begin(), next.end(), m_tests.next);
+    if (m_nextBytes.size() < 2)
+        return;
+    const std::vector<NextTest> third = asciiTests(m_nextBytes[1]);
+    m_tests.thirdCount = int(third.size());
+    std::copy(third.begin(), third.end(), m_tests.third);
 }
 
 bool Matcher::eligible(const char* bytes) const
@@ -709,7 +752,7 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
         }
         return;
     }
-    if (m_tests.singles.empty() && m_tests.pairs1.empty() && m_tests.pairs2.empty())
+    if (m_tests.singles.empty() && m_tests.pairs.empty())
         return; // no stored character can begin a match
 
     // Flags come in order; each slot is judged once, at its first flag in a searched field.
@@ -749,19 +792,26 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
     // A slot is 6 words of 64 bytes, so a block of whole slots is whole words.
     static_assert(slot::Size % 64 == 0);
     const std::size_t words = std::size_t(count) * slot::Size / 64;
-    flags.resize(words);
-    const FlagWord* end = flagBytes(data, words, flags.data());
     // A word lies within one slot: once that slot is settled, the flags up to its end are passed.
     constexpr std::size_t slotWords = slot::Size / 64;
-    for (const FlagWord* f = flags.data(); f != end; ++f) {
-        if (settledSlot >= 0 && f->index < std::size_t(settledSlot + 1) * slotWords)
-            continue;
-        std::uint64_t word = f->bits;
-        while (word != 0) {
-            onFlag(f->index * 64 + std::size_t(__builtin_ctzll(word)));
-            if (settledSlot >= 0 && f->index < std::size_t(settledSlot + 1) * slotWords)
-                break;
-            word &= word - 1;
+    // The block's words a part of whole slots at a time, so that the flags of a part take little
+    // room and are still in the processor's cache when they are looked at.
+    constexpr std::size_t partWords = std::size_t(FlagPartSlots) * slotWords;
+    flags.resize(std::min(words, partWords));
+    for (std::size_t base = 0; base < words; base += partWords) {
+        const FlagWord* end =
+            flagBytes(data + base * 64, std::min(partWords, words - base), flags.data());
+        for (const FlagWord* f = flags.data(); f != end; ++f) {
+            const std::size_t index = base + f->index;
+            if (settledSlot >= 0 && index < std::size_t(settledSlot + 1) * slotWords)
+                continue;
+            std::uint64_t word = f->bits;
+            while (word != 0) {
+                onFlag(index * 64 + std::size_t(__builtin_ctzll(word)));
+                if (settledSlot >= 0 && index < std::size_t(settledSlot + 1) * slotWords)
+                    break;
+                word &= word - 1;
+            }
         }
     }
 }
@@ -783,8 +833,16 @@ void appendHits(const std::vector<std::uint64_t>& bits, std::size_t from, std::s
                 std::vector<int>& out)
 {
     for (std::size_t i = from; i < to; ++i) {
+        const int first = int(i * 64) + 1;
+        if (bits[i] == ~std::uint64_t(0)) {
+            // Every slot of the word (a search that finds every entry): 64 numbers in a row.
+            const std::size_t at = out.size();
+            out.resize(at + 64);
+            std::iota(out.begin() + std::ptrdiff_t(at), out.end(), first);
+            continue;
+        }
         for (std::uint64_t w = bits[i]; w != 0; w &= w - 1)
-            out.push_back(int(i * 64) + std::countr_zero(w) + 1);
+            out.push_back(first + std::countr_zero(w));
     }
 }
 
@@ -792,11 +850,10 @@ void appendHits(const std::vector<std::uint64_t>& bits, std::size_t from, std::s
 // on without a gap hold one.
 class FirstHits {
 public:
-    FirstHits(const FindFirstHits& report, int count, const std::vector<std::uint64_t>& bits)
-        : m_report(report), m_count(count), m_bits(bits),
-          m_done(report ? std::size_t((count + SlotBlocks::BlockSlots - 1) / SlotBlocks::BlockSlots)
-                        : 0,
-                 false)
+    FirstHits(const FindFirstHits& report, int count, int blockSlots,
+              const std::vector<std::uint64_t>& bits)
+        : m_report(report), m_count(count), m_blockSlots(blockSlots), m_bits(bits),
+          m_done(report ? std::size_t((count + blockSlots - 1) / blockSlots) : 0, false)
     {
     }
 
@@ -812,7 +869,7 @@ public:
             if (m_reported.load(std::memory_order_relaxed))
                 return;
             m_done[std::size_t(index)] = true;
-            constexpr std::size_t blockWords = SlotBlocks::BlockSlots / 64;
+            const std::size_t blockWords = std::size_t(m_blockSlots) / 64;
             bool any = false;
             while (m_prefix < m_done.size() && m_done[m_prefix]) {
                 const std::size_t from = m_prefix * blockWords;
@@ -827,7 +884,7 @@ public:
                 return;
             m_reported.store(true, std::memory_order_relaxed);
             appendHits(m_bits, 0, std::min(m_bits.size(), m_prefix * blockWords), hits);
-            through = std::min(m_count, int(m_prefix) * SlotBlocks::BlockSlots);
+            through = std::min(m_count, int(m_prefix) * m_blockSlots);
         }
         m_report(std::move(hits), through, m_count);
     }
@@ -835,6 +892,7 @@ public:
 private:
     const FindFirstHits& m_report;
     const int m_count;
+    const int m_blockSlots;
     const std::vector<std::uint64_t>& m_bits;
     std::mutex m_lock;
     std::vector<bool> m_done; // by block
@@ -851,7 +909,13 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     FindOutcome outcome;
     SlotBlocks blocks;
     StoreError error;
-    if (!blocks.open(path, device, inode, &error)) {
+    const int lanes =
+        blocks.open(path, device, inode, &error)
+            ? SlotBlocks::lanesFor(blocks.slotCount(), way.lanes, SlotBlocks::MostLanes)
+            : 0;
+    // More than four lanes read half blocks each: no more memory than four lanes of whole ones.
+    if (lanes == 0 || (lanes > SlotBlocks::MaxLanes &&
+                       !blocks.setBlockSlots(SlotBlocks::HalfBlockSlots, &error))) {
         outcome.status = FindOutcome::Status::Failed;
         outcome.error = CommandError::of(error);
         return outcome;
@@ -861,15 +925,15 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     const Matcher matcher(query, way.kernel);
     // A bit for each slot: a block is a whole number of 64-bit words of it, so lanes never share
     // one, and a million hits take 4 MB once, in the end.
-    static_assert(SlotBlocks::BlockSlots % 64 == 0);
+    static_assert(SlotBlocks::BlockSlots % 64 == 0 && SlotBlocks::HalfBlockSlots % 64 == 0);
     std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
-    std::vector<FlagWord> flags[SlotBlocks::MaxLanes];
-    FirstHits first(firstHits, count, bits);
+    std::vector<FlagWord> flags[SlotBlocks::MostLanes];
+    FirstHits first(firstHits, count, blocks.blockSlots(), bits);
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
-        SlotBlocks::lanesFor(count, way.lanes),
+        lanes,
         [&](int lane, const char* data, int from, int n) {
             matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, flags[std::size_t(lane)]);
-            first.blockDone((from - 1) / SlotBlocks::BlockSlots);
+            first.blockDone((from - 1) / blocks.blockSlots());
             return true;
         },
         cancel, &error,

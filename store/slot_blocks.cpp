@@ -31,11 +31,12 @@ void setError(StoreError* error, Kind kind, const QString& path = {}, int system
         *error = StoreError::about(kind, path, systemError, slot);
 }
 
-// A page-aligned block with its padding, or nothing when there is no memory for it.
-char* newBlock()
+// A page-aligned block of `count` slots with its padding, or nothing when there is no memory for
+// it.
+char* newBlock(int count)
 {
     void* memory = nullptr;
-    const std::size_t size = std::size_t(SlotBlocks::BlockSlots) * slot::Size + SlotBlocks::Padding;
+    const std::size_t size = std::size_t(count) * slot::Size + SlotBlocks::Padding;
     if (::posix_memalign(&memory, std::size_t(::sysconf(_SC_PAGESIZE)), size) != 0)
         return nullptr;
     return static_cast<char*>(memory);
@@ -78,11 +79,29 @@ bool SlotBlocks::open(const QString& path, quint64 device, quint64 inode, StoreE
     }
     m_length = qint64(st.st_size);
     m_count = DataFile::slotCountForLength(m_length);
-    m_block = newBlock();
+    m_block = newBlock(m_blockSlots);
     if (!m_block) {
         setError(error, Kind::CannotRead, path, ENOMEM);
         return false;
     }
+    return true;
+}
+
+bool SlotBlocks::setBlockSlots(int blockSlots, StoreError* error)
+{
+    // Either size is a whole number of pages, so every block still starts on a page boundary.
+    Q_ASSERT(blockSlots == BlockSlots || blockSlots == HalfBlockSlots);
+    const int size = blockSlots == HalfBlockSlots ? HalfBlockSlots : BlockSlots;
+    if (size == m_blockSlots && m_block)
+        return true;
+    char* block = newBlock(size);
+    if (!block) {
+        setError(error, Kind::CannotRead, m_path, ENOMEM);
+        return false;
+    }
+    std::free(m_block);
+    m_block = block;
+    m_blockSlots = size;
     return true;
 }
 
@@ -127,7 +146,7 @@ int SlotBlocks::readInto(char* block, int first, StoreError* error) const
 {
     if (first < 1 || first > m_count)
         return 0;
-    int count = qMin(BlockSlots, m_count - first + 1);
+    int count = qMin(m_blockSlots, m_count - first + 1);
     const qint64 offset = qint64(first - 1) * slot::Size;
     const qint64 want = qint64(count) * slot::Size;
     qint64 done = 0;
@@ -187,7 +206,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         setError(error, Kind::NoDataFileOpen);
         return Walk::Failed;
     }
-    const int blocks = (m_count + BlockSlots - 1) / BlockSlots;
+    const int blocks = (m_count + m_blockSlots - 1) / m_blockSlots;
     lanes = std::clamp(lanes, 1, std::max(1, std::min(blocks, MostLanes)));
 
     std::atomic<int> nextBlock{0};
@@ -216,7 +235,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
             const int index = nextBlock.fetch_add(1, std::memory_order_relaxed);
             if (index >= blocks)
                 return;
-            const int first = 1 + index * BlockSlots;
+            const int first = 1 + index * m_blockSlots;
             StoreError why;
             const int count = readInto(block, first, &why);
             if (count < 0) {
@@ -250,7 +269,7 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
     ownBlocks.reserve(std::size_t(lanes)); // no growth, so nothing throws once a lane runs
     threads.reserve(std::size_t(lanes));
     for (int lane = 1; lane < lanes; ++lane) {
-        char* block = newBlock();
+        char* block = newBlock(m_blockSlots);
         if (!block)
             break;
         ownBlocks.push_back(block);

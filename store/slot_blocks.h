@@ -21,11 +21,17 @@ public:
     // the program opened it), else it was replaced behind its back. False with `error` on
     // failure.
     bool open(const QString& path, quint64 device, quint64 inode, StoreError* error);
+    // Blocks of `blockSlots` slots (BlockSlots, as opened, or HalfBlockSlots) from now on. False
+    // with `error` when there is no memory for one.
+    bool setBlockSlots(int blockSlots, StoreError* error);
 
     // Slots in the file as opened (its length rounded as the data file counts it).
     int slotCount() const { return m_count; }
 
-    // Reads the block holding slots first .. first + blockSlots - 1 (cut at slotCount()) and
+    // Slots in each block as opened.
+    int blockSlots() const { return m_blockSlots; }
+
+    // Reads the block holding slots first .. first + blockSlots() - 1 (cut at slotCount()) and
     // returns the number of slots in it, 0 at the end, -1 on a failure (with `error`). A short
     // last slot reads filled up with spaces, as the data file reads it. The bytes stay valid until
     // the next read; 64 bytes past the last slot are readable (spaces), so a test of a byte pair
@@ -45,29 +51,35 @@ public:
     // next block once `cancel` is set.
     Walk forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel, StoreError* error);
 
-    // The same walk on `lanes` threads (at most MostLanes), the calling thread being lane 0: the
-    // lanes take the blocks in turn from slot 1 on, each read into a block of its lane's own, so
-    // `body` runs on several threads at once (`lane` tells which, 0 .. lanes - 1); one lane's
-    // blocks come in slot order, the lanes' interleave. After each of its blocks lane 0 calls
-    // `progress` with the count of slots done by every lane. Every lane stops before its next block
-    // once `cancel` is set, a read fails or a body returns false. A lane that cannot be started
-    // leaves its blocks to the others.
+    // The same walk on `lanes` threads, the calling thread being lane 0: the lanes take the blocks
+    // in turn from slot 1 on, each read into a block of its lane's own, so `body` runs on several
+    // threads at once (`lane` tells which, 0 .. lanes - 1); one lane's blocks come in slot order,
+    // the lanes' interleave. After each of its blocks lane 0 calls `progress` with the count of
+    // slots done by every lane. Every lane stops before its next block once `cancel` is set, a read
+    // fails or a body returns false. A lane that cannot be started leaves its blocks to the others.
     using LaneBody = std::function<bool(int lane, const char* data, int first, int count)>;
     Walk forEachBlockInLanes(int lanes, const LaneBody& body, const std::atomic<bool>* cancel,
                              StoreError* error, const std::function<void(int done)>& progress = {});
 
     // How many lanes a walk of `slotCount` slots takes: `asked` when it is above 0 (at most
     // `most`), else one lane for every four blocks, as many as this process may run at once, at
-    // most `most` (MaxLanes, or up to MostLanes for a command whose work grows with each slot's
-    // bytes rather than with the copy out of the page cache).
+    // most `most` (at most MostLanes).
     static int lanesFor(int slotCount, int asked = 0, int most = MaxLanes);
+    // The lanes of a whole-list command that works on its own lanes' memory only (the search for
+    // a free slot, IMPORT's pieces).
     static constexpr int MaxLanes = 4;
+    // The most lanes a walk takes: FIND, whose lanes only read and mark, and DUPLICATES, whose
+    // hashing is most of its work, take as many on a machine with more processors, as the
+    // memory's speed allows more than four to gain.
     static constexpr int MostLanes = 8;
     // The processors this process may run on.
     static int processorsAllowed();
 
     // The data file's own scan block: 1.125 MiB, 288 pages.
     static constexpr int BlockSlots = 3072;
+    // Half of one, for FIND on more than four lanes: eight lanes hold no more memory than four of
+    // whole blocks.
+    static constexpr int HalfBlockSlots = BlockSlots / 2;
     static constexpr int Padding = 64;
 
 private:
@@ -75,6 +87,7 @@ private:
 
     int m_fd = -1;
     int m_count = 0;
+    int m_blockSlots = BlockSlots;
     qint64 m_length = 0;
     QString m_path;
     char* m_block = nullptr;

@@ -4,6 +4,7 @@
 #include "commands/find_search.h"
 #include "commands/messages.h"
 #include "file_fixture.h"
+#include "store/slot_blocks.h"
 
 #include <QTest>
 
@@ -77,6 +78,7 @@ QList<QByteArray> commonFirstSlots()
         /* 10 */ slotBytes(live, "http://s10/", "", "eeeqeee"),
         /* 11 */ slotBytes(deleted, "http://s11/", "exempt"),
         /* 12 */ slotBytes(live, "http://s12/", "eeee"),
+        /* 13 */ slotBytes(live, "http://s13/", "ex\x83\x65"), // exテ
     };
 }
 
@@ -111,6 +113,10 @@ void TestFindSearch::matching_data()
     const auto all = QList<int>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11};
 
     QTest::newRow("empty query lists every live entry") << FindQuery{} << all;
+    FindQuery everySlot;
+    everySlot.includeDeleted = true;
+    QTest::newRow("with deleted entries, every slot")
+        << everySlot << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     QTest::newRow("ASCII case") << text(QStringLiteral("qt")) << QList<int>{1, 5};
     QTest::newRow("full-width query finds ASCII")
         << text(QStringLiteral("ｑＴ")) << QList<int>{1, 5};
@@ -209,7 +215,7 @@ void TestFindSearch::matching()
             everyCopy << n;
     }
     Fixture big(repeated);
-    for (int lanes : {1, 2, 4}) {
+    for (int lanes : {1, 2, 4, 8}) {
         const FindOutcome with =
             findSlotsWith(ScanWay(ScanKernel::Fastest, lanes), big.path, 0, 0, query);
         QCOMPARE(with.status, FindOutcome::Status::Done);
@@ -230,13 +236,13 @@ void TestFindSearch::commonFirstCharacter_data()
         return q;
     };
     QTest::newRow("one character")
-        << text(QStringLiteral("e")) << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 12};
+        << text(QStringLiteral("e")) << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 13};
     QTest::newRow("second byte ASCII, either case")
-        << text(QStringLiteral("ex")) << QList<int>{1, 2, 3};
-    QTest::newRow("upper-case query") << text(QStringLiteral("EX")) << QList<int>{1, 2, 3};
-    QTest::newRow("full-width query") << text(QStringLiteral("ｅｘ")) << QList<int>{1, 2, 3};
+        << text(QStringLiteral("ex")) << QList<int>{1, 2, 3, 13};
+    QTest::newRow("upper-case query") << text(QStringLiteral("EX")) << QList<int>{1, 2, 3, 13};
+    QTest::newRow("full-width query") << text(QStringLiteral("ｅｘ")) << QList<int>{1, 2, 3, 13};
     QTest::newRow("deleted slots included")
-        << text(QStringLiteral("ex"), true, true) << QList<int>{1, 2, 3, 11};
+        << text(QStringLiteral("ex"), true, true) << QList<int>{1, 2, 3, 11, 13};
     QTest::newRow("second character two bytes, kana as one")
         << text(QStringLiteral("eニ")) << QList<int>{6, 7};
     QTest::newRow("second character two bytes, kana apart")
@@ -249,6 +255,13 @@ void TestFindSearch::commonFirstCharacter_data()
     QTest::newRow("rare byte at the end") << text(QStringLiteral("eeq")) << QList<int>{9, 10};
     QTest::newRow("rare byte in the middle") << text(QStringLiteral("eqe")) << QList<int>{10};
     QTest::newRow("rare byte first") << text(QStringLiteral("qe")) << QList<int>{10};
+    QTest::newRow("third character after a two-byte second")
+        << text(QStringLiteral("ext")) << QList<int>{3};
+    QTest::newRow("third character in the other case")
+        << text(QStringLiteral("EXp")) << QList<int>{2};
+    QTest::newRow("third character after a half-width second")
+        << text(QStringLiteral("eﾆ ")) << QList<int>{6, 7};
+    QTest::newRow("two-byte third character") << text(QStringLiteral("exて")) << QList<int>{13};
     QTest::newRow("first character two bytes") << text(QStringLiteral("テx")) << QList<int>{4};
     QTest::newRow("first character half-width") << text(QStringLiteral("ﾃx")) << QList<int>{4};
     QTest::newRow("space second, never a filling space")
@@ -278,8 +291,9 @@ void TestFindSearch::firstHitsBeforeTheEnd()
 {
     // Eight blocks; "Qt" only in slot 1 of the fifth block and in the last slot. The first hits
     // come once, before the search is over, as soon as the blocks from slot 1 on hold one: on one
-    // thread after the fifth block, on four at the latest when the walk ends.
-    constexpr int Block = 3072;
+    // thread after the fifth block, on four at the latest when the walk ends; eight lanes read
+    // half blocks, so theirs reach at least the end of the half block with the hit.
+    constexpr int Block = SlotBlocks::BlockSlots;
     const QByteArray plain = slotBytes(live, "http://plain.example/", "plain");
     const QByteArray qt = fileSlots().front();
     QList<QByteArray> contents(8 * Block, plain);
@@ -289,7 +303,8 @@ void TestFindSearch::firstHitsBeforeTheEnd()
     FindQuery q;
     q.text = QStringLiteral("qt");
     const Hits all{4 * Block + 1, 8 * Block};
-    for (int lanes : {1, 4}) {
+    for (int lanes : {1, 4, 8}) {
+        const int read = lanes > SlotBlocks::MaxLanes ? SlotBlocks::HalfBlockSlots : Block;
         int calls = 0;
         Hits first;
         int through = 0;
@@ -303,7 +318,7 @@ void TestFindSearch::firstHitsBeforeTheEnd()
                           });
         QCOMPARE(outcome.hits, all);
         QCOMPARE(calls, 1);
-        QVERIFY(through % Block == 0 && through >= 5 * Block);
+        QVERIFY(through % read == 0 && through >= 4 * Block + read);
         // Exactly the hits up to where they reach.
         Hits expected;
         for (int n : all) {

@@ -544,10 +544,11 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
         return;
     m_firstRowsGeneration = generation;
     const qsizetype count = qsizetype(hits.size());
-    m_replacedRows = m_model->setSlots(std::move(hits), total);
+    std::vector<int> replaced = m_model->setSlots(std::move(hits), total);
+    // Laid out now rather than after the next paint, so the new rows are painted once.
+    m_table->doItemsLayout();
     m_count->setText(messages::findCountSoFar(count, total));
-    // The list these rows replaced is freed; its memory goes back once they are shown.
-    releaseMemoryOncePainted();
+    releaseInBackground(std::move(replaced));
     if (m_showFirstWhenDone && m_model->rowCount() > 0) {
         // The first hit in slot order is the first of the whole list.
         m_showFirstWhenDone = false;
@@ -574,8 +575,9 @@ void FindWindow::searchDone(int generation, Found found)
     const int currentSlot = std::exchange(m_keepCurrent, false) && current.isValid()
                                 ? m_model->slotAt(current.row())
                                 : 0;
+    std::vector<int> replaced; // the rows the new ones replace
     if (found.duplicates)
-        m_replacedRows = m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
+        replaced = m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
     else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
         // The first rows stay where they are, with the current row and the scrolling: a new list
         // rather than rows added, so the table's own record of its rows is made at its size.
@@ -583,12 +585,13 @@ void FindWindow::searchDone(int generation, Found found)
         const int scrolled = m_table->verticalScrollBar()->value();
         const bool same = shown.isValid() && std::size_t(shown.row()) < hits.size() &&
                           m_model->slotAt(shown.row()) == hits[std::size_t(shown.row())];
-        m_replacedRows = m_model->setSlots(std::move(hits), outcome.slotCount);
+        replaced = m_model->setSlots(std::move(hits), outcome.slotCount);
         if (same && currentSlot == 0)
             m_table->setCurrentIndex(m_model->index(shown.row(), shown.column()));
         m_table->verticalScrollBar()->setValue(scrolled);
     } else
-        m_replacedRows = m_model->setSlots(std::move(hits), outcome.slotCount);
+        replaced = m_model->setSlots(std::move(hits), outcome.slotCount);
+    m_table->doItemsLayout();
     if (currentSlot > 0) {
         const std::vector<int>& listed = m_model->slotList();
         const auto at = std::find(listed.begin(), listed.end(), currentSlot);
@@ -596,8 +599,7 @@ void FindWindow::searchDone(int generation, Found found)
             m_table->setCurrentIndex(m_model->index(int(at - listed.begin()), current.column()));
     }
     showCount(found, hitCount);
-    // The result it replaced is freed now; its memory goes back once the new rows are shown.
-    releaseMemoryOncePainted();
+    releaseInBackground(std::move(replaced));
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
@@ -643,31 +645,18 @@ void FindWindow::find_duplicates_Toggled(bool on)
         on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
 }
 
-void FindWindow::releaseMemoryOncePainted()
+void FindWindow::releaseInBackground(std::vector<int> rows)
 {
-    if (m_releasePending)
-        return;
-    m_releasePending = true;
-    m_table->viewport()->installEventFilter(this);
-    // A window that is not painted (hidden, minimized) gives it back all the same.
-    QTimer::singleShot(ReleaseAtLatest, this, [this] { releaseMemoryNow(); });
-}
-
-void FindWindow::releaseMemoryNow()
-{
-    if (!m_releasePending)
-        return;
-    m_releasePending = false;
-    m_table->viewport()->removeEventFilter(this);
-    m_replacedRows = {};
-    releaseFreedMemory();
+    // The rows a result replaced are freed, and what the C library then holds goes back to the
+    // system, on the search's thread while the new rows are painted.
+    m_pool.start([rows = std::move(rows)]() mutable {
+        std::vector<int>().swap(rows);
+        releaseFreedMemory();
+    });
 }
 
 bool FindWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The table's paint with the new rows comes first; the memory goes back right after it.
-    if (watched == m_table->viewport() && event->type() == QEvent::Paint && m_releasePending)
-        QTimer::singleShot(0, this, [this] { releaseMemoryNow(); });
     auto* corner = qobject_cast<QAbstractButton*>(watched);
     if (corner && event->type() == QEvent::Paint && duplicatesMode()) {
         QStyleOptionHeader option;

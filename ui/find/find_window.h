@@ -102,10 +102,8 @@ private:
     // The first rows of a search still going on.
     void firstRows(int generation, std::vector<int> hits, int total);
     void searchDone(int generation, Found found);
-    // Memory a replaced result held goes back to the system once the table has painted the new
-    // rows (so that their paint does not wait for it), at the latest after ReleaseAtLatest ms.
-    void releaseMemoryOncePainted();
-    void releaseMemoryNow();
+    // Frees the rows a result replaced and gives the memory back, on the search's thread.
+    void releaseInBackground(std::vector<int> rows);
     void showCount(const Found& found, qsizetype hits);
     void find_duplicates_Toggled(bool on);
     void showProgress();
@@ -163,9 +161,6 @@ private:
     int m_shownGeneration = 0;
     int m_firstRowsGeneration = 0; // the search whose first rows the table shows
     bool m_showFirstWhenDone = false;
-    bool m_keepCurrent = false;      // the next search's rows keep the current row's slot
-    bool m_releasePending = false;   // see releaseMemoryOncePainted
-    std::vector<int> m_replacedRows; // the rows the table listed last, freed with the rest
-    static constexpr int ReleaseAtLatest = 500;
+    bool m_keepCurrent = false; // the next search's rows keep the current row's slot
     QThreadPool m_pool;
 };
