@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace fixture {
 
@@ -124,5 +125,22 @@ private:
     QTemporaryDir m_dir;
     QString m_old;
 };
+
+// Empties the files this process holds open whose path holds `part`, a file with no name left
+// among them (found through the process's descriptors); how many it emptied.
+inline int emptyOpenFiles(const QByteArray& part)
+{
+    int emptied = 0;
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd"))
+             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096] = {};
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 &&
+            QByteArray(target).contains(part) && ::ftruncate(fd.toInt(), 0) == 0)
+            ++emptied;
+    }
+    return emptied;
+}
 
 } // namespace fixture

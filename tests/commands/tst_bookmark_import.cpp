@@ -1062,20 +1062,8 @@ void TestBookmarkImport::entriesNotReadBackAreWrittenDeleted()
     const Plan& plan = read.plan;
     QCOMPARE(int(plan.entries.size()), 3);
     // The file has no name left; it is found among this process's descriptors and emptied.
-    int cut = 0;
-    const QByteArray kept = QFile::encodeName(folder + QStringLiteral("/zorval-import-"));
-    for (const QString& fd :
-         QDir(QStringLiteral("/proc/self/fd"))
-             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096] = {};
-        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
-        if (::readlink(link.constData(), target, sizeof target - 1) > 0 &&
-            QByteArray(target).startsWith(kept)) {
-            QCOMPARE(::ftruncate(fd.toInt(), 0), 0);
-            ++cut;
-        }
-    }
-    QCOMPARE(cut, 1);
+    QCOMPARE(fixture::emptyOpenFiles(QFile::encodeName(folder + QStringLiteral("/zorval-import-"))),
+             1);
 
     const EntryRead lost = plan.entries.at(0);
     QVERIFY(lost.error);

@@ -26,23 +26,6 @@ QByteArray sourceBytes()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Empties the temporary files this process keeps imported entries in (they have no name left:
-// they are found among its descriptors); how many there were.
-int emptyImportTemporaries()
-{
-    int emptied = 0;
-    for (const QString& fd :
-         QDir(QStringLiteral("/proc/self/fd"))
-             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096] = {};
-        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
-        if (::readlink(link.constData(), target, sizeof target - 1) > 0 &&
-            QByteArray(target).contains("/zorval-import-") && ::ftruncate(fd.toInt(), 0) == 0)
-            ++emptied;
-    }
-    return emptied;
-}
-
 } // namespace
 
 class TestImportDialog : public QObject {
@@ -437,7 +420,8 @@ void TestImportDialog::entriesNotReadBackAreTold()
     QVERIFY(dialog);
     typeAndEnter(dialog, QStringLiteral("big.html"));
     QCOMPARE(int(dialog->plan().entries.size()), Links);
-    QCOMPARE(emptyImportTemporaries(), 1);
+    // The temporary file the entries' texts are kept in has no name left.
+    QCOMPARE(emptyOpenFiles("/zorval-import-"), 1);
 
     // A row far from those on screen is read from the file again.
     const QAbstractItemModel* preview = child<QTableView>(dialog, QStringLiteral("List1"))->model();
