@@ -194,8 +194,11 @@ int windowChild(const QString& folder)
     find->find();
     QElapsedTimer limit;
     limit.start();
+    QTimer wake; // so that the wait ends even if nothing else happens
+    wake.start(5);
+    // Waiting as the window's own event loop waits, without turning a processor of its own.
     while ((watch.painted < 0 || find->searchPending()) && limit.elapsed() < 20'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (watch.painted < 0 || find->searchPending())
         return 2;
     table->viewport()->repaint();
