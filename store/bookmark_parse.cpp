@@ -103,6 +103,40 @@ QByteArray fromUtf16(const QByteArray& bytes, bool littleEndian)
     return QString(decoder(QByteArrayView(bytes).sliced(2))).toUtf8();
 }
 
+// The well-formed UTF-8 character of more than one byte at p (before `end`): its length, with its
+// code point in `cp`, or 0 when the bytes are no such character (a stray byte, one cut short, an
+// overlong form, a surrogate, past U+10FFFF).
+int utf8Sequence(const unsigned char* p, const unsigned char* end, unsigned int* cp)
+{
+    const unsigned char c = *p;
+    int extra;
+    unsigned int code;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p <= extra)
+        return 0;
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    const unsigned int min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    *cp = code;
+    return extra + 1;
+}
+
 } // namespace
 
 bool isUtf8(const QByteArray& bytes)
@@ -123,34 +157,11 @@ bool isUtf8(const QByteArray& bytes)
             ++p;
             continue;
         }
-        int extra;
-        unsigned int min;
         unsigned int cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            min = 0x80;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            min = 0x800;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            min = 0x10000;
-            cp = c & 0x07;
-        } else {
+        const int length = utf8Sequence(p, end, &cp);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
+        p += length;
     }
     return true;
 }
@@ -454,32 +465,11 @@ bool plainText(const QByteArray& raw)
             ++p;
             continue;
         }
-        int extra;
         unsigned int cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
+        const int length = utf8Sequence(p, end, &cp);
+        if (length == 0 || cp < 0xA0 || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE)
             return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        const unsigned int min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp < 0xA0 ||
-            (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE)
-            return false;
-        p += extra + 1;
+        p += length;
     }
     return true;
 }
