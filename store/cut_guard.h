@@ -13,7 +13,8 @@
 // the program as it would have.
 class CutGuard {
 public:
-    // Guards [begin, begin + length) on the calling thread (one range per thread at a time).
+    // Guards [begin, begin + length) on the calling thread; a guard made inside another is the
+    // one in force until it goes.
     CutGuard(const char* begin, std::size_t length);
     ~CutGuard();
     CutGuard(const CutGuard&) = delete;
