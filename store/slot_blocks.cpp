@@ -347,7 +347,11 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
             cut = guard.cut();
         }
         blockFinished(index);
-        if (cut)
+        // A page that could not be read faults as a page past the end does: a file still as
+        // long failed to read (an error of the disk), else it was cut.
+        if (cut && holds(offset + size + Padding))
+            stopWith(Walk::Failed, StoreError::about(Kind::CannotRead, m_path, EIO));
+        else if (cut)
             stopWith(Walk::Failed, StoreError::about(Kind::ShorterWhileRead, m_path));
         else if (!ok)
             stopWith(Walk::Stopped, {});
