@@ -276,8 +276,9 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
     // blocks over them are done. A read's page fault may map the pages of the page cache's whole
     // piece of the file around it (up to one huge page, aligned in the file, and the mapping is
     // aligned alike), so a piece goes once every block reaching into it (with its padding) is
-    // done, or a later fault would map it again; and the pieces go a few at a time, as each time
-    // the other lanes' processors are asked to forget them.
+    // done, or a later fault would map it again. (Letting a few go at a time, so that the other
+    // lanes' processors are asked to forget pages less often, measured no faster and held up to
+    // twice the memory.)
     static const std::size_t piece = largestPageCachePiece();
     const auto mapLength = std::size_t(m_length);
     const char* map =
@@ -289,40 +290,33 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         const std::size_t end = std::min(begin + blockBytes + Padding, mapLength);
         return std::pair(begin / piece, (end - 1) / piece + 1);
     };
-    std::mutex doneLock;                           // guards the two below
+    std::mutex doneLock;                           // guards the count below
     std::vector<std::uint16_t> readers(pieces, 0); // blocks not done reaching into a piece
-    std::vector<std::size_t> ready;                // pieces done, still mapped
     for (int index = 0; map && index < blocks; ++index) {
         const auto [from, to] = piecesOf(index);
         for (std::size_t p = from; p < to; ++p)
             ++readers[p];
     }
-    const auto releaseReady = [&](std::vector<std::size_t> done) {
-        std::sort(done.begin(), done.end());
-        for (std::size_t i = 0; i < done.size();) {
-            std::size_t j = i + 1;
-            while (j < done.size() && done[j] == done[j - 1] + 1)
-                ++j;
-            const std::size_t begin = done[i] * piece;
-            const std::size_t end = std::min(done[j - 1] * piece + piece, mapLength);
-            ::madvise(const_cast<char*>(map) + begin, end - begin, MADV_DONTNEED);
-            i = j;
-        }
-    };
     const auto blockFinished = [&](int index) {
-        std::vector<std::size_t> done;
+        const auto [from, to] = piecesOf(index);
+        // The runs of pieces it was the last reader of.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
         {
             const std::lock_guard<std::mutex> lock(doneLock);
-            const auto [from, to] = piecesOf(index);
             for (std::size_t p = from; p < to; ++p) {
-                if (--readers[p] == 0)
-                    ready.push_back(p);
+                if (--readers[p] != 0)
+                    continue;
+                if (!runs.empty() && runs.back().second == p)
+                    runs.back().second = p + 1;
+                else
+                    runs.emplace_back(p, p + 1);
             }
-            if (ready.size() < std::size_t(StretchPieces))
-                return;
-            done.swap(ready);
         }
-        releaseReady(std::move(done));
+        for (const auto& [first, end] : runs) {
+            const std::size_t begin = first * piece;
+            ::madvise(const_cast<char*>(map) + begin, std::min(end * piece, mapLength) - begin,
+                      MADV_DONTNEED);
+        }
     };
     // Whether the file still holds `end` bytes.
     const auto holds = [this](qint64 end) {

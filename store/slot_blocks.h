@@ -88,8 +88,6 @@ public:
     // whole blocks.
     static constexpr int HalfBlockSlots = BlockSlots / 2;
     static constexpr int Padding = 64;
-    // The pieces of the page cache whose mapped pages leave the process's memory at once.
-    static constexpr int StretchPieces = 4;
 
 private:
     int readInto(char* block, int first, StoreError* error) const;

@@ -238,9 +238,16 @@ void TestSlotBlocks::otherBusErrorsAreLeftAlone()
             QCOMPARE(child.exitStatus(), QProcess::NormalExit);
             QCOMPARE(child.exitCode(), 42);
         } else {
-            // Ended by the fault: by SIGBUS itself, or by the address checker's abort when the
-            // tests run under it.
+#if defined(__SANITIZE_ADDRESS__)
+            // Under the address checker its own handler was the earlier one: it reports the
+            // fault and ends the process, by an abort or an exit of its own (not one of ours).
+            QVERIFY(child.exitStatus() == QProcess::CrashExit ||
+                    (child.exitCode() != 0 && child.exitCode() != 42 && child.exitCode() < 3) ||
+                    child.exitCode() > 5);
+#else
+            // Ended by the fault itself.
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+#endif
         }
     }
 }
