@@ -56,6 +56,27 @@ std::vector<int> SlotTableModel::setSlots(std::vector<int> list, int slotCount)
     return setGroups(std::move(list), {}, slotCount);
 }
 
+bool SlotTableModel::continues(const std::vector<int>& list, int slotCount) const
+{
+    return m_groupStarts.empty() && slotCount == m_slotCount && list.size() >= m_slots.size() &&
+           std::equal(m_slots.begin(), m_slots.end(), list.begin());
+}
+
+std::vector<int> SlotTableModel::extendSlots(std::vector<int> list, int slotCount)
+{
+    if (!continues(list, slotCount))
+        return setSlots(std::move(list), slotCount);
+    const std::size_t listed = m_slots.size();
+    if (list.size() == listed) {
+        m_slots.swap(list);
+        return list;
+    }
+    beginInsertRows({}, int(listed), int(list.size()) - 1);
+    m_slots.swap(list);
+    endInsertRows();
+    return list;
+}
+
 std::vector<int> SlotTableModel::setGroups(std::vector<int> list, std::vector<int> groupStarts,
                                            int slotCount)
 {

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 
@@ -99,6 +100,7 @@ class TestFindWindow : public QObject {
 private slots:
     void findSortShowAndUpdate();
     void firstRowsWhileSearching();
+    void restAddedBelowAFullView();
     void japaneseAndDeleted();
     void openSite();
     void duplicates();
@@ -181,8 +183,8 @@ void TestFindWindow::firstRowsWhileSearching()
     Find find = openFind(program);
     QVERIFY(find.window);
 
-    // What the table hears: each new list, with its rows and the count line then. The first rows'
-    // first row is made the current one as soon as it is there.
+    // What the table hears: each new list and each run of rows added, with its rows and the
+    // count line then. The first rows' first row is made the current one as soon as it is there.
     QList<QString> lists;
     QAbstractItemModel* model = find.table()->model();
     connect(model, &QAbstractItemModel::modelReset, this, [&] {
@@ -190,16 +192,39 @@ void TestFindWindow::firstRowsWhileSearching()
         if (lists.size() == 1)
             find.table()->setCurrentIndex(model->index(0, SlotTableModel::NameColumn));
     });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex&, int from, int to) {
+                lists << QStringLiteral("%1 rows (%2 to %3 added), %4")
+                             .arg(model->rowCount())
+                             .arg(from)
+                             .arg(to)
+                             .arg(find.count()->text());
+            });
+    // The table's paints after the whole list is in.
+    struct Paints : QObject {
+        FindWindow* window = nullptr;
+        int after = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            after += event->type() == QEvent::Paint && !window->searchPending();
+            return false;
+        }
+    } paints;
+    paints.window = find.window;
+    find.table()->viewport()->installEventFilter(&paints);
     // In slot order: slot 1's block is searched, its hit listed while the rest is searched, then
-    // the whole list, the current row kept.
+    // the rest of the list added after it, the current row kept; the new rows are painted.
     find.search(QStringLiteral("qt"));
     QCOMPARE(lists, (QList<QString>{
                         QStringLiteral("1 rows, 24,576 of 24,576 entries"),
-                        QStringLiteral("3 rows, 1 of 24,576 entries so far, still searching..."),
+                        QStringLiteral("3 rows (1 to 2 added), 1 of 24,576 entries so far, still "
+                                       "searching..."),
                     }));
     QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
     QCOMPARE(find.shownSlots(), (QList<int>{1, 4 * 3072 + 1, Total}));
     QCOMPARE(find.table()->currentIndex(), model->index(0, SlotTableModel::NameColumn));
+    QTRY_VERIFY(paints.after > 0);
+    find.table()->viewport()->removeEventFilter(&paints);
 
     // Sorted by another column, the rows come once, whole.
     lists.clear();
@@ -209,6 +234,30 @@ void TestFindWindow::firstRowsWhileSearching()
     QTRY_VERIFY(!find.window->searchPending());
     QCOMPARE(lists, QList<QString>{QStringLiteral("3 rows, 3 of 24,576 entries")});
     QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
+}
+
+void TestFindWindow::restAddedBelowAFullView()
+{
+    // Every slot of eight blocks holds "qt": the first block's rows fill the table, the rest are
+    // added below them, and the scroll bar then reaches the last row.
+    constexpr int Total = 8 * 3072;
+    const QByteArray qt = slotBytes(liveFlags({1}), "https://www.qt.io/", "Qt", "toolkit");
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, qt.repeated(Total));
+    Program program;
+    QVERIFY(program.start());
+    Find find = openFind(program);
+    QVERIFY(find.window);
+    find.search(QStringLiteral("qt"));
+    QCOMPARE(find.count()->text(), QStringLiteral("24,576 of 24,576 entries"));
+    QTableView* table = find.table();
+    QCOMPARE(table->model()->rowCount(), Total);
+    // Scrolled by whole rows: at its end the rows that fit show, the last of them the last row.
+    const int fit = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+    QCOMPARE(table->verticalScrollBar()->maximum(), Total - fit);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QCOMPARE(table->rowAt(table->viewport()->height() - 1), Total - 1);
 }
 
 void TestFindWindow::japaneseAndDeleted()
