@@ -62,21 +62,6 @@ bool SlotTableModel::continues(const std::vector<int>& list, int slotCount) cons
            std::equal(m_slots.begin(), m_slots.end(), list.begin());
 }
 
-std::vector<int> SlotTableModel::extendSlots(std::vector<int> list, int slotCount)
-{
-    if (!continues(list, slotCount))
-        return setSlots(std::move(list), slotCount);
-    const std::size_t listed = m_slots.size();
-    if (list.size() == listed) {
-        m_slots.swap(list);
-        return list;
-    }
-    beginInsertRows({}, int(listed), int(list.size()) - 1);
-    m_slots.swap(list);
-    endInsertRows();
-    return list;
-}
-
 std::vector<int> SlotTableModel::setGroups(std::vector<int> list, std::vector<int> groupStarts,
                                            int slotCount)
 {

@@ -52,11 +52,8 @@ public:
     // Both this and setGroups return the list they replace, so that the caller chooses when its
     // memory goes.
     std::vector<int> setSlots(std::vector<int> list, int slotCount);
-    // The same for a list that begins with the rows listed now (the rest of one search's hits,
-    // after its first rows): the rest come as rows added after them, so the rows listed and read
-    // stay as they are. Any other list is set as setSlots sets it.
-    std::vector<int> extendSlots(std::vector<int> list, int slotCount);
-    // Whether extendSlots would list `list` as rows added after the ones listed now.
+    // Whether `list`, of a file of `slotCount` slots, begins with the rows listed now (the rest
+    // of one search's hits after its first rows): the rows listed keep their places in it.
     bool continues(const std::vector<int>& list, int slotCount) const;
     // Lists groups of slots (DUPLICATES): `list` group after group, `groupStarts` where each
     // begins. The rows' header then names each row's group, from 1.

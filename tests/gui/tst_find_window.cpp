@@ -100,7 +100,7 @@ class TestFindWindow : public QObject {
 private slots:
     void findSortShowAndUpdate();
     void firstRowsWhileSearching();
-    void restAddedBelowAFullView();
+    void wholeListAfterAFullView();
     void japaneseAndDeleted();
     void openSite();
     void duplicates();
@@ -183,8 +183,8 @@ void TestFindWindow::firstRowsWhileSearching()
     Find find = openFind(program);
     QVERIFY(find.window);
 
-    // What the table hears: each new list and each run of rows added, with its rows and the
-    // count line then. The first rows' first row is made the current one as soon as it is there.
+    // What the table hears: each new list, with its rows and the count line then. The first rows'
+    // first row is made the current one as soon as it is there.
     QList<QString> lists;
     QAbstractItemModel* model = find.table()->model();
     connect(model, &QAbstractItemModel::modelReset, this, [&] {
@@ -192,39 +192,16 @@ void TestFindWindow::firstRowsWhileSearching()
         if (lists.size() == 1)
             find.table()->setCurrentIndex(model->index(0, SlotTableModel::NameColumn));
     });
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [&](const QModelIndex&, int from, int to) {
-                lists << QStringLiteral("%1 rows (%2 to %3 added), %4")
-                             .arg(model->rowCount())
-                             .arg(from)
-                             .arg(to)
-                             .arg(find.count()->text());
-            });
-    // The table's paints after the whole list is in.
-    struct Paints : QObject {
-        FindWindow* window = nullptr;
-        int after = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            after += event->type() == QEvent::Paint && !window->searchPending();
-            return false;
-        }
-    } paints;
-    paints.window = find.window;
-    find.table()->viewport()->installEventFilter(&paints);
     // In slot order: slot 1's block is searched, its hit listed while the rest is searched, then
-    // the rest of the list added after it, the current row kept; the new rows are painted.
+    // the whole list, the current row kept.
     find.search(QStringLiteral("qt"));
     QCOMPARE(lists, (QList<QString>{
                         QStringLiteral("1 rows, 24,576 of 24,576 entries"),
-                        QStringLiteral("3 rows (1 to 2 added), 1 of 24,576 entries so far, still "
-                                       "searching..."),
+                        QStringLiteral("3 rows, 1 of 24,576 entries so far, still searching..."),
                     }));
     QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
     QCOMPARE(find.shownSlots(), (QList<int>{1, 4 * 3072 + 1, Total}));
     QCOMPARE(find.table()->currentIndex(), model->index(0, SlotTableModel::NameColumn));
-    QTRY_VERIFY(paints.after > 0);
-    find.table()->viewport()->removeEventFilter(&paints);
 
     // Sorted by another column, the rows come once, whole.
     lists.clear();
@@ -236,10 +213,10 @@ void TestFindWindow::firstRowsWhileSearching()
     QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
 }
 
-void TestFindWindow::restAddedBelowAFullView()
+void TestFindWindow::wholeListAfterAFullView()
 {
-    // Every slot of eight blocks holds "qt": the first block's rows fill the table, the rest are
-    // added below them, and the scroll bar then reaches the last row.
+    // Every slot of eight blocks holds "qt": the first block's rows fill the table and stay as
+    // painted when the whole list comes; the scroll bar then reaches the last row.
     constexpr int Total = 8 * 3072;
     const QByteArray qt = slotBytes(liveFlags({1}), "https://www.qt.io/", "Qt", "toolkit");
     WorkFolder folder;

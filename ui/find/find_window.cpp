@@ -137,12 +137,13 @@ protected:
     }
 };
 
-// The table of hits. Rows added after a full view of rows leave the painted rows as they are:
-// the table's layout then sets its scroll bar without painting its rows again.
+// The table of hits. A new list that keeps the rows in view where they are, when they fill it,
+// leaves them as painted: the table is laid out (its scroll bar set) without painting its rows
+// again.
 class HitTable : public QTableView {
 public:
     using QTableView::QTableView;
-    // Rows are about to be added below the rows in view, which fill it.
+    // The next list keeps the rows in view, which fill it, where they are.
     void keepPaintedRows() { m_keepPainted = true; }
     // The layout the table would make before its next paint, made now.
     void layOutNow()
@@ -157,6 +158,13 @@ public:
             return;
         }
         QTableView::doItemsLayout();
+    }
+    // The repaint a new list asks for.
+    void setRootIndex(const QModelIndex& index) override
+    {
+        if (m_keepPainted && index == rootIndex())
+            return;
+        QTableView::setRootIndex(index);
     }
 
 private:
@@ -606,15 +614,22 @@ void FindWindow::searchDone(int generation, Found found)
         replaced = m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
         m_table->doItemsLayout();
     } else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
-        // The whole list begins with the first rows: the rest come as rows added after them, so
-        // the first rows stay where they are, with the current row and the scrolling. When the
-        // rows in view fill it, they are not painted again.
+        // The first rows stay where they are, with the current row and the scrolling: a new list
+        // rather than rows added, so the table's own record of its rows is made at its size (the
+        // cheaper way). The whole list begins with them: when the rows in view fill the table,
+        // they are not painted again.
         auto* table = static_cast<HitTable*>(m_table);
+        const QModelIndex shown = m_table->currentIndex();
+        const int scrolled = m_table->verticalScrollBar()->value();
+        const bool same = shown.isValid() && std::size_t(shown.row()) < hits.size() &&
+                          m_model->slotAt(shown.row()) == hits[std::size_t(shown.row())];
         if (m_model->continues(hits, outcome.slotCount) &&
-            hits.size() > std::size_t(m_model->rowCount()) &&
             table->rowAt(table->viewport()->height() - 1) >= 0)
             table->keepPaintedRows();
-        replaced = m_model->extendSlots(std::move(hits), outcome.slotCount);
+        replaced = m_model->setSlots(std::move(hits), outcome.slotCount);
+        if (same && currentSlot == 0)
+            m_table->setCurrentIndex(m_model->index(shown.row(), shown.column()));
+        m_table->verticalScrollBar()->setValue(scrolled);
         table->layOutNow();
     } else {
         replaced = m_model->setSlots(std::move(hits), outcome.slotCount);
