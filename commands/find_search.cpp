@@ -383,6 +383,14 @@ private:
     // Whether quickMatchAt may answer: no stored form ends in a space, so a form found in place
     // never runs into the spaces that fill a field up.
     bool m_quick = false;
+    // The stored forms as quickMatchAt compares them: a form of up to eight bytes as one word.
+    struct QuickForm {
+        std::uint64_t value = 0;
+        std::uint64_t mask = 0;
+        int size = 0;
+        const unsigned char* bytes = nullptr; // in m_forms
+    };
+    std::vector<QuickForm> m_quickForms;
     std::bitset<256> m_neverJoins; // bytes that are one character joining no character before
     std::vector<std::bitset<256>> m_nextBytes; // [k - 1]: bytes that may follow k bytes on
     RawTests m_tests;
@@ -485,8 +493,19 @@ void Matcher::buildQuickTest()
             m_neverJoins.set(byte);
     }
     m_quick = !m_forms.empty();
-    for (const QByteArray& form : m_forms)
+    for (const QByteArray& form : m_forms) {
         m_quick = m_quick && form.back() != ' ';
+        QuickForm quick;
+        quick.size = int(form.size());
+        quick.bytes = reinterpret_cast<const unsigned char*>(form.constData());
+        if (quick.size <= 8) {
+            unsigned char mask[8] = {};
+            std::memset(mask, 0xFF, std::size_t(quick.size));
+            std::memcpy(&quick.mask, mask, sizeof quick.mask);
+            std::memcpy(&quick.value, quick.bytes, std::size_t(quick.size));
+        }
+        m_quickForms.push_back(quick);
+    }
 }
 
 bool Matcher::quickMatchAt(const unsigned char* field, int pos) const
@@ -494,14 +513,21 @@ bool Matcher::quickMatchAt(const unsigned char* field, int pos) const
     // A byte before that is no lead byte makes field[pos] a character start.
     if (!m_quick || (pos > 0 && cp932::isLeadByte(field[pos - 1])))
         return false;
-    // As storedFormAt: the first form in place decides.
-    for (const QByteArray& form : m_forms) {
-        const int size = int(form.size());
-        const auto* bytes = reinterpret_cast<const unsigned char*>(form.constData());
-        if (pos + size > FieldWidth || field[pos] != bytes[0] ||
-            std::memcmp(field + pos, bytes, std::size_t(size)) != 0)
+    // As storedFormAt: the first form in place decides. A short form is one word compared, when
+    // the field holds the word's eight bytes.
+    for (const QuickForm& form : m_quickForms) {
+        if (pos + form.size > FieldWidth)
             continue;
-        const int after = pos + size;
+        if (form.size <= 8 && pos + 8 <= FieldWidth) {
+            std::uint64_t word;
+            std::memcpy(&word, field + pos, sizeof word);
+            if ((word & form.mask) != form.value)
+                continue;
+        } else if (field[pos] != form.bytes[0] ||
+                   std::memcmp(field + pos, form.bytes, std::size_t(form.size)) != 0) {
+            continue;
+        }
+        const int after = pos + form.size;
         return after == FieldWidth || m_neverJoins.test(field[after]);
     }
     return false;

@@ -307,6 +307,8 @@ void TestFindSearch::mostSlotsHit_data()
     const QByteArray example = slotBytes(live, "http://www.example.com/", "Example");
     QTest::newRow("a form starting in a character's second byte")
         << ex << example << slotBytes(live, "http://s/", "\x83\x65x") << false; // テx
+    QTest::newRow("the form's first byte before other bytes")
+        << ex << example << slotBytes(live, "http://s/", "e\x83\x65x eq") << false; // eテx eq
     QTest::newRow("a form followed by a two-byte character")
         << ex << example << slotBytes(live, "http://s/", "ex\x83\x65") << true; // exテ
     QTest::newRow("full-width bytes, a match by folding")
