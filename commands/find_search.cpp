@@ -987,67 +987,58 @@ void appendHits(const std::vector<std::uint64_t>& bits, std::size_t from, std::s
     }
 }
 
-// The list of hits, made in slot order while the lanes search: once the blocks from slot 1 on
-// are done without a gap, the hits of the blocks done since are added to the list by the lane
-// that finds them so, while the others search on (one lane at a time adds; a lane that finds
-// another adding leaves its block to it). The first hits are handed on as soon as those blocks
-// hold one.
-class HitList {
+// Which blocks the lanes have done, to hand the first hits on as soon as the blocks from slot 1
+// on without a gap hold one.
+class FirstHits {
 public:
-    HitList(const FindFirstHits& report, int count, int blockSlots,
-            const std::vector<std::uint64_t>& bits, std::vector<int>& out)
-        : m_report(report), m_count(count), m_blockSlots(blockSlots), m_bits(bits), m_out(out),
-          m_done(std::size_t((count + blockSlots - 1) / blockSlots), false)
+    FirstHits(const FindFirstHits& report, int count, int blockSlots,
+              const std::vector<std::uint64_t>& bits)
+        : m_report(report), m_count(count), m_blockSlots(blockSlots), m_bits(bits),
+          m_done(report ? std::size_t((count + blockSlots - 1) / blockSlots) : 0, false)
     {
-        // Room for a hit in every slot, taken by the system only where hits are written.
-        m_out.reserve(std::size_t(count));
     }
 
     // Block `index` has been searched (its bits are written).
     void blockDone(int index)
     {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_done[std::size_t(index)] = true;
-        if (m_adding)
+        if (!m_report || m_reported.load(std::memory_order_relaxed))
             return;
-        m_adding = true;
-        while (m_listed < m_done.size() && m_done[m_listed]) {
-            const std::size_t block = m_listed++;
-            lock.unlock();
-            add(block);
-            lock.lock();
+        std::vector<int> hits;
+        int through = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_reported.load(std::memory_order_relaxed))
+                return;
+            m_done[std::size_t(index)] = true;
+            const std::size_t blockWords = std::size_t(m_blockSlots) / 64;
+            bool any = false;
+            while (m_prefix < m_done.size() && m_done[m_prefix]) {
+                const std::size_t from = m_prefix * blockWords;
+                const std::size_t to = std::min(m_bits.size(), from + blockWords);
+                for (std::size_t i = from; i < to && !any; ++i)
+                    any = m_bits[i] != 0;
+                ++m_prefix;
+                if (any)
+                    break;
+            }
+            if (!any)
+                return;
+            m_reported.store(true, std::memory_order_relaxed);
+            appendHits(m_bits, 0, std::min(m_bits.size(), m_prefix * blockWords), hits);
+            through = std::min(m_count, int(m_prefix) * m_blockSlots);
         }
-        m_adding = false;
-    }
-
-    // After the walk: the hits of any blocks not added (a walk that ended early).
-    void finish()
-    {
-        appendHits(m_bits, std::min(m_bits.size(), m_listed * blockWords()), m_bits.size(), m_out);
+        m_report(std::move(hits), through, m_count);
     }
 
 private:
-    std::size_t blockWords() const { return std::size_t(m_blockSlots) / 64; }
-    void add(std::size_t block)
-    {
-        const std::size_t from = block * blockWords();
-        appendHits(m_bits, from, std::min(m_bits.size(), from + blockWords()), m_out);
-        if (m_report && !m_reported && !m_out.empty()) {
-            m_reported = true;
-            m_report(m_out, std::min(m_count, int(block + 1) * m_blockSlots), m_count);
-        }
-    }
-
     const FindFirstHits& m_report;
     const int m_count;
     const int m_blockSlots;
     const std::vector<std::uint64_t>& m_bits;
-    std::vector<int>& m_out;  // written by the lane adding, one at a time
-    std::mutex m_lock;        // guards the three below
+    std::mutex m_lock;
     std::vector<bool> m_done; // by block
-    std::size_t m_listed = 0; // blocks from the first whose hits are in the list or being added
-    bool m_adding = false;
-    bool m_reported = false; // only the lane adding reads and writes it
+    std::size_t m_prefix = 0; // blocks done from the first without a gap, none with a hit
+    std::atomic<bool> m_reported{false};
 };
 
 } // namespace
@@ -1078,12 +1069,12 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     static_assert(SlotBlocks::BlockSlots % 64 == 0 && SlotBlocks::HalfBlockSlots % 64 == 0);
     std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
     LaneWork work[SlotBlocks::MostLanes];
-    HitList list(firstHits, count, blocks.blockSlots(), bits, outcome.hits);
+    FirstHits first(firstHits, count, blocks.blockSlots(), bits);
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
         lanes,
         [&](int lane, const char* data, int from, int n) {
             matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, work[std::size_t(lane)]);
-            list.blockDone((from - 1) / blocks.blockSlots());
+            first.blockDone((from - 1) / blocks.blockSlots());
             return true;
         },
         cancel, &error,
@@ -1096,10 +1087,13 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
                                                              : FindOutcome::Status::Failed;
         if (walk == SlotBlocks::Walk::Failed)
             outcome.error = CommandError::of(error);
-        outcome.hits = {};
         return outcome;
     }
-    list.finish();
+    std::size_t hits = 0;
+    for (const std::uint64_t w : bits)
+        hits += std::size_t(std::popcount(w));
+    outcome.hits.reserve(hits);
+    appendHits(bits, 0, bits.size(), outcome.hits);
     return outcome;
 }
 
