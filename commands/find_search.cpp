@@ -67,8 +67,12 @@ struct FlagWord {
     std::size_t index;
     std::uint64_t bits;
 };
-// Writes the words with flags in order and returns the end of what it wrote.
-using KernelFn = FlagWord* (*)(const unsigned char*, std::size_t, const RawTests&, FlagWord*);
+// Hears of one word with flags and says at which word to go on (one after it, or further on).
+using Visit = std::size_t (*)(void* context, std::size_t word, std::uint64_t bits);
+// Writes the words with flags in order and returns the end of what it wrote; with a visit, calls
+// it for each word with flags instead, going on where it says, and writes nothing.
+using KernelFn = FlagWord* (*)(const unsigned char*, std::size_t, const RawTests&, FlagWord*,
+                               Visit visit, void* context);
 
 // The vector kernels, one per number of singles (S) and of tests of the two bytes after one (N, T),
 // so that those tests' constants stay in registers; the pairs are tested only in bytes with one
@@ -81,7 +85,8 @@ constexpr int MaxPairs = 6;
 #if ZORVAL_FIND_AVX2
 template <int S, int N, int T>
 __attribute__((target("avx512f,avx512bw"))) FlagWord*
-flag512(const unsigned char* data, std::size_t words, const RawTests& tests, FlagWord* out)
+flag512(const unsigned char* data, std::size_t words, const RawTests& tests, FlagWord* out,
+        Visit visit, void* context)
 {
     __m512i first[S + 1], mask[S + 1];
     __m512i nextValue[N + 1], nextMask[N + 1], thirdValue[T + 1], thirdMask[T + 1];
@@ -146,6 +151,15 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
         }
         return hits;
     };
+    if (visit) {
+        // Most words hold a flag: one at a time, on from where the visit says.
+        for (std::size_t w = 0; w < words;) {
+            const unsigned char* p = data + w * 64;
+            const __mmask64 h = flags(p, _mm512_loadu_si512(p));
+            w = h != 0 ? visit(context, w, h) : w + 1;
+        }
+        return out;
+    }
     // Two words at a time, passed over together when neither holds a first byte (nor, with
     // pairs, a byte from 0x80 on).
     std::size_t w = 0;
@@ -179,7 +193,8 @@ flag512(const unsigned char* data, std::size_t words, const RawTests& tests, Fla
 
 template <int S, int N, int T>
 __attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std::size_t words,
-                                                  const RawTests& tests, FlagWord* out)
+                                                  const RawTests& tests, FlagWord* out, Visit visit,
+                                                  void* context)
 {
     __m256i first[S + 1], mask[S + 1];
     __m256i nextValue[N + 1], nextMask[N + 1], thirdValue[T + 1], thirdMask[T + 1];
@@ -245,11 +260,17 @@ __attribute__((target("avx2"))) FlagWord* flag256(const unsigned char* data, std
         }
         return std::uint32_t(_mm256_movemask_epi8(hits));
     };
-    for (std::size_t w = 0; w < words; ++w) {
+    for (std::size_t w = 0; w < words;) {
         const unsigned char* p = data + w * 64;
         const std::uint64_t hits = std::uint64_t(flags(p)) | std::uint64_t(flags(p + 32)) << 32;
-        if (hits != 0)
+        if (hits == 0) {
+            ++w;
+        } else if (visit) {
+            w = visit(context, w, hits);
+        } else {
             *out++ = {w, hits};
+            ++w;
+        }
     }
     return out;
 }
@@ -294,15 +315,21 @@ KernelFn pickKernel(const RawTests& tests, ScanKernel kind)
     return nullptr;
 }
 
+// What one thread keeps from block to block while it scans: room for the flags, and whether the
+// last part's slots mostly hit.
+struct LaneWork {
+    std::vector<FlagWord> flags;
+    bool dense = false;
+};
+
 class Matcher {
 public:
     explicit Matcher(const FindQuery& query, ScanKernel kernel = ScanKernel::Fastest);
 
     // Sets bit i of `bits` (from bit 0 of bits[0]) for each matching slot among the `count` slots
-    // at `block`, i being the slot's place in the block; `flags` is the caller's room for the
+    // at `block`, i being the slot's place in the block; `work` is the caller's room for the
     // scan's work, so that one matcher may scan blocks on several threads at once.
-    void scanBlock(const char* block, int count, std::uint64_t* bits,
-                   std::vector<FlagWord>& flags) const;
+    void scanBlock(const char* block, int count, std::uint64_t* bits, LaneWork& work) const;
     bool slotMatches(const char* bytes) const;
 
 private:
@@ -316,6 +343,11 @@ private:
     // a fold. Any other candidate is folded.
     void addStoredForms(const QString& typed);
     bool storedFormAt(const unsigned char* field, int end, int pos) const;
+    // The same answer as startsCandidate and matchAt together, found from the bytes alone where
+    // that is quick: at a character start after a byte that is no lead byte, a stored form in
+    // place followed by a byte that cannot join it. False where it cannot tell.
+    bool quickMatchAt(const unsigned char* field, int pos) const;
+    void buildQuickTest();
     // A first test of a flagged byte: when it is a one-byte character, the bytes after it must be
     // able to begin the characters that give the query's next units (a one-byte character gives
     // exactly one unit). Checked up to the first byte that may begin a two-byte character.
@@ -330,7 +362,8 @@ private:
     char16_t unit(char16_t u) const { return m_kana ? fold::kana(u) : u; }
 
     // Every 64 bytes with a byte the raw tests flag, in order; returns the end of what it wrote.
-    FlagWord* flagBytes(const unsigned char* data, std::size_t words, FlagWord* out) const;
+    FlagWord* flagBytes(const unsigned char* data, std::size_t words, FlagWord* out,
+                        Visit visit = nullptr, void* context = nullptr) const;
 
     const fold::Table& m_table = fold::table();
     QString m_folded;
@@ -347,6 +380,18 @@ private:
     std::bitset<256> m_firstByte; // bytes that start one of them
     std::vector<bool> m_firstPair;
     std::vector<QByteArray> m_forms;
+    // Whether quickMatchAt may answer: no stored form ends in a space, so a form found in place
+    // never runs into the spaces that fill a field up.
+    bool m_quick = false;
+    // The stored forms as quickMatchAt compares them: a form of up to eight bytes as one word.
+    struct QuickForm {
+        std::uint64_t value = 0;
+        std::uint64_t mask = 0;
+        int size = 0;
+        const unsigned char* bytes = nullptr; // in m_forms
+    };
+    std::vector<QuickForm> m_quickForms;
+    std::bitset<256> m_neverJoins; // bytes that are one character joining no character before
     std::vector<std::bitset<256>> m_nextBytes; // [k - 1]: bytes that may follow k bytes on
     RawTests m_tests;
     KernelFn m_kernel = nullptr; // none: the bytes are tested one by one
@@ -435,7 +480,57 @@ Matcher::Matcher(const FindQuery& query, ScanKernel kernel)
     }
     buildNextBytes();
     buildNextTests();
+    buildQuickTest();
     m_kernel = pickKernel(m_tests, kernel);
+}
+
+void Matcher::buildQuickTest()
+{
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const fold::Units u = m_table.single(byte);
+        if (!cp932::isLeadByte(byte) && !(u.size > 0 && fold::isCombining(u.data[0])))
+            m_neverJoins.set(byte);
+    }
+    m_quick = !m_forms.empty();
+    for (const QByteArray& form : m_forms) {
+        m_quick = m_quick && form.back() != ' ';
+        QuickForm quick;
+        quick.size = int(form.size());
+        quick.bytes = reinterpret_cast<const unsigned char*>(form.constData());
+        if (quick.size <= 8) {
+            unsigned char mask[8] = {};
+            std::memset(mask, 0xFF, std::size_t(quick.size));
+            std::memcpy(&quick.mask, mask, sizeof quick.mask);
+            std::memcpy(&quick.value, quick.bytes, std::size_t(quick.size));
+        }
+        m_quickForms.push_back(quick);
+    }
+}
+
+bool Matcher::quickMatchAt(const unsigned char* field, int pos) const
+{
+    // A byte before that is no lead byte makes field[pos] a character start.
+    if (!m_quick || (pos > 0 && cp932::isLeadByte(field[pos - 1])))
+        return false;
+    // As storedFormAt: the first form in place decides. A short form is one word compared, when
+    // the field holds the word's eight bytes.
+    for (const QuickForm& form : m_quickForms) {
+        if (pos + form.size > FieldWidth)
+            continue;
+        if (form.size <= 8 && pos + 8 <= FieldWidth) {
+            std::uint64_t word;
+            std::memcpy(&word, field + pos, sizeof word);
+            if ((word & form.mask) != form.value)
+                continue;
+        } else if (field[pos] != form.bytes[0] ||
+                   std::memcmp(field + pos, form.bytes, std::size_t(form.size)) != 0) {
+            continue;
+        }
+        const int after = pos + form.size;
+        return after == FieldWidth || m_neverJoins.test(field[after]);
+    }
+    return false;
 }
 
 void Matcher::buildNextTests()
@@ -727,22 +822,28 @@ bool Matcher::slotMatches(const char* bytes) const
     return false;
 }
 
-FlagWord* Matcher::flagBytes(const unsigned char* data, std::size_t words, FlagWord* out) const
+FlagWord* Matcher::flagBytes(const unsigned char* data, std::size_t words, FlagWord* out,
+                             Visit visit, void* context) const
 {
     if (m_kernel)
-        return m_kernel(data, words, m_tests, out);
-    for (std::size_t w = 0; w < words; ++w) {
+        return m_kernel(data, words, m_tests, out, visit, context);
+    for (std::size_t w = 0; w < words;) {
         std::uint64_t word = 0;
         for (int i = 0; i < 64; ++i)
             word |= std::uint64_t(m_firstByte.test(data[w * 64 + std::size_t(i)])) << i;
-        if (word != 0)
+        if (word == 0) {
+            ++w;
+        } else if (visit) {
+            w = visit(context, w, word);
+        } else {
             *out++ = {w, word};
+            ++w;
+        }
     }
     return out;
 }
 
-void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
-                        std::vector<FlagWord>& flags) const
+void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits, LaneWork& work) const
 {
     const auto hit = [bits](int index) { bits[index / 64] |= std::uint64_t(1) << (index % 64); };
     if (!m_hasText) {
@@ -770,16 +871,26 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
         const char* bytes = block + qsizetype(index) * slot::Size;
         const auto* field = reinterpret_cast<const unsigned char*>(bytes + FieldStart[f]);
         const int pos = offset - FieldStart[f];
-        if (!nextBytesFit(field + pos))
-            return;
-        if (index != current) {
+        // Whether the slot may hold a hit at all; settled when it cannot.
+        const auto known = [&] {
+            if (index == current)
+                return true;
             current = index;
             ends[0] = ends[1] = ends[2] = -1;
-            if (!eligible(bytes)) {
+            if (eligible(bytes))
+                return true;
+            settledSlot = index;
+            return false;
+        };
+        if (quickMatchAt(field, pos)) {
+            if (known()) {
+                hit(index);
                 settledSlot = index;
-                return;
             }
+            return;
         }
+        if (!nextBytesFit(field + pos) || !known())
+            return;
         if (ends[f] < 0)
             ends[f] = trimmedEnd(field);
         if (pos >= ends[f] || !startsCandidate(field, ends[f], pos) ||
@@ -797,22 +908,52 @@ void Matcher::scanBlock(const char* block, int count, std::uint64_t* bits,
     // The block's words a part of whole slots at a time, so that the flags of a part take little
     // room and are still in the processor's cache when they are looked at.
     constexpr std::size_t partWords = std::size_t(FlagPartSlots) * slotWords;
+    const auto settledThrough = [&settledSlot](std::size_t index) {
+        return settledSlot >= 0 && index < std::size_t(settledSlot + 1) * slotWords;
+    };
+    const auto onWord = [&](std::size_t index, std::uint64_t word) {
+        for (; word != 0; word &= word - 1) {
+            onFlag(index * 64 + std::size_t(__builtin_ctzll(word)));
+            if (settledThrough(index))
+                return;
+        }
+    };
+    std::vector<FlagWord>& flags = work.flags;
     flags.resize(std::min(words, partWords));
     for (std::size_t base = 0; base < words; base += partWords) {
-        const FlagWord* end =
-            flagBytes(data + base * 64, std::min(partWords, words - base), flags.data());
-        for (const FlagWord* f = flags.data(); f != end; ++f) {
-            const std::size_t index = base + f->index;
-            if (settledSlot >= 0 && index < std::size_t(settledSlot + 1) * slotWords)
-                continue;
-            std::uint64_t word = f->bits;
-            while (word != 0) {
-                onFlag(index * 64 + std::size_t(__builtin_ctzll(word)));
-                if (settledSlot >= 0 && index < std::size_t(settledSlot + 1) * slotWords)
-                    break;
-                word &= word - 1;
+        const std::size_t stop = std::min(words, base + partWords);
+        if (work.dense) {
+            // Most slots hit: each word with flags looked at as it is flagged, so that the words
+            // after a slot's first hit are never flagged.
+            struct Context {
+                decltype(onWord)& on;
+                decltype(settledThrough)& settled;
+                const int& slot;
+                std::size_t base;
+            } context{onWord, settledThrough, settledSlot, base};
+            const Visit visit = [](void* c, std::size_t w, std::uint64_t word) {
+                auto& at = *static_cast<Context*>(c);
+                const std::size_t index = at.base + w;
+                at.on(index, word);
+                return at.settled(index) ? std::size_t(at.slot + 1) * slotWords - at.base : w + 1;
+            };
+            flagBytes(data + base * 64, stop - base, nullptr, visit, &context);
+        } else {
+            const FlagWord* end = flagBytes(data + base * 64, stop - base, flags.data());
+            for (const FlagWord* f = flags.data(); f != end; ++f) {
+                const std::size_t index = base + f->index;
+                if (!settledThrough(index))
+                    onWord(index, f->bits);
             }
         }
+        // The next part word by word when more than a quarter of this one's slots hit. Parts
+        // start at a multiple of 64 slots, so their bits are whole words.
+        const std::size_t from = base / slotWords / 64;
+        const std::size_t to = (stop / slotWords + 63) / 64;
+        int hits = 0;
+        for (std::size_t i = from; i < to; ++i)
+            hits += std::popcount(bits[i]);
+        work.dense = std::size_t(hits) * 4 > (stop - base) / slotWords;
     }
 }
 
@@ -927,12 +1068,12 @@ FindOutcome findSlotsWith(ScanWay way, const QString& path, quint64 device, quin
     // one, and a million hits take 4 MB once, in the end.
     static_assert(SlotBlocks::BlockSlots % 64 == 0 && SlotBlocks::HalfBlockSlots % 64 == 0);
     std::vector<std::uint64_t> bits((std::size_t(count) + 63) / 64);
-    std::vector<FlagWord> flags[SlotBlocks::MostLanes];
+    LaneWork work[SlotBlocks::MostLanes];
     FirstHits first(firstHits, count, blocks.blockSlots(), bits);
     const SlotBlocks::Walk walk = blocks.forEachBlockInLanes(
         lanes,
         [&](int lane, const char* data, int from, int n) {
-            matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, flags[std::size_t(lane)]);
+            matcher.scanBlock(data, n, bits.data() + (from - 1) / 64, work[std::size_t(lane)]);
             first.blockDone((from - 1) / blocks.blockSlots());
             return true;
         },

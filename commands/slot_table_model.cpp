@@ -56,6 +56,12 @@ std::vector<int> SlotTableModel::setSlots(std::vector<int> list, int slotCount)
     return setGroups(std::move(list), {}, slotCount);
 }
 
+bool SlotTableModel::continues(const std::vector<int>& list, int slotCount) const
+{
+    return m_groupStarts.empty() && slotCount == m_slotCount && list.size() >= m_slots.size() &&
+           std::equal(m_slots.begin(), m_slots.end(), list.begin());
+}
+
 std::vector<int> SlotTableModel::setGroups(std::vector<int> list, std::vector<int> groupStarts,
                                            int slotCount)
 {

@@ -52,6 +52,9 @@ public:
     // Both this and setGroups return the list they replace, so that the caller chooses when its
     // memory goes.
     std::vector<int> setSlots(std::vector<int> list, int slotCount);
+    // Whether `list`, of a file of `slotCount` slots, begins with the rows listed now (the rest
+    // of one search's hits after its first rows): the rows listed keep their places in it.
+    bool continues(const std::vector<int>& list, int slotCount) const;
     // Lists groups of slots (DUPLICATES): `list` group after group, `groupStarts` where each
     // begins. The rows' header then names each row's group, from 1.
     std::vector<int> setGroups(std::vector<int> list, std::vector<int> groupStarts, int slotCount);

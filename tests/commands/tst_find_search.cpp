@@ -95,6 +95,8 @@ private slots:
     void matching();
     void commonFirstCharacter_data();
     void commonFirstCharacter();
+    void mostSlotsHit_data();
+    void mostSlotsHit();
     void firstHitsBeforeTheEnd();
     void shortLastSlotAndMissingFile();
     void cancelled();
@@ -284,6 +286,85 @@ void TestFindSearch::commonFirstCharacter()
         const FindOutcome with = findSlotsWith(kernel, file.path, 0, 0, query);
         QCOMPARE(with.status, FindOutcome::Status::Done);
         QCOMPARE(QList<int>(with.hits.begin(), with.hits.end()), expected);
+    }
+}
+
+// Files where six slots of seven hold the query in place, so that each slot is settled at its
+// first hit and the words after it are never flagged; the seventh is a slot where a stored form
+// of the query stands in the bytes but is no match, or is one only by the full rule.
+void TestFindSearch::mostSlotsHit_data()
+{
+    QTest::addColumn<FindQuery>("query");
+    QTest::addColumn<QByteArray>("common"); // a slot that matches
+    QTest::addColumn<QByteArray>("odd");
+    QTest::addColumn<bool>("oddMatches");
+    const auto text = [](const QString& t) {
+        FindQuery q;
+        q.text = t;
+        return q;
+    };
+    const FindQuery ex = text(QStringLiteral("ex"));
+    const QByteArray example = slotBytes(live, "http://www.example.com/", "Example");
+    QTest::newRow("a form starting in a character's second byte")
+        << ex << example << slotBytes(live, "http://s/", "\x83\x65x") << false; // テx
+    QTest::newRow("the form's first byte before other bytes")
+        << ex << example << slotBytes(live, "http://s/", "e\x83\x65x eq") << false; // eテx eq
+    QTest::newRow("a form followed by a two-byte character")
+        << ex << example << slotBytes(live, "http://s/", "ex\x83\x65") << true; // exテ
+    QTest::newRow("full-width bytes, a match by folding")
+        << ex << example << slotBytes(live, "http://s/", "\x82\x85\x82\x98") << true; // ｅｘ
+    QTest::newRow("a voiced mark joining the form's last character")
+        << text(QStringLiteral("ｶ")) << slotBytes(live, "http://s/", "\xb6\xc0") // ｶﾀ
+        << slotBytes(live, "http://s/", "\xb6\xde") << false;                    // ｶﾞ
+    const FindQuery ab = text(QStringLiteral("ab"));
+    const QByteArray abName = slotBytes(live, "http://s/", "ab");
+    QTest::newRow("a form running into the next field")
+        << ab << abName << slotBytes(live, QByteArray(119, 'x') + "a", "b") << false;
+    QTest::newRow("a form up to the field's last byte")
+        << ab << abName << slotBytes(live, QByteArray(118, 'x') + "ab", "b") << true;
+    QTest::newRow("a form running into the filling spaces")
+        << text(QStringLiteral("ab ")) << slotBytes(live, "http://s/", "ab c") << abName << false;
+    QTest::newRow("a deleted slot")
+        << ex << example << slotBytes(deleted, "http://www.example.com/") << false;
+    FindQuery exDeleted = ex;
+    exDeleted.includeDeleted = true;
+    QTest::newRow("a deleted slot, deleted entries included")
+        << exDeleted << example << slotBytes(deleted, "http://www.example.com/") << true;
+    FindQuery exTicked = ex;
+    exTicked.categories[0] = Tick::Ticked;
+    QTest::newRow("a slot without the ticked category")
+        << exTicked << slotBytes(liveFlags({1}), "http://www.example.com/")
+        << slotBytes(live, "http://www.example.com/") << false;
+    FindQuery exName = ex;
+    exName.inAddress = false;
+    QTest::newRow("the form in a field not searched")
+        << exName << slotBytes(live, "http://s/", "Example")
+        << slotBytes(live, "http://www.example.com/") << false;
+}
+
+void TestFindSearch::mostSlotsHit()
+{
+    QFETCH(FindQuery, query);
+    QFETCH(QByteArray, common);
+    QFETCH(QByteArray, odd);
+    QFETCH(bool, oddMatches);
+    QVERIFY(slotMatches(common.constData(), query));
+    QCOMPARE(slotMatches(odd.constData(), query), oddMatches);
+    const int count = 3 * SlotBlocks::BlockSlots + 100;
+    QList<QByteArray> contents;
+    Hits expected;
+    for (int n = 1; n <= count; ++n) {
+        contents << (n % 7 == 0 ? odd : common);
+        if (n % 7 != 0 || oddMatches)
+            expected.push_back(n);
+    }
+    Fixture file(contents);
+    for (ScanKernel kernel : availableScanKernels()) {
+        for (int lanes : {1, 8}) {
+            const FindOutcome with = findSlotsWith(ScanWay(kernel, lanes), file.path, 0, 0, query);
+            QCOMPARE(with.status, FindOutcome::Status::Done);
+            QCOMPARE(with.hits, expected);
+        }
     }
 }
 

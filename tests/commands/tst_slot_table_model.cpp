@@ -1,5 +1,6 @@
 // The rows of FIND's table as read from the data file: a slot that cannot be read shows the
-// store's reason in its address cell, and its other cells are empty.
+// store's reason in its address cell, and its other cells are empty. Whether a new list keeps
+// the rows listed where they are.
 
 #include "commands/slot_table_model.h"
 #include "file_fixture.h"
@@ -15,6 +16,8 @@ class TestSlotTableModel : public QObject {
     Q_OBJECT
 private slots:
     void slotThatCannotBeReadTellsWhy();
+    void continues_data();
+    void continues();
 };
 
 void TestSlotTableModel::slotThatCannotBeReadTellsWhy()
@@ -45,4 +48,34 @@ void TestSlotTableModel::slotThatCannotBeReadTellsWhy()
 }
 
 QTEST_GUILESS_MAIN(TestSlotTableModel)
+void TestSlotTableModel::continues_data()
+{
+    QTest::addColumn<bool>("groups");
+    QTest::addColumn<QList<int>>("list");
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<bool>("expected");
+    // The rows listed: slots 3 and 8 of a file of 10.
+    QTest::newRow("more rows after them") << false << QList<int>{3, 8, 9} << 10 << true;
+    QTest::newRow("the same rows") << false << QList<int>{3, 8} << 10 << true;
+    QTest::newRow("fewer rows") << false << QList<int>{3} << 10 << false;
+    QTest::newRow("another row among them") << false << QList<int>{3, 5, 8} << 10 << false;
+    QTest::newRow("another order") << false << QList<int>{8, 3, 9} << 10 << false;
+    QTest::newRow("a file of another size") << false << QList<int>{3, 8, 9} << 11 << false;
+    QTest::newRow("rows listed as groups") << true << QList<int>{3, 8, 9} << 10 << false;
+}
+
+void TestSlotTableModel::continues()
+{
+    QFETCH(bool, groups);
+    QFETCH(QList<int>, list);
+    QFETCH(int, slotCount);
+    QFETCH(bool, expected);
+    SlotTableModel model;
+    if (groups)
+        model.setGroups({3, 8}, {0}, 10);
+    else
+        model.setSlots({3, 8}, 10);
+    QCOMPARE(model.continues(std::vector<int>(list.begin(), list.end()), slotCount), expected);
+}
+
 #include "tst_slot_table_model.moc"

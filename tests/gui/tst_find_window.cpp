@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 
@@ -99,6 +100,7 @@ class TestFindWindow : public QObject {
 private slots:
     void findSortShowAndUpdate();
     void firstRowsWhileSearching();
+    void wholeListAfterAFullView();
     void japaneseAndDeleted();
     void openSite();
     void duplicates();
@@ -209,6 +211,30 @@ void TestFindWindow::firstRowsWhileSearching()
     QTRY_VERIFY(!find.window->searchPending());
     QCOMPARE(lists, QList<QString>{QStringLiteral("3 rows, 3 of 24,576 entries")});
     QCOMPARE(find.count()->text(), QStringLiteral("3 of 24,576 entries"));
+}
+
+void TestFindWindow::wholeListAfterAFullView()
+{
+    // Every slot of eight blocks holds "qt": the first block's rows fill the table and stay as
+    // painted when the whole list comes; the scroll bar then reaches the last row.
+    constexpr int Total = 8 * 3072;
+    const QByteArray qt = slotBytes(liveFlags({1}), "https://www.qt.io/", "Qt", "toolkit");
+    WorkFolder folder;
+    folder.writeStandard(dataName);
+    folder.write(dataName, qt.repeated(Total));
+    Program program;
+    QVERIFY(program.start());
+    Find find = openFind(program);
+    QVERIFY(find.window);
+    find.search(QStringLiteral("qt"));
+    QCOMPARE(find.count()->text(), QStringLiteral("24,576 of 24,576 entries"));
+    QTableView* table = find.table();
+    QCOMPARE(table->model()->rowCount(), Total);
+    // Scrolled by whole rows: at its end the rows that fit show, the last of them the last row.
+    const int fit = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+    QCOMPARE(table->verticalScrollBar()->maximum(), Total - fit);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QCOMPARE(table->rowAt(table->viewport()->height() - 1), Total - 1);
 }
 
 void TestFindWindow::japaneseAndDeleted()

@@ -137,6 +137,40 @@ protected:
     }
 };
 
+// The table of hits. A new list that keeps the rows in view where they are, when they fill it,
+// leaves them as painted: the table is laid out (its scroll bar set) without painting its rows
+// again.
+class HitTable : public QTableView {
+public:
+    using QTableView::QTableView;
+    // The next list keeps the rows in view, which fill it, where they are.
+    void keepPaintedRows() { m_keepPainted = true; }
+    // The layout the table would make before its next paint, made now.
+    void layOutNow()
+    {
+        executeDelayedItemsLayout();
+        m_keepPainted = false;
+    }
+    void doItemsLayout() override
+    {
+        if (std::exchange(m_keepPainted, false)) {
+            updateGeometries();
+            return;
+        }
+        QTableView::doItemsLayout();
+    }
+    // The repaint a new list asks for.
+    void setRootIndex(const QModelIndex& index) override
+    {
+        if (m_keepPainted && index == rootIndex())
+            return;
+        QTableView::setRootIndex(index);
+    }
+
+private:
+    bool m_keepPainted = false;
+};
+
 const QSize DefaultSize(960, 600);
 
 // The LINK filter's choices, in order; the first lists every entry.
@@ -231,7 +265,7 @@ void FindWindow::createControls()
     m_model = new SlotTableModel(this);
     m_model->setDataFile(&m_run.data_handle);
     m_model->setLinkResults(&m_list.links());
-    m_table = new QTableView(this);
+    m_table = new HitTable(this);
     m_table->setObjectName(QStringLiteral("find_table"));
     m_table->setModel(m_model);
     m_table->setItemDelegate(new RowDelegate(m_table));
@@ -576,22 +610,31 @@ void FindWindow::searchDone(int generation, Found found)
                                 ? m_model->slotAt(current.row())
                                 : 0;
     std::vector<int> replaced; // the rows the new ones replace
-    if (found.duplicates)
+    if (found.duplicates) {
         replaced = m_model->setGroups(std::move(hits), found.groupStarts, outcome.slotCount);
-    else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
+        m_table->doItemsLayout();
+    } else if (m_firstRowsGeneration == generation && outcome.status == FindOutcome::Status::Done) {
         // The first rows stay where they are, with the current row and the scrolling: a new list
-        // rather than rows added, so the table's own record of its rows is made at its size.
+        // rather than rows added, so the table's own record of its rows is made at its size (the
+        // cheaper way). The whole list begins with them: when the rows in view fill the table,
+        // they are not painted again.
+        auto* table = static_cast<HitTable*>(m_table);
         const QModelIndex shown = m_table->currentIndex();
         const int scrolled = m_table->verticalScrollBar()->value();
         const bool same = shown.isValid() && std::size_t(shown.row()) < hits.size() &&
                           m_model->slotAt(shown.row()) == hits[std::size_t(shown.row())];
+        if (m_model->continues(hits, outcome.slotCount) &&
+            table->rowAt(table->viewport()->height() - 1) >= 0)
+            table->keepPaintedRows();
         replaced = m_model->setSlots(std::move(hits), outcome.slotCount);
         if (same && currentSlot == 0)
             m_table->setCurrentIndex(m_model->index(shown.row(), shown.column()));
         m_table->verticalScrollBar()->setValue(scrolled);
-    } else
+        table->layOutNow();
+    } else {
         replaced = m_model->setSlots(std::move(hits), outcome.slotCount);
-    m_table->doItemsLayout();
+        m_table->doItemsLayout();
+    }
     if (currentSlot > 0) {
         const std::vector<int>& listed = m_model->slotList();
         const auto at = std::find(listed.begin(), listed.end(), currentSlot);
