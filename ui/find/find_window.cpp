@@ -548,7 +548,9 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
     // Laid out now rather than after the next paint, so the new rows are painted once.
     m_table->doItemsLayout();
     m_count->setText(messages::findCountSoFar(count, total));
-    releaseAfterPaint(std::move(replaced));
+    // Given back after the whole result is painted: a release now would wait in the pool for the
+    // search and run beside the paint of its end.
+    keepForRelease(std::move(replaced));
     if (m_showFirstWhenDone && m_model->rowCount() > 0) {
         // The first hit in slot order is the first of the whole list.
         m_showFirstWhenDone = false;
