@@ -1,17 +1,21 @@
 #include "store/slot_blocks.h"
 
+#include "store/cut_guard.h"
 #include "store/data_file.h"
 #include "store/site_record.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -40,6 +44,45 @@ char* newBlock(int count)
     if (::posix_memalign(&memory, std::size_t(::sysconf(_SC_PAGESIZE)), size) != 0)
         return nullptr;
     return static_cast<char*>(memory);
+}
+
+// The largest piece the page cache may hold a file in: a huge page, aligned.
+std::size_t largestPageCachePiece()
+{
+    std::size_t size = std::size_t(2) << 20;
+    if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "re")) {
+        unsigned long long bytes = 0;
+        if (std::fscanf(f, "%llu", &bytes) == 1 && bytes >= 4096 && (bytes & (bytes - 1)) == 0)
+            size = std::size_t(bytes);
+        std::fclose(f);
+    }
+    return size;
+}
+
+// The file `fd` of `length` bytes mapped read-only at an address aligned to `align`, or nothing
+// when the system will not map it.
+const char* mapAligned(int fd, std::size_t length, std::size_t align)
+{
+    const std::size_t room = length + align;
+    void* space =
+        ::mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (space == MAP_FAILED)
+        return nullptr;
+    const auto begin = reinterpret_cast<std::uintptr_t>(space);
+    const std::uintptr_t at = (begin + align - 1) & ~std::uintptr_t(align - 1);
+    void* file =
+        ::mmap(reinterpret_cast<void*>(at), length, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0);
+    if (file == MAP_FAILED) {
+        ::munmap(space, room);
+        return nullptr;
+    }
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t fileEnd = (at + length + page - 1) & ~(page - 1);
+    if (at > begin)
+        ::munmap(space, at - begin);
+    if (begin + room > fileEnd)
+        ::munmap(reinterpret_cast<void*>(fileEnd), begin + room - fileEnd);
+    return static_cast<const char*>(file);
 }
 
 } // namespace
@@ -224,6 +267,100 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         }
         halt.store(true, std::memory_order_relaxed);
     };
+    // On a few lanes the file is mapped for the walk, so that they read its blocks where they lie
+    // in the page cache instead of copying each out first (on more lanes the copies are faster:
+    // their page faults meet). A block whose slots and padding the file no longer holds whole
+    // when it is taken is read as before; one cut while it is read fails the walk.
+    //
+    // The mapping's pages leave this process's memory (they stay in the page cache) once the
+    // blocks over them are done. A read's page fault may map the pages of the page cache's whole
+    // piece of the file around it (up to one huge page, aligned in the file, and the mapping is
+    // aligned alike), so a piece goes once every block reaching into it (with its padding) is
+    // done, or a later fault would map it again; and the pieces go a few at a time, as each time
+    // the other lanes' processors are asked to forget them.
+    static const std::size_t piece = largestPageCachePiece();
+    const auto mapLength = std::size_t(m_length);
+    const char* map = blocks > 1 && lanes <= MappedLanes && CutGuard::install()
+                          ? mapAligned(m_fd, mapLength, piece)
+                          : nullptr;
+    const std::size_t blockBytes = std::size_t(m_blockSlots) * slot::Size;
+    const std::size_t pieces = map ? (mapLength + piece - 1) / piece : 0;
+    const auto piecesOf = [&](int index) {
+        const std::size_t begin = std::size_t(index) * blockBytes;
+        const std::size_t end = std::min(begin + blockBytes + Padding, mapLength);
+        return std::pair(begin / piece, (end - 1) / piece + 1);
+    };
+    std::mutex doneLock;                           // guards the two below
+    std::vector<std::uint16_t> readers(pieces, 0); // blocks not done reaching into a piece
+    std::vector<std::size_t> ready;                // pieces done, still mapped
+    for (int index = 0; map && index < blocks; ++index) {
+        const auto [from, to] = piecesOf(index);
+        for (std::size_t p = from; p < to; ++p)
+            ++readers[p];
+    }
+    const auto releaseReady = [&](std::vector<std::size_t> done) {
+        std::sort(done.begin(), done.end());
+        for (std::size_t i = 0; i < done.size();) {
+            std::size_t j = i + 1;
+            while (j < done.size() && done[j] == done[j - 1] + 1)
+                ++j;
+            const std::size_t begin = done[i] * piece;
+            const std::size_t end = std::min(done[j - 1] * piece + piece, mapLength);
+            ::madvise(const_cast<char*>(map) + begin, end - begin, MADV_DONTNEED);
+            i = j;
+        }
+    };
+    const auto blockFinished = [&](int index) {
+        std::vector<std::size_t> done;
+        {
+            const std::lock_guard<std::mutex> lock(doneLock);
+            const auto [from, to] = piecesOf(index);
+            for (std::size_t p = from; p < to; ++p) {
+                if (--readers[p] == 0)
+                    ready.push_back(p);
+            }
+            if (ready.size() < std::size_t(StretchPieces))
+                return;
+            done.swap(ready);
+        }
+        releaseReady(std::move(done));
+    };
+    // Whether the file still holds `end` bytes.
+    const auto holds = [this](qint64 end) {
+        struct stat st {};
+        return ::fstat(m_fd, &st) == 0 && qint64(st.st_size) >= end;
+    };
+    // Block `index` read where it lies: false when it must be read as before (nothing was done).
+    // Sets `stopped` when the walk stops after it.
+    const auto mapped = [&](int lane, int index, bool* stopped) {
+        const int first = 1 + index * m_blockSlots;
+        const int count = std::min(m_blockSlots, m_count - first + 1);
+        const qint64 offset = qint64(first - 1) * slot::Size;
+        const qint64 size = qint64(count) * slot::Size;
+        if (offset + size + Padding > m_length || !holds(offset + size + Padding))
+            return false;
+        const char* data = map + offset;
+        bool ok = false;
+        bool cut = false;
+        {
+            const CutGuard guard(data, std::size_t(size) + Padding);
+            ok = body(lane, data, first, count);
+            cut = guard.cut();
+        }
+        blockFinished(index);
+        if (cut)
+            stopWith(Walk::Failed, StoreError::about(Kind::ShorterWhileRead, m_path));
+        else if (!ok)
+            stopWith(Walk::Stopped, {});
+        else {
+            const int done = slotsDone.fetch_add(count, std::memory_order_relaxed) + count;
+            if (lane == 0 && progress)
+                progress(done);
+            return true;
+        }
+        *stopped = true;
+        return true;
+    };
     const auto run = [&](int lane, char* block) {
         for (;;) {
             if (halt.load(std::memory_order_relaxed))
@@ -236,6 +373,15 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
             if (index >= blocks)
                 return;
             const int first = 1 + index * m_blockSlots;
+            if (map) {
+                bool stopped = false;
+                if (mapped(lane, index, &stopped)) {
+                    if (stopped)
+                        return;
+                    continue;
+                }
+                blockFinished(index);
+            }
             StoreError why;
             const int count = readInto(block, first, &why);
             if (count < 0) {
@@ -284,6 +430,8 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         t.join();
     for (char* block : ownBlocks)
         std::free(block);
+    if (map)
+        ::munmap(const_cast<char*>(map), mapLength);
     if (outcome == Walk::Failed && error)
         *error = firstError;
     return outcome;

@@ -47,8 +47,9 @@ public:
     using BlockBody = std::function<bool(const char* data, int first, int count)>;
     enum class Walk { Done, Stopped, Cancelled, Failed };
     // Every block from slot 1 to the end, in order, through `body`, each read into the one block
-    // right before its work (so the work finds it in the processor's cache). Stops before the
-    // next block once `cancel` is set.
+    // right before its work (so the work finds it in the processor's cache), or where it lies in a
+    // mapping of the file (see forEachBlockInLanes). Stops before the next block once `cancel` is
+    // set.
     Walk forEachBlock(const BlockBody& body, const std::atomic<bool>* cancel, StoreError* error);
 
     // The same walk on `lanes` threads, the calling thread being lane 0: the lanes take the blocks
@@ -57,6 +58,13 @@ public:
     // the lanes' interleave. After each of its blocks lane 0 calls `progress` with the count of
     // slots done by every lane. Every lane stops before its next block once `cancel` is set, a read
     // fails or a body returns false. A lane that cannot be started leaves its blocks to the others.
+    //
+    // On at most MappedLanes lanes the blocks the file holds whole, with the padding after them,
+    // are not copied: `data` points into a read-only mapping of the file, the padding being the
+    // next slot's bytes, and is valid during the call only. A block the file no longer holds
+    // whole when it is taken is read as above; one the file is cut into while `body` reads it
+    // reads as zero bytes from the cut on, and the walk fails (ShorterWhileRead) once `body`
+    // returns.
     using LaneBody = std::function<bool(int lane, const char* data, int first, int count)>;
     Walk forEachBlockInLanes(int lanes, const LaneBody& body, const std::atomic<bool>* cancel,
                              StoreError* error, const std::function<void(int done)>& progress = {});
@@ -81,6 +89,10 @@ public:
     // whole blocks.
     static constexpr int HalfBlockSlots = BlockSlots / 2;
     static constexpr int Padding = 64;
+    // A walk on at most this many lanes reads a mapping of the file.
+    static constexpr int MappedLanes = 4;
+    // The pieces of the page cache whose mapped pages leave the process's memory at once.
+    static constexpr int StretchPieces = 4;
 
 private:
     int readInto(char* block, int first, StoreError* error) const;
