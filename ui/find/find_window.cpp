@@ -161,6 +161,7 @@ FindWindow::FindWindow(SiteList& list, Feedback& feedback, QWidget* parent)
     // A close from the frame discards the window; the next use creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     m_pool.setMaxThreadCount(1);
+    m_releases.setMaxThreadCount(1);
     createControls();
     observe();
     restoreSize();
@@ -680,9 +681,9 @@ bool FindWindow::event(QEvent* event)
     if (event->type() != ReleaseEvent)
         return QWidget::event(event);
     m_releasePosted = false;
-    // Freed, and what the C library then holds given back to the system, on the search's thread.
-    m_pool.start([rows = std::exchange(m_releasedRows, {}),
-                  memory = std::exchange(m_releasedMemory, {})]() mutable {
+    // Freed, and what the C library then holds given back to the system.
+    m_releases.start([rows = std::exchange(m_releasedRows, {}),
+                      memory = std::exchange(m_releasedMemory, {})]() mutable {
         rows = {};
         memory = {};
         releaseFreedMemory();

@@ -93,8 +93,7 @@ private:
         FindOutcome outcome;
         bool duplicates = false;
         std::vector<int> groupStarts;
-        // What the search worked with, given back on the search's thread once the window has
-        // painted the result.
+        // What the search worked with, given back once the window has painted the result.
         std::shared_ptr<const void> workingMemory;
     };
     static Found run(const QString& path, quint64 device, quint64 inode, const FindListing& listing,
@@ -104,9 +103,10 @@ private:
     void firstRows(int generation, std::vector<int> hits, int total);
     void searchDone(int generation, Found found);
     // The rows a result replaced and what its search worked with, freed and the memory given back
-    // on the search's thread once the window has painted the new rows (an event posted behind
+    // on a thread of their own once the window has painted the new rows (an event posted behind
     // the paint's): freed beside the paint, they would hold the allocator's and the kernel's
-    // locks the paint waits for. keepForRelease only keeps them until then.
+    // locks the paint waits for, and on the search's thread the next search would wait for them.
+    // keepForRelease only keeps them until then.
     void releaseAfterPaint(std::vector<int> rows, std::shared_ptr<const void> memory = {});
     void keepForRelease(std::vector<int> rows, std::shared_ptr<const void> memory = {});
     void showCount(const Found& found, qsizetype hits);
@@ -171,5 +171,6 @@ private:
     std::vector<std::vector<int>> m_releasedRows;
     std::vector<std::shared_ptr<const void>> m_releasedMemory;
     bool m_releasePosted = false;
+    QThreadPool m_releases; // one thread
     QThreadPool m_pool;
 };
