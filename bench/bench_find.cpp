@@ -8,6 +8,7 @@
 #include "store/env_file.h"
 #include "store/item_file.h"
 #include "store/site_record.h"
+#include "store/slot_blocks.h"
 #include "ui/find/find_window.h"
 
 #include <QApplication>
@@ -461,15 +462,21 @@ bool windowSearches(const char* self)
                 die(QStringLiteral("the window's searches printed no figures"));
             const double first = f[1].toDouble();
             const double whole = f[2].toDouble();
-            const double firstGoal = duplicates ? 0 : 0.5;
-            const double goal = duplicates ? 1.2 : 1.0;
-            const bool ok = whole <= goal && (firstGoal == 0 || first <= firstGoal);
+            // On one processor a search's whole is within 1.3 times the read, its first rows
+            // having no goal of their own (they come as the one thread's scan reaches them), and
+            // DUPLICATES has none: its goal is for more processors.
+            const bool one = SlotBlocks::processorsAllowed() == 1;
+            const double firstGoal = duplicates || one ? 0 : 0.5;
+            const double goal = duplicates ? (one ? 0 : 1.2) : (one ? 1.3 : 1.0);
+            const bool ok = (goal == 0 || whole <= goal) && (firstGoal == 0 || first <= firstGoal);
             met = met && ok;
             char goals[16];
             if (firstGoal > 0)
                 std::snprintf(goals, sizeof goals, "%.1f/%.1f", firstGoal, goal);
-            else
+            else if (goal > 0)
                 std::snprintf(goals, sizeof goals, "-/%.1f", goal);
+            else
+                std::snprintf(goals, sizeof goals, "-/-");
             std::printf("%-44s %6.3f %6.3f %7s %6.1f ms %6.1f ms %6.1f ms (%d rows)%s\n",
                         f[0].constData(), first, whole, goals, f[3].toDouble(), f[4].toDouble(),
                         f[5].toDouble(), f[6].toInt(), ok ? "" : "   MISSED");

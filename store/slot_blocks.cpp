@@ -267,10 +267,10 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
         }
         halt.store(true, std::memory_order_relaxed);
     };
-    // On a few lanes the file is mapped for the walk, so that they read its blocks where they lie
-    // in the page cache instead of copying each out first (on more lanes the copies are faster:
-    // their page faults meet). A block whose slots and padding the file no longer holds whole
-    // when it is taken is read as before; one cut while it is read fails the walk.
+    // The file is mapped for the walk, so that the lanes read its blocks where they lie in the
+    // page cache instead of copying each out first. A block whose slots and padding the file no
+    // longer holds whole when it is taken is read as before (so is every block of a file the
+    // system will not map); one cut while it is read fails the walk.
     //
     // The mapping's pages leave this process's memory (they stay in the page cache) once the
     // blocks over them are done. A read's page fault may map the pages of the page cache's whole
@@ -280,9 +280,8 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
     // the other lanes' processors are asked to forget them.
     static const std::size_t piece = largestPageCachePiece();
     const auto mapLength = std::size_t(m_length);
-    const char* map = blocks > 1 && lanes <= MappedLanes && CutGuard::install()
-                          ? mapAligned(m_fd, mapLength, piece)
-                          : nullptr;
+    const char* map =
+        blocks > 1 && CutGuard::install() ? mapAligned(m_fd, mapLength, piece) : nullptr;
     const std::size_t blockBytes = std::size_t(m_blockSlots) * slot::Size;
     const std::size_t pieces = map ? (mapLength + piece - 1) / piece : 0;
     const auto piecesOf = [&](int index) {
@@ -348,7 +347,11 @@ SlotBlocks::Walk SlotBlocks::forEachBlockInLanes(int lanes, const LaneBody& body
             cut = guard.cut();
         }
         blockFinished(index);
-        if (cut)
+        // A page that could not be read faults as a page past the end does: a file still as
+        // long failed to read (an error of the disk), else it was cut.
+        if (cut && holds(offset + size + Padding))
+            stopWith(Walk::Failed, StoreError::about(Kind::CannotRead, m_path, EIO));
+        else if (cut)
             stopWith(Walk::Failed, StoreError::about(Kind::ShorterWhileRead, m_path));
         else if (!ok)
             stopWith(Walk::Stopped, {});

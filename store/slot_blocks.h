@@ -59,12 +59,11 @@ public:
     // slots done by every lane. Every lane stops before its next block once `cancel` is set, a read
     // fails or a body returns false. A lane that cannot be started leaves its blocks to the others.
     //
-    // On at most MappedLanes lanes the blocks the file holds whole, with the padding after them,
-    // are not copied: `data` points into a read-only mapping of the file, the padding being the
-    // next slot's bytes, and is valid during the call only. A block the file no longer holds
-    // whole when it is taken is read as above; one the file is cut into while `body` reads it
-    // reads as zero bytes from the cut on, and the walk fails (ShorterWhileRead) once `body`
-    // returns.
+    // The blocks the file holds whole, with the padding after them, are not copied: `data` points
+    // into a read-only mapping of the file, the padding being the next slot's bytes, and is valid
+    // during the call only. A block the file no longer holds whole when it is taken is read as
+    // above; one the file is cut into while `body` reads it reads as zero bytes from the cut on,
+    // and the walk fails (ShorterWhileRead) once `body` returns.
     using LaneBody = std::function<bool(int lane, const char* data, int first, int count)>;
     Walk forEachBlockInLanes(int lanes, const LaneBody& body, const std::atomic<bool>* cancel,
                              StoreError* error, const std::function<void(int done)>& progress = {});
@@ -89,8 +88,6 @@ public:
     // whole blocks.
     static constexpr int HalfBlockSlots = BlockSlots / 2;
     static constexpr int Padding = 64;
-    // A walk on at most this many lanes reads a mapping of the file.
-    static constexpr int MappedLanes = 4;
     // The pieces of the page cache whose mapped pages leave the process's memory at once.
     static constexpr int StretchPieces = 4;
 

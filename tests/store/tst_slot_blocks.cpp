@@ -1,7 +1,8 @@
-// The block walk of the whole-list commands: on a few lanes it reads a mapping of the data file,
-// on more it copies each block out. Either way every slot reaches the work exactly as the file
-// holds it; a file another program cuts shorter while a block of it is read fails the walk with a
-// sentence instead of ending the program, and a file cut before a block is taken reads as shorter.
+// The block walk of the whole-list commands: it reads a mapping of the data file, the last block
+// copied out (with spaces after a short last slot). Either way every slot reaches the work exactly
+// as the file holds it; a file another program cuts shorter while a block of it is read fails the
+// walk with a sentence instead of ending the program, and a file cut before a block is taken reads
+// as shorter.
 
 #include "commands/command_error.h"
 #include "commands/messages.h"
@@ -72,9 +73,9 @@ void TestSlotBlocks::everySlotAsTheFileHoldsIt_data()
 {
     QTest::addColumn<int>("lanes");
     QTest::addColumn<bool>("half");
-    QTest::newRow("one lane (mapped)") << 1 << false;
-    QTest::newRow("four lanes (mapped)") << 4 << false;
-    QTest::newRow("eight lanes of half blocks (copied)") << 8 << true;
+    QTest::newRow("one lane") << 1 << false;
+    QTest::newRow("four lanes") << 4 << false;
+    QTest::newRow("eight lanes of half blocks") << 8 << true;
 }
 
 void TestSlotBlocks::everySlotAsTheFileHoldsIt()
