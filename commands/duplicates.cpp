@@ -446,8 +446,8 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
         outcome.error = CommandError::of(readError);
         return outcome;
     }
-    // Half blocks: a block the kernel has just copied is still in the processor's cache when its
-    // slots are hashed, and eight lanes hold the memory four of whole blocks did.
+    // Half blocks: each lane's own tables of a block stay small enough for the processor's cache,
+    // and a block the walk copies out of the page cache is still in it when its slots are hashed.
     if (!blocks.setBlockSlots(SlotBlocks::HalfBlockSlots, &readError)) {
         outcome.status = DuplicateOutcome::Status::Failed;
         outcome.error = CommandError::of(readError);
