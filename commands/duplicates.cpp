@@ -325,10 +325,12 @@ struct Candidate {
 
 // The lane's own table of the hashes of the block at hand: entries of the block's generation in
 // the top 16 bits and the slot's place in the block (from 1) below; an entry of an earlier block
-// counts as empty, so that the table is cleared only once in 65,535 blocks.
-constexpr int LocalBits = 13;
+// counts as empty, so that the table is cleared only once in 65,535 blocks. The walk reads half
+// blocks.
+constexpr int LaneBlockSlots = SlotBlocks::HalfBlockSlots;
+constexpr int LocalBits = 12;
 constexpr std::size_t LocalMask = (std::size_t(1) << LocalBits) - 1;
-static_assert(SlotBlocks::BlockSlots < 0xFFFF && 2 * SlotBlocks::BlockSlots <= (1 << LocalBits));
+static_assert(LaneBlockSlots < 0xFFFF && 2 * LaneBlockSlots <= (1 << LocalBits));
 
 // What each lane keeps while it walks its blocks.
 struct Lane {
@@ -343,9 +345,9 @@ struct Lane {
     std::vector<std::vector<Record*>> chunks; // a partition's chunks, the last one being filled
     std::vector<Candidate> candidates;
     std::vector<char> keys;
-    std::vector<std::uint64_t> hashes = std::vector<std::uint64_t>(SlotBlocks::BlockSlots);
-    std::vector<Record*> recordOf = std::vector<Record*>(SlotBlocks::BlockSlots);
-    std::vector<std::uint16_t> live = std::vector<std::uint16_t>(SlotBlocks::BlockSlots);
+    std::vector<std::uint64_t> hashes = std::vector<std::uint64_t>(LaneBlockSlots);
+    std::vector<Record*> recordOf = std::vector<Record*>(LaneBlockSlots);
+    std::vector<std::uint16_t> live = std::vector<std::uint16_t>(LaneBlockSlots);
     std::vector<std::uint32_t> table = std::vector<std::uint32_t>(LocalMask + 1, 0);
     std::uint32_t generation = 0;
     alignas(64) std::uint64_t words[16];
@@ -444,6 +446,14 @@ DuplicateOutcome findDuplicatesWith(ScanWay way, const QString& path, quint64 de
         outcome.error = CommandError::of(readError);
         return outcome;
     }
+    // Half blocks: each lane's own tables of a block stay small enough for the processor's cache,
+    // and a block the walk copies out of the page cache is still in it when its slots are hashed.
+    if (!blocks.setBlockSlots(SlotBlocks::HalfBlockSlots, &readError)) {
+        outcome.status = DuplicateOutcome::Status::Failed;
+        outcome.error = CommandError::of(readError);
+        return outcome;
+    }
+    Q_ASSERT(blocks.blockSlots() == LaneBlockSlots);
     const int count = blocks.slotCount();
     outcome.slotCount = count;
     const auto fail = [&outcome, &readError](SlotBlocks::Walk walk) {

@@ -290,9 +290,11 @@ void TestDuplicates::sameAsSimpleGrouping_data()
     QTest::newRow("far") << generatedFile(4 * block, 3 * block, 3, true);
     // Nearly every site once, a few copies across blocks (their keys read one by one).
     QTest::newRow("rare") << generatedFile(6 * block, 3000000, 4, false);
-    // Copies on both sides of each block's edge, the file ending in a short slot.
+    // Copies on both sides of each block's edge (DUPLICATES walks half blocks), the file ending in
+    // a short slot.
     QByteArray edges = generatedFile(3 * block + 2, 3000000, 5, false);
-    for (int n : {block, block + 1, 2 * block, 2 * block + 1, 3 * block + 2})
+    for (int n :
+         {block / 2, block / 2 + 1, block, block + 1, 2 * block, 2 * block + 1, 3 * block + 2})
         edges = withSlot(
             edges, n,
             slotBytes(liveFlags(), n % 2 ? "HTTP://Edge.example/" : "http://edge.EXAMPLE", "edge"));

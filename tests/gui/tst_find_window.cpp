@@ -330,7 +330,10 @@ void TestFindWindow::duplicates()
     QVERIFY(find.window);
 
     auto* mode = find.window->findChild<QCheckBox*>(QStringLiteral("find_duplicates"));
+    QCOMPARE(find.table()->model()->rowCount(), 7);
     QTest::mouseClick(mode, Qt::LeftButton);
+    // The entries listed go at once, before the groups come: none is shown under GROUP.
+    QCOMPARE(find.table()->model()->rowCount(), 0);
     QTRY_VERIFY(!find.window->searchPending());
     QVERIFY(!find.text()->isEnabled());
     // The largest group first; the deleted slot 3 is in none.

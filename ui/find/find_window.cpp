@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -193,6 +195,7 @@ FindWindow::FindWindow(SiteList& list, Feedback& feedback, QWidget* parent)
     // A close from the frame discards the window; the next use creates it afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     m_pool.setMaxThreadCount(1);
+    m_releases.setMaxThreadCount(1);
     createControls();
     observe();
     restoreSize();
@@ -532,8 +535,6 @@ void FindWindow::startSearch()
             first);
         if (found.outcome.status == FindOutcome::Status::Cancelled)
             return;
-        // What the search worked with goes back here, after the result is on its way.
-        const std::shared_ptr<const void> held = std::move(found.workingMemory);
         // The window waits for this thread before it goes, so it is still there.
         QMetaObject::invokeMethod(
             self.data(),
@@ -582,7 +583,9 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
     // Laid out now rather than after the next paint, so the new rows are painted once.
     m_table->doItemsLayout();
     m_count->setText(messages::findCountSoFar(count, total));
-    releaseInBackground(std::move(replaced));
+    // Given back after the whole result is painted: a release now would wait in the pool for the
+    // search and run beside the paint of its end.
+    keepForRelease(std::move(replaced));
     if (m_showFirstWhenDone && m_model->rowCount() > 0) {
         // The first hit in slot order is the first of the whole list.
         m_showFirstWhenDone = false;
@@ -593,8 +596,10 @@ void FindWindow::firstRows(int generation, std::vector<int> hits, int total)
 void FindWindow::searchDone(int generation, Found found)
 {
     // A later search is on its way; this one's hits are already out of date.
-    if (generation != m_generation)
+    if (generation != m_generation) {
+        keepForRelease({}, std::move(found.workingMemory));
         return;
+    }
     m_shownGeneration = generation;
     m_progressDelay->stop();
     m_progressPoll->stop();
@@ -642,7 +647,7 @@ void FindWindow::searchDone(int generation, Found found)
             m_table->setCurrentIndex(m_model->index(int(at - listed.begin()), current.column()));
     }
     showCount(found, hitCount);
-    releaseInBackground(std::move(replaced));
+    releaseAfterPaint(std::move(replaced), std::move(found.workingMemory));
     if (m_showFirstWhenDone) {
         m_showFirstWhenDone = false;
         if (m_model->rowCount() > 0)
@@ -677,6 +682,10 @@ void FindWindow::find_duplicates_Toggled(bool on)
         w->setEnabled(!on);
     findChild<QWidget*>(QStringLiteral("find_categories"))->setEnabled(!on);
     m_table->setSortingEnabled(!on);
+    // The entries listed are no groups: they go at once rather than wait under GROUP, numbered as
+    // if they were, for the groups (and no paint of theirs runs beside the search).
+    if (on)
+        keepForRelease(m_model->setSlots({}, m_model->slotCount()));
     m_table->verticalHeader()->setVisible(on);
     // The group numbers stand in the row header, headed GROUP in the corner above them.
     if (auto* corner = m_table->findChild<QAbstractButton*>()) {
@@ -688,14 +697,41 @@ void FindWindow::find_duplicates_Toggled(bool on)
         on ? m_table->fontMetrics().horizontalAdvance(tr("GROUP")) + 16 : 0);
 }
 
-void FindWindow::releaseInBackground(std::vector<int> rows)
+namespace {
+const QEvent::Type ReleaseEvent = QEvent::Type(QEvent::registerEventType());
+}
+
+void FindWindow::keepForRelease(std::vector<int> rows, std::shared_ptr<const void> memory)
 {
-    // The rows a result replaced are freed, and what the C library then holds goes back to the
-    // system, on the search's thread while the new rows are painted.
-    m_pool.start([rows = std::move(rows)]() mutable {
-        std::vector<int>().swap(rows);
+    if (rows.capacity() > 0)
+        m_releasedRows.push_back(std::move(rows));
+    if (memory)
+        m_releasedMemory.push_back(std::move(memory));
+}
+
+void FindWindow::releaseAfterPaint(std::vector<int> rows, std::shared_ptr<const void> memory)
+{
+    keepForRelease(std::move(rows), std::move(memory));
+    if (m_releasePosted)
+        return;
+    m_releasePosted = true;
+    // The paint's request is posted at this priority too, and earlier: this comes after it.
+    QCoreApplication::postEvent(this, new QEvent(ReleaseEvent), Qt::LowEventPriority);
+}
+
+bool FindWindow::event(QEvent* event)
+{
+    if (event->type() != ReleaseEvent)
+        return QWidget::event(event);
+    m_releasePosted = false;
+    // Freed, and what the C library then holds given back to the system.
+    m_releases.start([rows = std::exchange(m_releasedRows, {}),
+                      memory = std::exchange(m_releasedMemory, {})]() mutable {
+        rows = {};
+        memory = {};
         releaseFreedMemory();
     });
+    return true;
 }
 
 bool FindWindow::eventFilter(QObject* watched, QEvent* event)

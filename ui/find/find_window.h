@@ -78,6 +78,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void createControls();
@@ -92,8 +93,7 @@ private:
         FindOutcome outcome;
         bool duplicates = false;
         std::vector<int> groupStarts;
-        // What the search worked with, given back on its own thread once the result is on its
-        // way to the window.
+        // What the search worked with, given back once the window has painted the result.
         std::shared_ptr<const void> workingMemory;
     };
     static Found run(const QString& path, quint64 device, quint64 inode, const FindListing& listing,
@@ -102,8 +102,13 @@ private:
     // The first rows of a search still going on.
     void firstRows(int generation, std::vector<int> hits, int total);
     void searchDone(int generation, Found found);
-    // Frees the rows a result replaced and gives the memory back, on the search's thread.
-    void releaseInBackground(std::vector<int> rows);
+    // The rows a result replaced and what its search worked with, freed and the memory given back
+    // on a thread of their own once the window has painted the new rows (an event posted behind
+    // the paint's): freed beside the paint, they would hold the allocator's and the kernel's
+    // locks the paint waits for, and on the search's thread the next search would wait for them.
+    // keepForRelease only keeps them until then.
+    void releaseAfterPaint(std::vector<int> rows, std::shared_ptr<const void> memory = {});
+    void keepForRelease(std::vector<int> rows, std::shared_ptr<const void> memory = {});
     void showCount(const Found& found, qsizetype hits);
     void find_duplicates_Toggled(bool on);
     void showProgress();
@@ -162,5 +167,10 @@ private:
     int m_firstRowsGeneration = 0; // the search whose first rows the table shows
     bool m_showFirstWhenDone = false;
     bool m_keepCurrent = false; // the next search's rows keep the current row's slot
+    // What releaseAfterPaint gives back; whether its event is on its way.
+    std::vector<std::vector<int>> m_releasedRows;
+    std::vector<std::shared_ptr<const void>> m_releasedMemory;
+    bool m_releasePosted = false;
+    QThreadPool m_releases; // one thread
     QThreadPool m_pool;
 };
