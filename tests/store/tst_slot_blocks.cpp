@@ -55,6 +55,14 @@ bool cutTo(const QString& path, off_t length)
     return ok;
 }
 
+// A data file of four whole blocks in a folder of its own.
+struct FourBlocks {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("sites.dat"));
+    QByteArray bytes = fileOf(4 * Block, 0);
+    FourBlocks() { putFile(path, bytes); }
+};
+
 } // namespace
 
 class TestSlotBlocks : public QObject {
@@ -135,10 +143,9 @@ void TestSlotBlocks::cutWhileABlockIsRead()
     QFETCH(int, lanes);
     // Another program cuts the file to 1,000 bytes while the first block is being read: the rest
     // of that block reads as zero bytes, and the walk fails with a sentence; the program goes on.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sites.dat"));
-    const QByteArray bytes = fileOf(4 * Block, 0);
-    putFile(path, bytes);
+    const FourBlocks file;
+    const QString& path = file.path;
+    const QByteArray& bytes = file.bytes;
     SlotBlocks blocks;
     StoreError error;
     QVERIFY(blocks.open(path, 0, 0, &error));
@@ -172,10 +179,9 @@ void TestSlotBlocks::cutBeforeABlockIsTaken()
 {
     // Cut to a block and a half while the first block is read, beyond it: the first block is
     // whole, the second reads as the half that is left, the others as none, as a copy reads.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sites.dat"));
-    const QByteArray bytes = fileOf(4 * Block, 0);
-    putFile(path, bytes);
+    const FourBlocks file;
+    const QString& path = file.path;
+    const QByteArray& bytes = file.bytes;
     SlotBlocks blocks;
     StoreError error;
     QVERIFY(blocks.open(path, 0, 0, &error));
