@@ -35,7 +35,8 @@ if [ "$mode" = run ]; then
     exec ../build/zorval
 fi
 
-ctest --test-dir build --output-on-failure -j "$jobs"
+# A test that hangs fails after ten minutes instead of holding up the run.
+ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
 
 # The readers under libFuzzer, a short while each (tools/run-fuzz.sh SECONDS for longer).
 tools/run-fuzz.sh "${ZORVAL_FUZZ_SECONDS:-10}"
@@ -48,4 +49,4 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs"

@@ -10,6 +10,7 @@
 #include "store_reports.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -422,6 +423,9 @@ void TestUndo::fullDiskDuringTheJournalWrite()
     QVERIFY(work.write(2, slotBytes("@.......................", "http://y.example/")));
     const QByteArray data = work.data();
     const QByteArray journal = work.journalBytes();
+    // The day's backup, still being copied on its thread, ends before the fork: the child has no
+    // such thread, and a lock it held would stay held there.
+    work.run.safety.finishBackup(nullptr);
     // No write may reach past 100 bytes into the third record's place: the data file (three
     // slots) is below that, the record is not.
     const int status = inChild([&] {
@@ -513,6 +517,13 @@ void TestUndo::writesDuringTheBackupCopyLeaveItAsBefore()
         go = true;
         changed.notify_all();
     };
+    // A check that fails while the copy is held must not leave it waiting for ever.
+    const auto unhold = qScopeGuard([&] {
+        release();
+        QString ignored;
+        work.run.safety.finishBackup(reported::into(&ignored));
+        backup::setCopyStep({});
+    });
 
     // The first write returns before the copy has read the slot it writes.
     QVERIFY(work.write(Slots, liveC));

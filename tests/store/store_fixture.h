@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 #include <grp.h>
 #include <sys/resource.h>
@@ -16,14 +17,29 @@
 #include <unistd.h>
 
 // The child's exit status: 0 when `body` returned true, 1 when false, 100 + the signal that ended
-// it. The child never returns into the test.
+// it. The child never returns into the test. Only the forking thread goes on in the child: a lock
+// another thread held at the fork stays held there for ever, so a child still running after two
+// minutes is killed (and told) rather than left to stop the whole test run.
 template <typename Body> int inChild(Body body)
 {
     const pid_t pid = ::fork();
     if (pid == 0)
         ::_exit(body() ? 0 : 1);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    for (int waited = 0;; ++waited) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0 && errno != EINTR)
+            return -1;
+        if (waited == 120'000) {
+            qWarning("The test's child process %d did not end within two minutes: killed", pid);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(1000);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
