@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -433,6 +434,65 @@ int searchChild(const QString& folder, bool duplicates)
     return 0;
 }
 
+// What the machine's memory allows a search that reads every byte: FIND's lanes reading a buffer
+// of the file's length already in memory (no file, no page faults, only 64-bit loads), against
+// the plain read of the same file, alternated, medians of five. No goal: it tells how near a
+// search's figure is to what it cannot go below here.
+void memoryLimit(const QString& path)
+{
+    const int fd = openForReading(path);
+    bench::AlignedBuffer buffer(bench::PlainChunk);
+    const long long length = bench::plainRead(fd, buffer);
+    if (length <= 0)
+        die(QStringLiteral("cannot read %1").arg(path));
+    std::vector<std::uint64_t> words(std::size_t(length) / 8);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = i; // every page in memory before the timing
+    const int lanes = SlotBlocks::lanesFor(Total, 0, SlotBlocks::MostLanes);
+    std::vector<std::uint64_t> sums(std::size_t(lanes) * 8);
+    std::vector<double> memory, plain, ratios;
+    for (int round = 0; round < 5; ++round) {
+        const double t0 = bench::now();
+        std::vector<std::thread> threads;
+        const std::size_t part = words.size() / std::size_t(lanes);
+        for (int lane = 0; lane < lanes; ++lane) {
+            threads.emplace_back([&, lane] {
+                const std::uint64_t* w = words.data() + std::size_t(lane) * part;
+                const std::size_t n =
+                    lane + 1 == lanes ? words.size() - std::size_t(lane) * part : part;
+                std::uint64_t a = 0, b = 0, c = 0, d = 0;
+                std::size_t i = 0;
+                for (; i + 4 <= n; i += 4) {
+                    a |= w[i];
+                    b |= w[i + 1];
+                    c |= w[i + 2];
+                    d |= w[i + 3];
+                }
+                for (; i < n; ++i)
+                    a |= w[i];
+                sums[std::size_t(lane) * 8] = a | b | c | d; // a cache line a lane
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        const double t1 = bench::now();
+        if (bench::plainRead(fd, buffer) != length)
+            die(QStringLiteral("cannot read %1").arg(path));
+        const double t2 = bench::now();
+        memory.push_back(t1 - t0);
+        plain.push_back(t2 - t1);
+        ratios.push_back((t1 - t0) / (t2 - t1));
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(sums.data());
+    char name[64];
+    std::snprintf(name, sizeof name, "memory read on %d lane%s (no file)", lanes,
+                  lanes == 1 ? "" : "s");
+    std::printf("%-44s %6s %6.3f %7s %9s %6.1f ms %6.1f ms (no search reading every byte "
+                "goes below)\n",
+                name, "", median(ratios), "", "", 1000 * median(memory), 1000 * median(plain));
+}
+
 // The searches through the window: the first rows within half the read, the whole within the
 // read (DUPLICATES: its whole within 1.2 times the read).
 bool windowSearches(const char* self)
@@ -482,6 +542,7 @@ bool windowSearches(const char* self)
                         f[5].toDouble(), f[6].toInt(), ok ? "" : "   MISSED");
         }
     }
+    memoryLimit(workspace->dataFile(bench::Kind::Live, Total));
     return met;
 }
 
