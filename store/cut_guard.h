@@ -6,12 +6,11 @@
 
 // Reading a mapped file that another program cuts shorter meanwhile: the pages past its new end
 // no longer exist, and the processor's read of one raises SIGBUS, which ends the program (so does
-// a page the disk fails to give). While a
-// CutGuard lives, such a read on its own thread within its range is answered instead: the range
-// from the page read to its end is replaced with zero bytes, and the guard remembers the cut, so
-// the reader can throw away what it read and tell why. A SIGBUS anywhere else (another thread,
-// another address, one sent by a program) goes on to the handler that was there before, or ends
-// the program as it would have.
+// a page the disk fails to give). While a CutGuard lives, such a read on its own thread within its
+// range is answered instead: the range from the page read to its end is replaced with zero bytes,
+// and the guard remembers the cut, so the reader can throw away what it read and tell why. A
+// SIGBUS anywhere else (another thread, another address, one sent by a program) goes on to the
+// handler that was there before, or ends the program as it would have.
 class CutGuard {
 public:
     // Guards [begin, begin + length) on the calling thread; a guard made inside another is the
